@@ -418,7 +418,7 @@ public class TwoPlayersProbe : MonoBehaviour
 
         // The friend table as the friend list loads it, then the request
         // screen: the row of the other player, then accept.
-        FriendBook.RequestFriendList();
+        PlayerSession.RequestFriendList();
         yield return StartCoroutine(Until(() => PlayerSession.Friends != null));
         ScreenStack.Instance().Open(F.RequestScreenPath);
         FriendRequestScreen requests = null;

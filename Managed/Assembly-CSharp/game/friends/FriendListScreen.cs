@@ -141,7 +141,7 @@ public class FriendListScreen : MonoBehaviour
         layout = grid;
         AwaitAnswers();
         FriendBook.RequestProfile();
-        FriendBook.RequestFriendList();
+        PlayerSession.RequestFriendList();
         FindScrollParts();
         if (flaggedEntry != null)
         {
@@ -327,7 +327,7 @@ public class FriendListScreen : MonoBehaviour
             grid.transform.DetachChildren();
         DebugConsole.Log(F.ReloadLog);
         AwaitAnswers();
-        FriendBook.RequestFriendList();
+        PlayerSession.RequestFriendList();
         FriendBook.RequestProfile();
         needsReload = false;
         if (options != null)

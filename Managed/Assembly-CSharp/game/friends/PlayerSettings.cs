@@ -298,7 +298,7 @@ public class NameChangePanel : MonoBehaviour
         PlayerProfile profile = PlayerSession.Profile;
         if (profile != null)
             RecordRead.SetText(profile.record.node, ProtocolNames.Player.Name, checkedName);
-        FriendBook.RequestFriendList();
+        PlayerSession.RequestFriendList();
         Destroy(gameObject);
     }
 

@@ -88,7 +88,7 @@ public class GroupInfoPanel : MonoBehaviour
     {
         PlayerSession session = PlayerSession.Instance();
         Debug.Log(G.InfoLog + (session.GroupMembers != null ? JsonText.Write(session.GroupMembers.node) : ""));
-        FriendBook.RequestFriendList();
+        PlayerSession.RequestFriendList();
         hubObject = hub;
         JsonData own = OwnGroup();
         GroupScreens.SetPlainTextOf(nameLabel, RecordRead.TextOrEmpty(own, G.Name));

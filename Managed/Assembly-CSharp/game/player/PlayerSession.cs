@@ -434,6 +434,10 @@ public class PlayerSession : MonoBehaviour
 
     public void RequestGroupMembers() { Send(ProtocolNames.Paths.GroupInfo, GroupSession.PageForm(), OnGroupMembers); }
 
+    // The friend list; its answer replaces the friend table (Friends) and is
+    // broadcast by the friend book (FriendBook.OnFriendList).
+    public static void RequestFriendList() { Send(ProtocolNames.Paths.FriendList, null, FriendBook.OnFriendList); }
+
     // The challenge list; its answer is kept and broadcast by the campaign
     // session (CampaignSession.OnChallenges).
     public static void RequestChallenges() { Send(ProtocolNames.Paths.Challenges, null, CampaignSession.OnChallenges); }

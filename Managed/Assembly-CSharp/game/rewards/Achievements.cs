@@ -208,7 +208,7 @@ public class AchievementScreen : MonoBehaviour
         PlayerProfile profile = PlayerSession.Profile;
         if (profile != null && profile.hintState == -1)
         {
-            FriendBook.RequestFriendList();
+            PlayerSession.RequestFriendList();
             Messaging.Send(R.AchievementsClosed);
         }
         ScreenStack.Instance().Back(gameObject);
@@ -384,7 +384,7 @@ public class AchievementEntry : MonoBehaviour
             ShowPair(RewardRules.Claimed);
         if (buttonTextImage != null)
             buttonTextImage.SnapToPixels();
-        FriendBook.RequestFriendList();
+        PlayerSession.RequestFriendList();
     }
 
     public void OnIconLoaded(KorvaEngine.Object asset) { IconApply(icon, null)(asset); }
