@@ -127,6 +127,14 @@ public class FriendListScreen : MonoBehaviour
         awaitingProfile = awaitingList = true;
         join.profileArrived = join.listArrived = false;
     }
+
+    // The profile's answer is broadcast by the session under its own name.
+    static void RequestPlayer()
+    {
+        PlayerSession session = PlayerSession.Instance();
+        if (session != null)
+            session.RequestPlayer();
+    }
     public bool needsReload;
 
     public List<FriendListSlot> Slots { get { return window.slots; } }
@@ -140,7 +148,7 @@ public class FriendListScreen : MonoBehaviour
             options.animate = true;
         layout = grid;
         AwaitAnswers();
-        FriendBook.RequestProfile();
+        RequestPlayer();
         PlayerSession.RequestFriendList();
         FindScrollParts();
         if (flaggedEntry != null)
@@ -328,7 +336,7 @@ public class FriendListScreen : MonoBehaviour
         DebugConsole.Log(F.ReloadLog);
         AwaitAnswers();
         PlayerSession.RequestFriendList();
-        FriendBook.RequestProfile();
+        RequestPlayer();
         needsReload = false;
         if (options != null)
             options.animate = true;

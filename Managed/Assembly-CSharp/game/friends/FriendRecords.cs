@@ -116,14 +116,6 @@ public static class FriendBook
         return list != null && list.IsArray() ? list : null;
     }
 
-    // The profile's answer is broadcast by the session under its own name.
-    public static void RequestProfile()
-    {
-        PlayerSession session = PlayerSession.Instance();
-        if (session != null)
-            session.RequestPlayer();
-    }
-
     public static void OnFriendList(Response answer)
     {
         if (answer.IsSuccess())
