@@ -136,7 +136,7 @@ public class LineupStore
 
 // The open lineup positions of a player level: one card slot more every ten
 // levels from three, up to six; gear slots follow the same steps from one.
-public static class LineupRules
+public static class LevelTable
 {
     public const int MaxCardSlots = 6;
 

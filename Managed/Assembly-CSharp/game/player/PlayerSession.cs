@@ -600,7 +600,7 @@ public class PlayerSession : MonoBehaviour
     {
         LineupStore store;
         int level = player != null ? OwnedItems.OptionalInt(player.node, ProtocolNames.Player.Level) : 0;
-        if (TryBuild(answer, "lineup", data => LineupStore.Read(data, LineupRules.CardSlots(level), LineupRules.GearSlots(level)), out store))
+        if (TryBuild(answer, "lineup", data => LineupStore.Read(data, LevelTable.CardSlots(level), LevelTable.GearSlots(level)), out store))
         {
             lineups = store;
             LineupStore.current = store;
