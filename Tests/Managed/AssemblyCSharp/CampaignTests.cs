@@ -38,7 +38,7 @@ namespace AssemblyCSharp.Tests
             return t;
         }
 
-        static CampaignProgress Progress(CampaignTables t, string json) { return CampaignProgress.Read(JsonText.Parse(json), t); }
+        static ProgressStore Progress(CampaignTables t, string json) { return ProgressStore.Read(JsonText.Parse(json), t); }
 
         [Test]
         public void TheChapterTableAndTheProgressStoreOpenStagesAndChaptersInTurn()
@@ -52,13 +52,13 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual("Chest", t.FindReward("r1").name);
             Assert.IsNull(t.FindStage("99"));
 
-            CampaignProgress none = Progress(t, "{}");
+            ProgressStore none = Progress(t, "{}");
             Assert.IsTrue(none.IsStageOpen("11"), "the first chapter's first stage");
             Assert.IsFalse(none.IsStageOpen("12"));
             Assert.IsFalse(none.FindChapter("2").IsOpen());
             Assert.IsNull(none.FindChapter("nope"));
 
-            CampaignProgress some = Progress(t, @"{""stage_records"": [{""id"": ""11"", ""stars"": 3}, {""id"": ""11"", ""stars"": 1},
+            ProgressStore some = Progress(t, @"{""stage_records"": [{""id"": ""11"", ""stars"": 3}, {""id"": ""11"", ""stars"": 1},
                 {""id"": ""12"", ""stars"": 1}, {""stars"": 2}], ""chapter_records"": [{""id"": ""1"", ""open"": 1, ""complete"": 0}], ""flag"": 1}");
             Assert.AreEqual(1, some.flag);
             Assert.AreEqual(3, some.FindStage("11").GetStars(), "a repeated stage record is skipped");
@@ -79,7 +79,7 @@ namespace AssemblyCSharp.Tests
             // Star counts from the answer are drawn one icon each: a count
             // above the stage's steps is the steps' count, with a log line.
             warnings.Clear();
-            CampaignProgress many = Progress(t, @"{""stage_records"": [{""id"": ""11"", ""stars"": 1000000}, {""id"": ""12"", ""stars"": 1},
+            ProgressStore many = Progress(t, @"{""stage_records"": [{""id"": ""11"", ""stars"": 1000000}, {""id"": ""12"", ""stars"": 1},
                 {""id"": ""99"", ""stars"": 7}]}");
             Assert.AreEqual(3, many.FindStage("11").GetStars());
             Assert.AreEqual(1, many.FindStage("12").GetStars(), "within its one step");
@@ -116,7 +116,7 @@ namespace AssemblyCSharp.Tests
         public void FiguresCostsAndEntriesReadOnlyWhatThereIs()
         {
             CampaignTables t = Tables();
-            CampaignProgress p = Progress(t, @"{""stage_records"": [{""id"": ""11"", ""stars"": 2}, {""id"": ""12"", ""stars"": 0}]}");
+            ProgressStore p = Progress(t, @"{""stage_records"": [{""id"": ""11"", ""stars"": 2}, {""id"": ""12"", ""stars"": 0}]}");
             bool complete;
             Assert.AreEqual("50", ChapterMapScreen.CompletionText(t.FindChapter("1"), p.FindChapter("1"), out complete), "2 x 100 / 4");
             Assert.IsFalse(complete);

@@ -258,12 +258,12 @@ namespace AssemblyCSharp.Tests
             PlayerProfile.current = () => record;
             try
             {
-                PlayerProfile.Current().hintState = -1;
-                Assert.AreEqual(-1, PlayerProfile.Current().hintState, "the same record keeps its profile and its fields");
+                PlayerSession.Profile.hintState = -1;
+                Assert.AreEqual(-1, PlayerSession.Profile.hintState, "the same record keeps its profile and its fields");
                 record = new PlayerData(JsonText.Parse("{\"level\": 4}"));
-                Assert.AreEqual("0 4", PlayerProfile.Current().hintState + " " + PlayerProfile.Current().GetLevel(), "a new record starts a new profile");
+                Assert.AreEqual("0 4", PlayerSession.Profile.hintState + " " + PlayerSession.Profile.GetLevel(), "a new record starts a new profile");
                 record = null;
-                Assert.IsNull(PlayerProfile.Current());
+                Assert.IsNull(PlayerSession.Profile);
             }
             finally
             {

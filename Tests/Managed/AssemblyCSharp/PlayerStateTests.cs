@@ -377,6 +377,35 @@ namespace AssemblyCSharp.Tests
         }
 
         [Test]
+        public void SessionFindsOwnedRecordsInTheListItIsGiven()
+        {
+            Setup();
+            CardStore cards = new CardStore();
+            cards.Load(J("{" + Member(ProtocolNames.Collections.StoreCards, "[" + CardJson("c1", "1", 1) + "]") + "}"));
+            ItemStore items = new ItemStore();
+            items.Load(J("{" + Member(ProtocolNames.Collections.StoreItems, "[" + ItemJson("i1", "10", 1) + "]") + "}"));
+            LineupStore owned = new LineupStore();
+            owned.cards.Load(J("{" + Member(ProtocolNames.Collections.StoreCards, "[" + CardJson("c2", "2", 3) + "]") + "}"));
+            owned.items.Load(J("{" + Member(ProtocolNames.Collections.StoreItems, "[" + ItemJson("i2", "11", 2) + "]") + "}"));
+
+            Assert.AreEqual("c1", PlayerSession.FindCard(cards, "c1").GetId());
+            Assert.AreEqual("c2", PlayerSession.FindCardAny(owned, "c2").GetId());
+            Assert.AreEqual("i1", PlayerSession.FindItem(items, "i1").GetId());
+            Assert.AreEqual("i2", PlayerSession.FindItemAny(owned, "i2").GetId());
+            // Each looks in its own list only; an absent list or id finds nothing.
+            Assert.IsNull(PlayerSession.FindCard(cards, "c2"));
+            Assert.IsNull(PlayerSession.FindCardAny(owned, "c1"));
+            Assert.IsNull(PlayerSession.FindItem(items, "i2"));
+            Assert.IsNull(PlayerSession.FindItemAny(owned, "i1"));
+            Assert.IsNull(PlayerSession.FindCard(null, "c1"));
+            Assert.IsNull(PlayerSession.FindCardAny(null, "c2"));
+            Assert.IsNull(PlayerSession.FindItem(null, "i1"));
+            Assert.IsNull(PlayerSession.FindItemAny(null, "i2"));
+            Assert.IsNull(PlayerSession.FindCard(cards, null));
+            Assert.IsNull(PlayerSession.FindItemAny(owned, null));
+        }
+
+        [Test]
         public void HostileAnswersGiveNoneThroughEveryReader()
         {
             Setup();

@@ -462,7 +462,7 @@ public class AreaWalkProbe : MonoBehaviour
         Log("shows " + step + " " + (parts.Count > 0 ? string.Join("; ", parts.ToArray()) : "nothing"));
         // The record's gems and coins, the balances home shows, and the
         // battle's mode: what its start asked the server for.
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null)
             Log("record " + step + " gems " + profile.GetGems() + " coins " + profile.GetCoins());
         FightController battle = Find<FightController>();

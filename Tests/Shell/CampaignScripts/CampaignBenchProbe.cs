@@ -59,7 +59,7 @@ public class CampaignBenchProbe : MonoBehaviour
         CampaignTables tables = new CampaignTables();
         tables.LoadText(table.ToString());
         CampaignTables.Use(tables);
-        CampaignSession.progress = CampaignProgress.Read(JsonText.Parse(progress.ToString()), tables);
+        CampaignSession.progress = ProgressStore.Read(JsonText.Parse(progress.ToString()), tables);
     }
 
     IEnumerator Run()

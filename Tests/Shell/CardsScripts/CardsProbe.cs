@@ -648,7 +648,7 @@ public class CardsProbe : MonoBehaviour
         {
             try
             {
-                LineupStore read = LineupStore.Read(JsonText.Parse(a[1]), LineupRules.CardSlots(9), LineupRules.GearSlots(9));
+                LineupStore read = LineupStore.Read(JsonText.Parse(a[1]), LevelTable.CardSlots(9), LevelTable.GearSlots(9));
                 if (store == null)
                     store = read;
                 Say("lineups " + a[0] + ": keys " + string.Join(",", read.Keys().ToArray()) + " L1 cards " + Ids(read.Find("L1").CardIds()) +
@@ -661,7 +661,7 @@ public class CardsProbe : MonoBehaviour
         }
         string slots = "";
         foreach (int level in new[] { 1, 9, 10, 25, 40, 99 })
-            slots += level + ":" + LineupRules.CardSlots(level) + "/" + LineupRules.GearSlots(level) + " ";
+            slots += level + ":" + LevelTable.CardSlots(level) + "/" + LevelTable.GearSlots(level) + " ";
         Say("lineup slots by level " + slots.Trim());
 
         // The lineup screen's player bar, with the kit's lineup captions.

@@ -226,12 +226,12 @@ public class FriendsProbe : MonoBehaviour
         yield return null;
 
         // Tap 0: the claim button of the first row.
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         int energy = profile.GetEnergy();
         FriendClaimButton claim = first.claimImage.transform.parent.GetComponent<FriendClaimButton>();
         yield return StartCoroutine(AfterTap(0, () => !FriendButtons.IsEnabled(claim.gameObject)));
-        Log("claimed energy " + energy + " -> " + PlayerProfile.Current().GetEnergy() + " claim " + Image(first.claimImage) + " " +
-            FriendButtons.IsEnabled(claim.gameObject) + " flag " + FriendBook.Friends().Find(first.friendUid).CanClaim());
+        Log("claimed energy " + energy + " -> " + PlayerSession.Profile.GetEnergy() + " claim " + Image(first.claimImage) + " " +
+            FriendButtons.IsEnabled(claim.gameObject) + " flag " + PlayerSession.Friends.Find(first.friendUid).CanClaim());
         yield return null;
         DismissPopups();
         claim.OnClick();
@@ -243,7 +243,7 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => !send.pending));
         yield return null;
         DismissPopups();
-        Log("sent " + Image(second.sendImage) + " " + FriendButtons.IsEnabled(send.gameObject) + " energy " + PlayerProfile.Current().GetEnergy());
+        Log("sent " + Image(second.sendImage) + " " + FriendButtons.IsEnabled(send.gameObject) + " energy " + PlayerSession.Profile.GetEnergy());
 
         // Dragging by five rows in one frame moves five slots; back again.
         Transform panel = list.clipPanel.transform;
@@ -283,7 +283,7 @@ public class FriendsProbe : MonoBehaviour
                                                  ProbeSteps.TransitionEnded()));
         yield return null;
         Log("requests " + requests.rowObjects.Length + " count [" + Text(requests.countLabelObject) + "] badge after " + (list.badge != null) +
-            " side count " + PlayerProfile.Current().GetSideDecorationCount());
+            " side count " + PlayerSession.Profile.GetSideDecorationCount());
         LogPoint("request0", requests.rowObjects[0].transform);
         yield return StartCoroutine(AfterTap(1, () => requests.selectedId != null));
         PlayerRow picked = requests.selectedRow.GetComponent<PlayerRow>();
@@ -323,7 +323,7 @@ public class FriendsProbe : MonoBehaviour
         yield return null;
         yield return null;
         MailEntry firstMail = mailbox.mailObjects[0].GetComponent<MailEntry>();
-        Log("mails " + mailbox.RowCount() + " unread " + mailbox.unreadCount + " profile " + PlayerProfile.Current().GetTopDecorationCount() +
+        Log("mails " + mailbox.RowCount() + " unread " + mailbox.unreadCount + " profile " + PlayerSession.Profile.GetTopDecorationCount() +
             " preview [" + firstMail.previewLabel.Text + "] state " + firstMail.stateImage.GetImageName());
         LogRect("mail0", firstMail.stateImage.gameObject);
         LogRect("mail1", mailbox.mailObjects[1].GetComponent<MailEntry>().stateImage.gameObject);
@@ -334,7 +334,7 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(AfterTap(4, () => mailbox.current == null && mailbox.marking.Count == 0));
         yield return null;
         Log("after back unread " + mailbox.unreadCount + " state " + firstMail.stateImage.GetImageName() + " profile " +
-            PlayerProfile.Current().GetTopDecorationCount());
+            PlayerSession.Profile.GetTopDecorationCount());
         Application.CaptureScreenshot("mailread.png");
         yield return StartCoroutine(AfterTap(5, () => mailbox.current != null));
         yield return StartCoroutine(AfterTap(6, () => mailbox.RowCount() == 2 && !mailbox.deleting));
@@ -350,11 +350,11 @@ public class FriendsProbe : MonoBehaviour
         Log("marking " + mailbox.marking.Count + " state before the answer " + unknown.stateImage.GetImageName());
         yield return StartCoroutine(Until(() => mailbox.marking.Count == 0));
         Log("refused read unread " + mailbox.unreadCount + " state " + unknown.stateImage.GetImageName() + " profile " +
-            PlayerProfile.Current().GetTopDecorationCount());
+            PlayerSession.Profile.GetTopDecorationCount());
         RecordRead.SetText(unknown.mail, ProtocolNames.Mail.Id, "m3");
         mailbox.MarkAllRead();
         yield return StartCoroutine(Until(() => mailbox.marking.Count == 0));
-        Log("all read unread " + mailbox.unreadCount + " profile " + PlayerProfile.Current().GetTopDecorationCount());
+        Log("all read unread " + mailbox.unreadCount + " profile " + PlayerSession.Profile.GetTopDecorationCount());
 
         // A mail composed to a friend reaches the peer: the list view's
         // button opens the compose panel.
@@ -437,11 +437,11 @@ public class FriendsProbe : MonoBehaviour
         foreach (PortraitCell cell in picker.GetComponentsInChildren<PortraitCell>())
             if (cell.name.StartsWith("2" + F.CellSeparator))
                 cell.OnClick();
-        Log("unowned tap portrait " + PlayerProfile.Current().GetPortraitId());
+        Log("unowned tap portrait " + PlayerSession.Profile.GetPortraitId());
         foreach (PortraitCell cell in picker.GetComponentsInChildren<PortraitCell>())
             if (cell.portraitId == "101")
                 cell.OnClick();
-        Log("owned tap portrait " + PlayerProfile.Current().GetPortraitId());
+        Log("owned tap portrait " + PlayerSession.Profile.GetPortraitId());
         settings.OnBack();
         yield return null;
         Log("back closes the picker " + (settings.openPanel == null) + " screen open " + (Find<PlayerSettingsScreen>() != null));
@@ -468,7 +468,7 @@ public class FriendsProbe : MonoBehaviour
         dialog.OnButton1();
         yield return StartCoroutine(Until(() => !names.sending));
         yield return null;
-        Log("taken panel open " + (names != null) + " name " + PlayerProfile.Current().GetName());
+        Log("taken panel open " + (names != null) + " name " + PlayerSession.Profile.GetName());
         DismissPopups();
         names.nameInput.SetText(" New Name ");
         names.Submit();
@@ -476,7 +476,7 @@ public class FriendsProbe : MonoBehaviour
         dialog.OnButton1();
         names.OnConfirmChoice(1);
         yield return StartCoroutine(Until(() => names == null));
-        Log("renamed panel closed " + (names == null) + " name [" + PlayerProfile.Current().GetName() + "]");
+        Log("renamed panel closed " + (names == null) + " name [" + PlayerSession.Profile.GetName() + "]");
         settings.OnBack();
         yield return null;
         Log("left " + (Find<PlayerSettingsScreen>() == null) + " music " + SoundSettings.GetMusicVolume() + " effects " +
@@ -759,18 +759,18 @@ public class FriendsProbe : MonoBehaviour
 
         // Shown only to compose, the mailbox loads no list: the profile's
         // unread count stays as the server gave it.
-        int before = PlayerProfile.Current().GetTopDecorationCount();
-        MailBook.openComposer = true;
+        int before = PlayerSession.Profile.GetTopDecorationCount();
+        PlayerSession.openComposer = true;
         stack.Open(F.MailboxScreenPath);
         MailboxScreen mailbox = null;
         yield return StartCoroutine(Until(() => (mailbox = Find<MailboxScreen>()) != null && mailbox.GetComponentInChildren<MailComposePanel>() != null));
         yield return null;
         yield return null;
-        int shownCompose = PlayerProfile.Current().GetTopDecorationCount();
+        int shownCompose = PlayerSession.Profile.GetTopDecorationCount();
         mailbox.Back();
         yield return StartCoroutine(Until(() => Find<MailboxScreen>() == null && ProbeSteps.TransitionEnded()));
-        MailBook.openComposer = false;
-        Log("compose only unread " + before + " -> " + shownCompose + " -> " + PlayerProfile.Current().GetTopDecorationCount());
+        PlayerSession.openComposer = false;
+        Log("compose only unread " + before + " -> " + shownCompose + " -> " + PlayerSession.Profile.GetTopDecorationCount());
 
         // A delete the server refuses keeps the mail and is not logged as
         // done.
@@ -805,7 +805,7 @@ public class FriendsProbe : MonoBehaviour
 
         // A reset session keeps none of this player's friends.
         PlayerSession.Instance().Reset();
-        Log("reset friends " + (FriendBook.Friends() == null ? "none" : FriendBook.Friends().Count().ToString()));
+        Log("reset friends " + (PlayerSession.Friends == null ? "none" : PlayerSession.Friends.Count().ToString()));
         Log("done");
         Application.Quit();
     }

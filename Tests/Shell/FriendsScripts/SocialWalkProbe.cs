@@ -444,7 +444,7 @@ public class SocialWalkProbe : MonoBehaviour
             GameObject top = stack.Top();
             GameObject front = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : top;
             UITextWidget label = HighestLabel(front);
-            PlayerProfile profile = PlayerProfile.Current();
+            PlayerProfile profile = PlayerSession.Profile;
             Log("shot " + name + " top " + (top != null ? top.name : "none") + " gems " + (profile != null ? profile.GetGems().ToString() : "none") +
                 " label [" + (label != null ? label.Text.Replace("\n", "|") : "") + "]");
             // What the shot shows, read back from the front's labels: every
@@ -544,7 +544,7 @@ public class SocialWalkProbe : MonoBehaviour
         else if (verb == "coins")
         {
             // The record's coins, the balance home shows.
-            PlayerProfile profile = PlayerProfile.Current();
+            PlayerProfile profile = PlayerSession.Profile;
             Log("coins " + name + " " + (profile != null ? profile.GetCoins().ToString() : "none"));
             result = profile != null ? "ok" : "none";
         }

@@ -112,7 +112,7 @@ public class TwoPlayersProbe : MonoBehaviour
                 stack.ClosePopup(front);
             yield return null;
         }
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         Log("home " + (home != null && home.LoadDone) + " chat " + ChatCenter.Instance().loggedIn + " name " +
             (profile != null ? RecordRead.TextOrEmpty(profile.record.node, ProtocolNames.Records.PeerName) : "(no profile)"));
         home.chat.ShowPanel();
@@ -418,8 +418,8 @@ public class TwoPlayersProbe : MonoBehaviour
 
         // The friend table as the friend list loads it, then the request
         // screen: the row of the other player, then accept.
-        FriendBook.RequestFriendList();
-        yield return StartCoroutine(Until(() => FriendBook.Friends() != null));
+        PlayerSession.RequestFriendList();
+        yield return StartCoroutine(Until(() => PlayerSession.Friends != null));
         ScreenStack.Instance().Open(F.RequestScreenPath);
         FriendRequestScreen requests = null;
         yield return StartCoroutine(Until(() => (requests = Top<FriendRequestScreen>()) != null && requests.rowObjects != null &&

@@ -209,7 +209,7 @@ public class GroupsProbe : MonoBehaviour
         PlayerSession session = PlayerSession.Instance();
         session.RequestPlayer();
         yield return StartCoroutine(Until(() => session.GetPlayer() != null));
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         Log("player level " + profile.GetLevel() + " gems " + profile.GetGems());
 
         ScreenStack stack = ScreenStack.Instance();
@@ -322,7 +322,7 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => session.Group != null && session.Group.IsMember()));
         yield return StartCoroutine(Until(() => session.GroupMembers != null && session.GroupMembers.OwnGroupCount() > 0));
         yield return StartCoroutine(Frames(3));
-        Log("created gems " + PlayerProfile.Current().GetGems() + " role " + session.Group.GetRoleText() + " chat rank " + ChatScreen.groupRank());
+        Log("created gems " + PlayerSession.Profile.GetGems() + " role " + session.Group.GetRoleText() + " chat rank " + ChatScreen.groupRank());
         hub.ShowListTab();
         Log("member tabs " + Tabs(hub) + " hint " + Shown(list.hintObject));
         hub.ShowInfoTab();
@@ -444,15 +444,15 @@ public class GroupsProbe : MonoBehaviour
         Log("paid text [" + paid.textA.Text.Replace("\n", "|") + "] breaks " + paid.textA.Text.Contains("\n"));
         foreach (int option in new[] { 1, 2 })
         {
-            int before = PlayerProfile.Current().GetGems();
+            int before = PlayerSession.Profile.GetGems();
             if (option == 1)
                 paid.OnOption1Click();
             else
                 paid.OnOption2Click();
             yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
             stack.popupQueue.Peek().GetComponentInChildren<ConfirmPopup>().OnConfirm();
-            yield return StartCoroutine(Until(() => PlayerProfile.Current().GetGems() != before));
-            Log("option " + option + " gems " + before + " -> " + PlayerProfile.Current().GetGems() + " " + TakeOverlay());
+            yield return StartCoroutine(Until(() => PlayerSession.Profile.GetGems() != before));
+            Log("option " + option + " gems " + before + " -> " + PlayerSession.Profile.GetGems() + " " + TakeOverlay());
             Log("option " + option + " waiting overlay " + stack.IsTransitionRunning());
             yield return StartCoroutine(CloseOverlays());
         }
@@ -464,11 +464,11 @@ public class GroupsProbe : MonoBehaviour
             amount.OnPlusClick();
             steps += GroupScreens.TextOf(amount.amountField) + " ";
         }
-        int coins = PlayerProfile.Current().GetCoins();
+        int coins = PlayerSession.Profile.GetCoins();
         amount.OnSubmitClick();
         amount.OnSubmitClick();
-        yield return StartCoroutine(Until(() => PlayerProfile.Current().GetCoins() != coins));
-        Log("amount steps " + steps.Trim() + " coins " + coins + " -> " + PlayerProfile.Current().GetCoins());
+        yield return StartCoroutine(Until(() => PlayerSession.Profile.GetCoins() != coins));
+        Log("amount steps " + steps.Trim() + " coins " + coins + " -> " + PlayerSession.Profile.GetCoins());
         Log("amount waiting overlay " + stack.IsTransitionRunning());
         yield return StartCoroutine(CloseOverlays());
         Destroy(amount.gameObject);
@@ -494,14 +494,14 @@ public class GroupsProbe : MonoBehaviour
         while (Time.time - tickStart < 2.5f)
             yield return null;
         Log("after two ticks wait " + exchange.waitLabel.Text + " refresh " + exchange.refreshLabel.Text);
-        int gemsBefore = PlayerProfile.Current().GetGems();
+        int gemsBefore = PlayerSession.Profile.GetGems();
         exchange.OnSpeedUpClick();
         yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
         ConfirmPopup ask = stack.popupQueue.Peek().GetComponentInChildren<ConfirmPopup>();
         Log("speed up asks " + ask.label.GetTextKey() + " [" + string.Join(",", ask.label.formatArgs ?? new string[0]) + "]");
         ask.OnConfirm();
         yield return StartCoroutine(Until(() => exchange.waitLabel.Text == G.ReadyText));
-        Log("sped up gems " + gemsBefore + " -> " + PlayerProfile.Current().GetGems() + " wait " + exchange.waitLabel.Text);
+        Log("sped up gems " + gemsBefore + " -> " + PlayerSession.Profile.GetGems() + " wait " + exchange.waitLabel.Text);
         yield return StartCoroutine(CloseOverlays());
         Destroy(exchangeObject);
 
@@ -784,13 +784,13 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
         Log("create dialog banned " + TakeOverlay());
         yield return StartCoroutine(CloseOverlays());
-        int gemsBeforeCreate = PlayerProfile.Current().GetGems();
+        int gemsBeforeCreate = PlayerSession.Profile.GetGems();
         createDialog.nameInput.SetText("Red Foxes");
         createDialog.Confirm();
         createDialog.Confirm();
         yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded()));
         yield return StartCoroutine(Frames(10));
-        Log("create dialog refused gems " + gemsBeforeCreate + " -> " + PlayerProfile.Current().GetGems() + " open " + (createDialog != null) +
+        Log("create dialog refused gems " + gemsBeforeCreate + " -> " + PlayerSession.Profile.GetGems() + " open " + (createDialog != null) +
             " member " + session.Group.IsMember());
         yield return StartCoroutine(CloseOverlays());
         Destroy(createObject);

@@ -206,7 +206,7 @@ public class GroupsRoad : MonoBehaviour
                                                                  hub.currentTab == hub.tabList && stack.popupQueue.Count == 0 && File.Exists(marker),
                                            () => Aimed("members tab", hub.tabMembers)));
         m_Status = null;
-        Log("created gems " + PlayerProfile.Current().GetGems() + " role " + (session.Group != null ? session.Group.GetRoleText() : "none") + " tabs " + Tabs(hub));
+        Log("created gems " + PlayerSession.Profile.GetGems() + " role " + (session.Group != null ? session.Group.GetRoleText() : "none") + " tabs " + Tabs(hub));
 
         GroupMemberPanel members = null;
         yield return StartCoroutine(Before("applications button", () => hub.currentTab == hub.tabMembers &&

@@ -72,7 +72,7 @@ public class HomeProbe : MonoBehaviour
         // status the session kept.
         PlayerSession session = PlayerSession.Instance();
         LimitRecord limit = session.FindPlayerLimit();
-        Log("limit " + PlayerProfile.Current().GetLimitKey() + " grade " + (limit != null ? limit.GetGradeLimit().ToString() : "none") + " of " +
+        Log("limit " + PlayerSession.Profile.GetLimitKey() + " grade " + (limit != null ? limit.GetGradeLimit().ToString() : "none") + " of " +
             (session.GetLimits() != null ? session.GetLimits().Count() : 0) + " records; status kept " + (session.socketIdentity != null));
         ChatCenter center = ChatCenter.Instance();
         yield return StartCoroutine(Until(() => center.loggedIn));
@@ -193,7 +193,7 @@ public class HomeProbe : MonoBehaviour
         // and by a setter) reach home's bar through the record's changed
         // message: back on home the bar shows them.
         MainMenuScreen bar = home.GetComponentInChildren<MainMenuScreen>();
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         string before = bar != null ? bar.gemsText.Text + " " + bar.coinsText.Text : "no bar";
         profile.Write(ProtocolNames.Player.Currency, profile.GetGems() + 50);
         profile.SetCoins(profile.GetCoins() + 7);
@@ -275,8 +275,8 @@ public class HomeProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         ScreenStack stack = ScreenStack.Instance();
         PlayerSession.Instance().RequestPlayer();
-        yield return StartCoroutine(Until(() => PlayerProfile.Current() != null));
-        PlayerProfile profile = PlayerProfile.Current();
+        yield return StartCoroutine(Until(() => PlayerSession.Profile != null));
+        PlayerProfile profile = PlayerSession.Profile;
         Log("profile level " + (profile != null ? profile.GetLevel() : -1));
 
         // The kit's home screen, unopened: its chat panel, main menu, point
@@ -354,11 +354,11 @@ public class HomeProbe : MonoBehaviour
         Log("points fill " + fill.GetFillRatio().ToString("0.00") + " label [" + text.Text + "]");
         PointRefillButton.OnChoice(1);
         int energy = profile.GetEnergy();
-        yield return StartCoroutine(Until(() => PlayerProfile.Current().GetEnergy() != energy));
+        yield return StartCoroutine(Until(() => PlayerSession.Profile.GetEnergy() != energy));
         pointBar.Refresh();
         pointLabel.Refresh();
-        Log("refilled gems " + PlayerProfile.Current().GetGems() + " fill " + fill.GetFillRatio().ToString("0.00") + " label [" + text.Text +
-            "] cost " + PlayerProfile.Current().GetRefillCost());
+        Log("refilled gems " + PlayerSession.Profile.GetGems() + " fill " + fill.GetFillRatio().ToString("0.00") + " label [" + text.Text +
+            "] cost " + PlayerSession.Profile.GetRefillCost());
 
         // Home's chat indicator pulses its own image while lines are unread.
         ChatNoticeIndicator indicator = homeObject.GetComponentInChildren<ChatNoticeIndicator>();
@@ -393,11 +393,11 @@ public class HomeProbe : MonoBehaviour
         MenuHubScreen hub = kitObject.GetComponent<MenuHubScreen>();
         yield return null;
         int before = hub.badgeParent.transform.childCount;
-        PlayerProfile.Current().Write(ProtocolNames.Screens.NewItemCount, 2);
+        PlayerSession.Profile.Write(ProtocolNames.Screens.NewItemCount, 2);
         hub.RefreshBadge();
         hub.RefreshBadge();
         Log("hub badges " + (hub.badgeParent.transform.childCount - before));
-        PlayerProfile.Current().Write(ProtocolNames.Screens.NewItemCount, 0);
+        PlayerSession.Profile.Write(ProtocolNames.Screens.NewItemCount, 0);
         hub.RefreshBadge();
         yield return null;
         Log("hub badges after " + (hub.badgeParent.transform.childCount - before));
@@ -408,7 +408,7 @@ public class HomeProbe : MonoBehaviour
         ExtrasMenu extras = kitObject.GetComponent<ExtrasMenu>();
         extras.OpenLevelLocked();
         yield return StartCoroutine(Until(() => FrontPopup() != "none"));
-        Log("extras at level " + PlayerProfile.Current().GetLevel() + " notice " + FrontPopup());
+        Log("extras at level " + PlayerSession.Profile.GetLevel() + " notice " + FrontPopup());
         CloseFrontPopups();
         Destroy(kitObject);
 
@@ -448,7 +448,7 @@ public class HomeProbe : MonoBehaviour
         menu.Refresh();
         yield return StartCoroutine(Seconds(2.5f));
         Log("menu level [" + menu.levelText.Text + "] clock [" + menu.timerText.Text + "] started " + menu.timerStarted);
-        PlayerProfile.Current().Write(ProtocolNames.Screens.TimerSeconds, 0);
+        PlayerSession.Profile.Write(ProtocolNames.Screens.TimerSeconds, 0);
         menu.Refresh();
         Log("menu idle clock [" + menu.timerText.Text + "]");
         yield return StartCoroutine(Seconds(1.2f));

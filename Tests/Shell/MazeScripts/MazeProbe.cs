@@ -77,7 +77,7 @@ public class MazeProbe : MonoBehaviour
     void LogBoard(string what)
     {
         Maze maze = Board();
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         Log(what + " floor " + panel.GetFloor() + " label " + Label(panel.floorLabel) + " first " + Label(panel.firstCountLabel) +
             " second " + Label(panel.secondCountLabel) + " at " + maze.current + " walking " + maze.walking + " battles " + maze.battles +
             " unlocked " + maze.specialUnlocked + " energy " + (profile != null ? profile.GetEnergy() : -1) + " coins " +
@@ -143,7 +143,7 @@ public class MazeProbe : MonoBehaviour
 
     static string Profile()
     {
-        PlayerProfile p = PlayerProfile.Current();
+        PlayerProfile p = PlayerSession.Profile;
         return "coins " + p.GetCoins() + " energy " + p.GetEnergy() + " exp " + p.Read(ProtocolNames.Cards.OwnedExp) + " count " +
                p.Read(M.BattleCount) + " limit " + p.Read(M.BattleLimit);
     }

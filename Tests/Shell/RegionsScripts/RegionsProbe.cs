@@ -171,7 +171,7 @@ public class RegionsProbe : MonoBehaviour
         PlayerSession session = PlayerSession.Instance();
         session.RequestPlayer();
         yield return StartCoroutine(Until(() => session.GetPlayer() != null));
-        Log("player gold " + PlayerProfile.Current().GetGems());
+        Log("player gold " + PlayerSession.Profile.GetGems());
         PlayerPrefsFlag.SetBattleSpeed(4);
         DataTable.Instance().Fill(JsonText.Parse("[" + Row("101", "Ember", 2) + ", " + Row("102", "Tide", 3) + "]"));
         ScreenStack stack = ScreenStack.Instance();
@@ -248,18 +248,18 @@ public class RegionsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(2));
         // The paid action: free first (no confirmation), then a confirmed
         // cost of 10 taken from the server's balance.
-        int gold = PlayerProfile.Current().GetGems();
+        int gold = PlayerSession.Profile.GetGems();
         opponent.OnPaidActionClick();
         yield return StartCoroutine(Until(() => opponent.statusLabel.Text != "Ready"));
         Log("free action status [" + opponent.statusLabel.Text + "] cost " + opponent.actionCost + " free " + On(opponent.freeMarker) + " gold " +
-            gold + " -> " + PlayerProfile.Current().GetGems());
+            gold + " -> " + PlayerSession.Profile.GetGems());
         opponent.OnPaidActionClick();
         yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
         yield return StartCoroutine(Frames(2));
         Log("paid action asks " + TakeOverlay());
         stack.popupQueue.Peek().GetComponentInChildren<LabelHolder>().OnButton1();
         yield return StartCoroutine(Until(() => opponent.actionCost == 20));
-        Log("paid action status [" + opponent.statusLabel.Text + "] cost " + opponent.actionCost + " gold " + PlayerProfile.Current().GetGems());
+        Log("paid action status [" + opponent.statusLabel.Text + "] cost " + opponent.actionCost + " gold " + PlayerSession.Profile.GetGems());
         LogPoint("fight", opponent.transform.Find("Fight"));
 
         // Tap 2: the fight; the peer's region battle is won, the opponent
@@ -408,9 +408,9 @@ public class RegionsProbe : MonoBehaviour
         Log("shop goods " + shop.items.Length + " [" + goods.nameLabel.Text + "] price " + goods.price + " buy " + On(goods.buyButton));
         LogPoint("buy0", goods.buyButton);
         header = list.headerFirstLabel.Text;
-        int before = PlayerProfile.Current().GetGems();
+        int before = PlayerSession.Profile.GetGems();
         yield return StartCoroutine(AfterTap(5, () => !goods.buyButton.gameObject.activeSelf && list.headerFirstLabel.Text != header));
-        Log("bought buy " + On(goods.buyButton) + " header [" + list.headerFirstLabel.Text + "] local gold " + before + " -> " + PlayerProfile.Current().GetGems());
+        Log("bought buy " + On(goods.buyButton) + " header [" + list.headerFirstLabel.Text + "] local gold " + before + " -> " + PlayerSession.Profile.GetGems());
 
         shop.OnBackClick();
         yield return null;

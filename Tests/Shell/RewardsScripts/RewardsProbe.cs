@@ -88,7 +88,7 @@ public class RewardsProbe : MonoBehaviour
 
     static string Balances()
     {
-        PlayerProfile p = PlayerProfile.Current();
+        PlayerProfile p = PlayerSession.Profile;
         return p == null ? "(no profile)" : "coins " + p.GetCoins() + " gems " + p.GetGems() + " third " + p.GetThirdCurrency() +
                                               " counter " + p.Read(R.RewardCount);
     }

@@ -119,7 +119,7 @@ public class ShareProbe : MonoBehaviour
         PlatformClient.GameLogin(account, "", "", "", r => login = r);
         yield return StartCoroutine(Until(() => login != null));
         PlayerSession.Instance().RequestPlayer();
-        yield return StartCoroutine(Until(() => PlayerProfile.Current() != null));
+        yield return StartCoroutine(Until(() => PlayerSession.Profile != null));
         PlayerPrefs.SetString(S.LastShareKey, "{\"" + S.LastShareMember + "\": \"mail\"}");
 
         // The reward screen waits behind the overlay for its overview.

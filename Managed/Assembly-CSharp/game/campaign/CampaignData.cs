@@ -252,7 +252,7 @@ public class StageProgress
 public class ChapterProgress
 {
     public ChapterRecord chapter;
-    public CampaignProgress store;
+    public ProgressStore store;
     public bool open;
     public bool complete;
 
@@ -291,20 +291,20 @@ public class ChapterProgress
 // The campaign progress store: the progress answer's stage and chapter
 // records. A stage is open when it has a record, when it is the stage after
 // one that has, or when it is the first stage of an open chapter.
-public class CampaignProgress
+public class ProgressStore
 {
     public CampaignTables tables;
     public Dictionary<string, StageProgress> stages = new Dictionary<string, StageProgress>();
     public Dictionary<string, ChapterProgress> chapters = new Dictionary<string, ChapterProgress>();
     public int flag;
 
-    public CampaignProgress(CampaignTables table) { tables = table; }
+    public ProgressStore(CampaignTables table) { tables = table; }
 
     // Reads the progress data; stage records with no identifier, or naming
     // a stage twice, are skipped with a log line.
-    public static CampaignProgress Read(JsonData data, CampaignTables tables)
+    public static ProgressStore Read(JsonData data, CampaignTables tables)
     {
-        CampaignProgress p = new CampaignProgress(tables);
+        ProgressStore p = new ProgressStore(tables);
         p.flag = CampaignRead.Int(data, C.ProgressFlag, 0);
         JsonData list = CampaignRead.Array(data, C.ProgressStages);
         for (int i = 0, n = list != null ? list.Count() : 0; i < n; ++i)
@@ -399,14 +399,14 @@ public class CampaignProgress
 // challenge list; and the player record values it reads and sets.
 public static class CampaignSession
 {
-    public static CampaignProgress progress;
+    public static ProgressStore progress;
     public static int currentChapterNumber;
     public static int highestGrade;
     public static bool overlayFlag;
     public static ChallengeList challenges = new ChallengeList(null);
     public static string lastOpenChapter = "";
 
-    public static CampaignProgress Progress() { return progress; }
+    public static ProgressStore Progress() { return progress; }
 
     public static void RequestProgress()
     {
@@ -416,13 +416,8 @@ public static class CampaignSession
     public static void OnProgress(Response answer)
     {
         if (answer != null && answer.IsSuccess() && answer.GetData() != null)
-            progress = CampaignProgress.Read(answer.GetData(), CampaignTables.Instance());
+            progress = ProgressStore.Read(answer.GetData(), CampaignTables.Instance());
         Messaging.Broadcast(C.ProgressMessage, answer);
-    }
-
-    public static void RequestChallenges()
-    {
-        HttpRequester.Instance().Send(ProtocolNames.Paths.Challenges, null, OnChallenges);
     }
 
     public static void OnChallenges(Response answer)

@@ -122,7 +122,7 @@ public class ChallengeListScreen : MonoBehaviour
         Reload();
     }
 
-    public void Reload() { CampaignSession.RequestChallenges(); }
+    public void Reload() { PlayerSession.RequestChallenges(); }
 
     public void CloseAndReload()
     {
@@ -393,7 +393,7 @@ public class ChallengeDetailScreen : MonoBehaviour
 
     public void BackToList()
     {
-        CampaignSession.RequestChallenges();
+        PlayerSession.RequestChallenges();
         ScreenStack.Instance().Back(gameObject);
     }
 
@@ -488,7 +488,7 @@ public class ChallengeDetailScreen : MonoBehaviour
         ChallengeProgress.PushItemNotices(reward);
         GameObject self = gameObject;
         NoticeQueue.Show(choice => {
-            CampaignSession.RequestChallenges();
+            PlayerSession.RequestChallenges();
             ScreenStack.Instance().Back(self);
         });
     }

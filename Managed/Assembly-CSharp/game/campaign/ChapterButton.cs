@@ -43,7 +43,7 @@ public class ChapterButton : MonoBehaviour
         owner = screen;
         locked = false;
         SetImages(frameImage, iconImage, C.ButtonFrameImage, C.ButtonIconImage);
-        CampaignProgress progress = CampaignSession.Progress();
+        ProgressStore progress = CampaignSession.Progress();
         ChapterProgress cp = progress != null ? progress.FindChapter(chapterId) : null;
         if (completeMark != null)
             completeMark.gameObject.SetActive(cp != null && cp.AnyComplete());

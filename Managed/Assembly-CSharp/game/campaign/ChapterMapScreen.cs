@@ -84,7 +84,7 @@ public class ChapterMapScreen : MonoBehaviour
 
     void ShowChapters()
     {
-        CampaignProgress progress = CampaignSession.Progress();
+        ProgressStore progress = CampaignSession.Progress();
         string lastOpen = "";
         for (int i = 0; i < chapterButtons.Length && i < Tables().Count(); ++i)
         {
@@ -120,7 +120,7 @@ public class ChapterMapScreen : MonoBehaviour
 
     public void BuildChapterButtons(GuideBlockFlag flag)
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         int count = profile != null ? profile.GetChapterCount() : 0;
         if (count == 0)
             count = Tables().Count();
@@ -197,7 +197,7 @@ public class ChapterMapScreen : MonoBehaviour
         PlayerPrefs.SetString(C.ChapterPrefsKey, id ?? "");
         PlayerPrefs.Save();
         ChapterRecord chapter = Tables().FindChapter(id);
-        CampaignProgress progress = CampaignSession.Progress();
+        ProgressStore progress = CampaignSession.Progress();
         ChapterProgress cp = progress != null ? progress.FindChapter(id) : null;
         if (bannerImage != null)
         {
@@ -240,7 +240,7 @@ public class ChapterMapScreen : MonoBehaviour
         if (stagePopup != null)
             return;
         StageRecord stage = Tables().FindStage(stageId);
-        CampaignProgress progress = CampaignSession.Progress();
+        ProgressStore progress = CampaignSession.Progress();
         StageProgress sp = progress != null ? progress.FindStage(stageId) : null;
         int lastSeen = PlayerPrefs.GetInt(SeenKey(), 0);
         int number;
@@ -260,7 +260,7 @@ public class ChapterMapScreen : MonoBehaviour
             PlayerPrefs.Save();
         }
         StageRecord stage = Tables().FindStage(stageId);
-        CampaignProgress progress = CampaignSession.Progress();
+        ProgressStore progress = CampaignSession.Progress();
         StageProgress sp = progress != null ? progress.FindStage(stageId) : null;
         if (sp != null && sp.IsComplete())
         {
@@ -338,10 +338,10 @@ public class ChapterMapScreen : MonoBehaviour
             return;
         }
         CampaignTables tables = Tables();
-        CampaignProgress progress = CampaignSession.Progress();
+        ProgressStore progress = CampaignSession.Progress();
         if (progress == null)
         {
-            progress = new CampaignProgress(tables);
+            progress = new ProgressStore(tables);
             CampaignSession.progress = progress;
         }
         StageRecord stage = tables.FindStage(currentStageId);

@@ -20,7 +20,7 @@ public class StagePage : MonoBehaviour
         // on the first show, one per stage.
         if (nodes == null || nodes.Length != chapter.stages.Count)
             nodes = new StageNode[chapter.stages.Count];
-        CampaignProgress progress = CampaignSession.Progress();
+        ProgressStore progress = CampaignSession.Progress();
         for (int i = 0; i < chapter.stages.Count && i < nodes.Length; ++i)
         {
             if (nodes[i] != null)
@@ -109,7 +109,7 @@ public class StageNode : MonoBehaviour
         stageId = stage.id;
         gameObject.SetActive(true);
         transform.localPosition = MapPosition(stage.mapX, stage.mapY, transform.localPosition.z);
-        CampaignProgress progress = CampaignSession.Progress();
+        ProgressStore progress = CampaignSession.Progress();
         StageProgress sp = progress != null ? progress.FindStage(stage.id) : null;
         if ((sp == null || !sp.IsComplete()) && completeMark != null)
             completeMark.gameObject.SetActive(false);

@@ -372,7 +372,7 @@ public class StagePopup : StagePopupBase
         owner = screen;
         stageId = id;
         StageRecord stage = CampaignTables.Instance().FindStage(id);
-        CampaignProgress progress = CampaignSession.Progress();
+        ProgressStore progress = CampaignSession.Progress();
         StageProgress sp = progress != null ? progress.FindStage(id) : null;
         if (stage != null && stageImage != null)
         {

@@ -159,24 +159,22 @@ public static class GearDescription
 // screen is reached before the collection screen ever asked for one).
 public static class OwnedItems
 {
-    public static CardData FindCard(string id)
+    // The session's card list while it has one, else the lineups' owned
+    // cards (the general owned list).
+    internal static CardData SessionCard(string id)
     {
         PlayerSession session = PlayerSession.Instance();
-        if (session == null || id == null)
+        if (session == null)
             return null;
-        if (session.cards != null)
-            return session.cards.GetCard(id);
-        return session.lineups != null ? session.lineups.FindCard(id) : null;
+        return session.cards != null ? PlayerSession.FindCard(session.cards, id) : PlayerSession.FindCardAny(session.lineups, id);
     }
 
-    public static ItemData FindGear(string id)
+    internal static ItemData SessionGear(string id)
     {
         PlayerSession session = PlayerSession.Instance();
-        if (session == null || id == null)
+        if (session == null)
             return null;
-        if (session.items != null)
-            return session.items.GetItem(id);
-        return session.lineups != null ? session.lineups.FindGear(id) : null;
+        return session.items != null ? PlayerSession.FindItem(session.items, id) : PlayerSession.FindItemAny(session.lineups, id);
     }
 
     // The detail popup asks the lineups first, then the collection.
@@ -184,14 +182,14 @@ public static class OwnedItems
     {
         PlayerSession session = PlayerSession.Instance();
         CardData card = session != null && session.lineups != null ? session.lineups.FindCard(id) : null;
-        return card ?? FindCard(id);
+        return card ?? SessionCard(id);
     }
 
     internal static ItemData LineupGearFirst(string id)
     {
         PlayerSession session = PlayerSession.Instance();
         ItemData gear = session != null && session.lineups != null ? session.lineups.FindGear(id) : null;
-        return gear ?? FindGear(id);
+        return gear ?? SessionGear(id);
     }
 
     // The evolution count of an owned card: 0 when its data has none or it

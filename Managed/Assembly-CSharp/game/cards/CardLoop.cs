@@ -398,7 +398,7 @@ public class CardLoop : MonoBehaviour
     public void ScrollToLowestCard(string templateId, bool picked)
     {
         ScrollToLowest(templateId, picked, id => {
-            CardData card = OwnedItems.FindCard(id);
+            CardData card = OwnedItems.SessionCard(id);
             return card != null ? new KeyValuePair<string, int>(card.GetTemplateId(), card.GetLevel()) : (KeyValuePair<string, int>?)null;
         });
     }
@@ -406,7 +406,7 @@ public class CardLoop : MonoBehaviour
     public void ScrollToLowestGear(string templateId, bool picked)
     {
         ScrollToLowest(templateId, picked, id => {
-            ItemData gear = OwnedItems.FindGear(id);
+            ItemData gear = OwnedItems.SessionGear(id);
             return gear != null ? new KeyValuePair<string, int>(gear.GetTemplateId(), gear.GetLevel()) : (KeyValuePair<string, int>?)null;
         });
     }

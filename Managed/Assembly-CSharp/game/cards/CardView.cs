@@ -121,7 +121,7 @@ public class CardView : MonoBehaviour
     {
         ViewParts.Show(extraObject, false);
         ViewParts.Show(copyBadge, false);
-        CardData owned = OwnedItems.FindCard(id);
+        CardData owned = OwnedItems.SessionCard(id);
         if (owned == null)
         {
             // The view keeps what it showed before.
@@ -196,7 +196,7 @@ public class CardView : MonoBehaviour
     public void SetupWithEvolution(string id, int level, bool picked, int evolution)
     {
         Setup(id, level, picked);
-        CardData owned = OwnedItems.FindCard(id);
+        CardData owned = OwnedItems.SessionCard(id);
         if (owned == null)
             return;
         CardFace face = CardFace.Find(owned.GetTemplateId());
@@ -332,7 +332,7 @@ public class GearView : MonoBehaviour
 
     public void Setup(string id, int level, bool picked)
     {
-        ItemData owned = OwnedItems.FindGear(id);
+        ItemData owned = OwnedItems.SessionGear(id);
         if (owned == null)
         {
             ViewParts.NotFound(id);

@@ -198,7 +198,7 @@ public class CollectionScreen : MonoBehaviour
         Lineup edited = browseOnly ? null : Edited();
         if (cardPanel != null)
         {
-            cardPanel.SetUnlocked(LineupRules.CardSlots(level), LineupRules.NextCardSlotLevel(level));
+            cardPanel.SetUnlocked(LevelTable.CardSlots(level), LevelTable.NextCardSlotLevel(level));
             if (edited != null)
                 foreach (string id in edited.CardIds())
                     if (id != null)
@@ -206,7 +206,7 @@ public class CollectionScreen : MonoBehaviour
         }
         if (gearPanel != null)
         {
-            gearPanel.SetUnlocked(LineupRules.GearSlots(level));
+            gearPanel.SetUnlocked(LevelTable.GearSlots(level));
             if (edited != null)
                 foreach (string id in edited.GearIds())
                     if (id != null)

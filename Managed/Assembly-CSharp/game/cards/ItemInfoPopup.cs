@@ -343,7 +343,8 @@ public class ItemInfoPopup : PopupBase
 }
 
 // The openers of the item detail popup: each loads the popup and, once it
-// exists, sets its buttons and then one content mode.
+// exists, sets its buttons and then one content mode; and the opener of the
+// card shop's reward notice.
 public static class ScreenOpener
 {
     public const string PopupPath = ProtocolNames.Cards.ItemPopupPath;
@@ -422,6 +423,25 @@ public static class ScreenOpener
     public static void OpenVariantWithArgs(string id, int level, int exp, string imageA, string imageB, ItemActionCallback onAction, bool flag)
     {
         AtDepth(imageA, imageB, onAction, p => p.ShowGear(id, level, exp, flag));
+    }
+
+    // The reward notice stands in front of the other notices (at -1200).
+    public const int RewardNoticeDepth = -1300;
+
+    // The reward notice of the cards a purchase gave; its close reports the
+    // pressed button.
+    public static void OpenRewardNotice(string rewardText, CardShopDialogs.NoticeClosed closed)
+    {
+        ScreenStack.Instance().OpenAtDepth(ProtocolNames.Shops.RewardNoticePath, RewardNoticeDepth, popup => {
+            RewardPopup notice = popup != null ? popup.GetComponentInChildren<RewardPopup>() : null;
+            if (notice == null)
+            {
+                closed(null, 0);
+                return;
+            }
+            notice.Show(ProtocolNames.Shops.RewardNoticeTitle, ProtocolNames.Shops.RewardNoticeLine, CardShopDialogs.CardIds(rewardText));
+            notice.SetResultCallback(n => closed(notice, n));
+        });
     }
 
     public static void OpenPair(string text, ItemActionCallback onAction) { OpenPairWithFlag(text, false, onAction); }

@@ -353,7 +353,7 @@ public class CardSlotGrid : SlotGridBase<CardSlot>
     protected override void SetIndex(CardSlot slot, int index) { slot.SetIndex(index); }
     protected override int SeenLevel(PlayerSession session) { return session.lastCardSlotLevel; }
     protected override void SetSeenLevel(PlayerSession session, int level) { session.lastCardSlotLevel = level; }
-    protected override int OpenAt(int level) { return LineupRules.CardSlots(level); }
+    protected override int OpenAt(int level) { return LevelTable.CardSlots(level); }
 }
 
 // The gear positions of a lineup.
@@ -368,5 +368,5 @@ public class GearSlotGrid : SlotGridBase<GearSlot>
     protected override void SetIndex(GearSlot slot, int index) { slot.SetIndex(index); }
     protected override int SeenLevel(PlayerSession session) { return session.lastGearSlotLevel; }
     protected override void SetSeenLevel(PlayerSession session, int level) { session.lastGearSlotLevel = level; }
-    protected override int OpenAt(int level) { return LineupRules.GearSlots(level); }
+    protected override int OpenAt(int level) { return LevelTable.GearSlots(level); }
 }

@@ -213,9 +213,9 @@ public class LineupScreen : MonoBehaviour
             gearGrid.LockAll();
         int level = LineupPlayer.Level();
         if (cardGrid != null)
-            cardGrid.SetUnlocked(LineupRules.CardSlots(level), LineupRules.NextCardSlotLevel(level));
+            cardGrid.SetUnlocked(LevelTable.CardSlots(level), LevelTable.NextCardSlotLevel(level));
         if (gearGrid != null)
-            gearGrid.SetUnlocked(LineupRules.GearSlots(level), LineupRules.NextGearSlotLevel(level));
+            gearGrid.SetUnlocked(LevelTable.GearSlots(level), LevelTable.NextGearSlotLevel(level));
         ScreenSteps.Show(previousButton, true);
         ScreenSteps.Show(nextButton, true);
         ScreenSteps.Show(cardEditButton, true);

@@ -65,7 +65,7 @@ public class LineupCardSlot : MonoBehaviour
         Show(cardObject, true);
         filled = true;
         cardId = id;
-        CardData owned = OwnedItems.FindCard(id);
+        CardData owned = OwnedItems.SessionCard(id);
         if (owned == null)
         {
             ViewParts.NotFound(id);
@@ -87,7 +87,7 @@ public class LineupCardSlot : MonoBehaviour
 
     public void OnClick()
     {
-        if (string.IsNullOrEmpty(cardId) || OwnedItems.FindCard(cardId) == null)
+        if (string.IsNullOrEmpty(cardId) || OwnedItems.SessionCard(cardId) == null)
             return;
         string id = cardId;
         ScreenOpener.OpenCardDetail(id, ProtocolNames.Cards.SlotButtonA, ProtocolNames.Cards.SlotButtonB, (item, code) => {
@@ -302,7 +302,7 @@ public class LineupGearSlot : MonoBehaviour
         }
         filled = true;
         gearId = id;
-        ItemData owned = OwnedItems.FindGear(id);
+        ItemData owned = OwnedItems.SessionGear(id);
         if (owned == null)
         {
             ViewParts.NotFound(id);
@@ -313,7 +313,7 @@ public class LineupGearSlot : MonoBehaviour
 
     public void OnClick()
     {
-        if (string.IsNullOrEmpty(gearId) || OwnedItems.FindGear(gearId) == null)
+        if (string.IsNullOrEmpty(gearId) || OwnedItems.SessionGear(gearId) == null)
             return;
         string id = gearId;
         GameFlow.Instance().RunStep(CardLoop.GearModeEvent);
@@ -362,7 +362,7 @@ public class LineupGearSlots : MonoBehaviour
 
     static string TemplateOf(string gearId)
     {
-        ItemData owned = OwnedItems.FindGear(gearId);
+        ItemData owned = OwnedItems.SessionGear(gearId);
         return owned != null ? owned.GetTemplateId() : null;
     }
 

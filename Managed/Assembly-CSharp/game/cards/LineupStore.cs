@@ -110,13 +110,13 @@ public class LineupStore
     internal static CardData CurrentCard(string id)
     {
         CardData card = current != null ? current.FindCard(id) : null;
-        return card ?? OwnedItems.FindCard(id);
+        return card ?? OwnedItems.SessionCard(id);
     }
 
     internal static ItemData CurrentGear(string id)
     {
         ItemData gear = current != null ? current.FindGear(id) : null;
-        return gear ?? OwnedItems.FindGear(id);
+        return gear ?? OwnedItems.SessionGear(id);
     }
 
     public Lineup Find(string key) { Lineup l; return key != null && byKey.TryGetValue(key, out l) ? l : null; }
@@ -136,7 +136,7 @@ public class LineupStore
 
 // The open lineup positions of a player level: one card slot more every ten
 // levels from three, up to six; gear slots follow the same steps from one.
-public static class LineupRules
+public static class LevelTable
 {
     public const int MaxCardSlots = 6;
 

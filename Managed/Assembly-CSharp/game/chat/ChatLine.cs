@@ -377,7 +377,7 @@ public class ChatLine : MonoBehaviour
     // The level text of a friend of the player; empty for another player.
     static string FriendLevel(string id)
     {
-        FriendTable table = FriendBook.Friends();
+        FriendTable table = PlayerSession.Friends;
         FriendRecord friend = table != null ? table.Find(id) : null;
         return friend != null ? FriendText.Level(FriendText.Decimal(friend.GetLevel())) : "";
     }

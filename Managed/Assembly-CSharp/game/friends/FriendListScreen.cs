@@ -127,6 +127,14 @@ public class FriendListScreen : MonoBehaviour
         awaitingProfile = awaitingList = true;
         join.profileArrived = join.listArrived = false;
     }
+
+    // The profile's answer is broadcast by the session under its own name.
+    static void RequestPlayer()
+    {
+        PlayerSession session = PlayerSession.Instance();
+        if (session != null)
+            session.RequestPlayer();
+    }
     public bool needsReload;
 
     public List<FriendListSlot> Slots { get { return window.slots; } }
@@ -140,8 +148,8 @@ public class FriendListScreen : MonoBehaviour
             options.animate = true;
         layout = grid;
         AwaitAnswers();
-        FriendBook.RequestProfile();
-        FriendBook.RequestFriendList();
+        RequestPlayer();
+        PlayerSession.RequestFriendList();
         FindScrollParts();
         if (flaggedEntry != null)
         {
@@ -172,7 +180,7 @@ public class FriendListScreen : MonoBehaviour
             Leave();
             return;
         }
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile == null)
         {
             ScreenStack.Instance().Back(gameObject);
@@ -206,7 +214,7 @@ public class FriendListScreen : MonoBehaviour
             return;
         }
         friendList = FriendBook.ListOf(answer.GetData(), F.ListMember);
-        shownFriends = FriendBook.Friends();
+        shownFriends = PlayerSession.Friends;
         BuildRows();
         if (join.Arrive(false))
             JoinAnswers();
@@ -276,8 +284,8 @@ public class FriendListScreen : MonoBehaviour
 
     public void ShowCount()
     {
-        FriendTable table = FriendBook.Friends();
-        PlayerProfile profile = PlayerProfile.Current();
+        FriendTable table = PlayerSession.Friends;
+        PlayerProfile profile = PlayerSession.Profile;
         FriendButtons.SetText(countLabel, FriendText.CountAndLimit(table != null ? table.Count() : 0, profile != null ? profile.GetFriendLimit() : 0));
     }
 
@@ -327,8 +335,8 @@ public class FriendListScreen : MonoBehaviour
             grid.transform.DetachChildren();
         DebugConsole.Log(F.ReloadLog);
         AwaitAnswers();
-        FriendBook.RequestFriendList();
-        FriendBook.RequestProfile();
+        PlayerSession.RequestFriendList();
+        RequestPlayer();
         needsReload = false;
         if (options != null)
             options.animate = true;
@@ -356,7 +364,7 @@ public class FriendListScreen : MonoBehaviour
         if (badge != null)
             Destroy(badge);
         badge = null;
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null)
             profile.SetSideDecorationCount(0);
         ScreenStack.Instance().OpenWithCallback(F.RequestScreenPath, SetRequestsOwner);

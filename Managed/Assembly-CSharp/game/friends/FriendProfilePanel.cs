@@ -23,7 +23,7 @@ public class FriendProfilePanel : MonoBehaviour
 
     FriendRecord Friend()
     {
-        FriendTable table = FriendBook.Friends();
+        FriendTable table = PlayerSession.Friends;
         return table != null ? table.Find(friendUid) : null;
     }
 
@@ -133,7 +133,7 @@ public static class FriendWhisper
 {
     internal static bool ToFriend(string uid)
     {
-        FriendTable table = FriendBook.Friends();
+        FriendTable table = PlayerSession.Friends;
         FriendRecord record = table != null ? table.Find(uid) : null;
         ChatScreen chat = null;
         foreach (GameObject screen in ScreenStack.Instance().screens)

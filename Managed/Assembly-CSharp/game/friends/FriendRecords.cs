@@ -103,29 +103,17 @@ public class FriendTable
 }
 
 // Where the friend screens keep the session's friends: the friend table of
-// the last friend list answer and the requests that refresh it.
+// the last friend list answer, which PlayerSession.RequestFriendList asks for.
 public static class FriendBook
 {
     public static FriendTable friends;
     public static JsonData lastList;
-
-    public static FriendTable Friends() { return friends; }
 
     // The list member of an answer's data, or none.
     internal static JsonData ListOf(JsonData data, string member)
     {
         JsonData list = data != null && data.IsObject() && data.HasKey(member) ? data.Find(member) : null;
         return list != null && list.IsArray() ? list : null;
-    }
-
-    public static void RequestFriendList() { HttpRequester.Instance().Send(ProtocolNames.Paths.FriendList, null, OnFriendList); }
-
-    // The profile's answer is broadcast by the session under its own name.
-    public static void RequestProfile()
-    {
-        PlayerSession session = PlayerSession.Instance();
-        if (session != null)
-            session.RequestPlayer();
     }
 
     public static void OnFriendList(Response answer)

@@ -68,7 +68,7 @@ public class FriendRequestScreen : MonoBehaviour
             options.animate = true;
         layout = rowContainer != null ? rowContainer.GetComponent<UIChildLayout>() : null;
         RequestList();
-        FriendTable table = FriendBook.Friends();
+        FriendTable table = PlayerSession.Friends;
         friendCount = table != null ? table.Count() : 0;
         ShowCount();
     }
@@ -81,7 +81,7 @@ public class FriendRequestScreen : MonoBehaviour
 
     static int Limit()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         return profile != null ? profile.GetFriendLimit() : 0;
     }
 
@@ -93,7 +93,7 @@ public class FriendRequestScreen : MonoBehaviour
         if (this == null)
             return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (answer.IsEmpty() || !answer.IsSuccess() || PlayerProfile.Current() == null || FriendBook.Friends() == null)
+        if (answer.IsEmpty() || !answer.IsSuccess() || PlayerSession.Profile == null || PlayerSession.Friends == null)
         {
             ScreenStack.Instance().Back(gameObject);
             return;
@@ -158,8 +158,8 @@ public class FriendRequestScreen : MonoBehaviour
 
     public void Accept()
     {
-        FriendTable table = FriendBook.Friends();
-        if (PlayerProfile.Current() == null || table == null)
+        FriendTable table = PlayerSession.Friends;
+        if (PlayerSession.Profile == null || table == null)
             return;
         AcceptGate.Verdict verdict = AcceptGate.Check(table.Count(), friendCount, Limit(), selectedId, busy);
         if (verdict == AcceptGate.Verdict.AtTableLimit)

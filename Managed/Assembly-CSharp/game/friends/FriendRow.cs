@@ -36,7 +36,7 @@ public class FriendRow : MonoBehaviour
     {
         owner = ownerObject;
         friendUid = uid;
-        FriendTable table = FriendBook.Friends();
+        FriendTable table = PlayerSession.Friends;
         FriendRecord record = table != null ? table.Find(uid) : null;
         if (record == null)
             return;
@@ -132,7 +132,7 @@ public abstract class FriendRowButton : MonoBehaviour
             DebugConsole.Log(FailureLog);
             return;
         }
-        FriendTable table = FriendBook.Friends();
+        FriendTable table = PlayerSession.Friends;
         FriendRecord record = table != null && row != null ? table.Find(row.friendUid) : null;
         if (record == null)
             return;
@@ -153,7 +153,7 @@ public class FriendClaimButton : FriendRowButton
 
     protected override void Apply(FriendRecord record)
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null)
             profile.SetEnergy(profile.GetEnergy() + 1);
         record.SetCanClaim(false);

@@ -41,8 +41,8 @@ public class FriendSearchScreen : MonoBehaviour
         if (this == null)
             return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        PlayerProfile profile = PlayerProfile.Current();
-        FriendTable table = FriendBook.Friends();
+        PlayerProfile profile = PlayerSession.Profile;
+        FriendTable table = PlayerSession.Friends;
         if (answer.IsEmpty() || !answer.IsSuccess() || profile == null || table == null)
         {
             ScreenStack.Instance().Back(gameObject);
@@ -132,7 +132,7 @@ public class FriendSearchScreen : MonoBehaviour
 
     public void AddSelected()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (!string.IsNullOrEmpty(selectedId) && profile != null && selectedId == profile.GetUserId())
         {
             FriendButtons.NoticeOnce(ref NoticeSelf, ProtocolNames.TextKeys.FriendSearchSelf);

@@ -45,13 +45,6 @@ public static class MailRules
     }
 }
 
-// Where the mail screens keep what other screens set: the compose panel
-// opens at once when the mailbox is shown.
-public static class MailBook
-{
-    public static bool openComposer;
-}
-
 // The player's mails: a list of rows, a detail view, marking read (one by
 // one when opened, or all at once), deleting the opened mail and a compose
 // panel. A row shows read, and the unread count falls, only after the
@@ -91,7 +84,7 @@ public class MailboxScreen : MonoBehaviour
     {
         if (listMark != null)
             listMark.gameObject.SetActive(true);
-        if (MailBook.openComposer)
+        if (PlayerSession.openComposer)
             DeleteOrCompose();
         else
         {
@@ -114,7 +107,7 @@ public class MailboxScreen : MonoBehaviour
     {
         if (!listArrived)
             return;
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null)
             profile.SetTopDecorationCount(unreadCount);
     }
@@ -553,7 +546,7 @@ public class MailComposePanel : MonoBehaviour
     public void Finish()
     {
         Destroy(gameObject);
-        if (MailBook.openComposer)
+        if (PlayerSession.openComposer)
             Messaging.Send(M.MailComposedMessage);
     }
 }

@@ -98,19 +98,19 @@ public class PlayerSettingsScreen : MonoBehaviour
 
     static string PlayerId()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         return profile != null ? profile.GetUserId() : "";
     }
 
     static string Variant()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         return FriendText.Decimal(profile != null ? profile.GetPortraitVariant() : 0);
     }
 
     void Start()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         ShowPortrait(profile != null ? profile.GetPortraitId() : "");
         switches = PlayerSwitches.Load(PlayerId());
         if (switches.on[0]) Switch1On(); else Switch1Off();
@@ -147,7 +147,7 @@ public class PlayerSettingsScreen : MonoBehaviour
     public void ChangePortrait(string id)
     {
         ShowPortrait(id);
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null && profile.GetPortraitId() != id)
         {
             profile.SetPortraitId(id);
@@ -189,7 +189,7 @@ public class PlayerSettingsScreen : MonoBehaviour
             return;
         }
         switches.Save(PlayerId());
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         MultipartForm form = new MultipartForm();
         form.AddField(ProtocolNames.Fields.Portrait, profile != null ? profile.GetPortraitId() : "");
         HttpRequester.Instance().Send(ProtocolNames.Paths.SettingsSave, form, OnSaveAnswer);
@@ -228,7 +228,7 @@ public class NameChangePanel : MonoBehaviour
 
     public void Open(GameObject ownerObject)
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (currentNameLabel != null)
             currentNameLabel.SetText(FriendText.Safe(profile != null ? profile.GetName() : ""));
         owner = ownerObject;
@@ -295,10 +295,10 @@ public class NameChangePanel : MonoBehaviour
             return;
         }
         // The profile shows the new name at once; the session refreshes.
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null)
             RecordRead.SetText(profile.record.node, ProtocolNames.Player.Name, checkedName);
-        FriendBook.RequestFriendList();
+        PlayerSession.RequestFriendList();
         Destroy(gameObject);
     }
 
@@ -324,7 +324,7 @@ public class PortraitPanel : MonoBehaviour
         owner = ownerObject;
         HttpRequester.Instance().Send(ProtocolNames.Paths.PortraitList, null, OnList);
         ScreenStack.Instance().CloseTop(owner);
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         ShowPortrait(profile != null ? profile.GetPortraitId() : F.DefaultPortrait);
     }
 
@@ -398,7 +398,7 @@ public class PortraitPanel : MonoBehaviour
 
     public void ShowPortrait(string id)
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         string current = profile != null ? profile.GetPortraitId() : F.DefaultPortrait;
         int number;
         if (!RecordRead.TryParseInt(id, out number))
@@ -440,7 +440,7 @@ public class PortraitCell : MonoBehaviour
             return;
         }
         portraitId = F.DefaultPortrait;
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         Load(IconPath.Resolve(F.DefaultPortrait, FriendText.Decimal(profile != null ? profile.GetPortraitVariant() : 0)));
         if (frame != null)
             frame.gameObject.SetActive(false);

@@ -99,7 +99,7 @@ public class ProfileScreen : MonoBehaviour
         if (ProfileRecord.Has(player, F.ProfileAvatar))
         {
             string id = RecordRead.TextOrEmpty(player, F.ProfileAvatar);
-            PlayerProfile own = PlayerProfile.Current();
+            PlayerProfile own = PlayerSession.Profile;
             string ownAvatar = own != null ? own.record.GetAvatarId() : "";
             int number;
             string path = !RecordRead.TryParseInt(id, out number) ? null

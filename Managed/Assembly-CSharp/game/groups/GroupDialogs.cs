@@ -211,7 +211,7 @@ public class GroupRenameDialog : MonoBehaviour
         Messaging.Broadcast(G.NameChanged, newName);
         // The friend list shows the friends' group names: it is asked for
         // again with the new one.
-        FriendBook.RequestFriendList();
+        PlayerSession.RequestFriendList();
         Destroy(gameObject);
     }
 

@@ -67,7 +67,7 @@ public class GroupHubScreen : MonoBehaviour
         SetShown(tabCreate, false);
         PlayerSession.Instance().RequestGroup();
         ScreenStack.Instance().CloseTop(gameObject);
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         SessionExtra group = GroupRecord();
         SetShown(noticeMark, profile != null && profile.GetSideDecorationGate() > 0 && group != null && group.GetState() == 1);
     }

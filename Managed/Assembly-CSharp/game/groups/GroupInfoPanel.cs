@@ -88,7 +88,7 @@ public class GroupInfoPanel : MonoBehaviour
     {
         PlayerSession session = PlayerSession.Instance();
         Debug.Log(G.InfoLog + (session.GroupMembers != null ? JsonText.Write(session.GroupMembers.node) : ""));
-        FriendBook.RequestFriendList();
+        PlayerSession.RequestFriendList();
         hubObject = hub;
         JsonData own = OwnGroup();
         GroupScreens.SetPlainTextOf(nameLabel, RecordRead.TextOrEmpty(own, G.Name));
@@ -607,7 +607,7 @@ public class LevelUpgradePopup : MonoBehaviour
         JsonData data = answer.GetData();
         if (RecordRead.TryParseInt(RecordRead.TextOrEmpty(data, G.RowCost), out cost) && cost >= 0)
         {
-            PlayerProfile profile = PlayerProfile.Current();
+            PlayerProfile profile = PlayerSession.Profile;
             if (profile != null)
                 profile.SetGems(profile.GetGems() - cost);
         }

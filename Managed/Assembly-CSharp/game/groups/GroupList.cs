@@ -162,7 +162,7 @@ public class GroupListPanel : MonoBehaviour
 
     static int PlayerLevel()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         return profile != null ? profile.GetLevel() : 0;
     }
 

@@ -145,7 +145,7 @@ public class GroupMemberPanel : MonoBehaviour
     public void Open(GameObject hub)
     {
         SetActive(hiddenOnOpen, false);
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         SetActive(applicationBadge, profile != null && profile.GetSideDecorationGate() >= 1);
         selectedId = null;
         selectedName = null;
@@ -312,7 +312,7 @@ public class GroupMemberPanel : MonoBehaviour
 
     static string OwnId()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         return profile != null ? profile.GetUserId() : "";
     }
 
@@ -427,7 +427,7 @@ public class GroupMemberPanel : MonoBehaviour
     public void OpenApplications()
     {
         SetActive(applicationBadge, false);
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null)
             profile.SetSideDecorationGate(0);
         ScreenStack.Instance().OpenWithCallback(G.ApplicationsPath, screen => {

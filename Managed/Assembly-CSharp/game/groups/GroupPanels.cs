@@ -340,7 +340,7 @@ public static class GroupFees
 {
     internal static void TakeCreationFee()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile == null)
         {
             Debug.LogWarning("group screens: no player record to take the fee from");

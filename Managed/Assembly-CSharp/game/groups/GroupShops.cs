@@ -525,7 +525,7 @@ public class PaidOptionsPopup : MonoBehaviour
         // for its close (which asks for the fresh page) and further options.
         ScreenStack.Instance().ShowTopOnly(screen);
         GroupScreens.Notice(G.PaidDoneKey);
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null)
             profile.SetGems(profile.GetGems() - price);
         paid = true;
@@ -601,7 +601,7 @@ public class AmountEntryPopup : MonoBehaviour
             Debug.LogWarning("AmountEntryPopup: the amount is no whole number; nothing is sent");
             return;
         }
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile == null || profile.GetCoins() < n)
         {
             GroupScreens.Notice(G.AmountShortKey);
@@ -643,7 +643,7 @@ public class AmountEntryPopup : MonoBehaviour
             paid = true;
         ScreenStack.Instance().ShowTopOnly(screen);
         GroupScreens.Notice(G.PaidDoneKey);
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         int amount;
         if (profile != null && int.TryParse(sent, NumberStyles.None, CultureInfo.InvariantCulture, out amount))
             profile.SetCoins(profile.GetCoins() - amount);
@@ -864,7 +864,7 @@ public class CardExchangeScreen : MonoBehaviour
         if (!Response.Succeeded(answer))
             return;
         int cost;
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null && RecordRead.TryParseInt(RecordRead.TextOrEmpty(answer.GetData(), G.RowCost), out cost) && cost >= 0)
             profile.SetGems(profile.GetGems() - cost);
         else

@@ -26,7 +26,7 @@ public class ExtrasMenu : MonoBehaviour
     void Start()
     {
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        bool[] shown = Shown(PlayerProfile.Current(), GameConfig.Instance.serverFlag);
+        bool[] shown = Shown(PlayerSession.Profile, GameConfig.Instance.serverFlag);
         if (entryA != null)
             entryA.gameObject.SetActive(shown[0]);
         if (entryC != null)
@@ -45,7 +45,7 @@ public class ExtrasMenu : MonoBehaviour
 
     public void OpenLevelLocked()
     {
-        if (PlayerProfile.Opens(PlayerProfile.Current(), LockedUpTo))
+        if (PlayerProfile.Opens(PlayerSession.Profile, LockedUpTo))
         {
             ScreenStack.Instance().Open(S.ExtrasLockedScreen);
             return;

@@ -110,7 +110,7 @@ public class HomeScreen : MonoBehaviour
         // The guides are built from the player's kept progress (once per
         // start: a finished guide is not built again) and told that home is
         // loaded.
-        if (PlayerProfile.Current() != null)
+        if (PlayerSession.Profile != null)
         {
             GameFlow flow = GameFlow.Instance();
             flow.BuildGuides();
@@ -178,7 +178,7 @@ public class HomeScreen : MonoBehaviour
 
     void Update()
     {
-        if (!loaded || PlayerProfile.Current() == null)
+        if (!loaded || PlayerSession.Profile == null)
             return;
         loaded = false;
         if (noticeData == null)
@@ -223,7 +223,7 @@ public class HomeScreen : MonoBehaviour
 
     public void CheckBadge()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile == null)
         {
             Invoke(S.CheckBadge, 1f);
@@ -246,7 +246,7 @@ public class HomeScreen : MonoBehaviour
 
     void OpenGated(int above, string path, string lockedKey)
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (PlayerProfile.Opens(profile, above))
             Open(path);
         else
@@ -272,7 +272,7 @@ public class HomeScreen : MonoBehaviour
 
     internal void OnBadgeFeature()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (badge != null && badge.activeSelf && profile != null)
         {
             badge.SetActive(false);
@@ -306,7 +306,7 @@ public class HomeScreen : MonoBehaviour
     internal void OnGroupEntry()
     {
         RefreshPlayer();
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile == null || profile.GetLevel() < 18)
         {
             LockedAtDepth(S.HomeLocked18);

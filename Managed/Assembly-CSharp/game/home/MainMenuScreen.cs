@@ -168,7 +168,7 @@ public partial class MainMenuScreen : MonoBehaviour
     public bool timerStarted;
     public int timerSeconds;
 
-    public PlayerProfile GetProfile() { return PlayerProfile.Current(); }
+    public PlayerProfile GetProfile() { return PlayerSession.Profile; }
 
     public void OnProfileAnswer(Response answer)
     {

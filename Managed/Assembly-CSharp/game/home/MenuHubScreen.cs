@@ -44,7 +44,7 @@ public class MenuHubScreen : MonoBehaviour
 
     public void OpenUnreadScreen()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null && profile.GetUnreadFlag() == 1)
         {
             profile.SetUnreadFlag(0);
@@ -80,7 +80,7 @@ public class MenuHubScreen : MonoBehaviour
         }
         if ((IsFontLocale(locale) || locale == GameConfig.RightToLeftLocale) && localeObjectB != null)
             localeObjectB.SetActive(true);
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (announcementMarker != null)
         {
             announcementMarker.gameObject.SetActive(false);
@@ -123,7 +123,7 @@ public class MenuHubScreen : MonoBehaviour
     public void Refresh()
     {
         Debug.Log(S.HubRefreshLine);
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (unreadMarker != null)
             unreadMarker.SetActive(profile != null && profile.GetUnreadFlag() == 1);
         RefreshBadge();
@@ -147,7 +147,7 @@ public class MenuHubScreen : MonoBehaviour
     // One badge while the new-item count is above 0, none otherwise.
     public void RefreshBadge()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         int count = profile != null ? profile.GetNewItemCount() : 0;
         if (count > 0 && badge == null && badgePrefab != null && badgeParent != null)
         {

@@ -18,21 +18,6 @@ public class PlayerProfile
         return session != null ? session.GetPlayer() : null;
     };
 
-    // One profile per player record, so that its plain fields (the hint
-    // state and the changed flag) last as long as the record does; a new
-    // record from the server starts a new profile.
-    static PlayerProfile s_Current;
-
-    public static PlayerProfile Current()
-    {
-        PlayerData data = current();
-        if (data == null || data.node == null)
-            return null;
-        if (s_Current == null || s_Current.record != data)
-            s_Current = new PlayerProfile(data);
-        return s_Current;
-    }
-
     // 0 at start, -1 once the achievement screen's first-visit hint was
     // answered; not a member of the record.
     public int hintState;

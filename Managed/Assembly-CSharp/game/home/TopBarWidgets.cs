@@ -51,7 +51,7 @@ public class PointBar : MonoBehaviour
 
     public void Refresh()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile == null)
             return;
         if (fillImage == null)
@@ -72,7 +72,7 @@ public class PointLabel : MonoBehaviour
 
     public void Refresh()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile == null)
             return;
         if (text == null)
@@ -106,7 +106,7 @@ public class PointRefillButton : MonoBehaviour
     public static void FillDialog(GameObject dialog)
     {
         LabelHolder holder = dialog != null ? dialog.GetComponentInChildren<LabelHolder>() : null;
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (holder == null || profile == null)
             return;
         holder.SetTextAndArray(S.RefillAsk, new[] { S.RefillFirstValue, profile.GetRefillCost().ToString(CultureInfo.InvariantCulture) });
@@ -127,7 +127,7 @@ public class PointRefillButton : MonoBehaviour
         if (answer.IsEmpty() || !answer.IsSuccess())
             return;
         DebugConsole.Log(answer.ToText());
-        Apply(PlayerProfile.Current(), answer.GetData());
+        Apply(PlayerSession.Profile, answer.GetData());
     }
 
     // The refill answer on the record. The cost, count and next cost must

@@ -537,7 +537,7 @@ public partial class Maze : MonoBehaviour
     // answer (a maze battle costs the server 2): the client never charges it.
     static void ApplyPlayer(JsonData player, int coinGain)
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile == null)
             return;
         if (player != null)

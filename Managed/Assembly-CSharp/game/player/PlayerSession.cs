@@ -118,6 +118,12 @@ public class PlayerSession : MonoBehaviour
     // closes, and by the sell screen when it opens and closes, so that other
     // screens know the owned pieces may have changed.
     public int StrengthenFlag;
+    // The navigation mode the card shop leaves for the screen it opens (3
+    // before its first linked screen).
+    public static int NavigationMode;
+    // Set by another screen: the mailbox opens its compose panel at once
+    // when it is shown.
+    public static bool openComposer;
     // The session's ready flag: cleared by the configuration when the server
     // announces new content, read by the screens.
     public bool ready = true;
@@ -258,12 +264,46 @@ public class PlayerSession : MonoBehaviour
     public PeerList GetPeers() { return peers; }
     public LimitTable GetLimits() { return limits; }
 
+    // The player's profile over the session's player record (none before
+    // the player answer arrived). One profile per player record, so that its
+    // plain fields (the hint state and the changed flag) last as long as the
+    // record does; a new record from the server starts a new profile.
+    static PlayerProfile s_Profile;
+
+    public static PlayerProfile Profile
+    {
+        get
+        {
+            PlayerData data = PlayerProfile.current();
+            if (data == null || data.node == null)
+                return null;
+            if (s_Profile == null || s_Profile.record != data)
+                s_Profile = new PlayerProfile(data);
+            return s_Profile;
+        }
+    }
+
+    // The friend table of the last friend list answer; the friend screens'
+    // book (FriendBook) keeps it and the requests that refresh it.
+    public static FriendTable Friends { get { return FriendBook.friends; } }
+
+    // An owned card by its instance id: in a card list, or in the general
+    // owned list (the owned cards of the lineups); none when the list is
+    // absent or does not hold it.
+    public static CardData FindCard(CardStore cards, string id) { return cards != null && id != null ? cards.GetCard(id) : null; }
+    public static CardData FindCardAny(LineupStore owned, string id) { return owned != null && id != null ? owned.FindCard(id) : null; }
+
+    // The same for an owned item: in an item list, or in the owned items of
+    // the lineups.
+    public static ItemData FindItem(ItemStore items, string id) { return items != null && id != null ? items.GetItem(id) : null; }
+    public static ItemData FindItemAny(LineupStore owned, string id) { return owned != null && id != null ? owned.FindGear(id) : null; }
+
     // The player's own limit record: the record of the limit table under the
     // player record's limit key; none before both answers arrived or for a
     // key the table does not hold.
     public LimitRecord FindPlayerLimit()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         return limits != null && profile != null ? limits.Find(profile.GetLimitKey()) : null;
     }
     internal object GetScreenObject() { return screenObject; }
@@ -391,7 +431,16 @@ public class PlayerSession : MonoBehaviour
             then(answer);
         };
     }
+
     public void RequestGroupMembers() { Send(ProtocolNames.Paths.GroupInfo, GroupSession.PageForm(), OnGroupMembers); }
+
+    // The friend list; its answer replaces the friend table (Friends) and is
+    // broadcast by the friend book (FriendBook.OnFriendList).
+    public static void RequestFriendList() { Send(ProtocolNames.Paths.FriendList, null, FriendBook.OnFriendList); }
+
+    // The challenge list; its answer is kept and broadcast by the campaign
+    // session (CampaignSession.OnChallenges).
+    public static void RequestChallenges() { Send(ProtocolNames.Paths.Challenges, null, CampaignSession.OnChallenges); }
 
     internal void OnGroup(Response answer)
     {
@@ -551,7 +600,7 @@ public class PlayerSession : MonoBehaviour
     {
         LineupStore store;
         int level = player != null ? OwnedItems.OptionalInt(player.node, ProtocolNames.Player.Level) : 0;
-        if (TryBuild(answer, "lineup", data => LineupStore.Read(data, LineupRules.CardSlots(level), LineupRules.GearSlots(level)), out store))
+        if (TryBuild(answer, "lineup", data => LineupStore.Read(data, LevelTable.CardSlots(level), LevelTable.GearSlots(level)), out store))
         {
             lineups = store;
             LineupStore.current = store;
@@ -734,7 +783,7 @@ public class PlayerSession : MonoBehaviour
         markedCards.Clear();
         // Nor this player's friends, or a compose panel asked for by them.
         FriendBook.Reset();
-        MailBook.openComposer = false;
+        openComposer = false;
         closed = true;
         firstLevel = levelMark = 0;
         PageCursor.Shared().Restart();

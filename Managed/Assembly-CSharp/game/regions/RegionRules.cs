@@ -143,7 +143,7 @@ public static class RegionRules
     // logged and changes nothing.
     internal static void ApplyCharge(JsonData data, string chargeMember, int fallbackCharge)
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile == null)
             return;
         int after = BalanceAfter(profile.GetGems(), data, chargeMember, fallbackCharge);

@@ -38,7 +38,7 @@ public class AchievementScreen : MonoBehaviour
 
     public void OnScreenShown(ScreenOptions args)
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (hintObject != null)
             hintObject.SetActive(profile != null && profile.hintState == 0 && profile.GetHintFlag() == 1);
         progressById = new Dictionary<string, JsonData>();
@@ -191,7 +191,7 @@ public class AchievementScreen : MonoBehaviour
     public void ToggleTabB()
     {
         Tab(3, tabMarkB);
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null && profile.hintState == 0)
         {
             profile.hintState = -1;
@@ -205,10 +205,10 @@ public class AchievementScreen : MonoBehaviour
 
     public void Close()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null && profile.hintState == -1)
         {
-            FriendBook.RequestFriendList();
+            PlayerSession.RequestFriendList();
             Messaging.Send(R.AchievementsClosed);
         }
         ScreenStack.Instance().Back(gameObject);
@@ -355,7 +355,7 @@ public class AchievementEntry : MonoBehaviour
         if (!RecordRead.TryParseInt(RecordRead.TextOrEmpty(data, R.AchieveAmount), out amount))
             amount = 0;
         string member = RewardRules.CreditMember(type);
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (member != null)
         {
             if (profile != null)
@@ -384,7 +384,7 @@ public class AchievementEntry : MonoBehaviour
             ShowPair(RewardRules.Claimed);
         if (buttonTextImage != null)
             buttonTextImage.SnapToPixels();
-        FriendBook.RequestFriendList();
+        PlayerSession.RequestFriendList();
     }
 
     public void OnIconLoaded(KorvaEngine.Object asset) { IconApply(icon, null)(asset); }

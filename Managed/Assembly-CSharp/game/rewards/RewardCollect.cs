@@ -69,7 +69,7 @@ public class RewardCollectScreen : MonoBehaviour
         if (rowGrid != null)
             rowGrid.ArrangeChildren();
         DebugConsole.Log(answer.ToText());
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         RewardGrid.Show(freeMark, profile != null && profile.Read(R.FreeDraws) > 0);
         GameFlow.Instance().RunStepWithTarget(14, guideTarget);
     }
@@ -95,7 +95,7 @@ public class RewardCollectScreen : MonoBehaviour
         if (countLabel != null)
             countLabel.SetText(count);
         int value;
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null && RecordRead.TryParseInt(count, out value))
             profile.Write(R.CollectCount, value);
         int highest = RewardRules.LitSlots(data, lit);
@@ -174,7 +174,7 @@ public class RewardCollectScreen : MonoBehaviour
         GameFlow.Instance().RunStepWithTarget(37, guideTarget);
         if (guideTarget.flag)
         {
-            PlayerProfile profile = PlayerProfile.Current();
+            PlayerProfile profile = PlayerSession.Profile;
             int value = profile != null ? profile.Read(R.CollectCount) : 0;
             ShowCollected(JsonText.Parse(R.GuideCollectA + RewardRules.Decimal(value) + R.GuideCollectB));
             return;

@@ -74,7 +74,7 @@ public class RewardListScreen : MonoBehaviour
             return;
         GameObject screen = gameObject;
         ScreenStack.Instance().OpenOverlay(R.NoticePath, popup => FillClaimedPopup(popup, screen));
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile == null)
             return;
         profile.SetRewardCount(0);

@@ -40,7 +40,7 @@ public class RewardTableScreen : MonoBehaviour
 
     public void RefreshBalances()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile == null)
             return;
         if (coinsLabel != null)

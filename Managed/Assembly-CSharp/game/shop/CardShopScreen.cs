@@ -251,7 +251,7 @@ public class CardShopScreen : MonoBehaviour
         if (skipRewardNotice)
             OpenResultDialog();
         else
-            CardShopDialogs.OpenRewardNotice(rewardText, OnRewardNoticeClosed);
+            ScreenOpener.OpenRewardNotice(rewardText, OnRewardNoticeClosed);
     }
 
     public void OnRewardNoticeClosed(object sender, int value)
@@ -292,7 +292,7 @@ public class CardShopScreen : MonoBehaviour
     public void OpenLinkedScreen1()
     {
         Debug.Log("CardShopScreen: linked screen 1");
-        ShopNavigation.mode = 3;
+        PlayerSession.NavigationMode = 3;
         ScreenStack.Instance().Open(Sh.LinkedScreen1);
     }
 
@@ -300,12 +300,6 @@ public class CardShopScreen : MonoBehaviour
     public void Close() { ScreenStack.Instance().Back(gameObject); }
     public bool GetSkipRewardNotice() { return skipRewardNotice; }
     public void SetSkipRewardNotice(bool value) { skipRewardNotice = value; }
-}
-
-// The navigation mode the card shop leaves for the screen it opens.
-public static class ShopNavigation
-{
-    public static int mode;
 }
 
 // The dialogs of a card purchase, shared by the shop and its result dialog:
@@ -412,25 +406,6 @@ public static class CardShopDialogs
                 Debug.LogWarning("CardShop: the reward holds no card number \"" + id + "\"; it has no icon");
         }
         return ids.ToArray();
-    }
-
-    // The reward notice stands in front of the other notices (at -1200).
-    public const int RewardNoticeDepth = -1300;
-
-    // The reward notice of the cards a purchase gave; its close reports the
-    // pressed button.
-    public static void OpenRewardNotice(string rewardText, NoticeClosed closed)
-    {
-        ScreenStack.Instance().OpenAtDepth(Sh.RewardNoticePath, RewardNoticeDepth, popup => {
-            RewardPopup notice = popup != null ? popup.GetComponentInChildren<RewardPopup>() : null;
-            if (notice == null)
-            {
-                closed(null, 0);
-                return;
-            }
-            notice.Show(Sh.RewardNoticeTitle, Sh.RewardNoticeLine, CardIds(rewardText));
-            notice.SetResultCallback(n => closed(notice, n));
-        });
     }
 }
 

@@ -253,7 +253,7 @@ public class CardShopResultDialog : MonoBehaviour
         if (shop != null && shop.skipRewardNotice)
             ShowReward();
         else
-            CardShopDialogs.OpenRewardNotice(rewardText, OnRewardNoticeClosed);
+            ScreenOpener.OpenRewardNotice(rewardText, OnRewardNoticeClosed);
     }
 
     public void OnRewardNoticeClosed(object sender, int value)

@@ -132,7 +132,7 @@ public class PaymentPanel : MonoBehaviour
             account = "";
         }
         form.AddField(Sh.ReportAccount, account);
-        PlayerProfile p = PlayerProfile.Current();
+        PlayerProfile p = PlayerSession.Profile;
         form.AddField(ProtocolNames.Player.Id, p != null ? p.GetUserId() : "");
         form.AddField(Sh.ResultMember, parsed.Find(Sh.ResultMember).ToText());
         HttpRequester.Instance().Send(ProtocolNames.Paths.PaymentReport, form, OnReportAnswer);

@@ -131,7 +131,7 @@ public class PurchaseReceiver : MonoBehaviour
         MultipartForm form = new MultipartForm();
         form.AddField(Sh.ConfirmedProduct, product ?? "");
         form.AddField(Sh.ConfirmedTransaction, transaction);
-        PlayerProfile p = PlayerProfile.Current();
+        PlayerProfile p = PlayerSession.Profile;
         form.AddField(ProtocolNames.Player.Id, p != null ? p.GetUserId() : "");
         HttpRequester.Instance().Send(ProtocolNames.Paths.ConfirmedPath, form, answer => OnCreditAnswer(transaction, answer));
     }
@@ -179,7 +179,7 @@ public class PurchaseReceiver : MonoBehaviour
         JsonData balances = answer.root.IsObject() && answer.root.HasKey(Sh.BalancesMember) ? answer.root.Find(Sh.BalancesMember) : null;
         // A purchase credited at start may be answered before the player is
         // loaded; the player record then brings the same balances.
-        if (PlayerProfile.Current() == null)
+        if (PlayerSession.Profile == null)
             Debug.Log("PurchaseReceiver: the game server took the confirmation before the player was loaded");
         else if (ShopBalances.ApplyAnswer(balances))
         {

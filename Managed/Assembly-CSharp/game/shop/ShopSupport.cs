@@ -7,9 +7,9 @@ using Sh = ProtocolNames.Shops;
 // show and change them; a missing member reads 0.
 public static class ShopBalances
 {
-    public static int Coins() { PlayerProfile p = PlayerProfile.Current(); return p != null ? p.GetCoins() : 0; }
-    public static int Gems() { PlayerProfile p = PlayerProfile.Current(); return p != null ? p.GetGems() : 0; }
-    public static int Third() { PlayerProfile p = PlayerProfile.Current(); return p != null ? p.GetThirdCurrency() : 0; }
+    public static int Coins() { PlayerProfile p = PlayerSession.Profile; return p != null ? p.GetCoins() : 0; }
+    public static int Gems() { PlayerProfile p = PlayerSession.Profile; return p != null ? p.GetGems() : 0; }
+    public static int Third() { PlayerProfile p = PlayerSession.Profile; return p != null ? p.GetThirdCurrency() : 0; }
 
     public static string Text(int value) { return value.ToString(CultureInfo.InvariantCulture); }
 
@@ -27,7 +27,7 @@ public static class ShopBalances
     // balance the answer does not carry keeps its shown value.
     internal static bool ApplyAnswer(JsonData data)
     {
-        PlayerProfile p = PlayerProfile.Current();
+        PlayerProfile p = PlayerSession.Profile;
         if (p == null || data == null || !data.IsObject())
             return false;
         bool any = false;

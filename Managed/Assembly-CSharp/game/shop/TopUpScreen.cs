@@ -163,7 +163,7 @@ public class TopUpScreen : MonoBehaviour
     {
         if (levelPanel != null)
             levelPanel.SetActive(true);
-        PlayerProfile p = PlayerProfile.Current();
+        PlayerProfile p = PlayerSession.Profile;
         TopUpLevels.level = p != null ? p.GetCountValue() : 0;
         Messaging.Send(ProtocolNames.Messages.LevelShown);
     }
@@ -272,7 +272,7 @@ public class TopUpScreen : MonoBehaviour
             return;
         }
         PlatformFront.Instance().Pay(product, code => { });
-        PlayerProfile p = PlayerProfile.Current();
+        PlayerProfile p = PlayerSession.Profile;
         vesk_adv_lib.IosHelper.ReportAdEvent(Sh.PayEventName, p != null ? p.GetUserId() : "");
     }
 

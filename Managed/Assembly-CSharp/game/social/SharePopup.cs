@@ -115,13 +115,13 @@ public class SharePopup : PopupBase
 
     static string PlayerName()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         return profile != null ? profile.GetName() : "";
     }
 
     void LoadAvatar()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         string id = profile != null ? profile.GetPortraitId() : "";
         int variant = profile != null ? profile.GetPortraitVariant() : 0;
         AssetLoader.Instance().LoadAsync(IconPath.Resolve(id, variant.ToString(CultureInfo.InvariantCulture)),

@@ -210,7 +210,7 @@ public class ShareRewardScreen : MonoBehaviour
     // The player record's share value: the message's one argument.
     internal static string ShareValue()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         return profile != null ? profile.GetShareValue() : "";
     }
 
