@@ -434,6 +434,7 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
         "ScreenStackProbe: back to Main depth 1 main z 0 detail gone True\n",
         "ScreenStackProbe: back from the last none depth 1\n",
         "ScreenStackProbe: missing screen called back False depth 1\n",
+        "ScreenStackProbe: missing popup called back with none True queue 0\n",
         "ScreenStackProbe: popups -700 100000 queue 2 background True\n",
         "ScreenStackProbe: close from outside queue 2\n",
         "ScreenStackProbe: after close True second -800 queue 1\n",
@@ -474,6 +475,11 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
         "ScreenStackProbe: done\n",
     };
     for (const std::string& line : lines)
+        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+    // A screen or popup with no prefab is named in the engine log, not only
+    // in the debug console, which a build may show nowhere: a button whose
+    // screen is missing leaves a line behind.
+    for (const char* line : {"ScreenStack: no screen prefab Nope\n", "ScreenStack: no popup prefab NopePopup\n"})
         EXPECT_NE(std::string::npos, output.find(line)) << line << output;
 
     // A second run on the same home keeps the volumes the first one set.

@@ -74,6 +74,9 @@ public class ScreenStackProbe : MonoBehaviour
         bool missingCalled = false;
         stack.OpenWithCallback("Nope", s => missingCalled = true);
         Say("missing screen called back " + missingCalled + " depth " + stack.screens.Count);
+        bool missingPopupNone = false;
+        stack.OpenAtDepth("NopePopup", -700, p => missingPopupNone = p == null);
+        Say("missing popup called back with none " + missingPopupNone + " queue " + stack.popupQueue.Count);
 
         GameObject dialog = (GameObject)Resources.Load(ScreenStack.ScreenFolder + "Common/Dialog");
         dialog.AddComponent<PopupPanel>();

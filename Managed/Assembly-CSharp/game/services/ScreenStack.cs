@@ -124,6 +124,15 @@ public class ScreenStack
 
     static void Warn(string text) { DebugConsole.LogTimed("ScreenStack: " + text); }
 
+    // A prefab the stack cannot place: the line goes to the engine log as
+    // well as to the debug console, which a build may show nowhere, so that
+    // a button whose screen is missing is never a silent one.
+    static void NoPrefab(string line)
+    {
+        DebugConsole.LogTimedAlt(line);
+        Debug.LogWarning(line);
+    }
+
     bool Refused(string what)
     {
         if (!busy)
@@ -248,13 +257,13 @@ public class ScreenStack
         AssetLoader.Instance().LoadAsync(ScreenFolder + path, prefab => {
             if (prefab == null)
             {
-                DebugConsole.LogTimedAlt("ScreenStack: no screen prefab " + path);
+                NoPrefab("ScreenStack: no screen prefab " + path);
                 return;
             }
             GameObject screen = Place(prefab, name, 0f);
             if (screen == null)
             {
-                DebugConsole.LogTimedAlt("ScreenStack: " + path + " is no screen prefab");
+                NoPrefab("ScreenStack: " + path + " is no screen prefab");
                 return;
             }
             screensByName[name] = screen;
@@ -475,7 +484,7 @@ public class ScreenStack
             GameObject popup = prefab != null ? Place(prefab, NameOf(path), depth) : null;
             if (popup == null)
             {
-                DebugConsole.LogTimedAlt("ScreenStack: no popup prefab " + path);
+                NoPrefab("ScreenStack: no popup prefab " + path);
                 onLoaded(null);
                 return;
             }
@@ -543,7 +552,7 @@ public class ScreenStack
         AssetLoader.Instance().LoadAsync(ScreenFolder + path, prefab => {
             GameObject notice = prefab != null ? Place(prefab, NameOf(path), NoticeZ) : null;
             if (notice == null)
-                DebugConsole.LogTimedAlt("ScreenStack: no notice prefab " + path);
+                NoPrefab("ScreenStack: no notice prefab " + path);
             noticeObject = notice;
             SetInputBlocker(true);
             callback(notice);
@@ -567,7 +576,7 @@ public class ScreenStack
             GameObject toast = prefab != null ? Place(prefab, NameOf(ToastPath), ToastZ) : null;
             if (toast == null)
             {
-                DebugConsole.LogTimedAlt("ScreenStack: no toast prefab");
+                NoPrefab("ScreenStack: no toast prefab");
                 return;
             }
             toastQueue.Enqueue(toast);
