@@ -1131,7 +1131,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "tap Territory", "wait FeatureMenu", "shot area_features", "tap Tasks", "seen Win a battle", "rect Digit1",
         "rect Digit2", "shot area_tasks", "tap Close", "wait FeatureMenu", "tap Rewards", "wait RewardCenterScreen",
         "shot area_centre", "tap NavC", "wait SignInScreen", "shot area_signin", "tap NavRewards", "seen Fire Knight", "rect Tab1", "rect Tab2",
-        "shot area_categories", "tap NavBack", "wait FeatureMenu", "tap Events", "wait EventBoardScreen", "wait EventBoardEntry/Picture", "shot area_board",
+        "shot area_categories", "tap NavBack", "wait FeatureMenu", "tap Events", "wait EventBoardScreen", "wait 0000/Picture", "wait 0001/Picture", "shot area_board",
         "tap NavBack", "wait FeatureMenu", "tap Close", "wait HomeScreen",
         "tap Shop", "wait GoodsShopScreen", "shot area_goods", "tap Linked", "wait TopUpScreen", "seen 10 gems", "shot area_recharge", "tap Close",
         "wait GoodsShopScreen", "tap Close", "wait HomeScreen",
