@@ -431,9 +431,11 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
 // second player sees in its request screen and accepts, after which each is
 // in the other's friend list; the first player creates a group in the group
 // hub, the second finds it in the hub's list and applies, and the first
-// accepts the application in the members tab, all by taps. Screenshots of
-// the popup, the player's card, the request row and the friend row, with
-// pixel probes.
+// accepts the application in the members tab, all by taps. Before that the
+// first player sends the second a mail from its mailbox's form, which the
+// second finds, unread, in its mailbox opened from home. Screenshots of the
+// popup, the player's card, the request row, the friend row and the mail
+// row, with pixel probes.
 TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
 {
     TestWorld world;
@@ -512,6 +514,21 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     EXPECT_NE(std::string::npos, card.find("] id True")) << card;
     EXPECT_EQ("card close hits OK", ProbeLine(ann, probe, "card close")) << ann;
 
+    // The mail: the first player writes it in its mailbox's form to the
+    // other's name and sends it; it reaches the other player's mailbox,
+    // unread, with the sender's name and text.
+    // Each leaves its mailbox by the screen's own Back, home again.
+    EXPECT_EQ("mail tap hits Tabs", ProbeLine(ann, probe, "mail tap")) << ann;
+    EXPECT_EQ("compose tap hits Delete", ProbeLine(ann, probe, "compose tap")) << ann;
+    EXPECT_EQ("send mail tap hits Send", ProbeLine(ann, probe, "send mail tap")) << ann;
+    EXPECT_EQ("mail sent True [Notice] [Your mail is sent.] [OK]", ProbeLine(ann, probe, "mail sent ")) << ann;
+    EXPECT_EQ("mail sent tap hits OK", ProbeLine(ann, probe, "mail sent tap")) << ann;
+    EXPECT_EQ("mail at the world True", ProbeLine(bo, probe, "mail at the world")) << bo;
+    EXPECT_EQ("mail tap hits Tabs", ProbeLine(bo, probe, "mail tap")) << bo;
+    EXPECT_EQ("mail from Sable [Sable:see you at the gate] unread mail_new", ProbeLine(bo, probe, "mail from")) << bo;
+    for (const std::string* output : {&ann, &bo})
+        EXPECT_EQ("mailbox back hits Back", ProbeLine(*output, probe, "mailbox back")) << *output;
+
     // The request in the other process, its accept, both friend lists.
     EXPECT_EQ("request from Sable True", ProbeLine(bo, probe, "request from")) << bo;
     EXPECT_EQ("request row [Sable]", ProbeLine(bo, probe, "request row")) << bo;
@@ -565,6 +582,11 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     ASSERT_TRUE(ReadPng(bundle + "/second/Documents/requests.png", rgba, width, height));
     EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(bo, probe, "requests.name"), 255, 255, 255, 40), 0.05)
         << ProbeLine(bo, probe, "rect requests.name");
+    // The mail's row in the second player's mailbox: its sender and text
+    // drawn in white on the row.
+    ASSERT_TRUE(ReadPng(bundle + "/second/Documents/mail.png", rgba, width, height));
+    EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(bo, probe, "mail.row"), 255, 255, 255, 40), 0.05)
+        << ProbeLine(bo, probe, "rect mail.row");
     ASSERT_TRUE(ReadPng(bundle + "/first/Documents/friends.png", rgba, width, height));
     EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(ann, probe, "friends.name"), 255, 255, 255, 40), 0.05)
         << ProbeLine(ann, probe, "rect friends.name");
