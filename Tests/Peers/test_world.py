@@ -335,6 +335,17 @@ class World(unittest.TestCase):
         self.assertEqual(1, self.game("RecordRefresh", [(fl["Kind"], "1")], sable)[0])
         young, _ = self.player("young", "pw-young-1", "Wren")
         self.assertEqual(0, self.game("RecordRefresh", [(fl["Kind"], "1")], young)[0])
+        # The sides' members are the world's players with a role, each on
+        # its own territory's side (both on the second, where a territory
+        # starts), the higher level first, with its level; the other sides
+        # list none, and no name the world has no player of.
+        t = self.p["Territory"]
+        code, sides = self.game("SideBoard", [(fl["Common"], "1")], sable)
+        self.assertEqual(1, code, sides)
+        members = {e[t["SideCode"]]: [(m[t["PlotName"]], m[t["MemberValue"]]) for m in e[t["SideMembers"]]]
+                   for e in sides[t["SideEntries"]]}
+        self.assertEqual({"1": [], "2": [("Sable", "18"), ("Wren", str(int(self.game("Player", (), young)[1][pl["Level"]])))],
+                          "3": [], "4": []}, members)
         # A new start draws a new password; the old one no longer logs in.
         world("stop", "--world", self.folder)
         self.start()
