@@ -335,6 +335,17 @@ class World(unittest.TestCase):
         self.assertEqual(1, self.game("RecordRefresh", [(fl["Kind"], "1")], sable)[0])
         young, _ = self.player("young", "pw-young-1", "Wren")
         self.assertEqual(0, self.game("RecordRefresh", [(fl["Kind"], "1")], young)[0])
+        # The sides' members are the world's players with a role, each on
+        # its own territory's side (both on the second, where a territory
+        # starts), the higher level first, with its level; the other sides
+        # list none, and no name the world has no player of.
+        t = self.p["Territory"]
+        code, sides = self.game("SideBoard", [(fl["Common"], "1")], sable)
+        self.assertEqual(1, code, sides)
+        members = {e[t["SideCode"]]: [(m[t["PlotName"]], m[t["MemberValue"]]) for m in e[t["SideMembers"]]]
+                   for e in sides[t["SideEntries"]]}
+        self.assertEqual({"1": [], "2": [("Sable", "18"), ("Wren", str(int(self.game("Player", (), young)[1][pl["Level"]])))],
+                          "3": [], "4": []}, members)
         # A new start draws a new password; the old one no longer logs in.
         world("stop", "--world", self.folder)
         self.start()
@@ -368,6 +379,27 @@ class World(unittest.TestCase):
         self.log_in("captain", password)
         record = self.game("Player", (), self.cookie)[1]
         self.assertEqual(("seasoned", 5), (record[c["LimitKey"]], grades[record[c["LimitKey"]]]))
+
+    def test_the_exchange_prices_each_card_at_its_points_and_refuses_another_price(self):
+        """The group exchange's offers cost the points the kit's card table
+        gives their cards (the price the exchange's card shows); a kit whose
+        offer names another price stops the start with a line naming the
+        card."""
+        with open(os.path.join(KIT, "Server", "groups.json"), encoding="utf-8") as f:
+            seed = json.load(f)["groups"]
+        with open(os.path.join(KIT, "Tables", "cards.json"), encoding="utf-8") as f:
+            rows = json.load(f)[self.p["DataTables"]["AnswerRows"]]
+        points = {row["id"]: row[self.p["CardTemplate"]["M07"]] for row in rows}
+        offers = world_peers.group_rules(KIT, self.p, seed)["exchange"]["offers"]
+        self.assertTrue(offers)
+        for offer in offers:
+            self.assertGreater(offer["funds"], 0, offer)
+            self.assertEqual(points[offer["card"]], offer["funds"], offer)
+        for wrong in ({"card": "101", "funds": points["101"] + 1}, {"card": "101"}, {"card": "999", "funds": 100}):
+            with self.subTest(offer=wrong):
+                with self.assertRaises(world_peers.WorldError) as refused:
+                    world_peers.group_rules(KIT, self.p, dict(seed, exchange=dict(seed["exchange"], offers=[wrong])))
+                self.assertIn("card %s " % wrong["card"], str(refused.exception))
 
     def test_a_limit_table_that_breaks_its_rules_is_refused_with_the_record_it_names(self):
         c = self.p["Collections"]

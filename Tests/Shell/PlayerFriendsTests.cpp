@@ -431,9 +431,11 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
 // second player sees in its request screen and accepts, after which each is
 // in the other's friend list; the first player creates a group in the group
 // hub, the second finds it in the hub's list and applies, and the first
-// accepts the application in the members tab, all by taps. Screenshots of
-// the popup, the player's card, the request row and the friend row, with
-// pixel probes.
+// accepts the application in the members tab, all by taps. Before that the
+// first player sends the second a mail from its mailbox's form, which the
+// second finds, unread, in its mailbox opened from home. Screenshots of the
+// popup, the player's card, the request row, the friend row and the mail
+// row, with pixel probes.
 TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
 {
     TestWorld world;
@@ -512,6 +514,21 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     EXPECT_NE(std::string::npos, card.find("] id True")) << card;
     EXPECT_EQ("card close hits OK", ProbeLine(ann, probe, "card close")) << ann;
 
+    // The mail: the first player writes it in its mailbox's form to the
+    // other's name and sends it; it reaches the other player's mailbox,
+    // unread, with the sender's name and text.
+    // Each leaves its mailbox by the screen's own Back, home again.
+    EXPECT_EQ("mail tap hits Tabs", ProbeLine(ann, probe, "mail tap")) << ann;
+    EXPECT_EQ("compose tap hits Delete", ProbeLine(ann, probe, "compose tap")) << ann;
+    EXPECT_EQ("send mail tap hits Send", ProbeLine(ann, probe, "send mail tap")) << ann;
+    EXPECT_EQ("mail sent True [Notice] [Your mail is sent.] [OK]", ProbeLine(ann, probe, "mail sent ")) << ann;
+    EXPECT_EQ("mail sent tap hits OK", ProbeLine(ann, probe, "mail sent tap")) << ann;
+    EXPECT_EQ("mail at the world True", ProbeLine(bo, probe, "mail at the world")) << bo;
+    EXPECT_EQ("mail tap hits Tabs", ProbeLine(bo, probe, "mail tap")) << bo;
+    EXPECT_EQ("mail from Sable [Sable:see you at the gate] unread mail_new", ProbeLine(bo, probe, "mail from")) << bo;
+    for (const std::string* output : {&ann, &bo})
+        EXPECT_EQ("mailbox back hits Back", ProbeLine(*output, probe, "mailbox back")) << *output;
+
     // The request in the other process, its accept, both friend lists.
     EXPECT_EQ("request from Sable True", ProbeLine(bo, probe, "request from")) << bo;
     EXPECT_EQ("request row [Sable]", ProbeLine(bo, probe, "request row")) << bo;
@@ -565,6 +582,11 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     ASSERT_TRUE(ReadPng(bundle + "/second/Documents/requests.png", rgba, width, height));
     EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(bo, probe, "requests.name"), 255, 255, 255, 40), 0.05)
         << ProbeLine(bo, probe, "rect requests.name");
+    // The mail's row in the second player's mailbox: its sender and text
+    // drawn in white on the row.
+    ASSERT_TRUE(ReadPng(bundle + "/second/Documents/mail.png", rgba, width, height));
+    EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(bo, probe, "mail.row"), 255, 255, 255, 40), 0.05)
+        << ProbeLine(bo, probe, "rect mail.row");
     ASSERT_TRUE(ReadPng(bundle + "/first/Documents/friends.png", rgba, width, height));
     EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(ann, probe, "friends.name"), 255, 255, 255, 40), 0.05)
         << ProbeLine(ann, probe, "rect friends.name");
@@ -1062,9 +1084,9 @@ std::string RunVeteranWalk(TestWorld& world, const std::string& account, const s
 // world's record fills the map (the player's name and balance, the plots'
 // names, drawn over its pictures). The map's menu slides out; its finish-now asks for the build's
 // price and is declined; its Sides opens the side overview of the
-// world's four sides, drawn with their names, and a side's Members its
-// members popup with the side's rows; each is left by its own button, and
-// home again.
+// world's four sides, drawn with their names and the world's players on
+// them, and the player's own side's Members its members popup with a row
+// for each of them; each is left by its own button, and home again.
 TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Player)
 {
     TestWorld world;
@@ -1075,8 +1097,9 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Territory;wait FeatureMenu;tap Territory;wait TerritoryMapScreen;"
         "wait Balance;text Name;text Balance;text Caption;shot territory_map;tap Toggle;wait Exit;wait FinishNow;wait Sides;"
         "rect Sides;shot territory_menu;tap FinishNow;wait LabelHolder;text Message;rect Yes;shot territory_finish;tap No;"
-        "gone LabelHolder;tap Sides;wait SideOverviewScreen;wait Detail;seen North 1;seen 162;rect Caption;rect Detail;shot territory_sides;"
-        "tap Detail;wait SideMembersPopup;seen North 2;shot territory_members;tap Close;gone SideMembersPopup;tap Close;"
+        "gone LabelHolder;tap Sides;wait SideOverviewScreen;wait Detail;seen Sable;seen 162;text Side1/Top0;rect Caption;rect Detail;"
+        "shot territory_sides;tap Side1/Detail;wait SideMembersPopup;seen Sable;text SideMembersPopup/Name;shot territory_members;tap Close;"
+        "gone SideMembersPopup;tap Close;"
         "wait TerritoryMapScreen;tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
         &bundle);
     const char* const probe = "SocialWalk";
@@ -1085,11 +1108,11 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
                              "tap 6 wait TerritoryMapScreen -> ok top territory_map", "tap 12 tap Toggle -> hits Toggle",
                              "tap 18 tap FinishNow -> hits FinishNow", "tap 19 wait LabelHolder -> ok", "tap 23 tap No -> hits No",
                              "tap 24 gone LabelHolder -> ok top territory_map", "tap 25 tap Sides -> hits Sides top side_overview",
-                             "tap 28 seen North 1 -> ok top side_overview", "tap 29 seen 162 -> ok top side_overview",
-                             "tap 33 tap Detail -> hits Detail top side_members",
-                             "tap 35 seen North 2 -> ok", "tap 37 tap Close -> hits Close top side_overview",
-                             "tap 39 tap Close -> hits Close top territory_map", "tap 41 tap Back -> hits Back top events",
-                             "tap 43 tap Close -> hits Close", "tap 44 wait HomeScreen -> ok top home"})
+                             "tap 28 seen Sable -> ok top side_overview", "tap 29 seen 162 -> ok top side_overview",
+                             "tap 34 tap Side1/Detail -> hits Detail top side_members",
+                             "tap 36 seen Sable -> ok", "tap 39 tap Close -> hits Close top side_overview",
+                             "tap 41 tap Close -> hits Close top territory_map", "tap 43 tap Back -> hits Back top events",
+                             "tap 45 tap Close -> hits Close", "tap 46 wait HomeScreen -> ok top home"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's record on the map: the player's role and the gems the
     // world's player has earned, the first plot's name.
@@ -1144,13 +1167,28 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     EXPECT_GT(ShareNear(rgba, width, height, name, 77, 31, 5, 60), 0.05) << ProbeLine(output, probe, "rect Caption");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_members.png", rgba, width, height));
     int x = 0, y = 0;
-    ASSERT_EQ(2, std::sscanf(ProbeLine(output, probe, "seen North 2 at").c_str(), "seen North 2 at %d %d", &x, &y)) << output;
+    const size_t popup = output.find("SocialWalk tap 35 ");
+    ASSERT_NE(std::string::npos, popup) << output;
+    ASSERT_EQ(2, std::sscanf(ProbeLine(output.substr(popup), probe, "seen Sable at").c_str(), "seen Sable at %d %d", &x, &y)) << output;
     ScreenRect row;
     row.left = x - 40;
     row.right = x + 40;
     row.top = y - 10;
     row.bottom = y + 10;
-    EXPECT_GT(ShareNear(rgba, width, height, row, 77, 31, 5, 60), 0.03) << ProbeLine(output, probe, "seen North 2 at");
+    EXPECT_GT(ShareNear(rgba, width, height, row, 77, 31, 5, 60), 0.03) << ProbeLine(output.substr(popup), probe, "seen Sable at");
+    // The side's members are the world's players: the player's own side
+    // (the second) lists the player, the overview's first name and the
+    // popup's first row both, and that name is a role of the world's
+    // players' records; no side shows a name the world has no player of.
+    EXPECT_EQ("text Side1/Top0 [Sable]", ProbeLine(output, probe, "text Side1/Top0")) << output;
+    EXPECT_EQ("text SideMembersPopup/Name [Sable]", ProbeLine(output, probe, "text SideMembersPopup/Name")) << output;
+    PlatformJson players;
+    ASSERT_TRUE(PlatformJson::Parse(ReadText(world.Folder() + "/game_server/players.json"), &players));
+    bool known = false;
+    for (const auto& player : players.members)
+        known |= player.second.TextOf("role") == "Sable";
+    EXPECT_TRUE(known) << players.Write();
+    EXPECT_EQ(std::string::npos, output.find("North 1")) << output;
 }
 
 // A group's fee by taps from home, the kit's 100 gems: a new player (40

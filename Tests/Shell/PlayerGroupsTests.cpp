@@ -125,7 +125,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "late claim answer on a removed row: removed True state b",
              "rewards a:reward_wait_pict b:reward_can_go c:reward_got_pic",
              "claimed c reward_got_pic",
-             "paid text [Pay 100 gems once.|The bonus lasts a day.] breaks True",
+             "paid text [100 gems: the group's funds|grow by 100.] breaks True",
              "option 1 gems 200 -> 100 GroupsNoticeWindow paid.option.got",
              "option 2 gems 100 -> 80 GroupsNoticeWindow paid.option.got",
              "option 1 waiting overlay False",
@@ -641,10 +641,10 @@ TEST(PlayerGroups, AMemberTakesACardFromTheExchangeAndGivesToTheGroupByTapsInThe
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait ScreenG;tap ScreenG;wait group_row__0;tap TabCreate;"
         "wait KindButtnB;tap Name;type Lantern;release;tap KindButtnB;tap Create;wait Yes;tap Yes;gone Yes;tap TabList;tap Back;"
         "wait ScreenG;tap ScreenG;wait GroupInfoPanel;wait Back;text Funds;"
-        "tap Exchange;wait CardExchangeItem;frames 3;text Wait;text 000000/Name;text 000000/Points;rect 000000;rect Take;shot group_exchange;"
+        "tap Exchange;wait CardExchangeItem;frames 3;text Wait;text 000000/Name;text 000000/Points;text 000000/PointsCaption;rect 000000/Points;rect 000000;rect Take;shot group_exchange;"
         "tap Take;wait Yes;text Message;tap Yes;gone Yes;frames 5;text Counter;shot group_exchanged;"
         "tap SpeedUp;wait Yes;shown Message;shot group_speedup;tap Yes;gone Yes;frames 5;text Wait;shot group_sped;tap ExchangeClose;gone CardExchangeItem;"
-        "tap Support;wait PaidOptionsPopup;text PaidOptionsPopup/A;rect Option2;shot group_paid;tap Option2;wait Yes;text Message;tap Yes;"
+        "tap Support;wait PaidOptionsPopup;text PaidOptionsPopup/A;text PaidOptionsPopup/B;text PaidOptionsPopup/C;rect Option2;shot group_paid;tap Option2;wait Yes;text Message;shot group_paid_ask;tap Yes;"
         "wait Body;text Body;tap OK;gone Body;tap PaidClose;gone PaidOptionsPopup;wait GroupInfoPanel;frames 5;text Funds;shot group_funds";
     std::string bundle;
     const std::string output = RunWorldWalk(world, "veteran", "Sable", steps, &bundle);
@@ -661,14 +661,23 @@ TEST(PlayerGroups, AMemberTakesACardFromTheExchangeAndGivesToTheGroupByTapsInThe
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Funds [1000]\n")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Wait [READY!!!]\n")) << output;
     EXPECT_EQ("text 000000/Name [Fire Knight]", ProbeLine(output, probe, "text 000000/Name")) << output;
+    // Each card shows its points, its price in the group's funds: the
+    // Fire Knight's 200, which the exchange takes.
+    EXPECT_EQ("text 000000/Points [200]", ProbeLine(output, probe, "text 000000/Points")) << output;
+    EXPECT_EQ("text 000000/PointsCaption [Funds]", ProbeLine(output, probe, "text 000000/PointsCaption")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Message [Exchange this card?]")) << output;
     EXPECT_EQ("text Counter [1]", ProbeLine(output, probe, "text Counter")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk shown Message [End the wait for 6 gems?]")) << output;
     EXPECT_EQ(194, SocialWalkGems(output, "group_sped")) << output;
     // The paid options: their texts, the 20 gems' option asked and thanked
     // for; the panel shows the group's funds after the close: 800 + 20.
-    EXPECT_EQ("text PaidOptionsPopup/A [Pay 100 gems once.|The bonus lasts a day.]", ProbeLine(output, probe, "text PaidOptionsPopup/A")) << output;
-    EXPECT_NE(std::string::npos, output.find("SocialWalk text Message [Monthly pass]")) << output;
+    // The texts say what the world does with each: the gems or coins given
+    // grow the group's funds.
+    EXPECT_EQ("text PaidOptionsPopup/A [100 gems: the group's funds|grow by 100.]", ProbeLine(output, probe, "text PaidOptionsPopup/A")) << output;
+    EXPECT_EQ("text PaidOptionsPopup/B [20 gems: the group's funds|grow by 20.]", ProbeLine(output, probe, "text PaidOptionsPopup/B")) << output;
+    EXPECT_EQ("text PaidOptionsPopup/C [Coins, in steps of 1000:|100 coins add 1 to the funds.]", ProbeLine(output, probe, "text PaidOptionsPopup/C"))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Message [Give 20 gems to the group's funds?]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Body [Thank you!]")) << output;
     EXPECT_EQ(174, SocialWalkGems(output, "group_funds")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Funds [820]\n")) << output;
@@ -709,6 +718,9 @@ TEST(PlayerGroups, AMemberTakesACardFromTheExchangeAndGivesToTheGroupByTapsInThe
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_exchange.png", rgba, width, height));
     EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, probe, "Take"), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect Take");
+    // The points drawn in white on the card's cell.
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "000000/Points"), -20, -4), 255, 255, 255, 60), 0.03)
+        << ProbeLine(output, probe, "rect 000000/Points");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_paid.png", rgba, width, height));
     EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, probe, "Option2"), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect Option2");
 }

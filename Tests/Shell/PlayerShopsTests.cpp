@@ -64,7 +64,7 @@ const char* const kShopsScenario = R"({"answers": {
         {"groupid": "ch12", "title1": "Sixty", "cost": "30", "productid": "gem.60", "entry_texts": "e60", "cnt": "0"},
         {"groupid": "ch12", "title1": "Ten again", "cost": "6", "productid": "gem.10", "entry_texts": "e10b", "cnt": "2"}]},
                   "extra": {"banner": "sale.png"}},
-    "CardShop18": {"data": {"my_amount": "500", "offers": [{"card": "12", "price": "120"}, {"card": "7", "price": "90"}]}},
+    "CardShop18": {"data": {"my_amount": "500", "offers": [{"card": "12", "price": "120"}, {"card": "112", "price": "90"}]}},
     "CardShopBuy18": {"data": {"my_amount": "380"}},
     "RecordDetail": {"code": 1, "data": {}},
     "ActionRequestPath": {"data": {}},
@@ -75,7 +75,7 @@ const char* const kShopsScenario = R"({"answers": {
                          "picture": "starter.png"}],
            "normal": [{"shop_entry": "e2", "entry_name": "Gem pack", "amount_text": "x1", "gold": "40"},
                       {"shop_entry": "e2", "entry_name": "Gem pack again", "amount_text": "x9", "gold": "1"}],
-           "rewards": {"e1": "12_7_30", "e2": "30"},
+           "rewards": {"e1": "12_112_30", "e2": "30"},
            "purchases": [{"transaction": "t-1", "product": "gem.10", "gems": 100}],
            "cards": {"accept": [["918273", "645321"]]}}})";
 // White pixels in a box around a point (top-left origin).
@@ -210,7 +210,7 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_NE(std::string::npos, output.find("goods id given twice: gem.10")) << output;
     // Nothing is bought without a selection or with a cancelled question.
     // Each entry's caption carries its own price in the confirmation's text.
-    EXPECT_EQ("points list 2 balance 500 names Twelve,Seven highlights pt_normal,pt_selected selected 1 asked without a pick +0 "
+    EXPECT_EQ("points list 2 balance 500 names Twelve,Wave Sage highlights pt_normal,pt_selected selected 1 asked without a pick +0 "
               "captions Buy for 120 points?|Buy for 90 points?",
               ShopsLine(output, "points list"))
         << output;
@@ -227,7 +227,7 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
         << output;
     // The balances after a purchase are the server's; the entry it asked
     // about is the one marked bought.
-    EXPECT_EQ("bought e1 coins 5 bought 3 price 130 reward 12_7_30 pending e1", ShopsLine(output, "bought e1")) << output;
+    EXPECT_EQ("bought e1 coins 5 bought 3 price 130 reward 12_112_30 pending e1", ShopsLine(output, "bought e1")) << output;
     EXPECT_EQ("short coins popups +1", ShopsLine(output, "short coins")) << output;
     EXPECT_EQ("gems question True key shop.gems.confirm gems 40", ShopsLine(output, "gems question")) << output;
     EXPECT_EQ("bought e2 gems 0 label 0", ShopsLine(output, "bought e2")) << output;
@@ -256,9 +256,14 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, x, y, 12), 20) << x << " " << y;
     ASSERT_EQ(2, std::sscanf(ShopsLine(output, "reward covered row at").c_str(), "reward covered row at %d %d", &x, &y)) << output;
     EXPECT_EQ(0, ShopsDarkTextPixels(rgba, width, height, x, y, 12)) << "the row draws over the notice at " << x << " " << y;
-    EXPECT_EQ("result order 7:Seven,30:Thirty,12:Twelve", ShopsLine(output, "result order")) << output;
-    EXPECT_EQ("high star 7 Seven notices 1 result coins 5", ShopsLine(output, "high star ")) << output;
+    EXPECT_EQ("result order 112:Wave Sage,30:Thirty,12:Twelve", ShopsLine(output, "result order")) << output;
+    EXPECT_EQ("high star 112 Wave Sage notices 1 result coins 5", ShopsLine(output, "high star 1")) << output;
+    // The notice's picture is the card's icon of the kit (its type's blue
+    // artwork), not the loader's grey stand-in.
+    EXPECT_EQ("high star picture 32x32", ShopsLine(output, "high star picture")) << output;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/result.png", rgba, width, height)) << output;
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, "ShopsProbe", "high star picture"), 4, 4), 60, 160, 230, 40), 0.5)
+        << ShopsLine(output, "rect high star picture");
     // The notice's card name dark on its light panel; the dialog's balance
     // behind the notice's shade.
     ASSERT_EQ(2, std::sscanf(ShopsLine(output, "high star name at").c_str(), "high star name at %d %d", &x, &y)) << output;

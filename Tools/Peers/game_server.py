@@ -391,6 +391,8 @@ class GameServerState:
                     world.shops.save()
                 world.shops.ledger = lambda transaction, player=key: self.ledger.claim(transaction, player)
                 world.regions, world.territory = self.own_stores(folder)
+                if world.territory is not None:
+                    world.territory.roster = self.side_roster
                 # One balance per currency for the player, the shops': the
                 # card and goods shops, strengthen fees and sales, stage and
                 # maze coins, paid attempts, rewards, mail, group fees,
@@ -411,6 +413,29 @@ class GameServerState:
                             store.save() if store is world.regions else store.write()
                 self.worlds[key] = world
             return world
+
+    def side_roster(self):
+        """The world's players by the side of their own territory: side key
+        -> [(role name, level)], the highest level first. A player whose
+        territory is not loaded yet is on the side its kept territory file
+        names, or on the side a new territory starts on."""
+        f = self.protocol["Friends"]
+        start = str(self.scenario.get("territory", {}).get("side", 2))
+        with self.lock:
+            loaded = {uid: str(w.territory.side) for uid, w in self.worlds.items() if w.territory is not None}
+        roster = {}
+        for uid, entry in self.players.directory().items():
+            side = loaded.get(uid)
+            if side is None:
+                try:
+                    kept = peerlib.read_state(os.path.join(self.state_folder or ".", "players", uid, "territory.json"))
+                except peerlib.StateError:
+                    kept = None
+                side = str(kept.get("side", start)) if isinstance(kept, dict) else start
+            roster.setdefault(side, []).append((str(entry[f["Name"]]), int(entry[f["Level"]] or 1)))
+        for members in roster.values():
+            members.sort(key=lambda m: (-m[1], m[0]))
+        return roster
 
     def own_stores(self, folder):
         """A player's own spots and regions and territory, kept in the

@@ -11,7 +11,9 @@ again here: the action options open above balances 150 (actions 2 and 3),
 300 (actions 0 and 1, payment kind 1) and 160 (actions 0 and 1, payment kind
 2), a purchase needs the price and an action out of its cooldown,
 finish-now needs (seconds / 60 + 1) x 10, a plot choice is refused while
-the build countdown runs or at notice state 2.
+the build countdown runs or at notice state 2. In the playable world the side
+answer lists each side's members from the world's players: every player with
+a role, on the side of its own territory, with its level.
 
 A map fight (FightMap, played by the server alone) the player wins takes
 the current plot for the
@@ -41,6 +43,9 @@ COLUMNS = 11
 NO_COUNTDOWN = 9999
 
 KIND_SIDES, KIND_OWNERS, KIND_VALUES, KIND_STOCK, KIND_STATUS, KIND_READY = 203, 204, 205, 206, 207, 208
+# The icon member of a side member of the world's players (after the
+# game's icon prefix, a picture of the kit's atlas).
+MEMBER_ICON = "honor"
 
 
 class Refusal(Exception):
@@ -89,6 +94,9 @@ class Territory:
         self.f = protocol["Fields"]
         self.currency = protocol["Player"]["Currency"]
         self.push = push or (lambda kind, text, sender=None: None)
+        # The world's players by side ({side key: [(name, level), ...]}),
+        # asked for each side answer; None outside the playable world.
+        self.roster = None
         self.lock = threading.Lock()
         self.file = os.path.join(folder or ".", "territory.json")
         s = scenario if isinstance(scenario, dict) else {}
@@ -295,13 +303,20 @@ class Territory:
     def route_SideBoard(self, values):
         t = self.t
         names = {"1": "North", "2": "East", "3": "South", "4": "West"}
+        # In the playable world each side's members are the world's players
+        # on it, the highest level first, each with its level and the
+        # member mark; without the world's players every side but the last
+        # lists members of its own.
+        roster = self.roster() if self.roster is not None else None
         entries = []
         for k in SIDES:
-            members = [{t["PlotName"]: "%s %d" % (names[k], j + 1), t["MemberValue"]: str(100 - j), t["MemberIcon"]: str(j + 1)}
-                       for j in range(int(k) + 1)]
             entry = {t["SideCode"]: k, t["PlotName"]: names[k]}
-            if k != "4":
-                entry[t["SideMembers"]] = members
+            if roster is not None:
+                entry[t["SideMembers"]] = [{t["PlotName"]: name, t["MemberValue"]: str(level), t["MemberIcon"]: MEMBER_ICON}
+                                           for name, level in roster.get(k, [])]
+            elif k != "4":
+                entry[t["SideMembers"]] = [{t["PlotName"]: "%s %d" % (names[k], j + 1), t["MemberValue"]: str(100 - j),
+                                            t["MemberIcon"]: str(j + 1)} for j in range(int(k) + 1)]
             entries.append(entry)
         # Each side's figures from the territory's state: the plots it holds,
         # its stock on them, its own count, its ready figure and the capacity

@@ -241,6 +241,18 @@ def group_rules(kit, protocol, seed):
     for member, key in (("speedup_minutes", g["ConstSpeedUpMinutes"]), ("speedup_price", g["ConstSpeedUpPrice"])):
         if key in constants:
             exchange[member] = int(constants[key])
+    # Each offered card costs its points in the kit's card table, the figure
+    # the exchange's card shows as its price: an offer at another price
+    # stops the start with one line.
+    rows = protocol["DataTables"]["AnswerRows"]
+    points = protocol["CardTemplate"]["M07"]
+    cards = {str(row["id"]): row for row in read_kit(kit, "Tables", "cards.json")[rows]}
+    for offer in exchange.get("offers", []):
+        shown = cards.get(str(offer.get("card")), {}).get(points)
+        if shown != offer.get("funds"):
+            raise WorldError("%s: the exchange's card %s costs %s funds, but %s gives it %s points"
+                             % (os.path.join(kit, "Server", "groups.json"), offer.get("card"), offer.get("funds"),
+                                os.path.join(kit, "Tables", "cards.json"), shown))
     seed["exchange"] = exchange
     text = read_kit(kit, "Texts", "strings_en.json").get(g["CreateLevelKey"])
     if text:

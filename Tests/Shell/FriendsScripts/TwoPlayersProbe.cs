@@ -17,13 +17,17 @@ using static ProbeSteps;
 // second player accepts the request in the friend request screen. The first
 // player creates a group; the second applies; the first accepts. Each logs
 // ("TwoPlayers <what>") what it saw; the peers' records show the rest.
-// Screenshots: actions.png (the player-action popup), info.png (the
-// player's card), requests.png (the request from the first player) and
-// friends.png (the friend list with the other player).
+// Before all that the first player writes the second a mail in its
+// mailbox's form; the second, once the world has it, opens its mailbox from
+// home and finds the mail's row. Screenshots: actions.png (the
+// player-action popup), info.png (the player's card), requests.png (the
+// request from the first player), friends.png (the friend list with the
+// other player) and mail.png (the second player's mailbox).
 public class TwoPlayersProbe : MonoBehaviour
 {
     public const string GroupName = "Lantern";
     public const string Hello = "hello from Borin";
+    public const string MailText = "see you at the gate";
 
     static void Log(string line) { Console.WriteLine("TwoPlayers " + line); }
 
@@ -129,6 +133,8 @@ public class TwoPlayersProbe : MonoBehaviour
     IEnumerator First(HomeScreen home, string other)
     {
         ChatScreen chat = home.chat;
+        yield return StartCoroutine(SendMail(home, other));
+        chat.ShowPanel();
         ChatLine line = null;
         RichTextLink link = null;
         yield return StartCoroutine(Until(() => (line = LineFrom(chat, other, out link)) != null));
@@ -254,6 +260,113 @@ public class TwoPlayersProbe : MonoBehaviour
             }
         }
         Log("application accepted " + accepted);
+    }
+
+    // The mailbox from home's mail button; the list view's Back leaves it.
+    IEnumerator OpenMailbox(HomeScreen home, Action<MailboxScreen> opened)
+    {
+        if (home.chat != null && home.chat.IsShown())
+            home.chat.HidePanel();
+        yield return StartCoroutine(Until(() => Deep(home.transform, "Tabs") != null && ProbeSteps.TransitionEnded(), 20));
+        yield return StartCoroutine(Frames(10));
+        Log("mail tap " + TapThrough(Deep(home.transform, "Tabs")));
+        MailboxScreen mailbox = null;
+        yield return StartCoroutine(Until(() => (mailbox = FindObjectOfType(typeof(MailboxScreen)) as MailboxScreen) != null &&
+                                                 mailbox.mailObjects != null && ProbeSteps.TransitionEnded(), 20));
+        yield return StartCoroutine(Frames(10));
+        opened(mailbox);
+    }
+
+    // The mailbox's row of a mail from the player of that name, or null.
+    static MailEntry MailRowFrom(MailboxScreen mailbox, string name)
+    {
+        foreach (GameObject o in mailbox != null && mailbox.mailObjects != null ? mailbox.mailObjects : new GameObject[0])
+        {
+            MailEntry entry = o != null && o.activeInHierarchy ? o.GetComponent<MailEntry>() : null;
+            if (entry != null && RecordRead.TextOrEmpty(entry.mail, ProtocolNames.Mail.Sender) == name)
+                return entry;
+        }
+        return null;
+    }
+
+    // The screen's own Back button (each mail row has a backdrop of that
+    // name too).
+    static Transform MailboxBack(MailboxScreen mailbox)
+    {
+        return mailbox != null ? mailbox.transform.Find("Back") : null;
+    }
+
+    IEnumerator LeaveMailbox(MailboxScreen mailbox)
+    {
+        // Once the rows are laid out the ray at Back reaches it.
+        yield return StartCoroutine(UntilTakesTaps(() => MailboxBack(mailbox), 20));
+        Log("mailbox back " + TapThrough(MailboxBack(mailbox)));
+        yield return StartCoroutine(Until(() => Top<HomeScreen>() != null && ProbeSteps.TransitionEnded(), 20));
+        yield return StartCoroutine(Frames(10));
+    }
+
+    // A mail to the other player by its name, written in the mailbox's
+    // form and sent by its Send, as a player writes one.
+    IEnumerator SendMail(HomeScreen home, string other)
+    {
+        MailboxScreen mailbox = null;
+        yield return StartCoroutine(OpenMailbox(home, m => mailbox = m));
+        Log("compose tap " + TapThrough(Deep(mailbox != null ? mailbox.transform : null, "Delete")));
+        MailComposePanel form = null;
+        yield return StartCoroutine(Until(() => (form = FindObjectOfType(typeof(MailComposePanel)) as MailComposePanel) != null, 20));
+        yield return StartCoroutine(Frames(5));
+        form.receiverInput.SetText(other);
+        form.contentInput.SetText(MailText);
+        Log("send mail tap " + TapThrough(Deep(form.transform, "Send")));
+        Transform ok = null;
+        yield return StartCoroutine(Until(() => (ok = FrontNamed("OK")) != null && Popup<TwoLabelPanel>() != null && ProbeSteps.TransitionEnded(), 20));
+        yield return StartCoroutine(Frames(5));
+        Log("mail sent " + (ok != null) + " " + Labels(Popup<TwoLabelPanel>()));
+        Log("mail sent tap " + TapThrough(ok));
+        yield return StartCoroutine(Until(() => FindObjectOfType(typeof(MailComposePanel)) == null && Popup<TwoLabelPanel>() == null, 20));
+        yield return StartCoroutine(LeaveMailbox(mailbox));
+    }
+
+    // The other player's mail in the mailbox: its row, unread, with the
+    // sender's name and the text.
+    IEnumerator ReadMail(HomeScreen home, string other)
+    {
+        bool arrived = false;
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!arrived && clock.Elapsed.TotalSeconds < WaitSeconds)
+        {
+            yield return StartCoroutine(Ask(ProtocolNames.Paths.MailList));
+            for (int i = 0; answerData != null && answerData.IsArray() && i < answerData.Count(); ++i)
+                arrived |= RecordRead.TextOrEmpty(answerData.ItemAt(i), ProtocolNames.Mail.Sender) == other;
+            for (int i = 0; i < 20 && !arrived; ++i)
+            {
+                Waiting();
+                yield return null;
+            }
+        }
+        Log("mail at the world " + arrived);
+        MailboxScreen mailbox = null;
+        yield return StartCoroutine(OpenMailbox(home, m => mailbox = m));
+        MailEntry entry = null;
+        yield return StartCoroutine(Until(() => (entry = MailRowFrom(mailbox, other)) != null, 20));
+        string row = "none";
+        if (entry != null)
+        {
+            row = "[" + (entry.previewLabel != null ? entry.previewLabel.Text.Replace("\n", "|") : "") + "] " +
+                  (entry.GetState() == ProtocolNames.Codes.MailUnread ? "unread" : "read") + " " +
+                  (entry.stateImage != null ? entry.stateImage.GetImageName() : "");
+            // The preview's text starts at its point and runs right.
+            if (entry.previewLabel != null)
+            {
+                Vector3 p = ScreenPoint(entry.previewLabel.transform);
+                Log("rect mail.row " + (int)p.x + " " + ((int)p.y - 12) + " " + ((int)p.x + 220) + " " + ((int)p.y + 12));
+            }
+        }
+        Log("mail from " + other + " " + row);
+        Application.CaptureScreenshot("mail.png");
+        yield return StartCoroutine(Frames(3));
+        yield return StartCoroutine(LeaveMailbox(mailbox));
+        home.chat.ShowPanel();
     }
 
     // The group hub by taps from home: the main menu, its Group.
@@ -415,6 +528,8 @@ public class TwoPlayersProbe : MonoBehaviour
         }
         Log("chat send " + sendTap);
         Log("request from " + other + " " + (otherId != null));
+        // The other player's mail, sent before its request.
+        yield return StartCoroutine(ReadMail(home, other));
 
         // The friend table as the friend list loads it, then the request
         // screen: the row of the other player, then accept.

@@ -158,7 +158,7 @@ public class ShopsProbe : MonoBehaviour
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         DataTable.Instance().Fill(JsonText.Parse(
-            "[{\"key\": \"12\", \"name\": \"Twelve\", \"grade\": 3, \"type\": \"1\"}, {\"key\": \"7\", \"name\": \"Seven\", \"grade\": 5, \"type\": \"2\"}," +
+            "[{\"key\": \"12\", \"name\": \"Twelve\", \"grade\": 3, \"type\": \"1\"}, {\"key\": \"112\", \"name\": \"Wave Sage\", \"grade\": 5, \"type\": \"2\"}," +
             " {\"key\": \"30\", \"name\": \"Thirty\", \"grade\": 3, \"type\": \"2\"}]"));
         PlatformResult login = null;
         yield return StartCoroutine(ProbeSteps.LogInTestAccount(r => login = r));
@@ -361,7 +361,7 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Late<PointCardShopScreen>("points list", Sh.PointShopScreen, s => () => s.OnList(list)));
         yield return StartCoroutine(Late<PointCardShopScreen>("points bought", Sh.PointShopScreen, s => () => s.OnBought(Answer("{" + code + "{}}"))));
         yield return StartCoroutine(Late<CardShopScreen>("card shop list", Sh.CardShopScreen, s => () => s.OnListAnswer(Answer("{" + code + "{}}"))));
-        string bought = "{" + code + "[\"7\"], \"" + Sh.BalancesMember + "\": {\"" + ProtocolNames.Screens.Coins + "\": 77}}";
+        string bought = "{" + code + "[\"112\"], \"" + Sh.BalancesMember + "\": {\"" + ProtocolNames.Screens.Coins + "\": 77}}";
         yield return StartCoroutine(Late<CardShopScreen>("card shop bought", Sh.CardShopScreen, s => () => s.OnPurchaseAnswer(Answer(bought))));
         Log("late card shop bought coins " + ShopBalances.Coins());
         yield return StartCoroutine(Late<TopUpScreen>("top-up level", Sh.TopUpScreenPath, s => () => s.OnLevelAnswer(Answer("{" + code + "{\"" +
@@ -370,7 +370,7 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Late<GoodsShopScreen>("goods shop", Sh.GoodsShopScreen, s => () => s.OnShopAnswer(Answer("{" + code + "{}, \"" +
             Sh.BannerMember + "\": \"sale.png\"}"))));
         yield return StartCoroutine(Late<PaymentPanel>("goods groups", Sh.GoodsShopScreen, s => () => s.OnGroupsReady(7)));
-        string again = "{" + code + "[\"7\"], \"" + Sh.BalancesMember + "\": {\"" + ProtocolNames.Screens.Coins + "\": 66}}";
+        string again = "{" + code + "[\"112\"], \"" + Sh.BalancesMember + "\": {\"" + ProtocolNames.Screens.Coins + "\": 66}}";
         yield return StartCoroutine(Late<CardShopResultDialog>("result dialog", Sh.ResultDialog, d => () => d.OnBuyAgainAnswer(Answer(again))));
         Log("late result dialog coins " + ShopBalances.Coins());
         ClearPopups();
@@ -627,6 +627,12 @@ public class ShopsProbe : MonoBehaviour
         Log("high star " + high.cardPanel.cardId + " " + high.cardPanel.cardNameLabel.Text + " notices " +
             FindObjectsOfType(typeof(HighStarCardNotice)).Length + " result coins " + dialog.coinsLabel.Text);
         LogAt("high star name at", high.cardPanel.cardNameLabel.transform.position);
+        // The card's picture: the kit's icon of the card, loaded by its id.
+        // (the kit's stand-in is 64 x 64, the type artwork 32 x 32).
+        UIWidget picture = high.cardPanel.pictureWidget;
+        Texture art = picture != null ? picture.GetTexture() : null;
+        Log("high star picture " + (art != null ? art.width + "x" + art.height : "none"));
+        Log("rect high star picture " + ProbeSteps.ScreenRect(picture != null ? picture.transform : null));
         LogAt("result coins at", dialog.coinsLabel.transform.position);
         yield return StartCoroutine(Shot("result.png"));
         high.OnConfirm();
