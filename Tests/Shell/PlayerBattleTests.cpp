@@ -322,14 +322,16 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/effects.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rivalplay"), 255, 51, 51), 10u) << "the -3 number";
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "sparks"), 255, 220, 40), 20u) << "the sparks";
-    // The player's play row holds seven cards, the last past the screen's
-    // right edge; the speed, confirm and auto buttons lie in their row below
-    // it, where the speed and auto buttons show their own colour and no card
-    // covers them. The battle's status shows its running picture.
+    // The player's play row holds seven cards: the card panel shows its five
+    // visible slots and nothing past them, at the screen's right edge; the
+    // speed, confirm and auto buttons lie in their row below it, where the
+    // speed and auto buttons show their own colour and no card covers them.
+    // The battle's status shows its running picture.
     const BattleRect buttons{60, 681, 460, 729};
     EXPECT_GT(BattleCount(rgba, width, height, buttons, 240, 170, 40), 3000u) << "the speed and auto buttons";
     EXPECT_LT(BattleCount(rgba, width, height, buttons, 220, 90, 40), 20u) << "a card over the buttons";
-    EXPECT_GT(BattleCount(rgba, width, height, BattleRect{520, 535, 620, 645}, 220, 90, 40), 1000u) << "the sixth play card";
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRect{430, 535, 510, 645}, 220, 90, 40), 1000u) << "the fifth play card";
+    EXPECT_LT(BattleCount(rgba, width, height, BattleRect{515, 535, 640, 645}, 220, 90, 40), 20u) << "a play card past the visible slots";
     EXPECT_GT(BattleCount(rgba, width, height, BattleRect{564, 462, 596, 478}, 60, 160, 220), 300u) << "the running status";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/result.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "popup"), 230, 225, 210), 2000u) << BattleLine(output, "rect popup");
