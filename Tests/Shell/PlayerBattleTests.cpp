@@ -322,6 +322,17 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/effects.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rivalplay"), 255, 51, 51), 10u) << "the -3 number";
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "sparks"), 255, 220, 40), 20u) << "the sparks";
+    // The player's play row holds seven cards: the card panel shows its five
+    // visible slots and nothing past them, at the screen's right edge; the
+    // speed, confirm and auto buttons lie in their row below it, where the
+    // speed and auto buttons show their own colour and no card covers them.
+    // The battle's status shows its running picture.
+    const BattleRect buttons{60, 681, 460, 729};
+    EXPECT_GT(BattleCount(rgba, width, height, buttons, 240, 170, 40), 3000u) << "the speed and auto buttons";
+    EXPECT_LT(BattleCount(rgba, width, height, buttons, 220, 90, 40), 20u) << "a card over the buttons";
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRect{430, 535, 510, 645}, 220, 90, 40), 1000u) << "the fifth play card";
+    EXPECT_LT(BattleCount(rgba, width, height, BattleRect{515, 535, 640, 645}, 220, 90, 40), 20u) << "a play card past the visible slots";
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRect{564, 462, 596, 478}, 60, 160, 220), 300u) << "the running status";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/result.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "popup"), 230, 225, 210), 2000u) << BattleLine(output, "rect popup");
     // Its numbers, tip and close caption are dark on its light panel.
@@ -672,6 +683,15 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     // The popup is drawn over the map: its Fight button's top left, where
     // the map's first stage button lies under it, is the button's colour.
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{110, 614, 190, 630}, 240, 170, 40, 30), 1000u) << "the popup's Fight button";
+    // The figures' captions as the text table gives them: the opponents'
+    // columns named above the rows, light on the backdrop; the stage
+    // popup's star steps named above them, dark on its panel.
+    EXPECT_EQ("captions battle [RateHeader=Win rate / Battles|NumberHeader=Number]", line("captions battle ")) << output;
+    EXPECT_NE(std::string::npos, line("captions dialogue_ok ").find("StepsCaption=Star steps")) << line("captions dialogue_ok ");
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 422, 370, 442}, 77, 31, 5, 40), 60u) << "the star steps' caption";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/battle.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{265, 96, 415, 118}, 217, 217, 230, 40), 80u) << "the rate and battles header";
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{460, 96, 540, 118}, 217, 217, 230, 40), 30u) << "the number header";
     for (const char* step : {"cards", "battle"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height)) << step;
@@ -740,8 +760,8 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
              "after timed_back top extras_features title [Extras] front []",
              "after event top extras_features title [Extras] front [message]",
              "after event_notice_ok top extras_features title [Extras] front []",
-             "after maze top third_feature_screen_path_a12 title [(none)] front []",
-             "after maze_enter top third_feature_screen_path_a12 title [(none)] front []",
+             "after maze top third_feature_screen_path_a12 title [Maze] front []",
+             "after maze_enter top third_feature_screen_path_a12 title [Maze] front []",
              "after maze_close top extras_features title [Extras] front []",
              "after extras_back top home title [(none)] front []",
              "after challenges top challenges title [(none)] front []",
@@ -819,6 +839,25 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     probe("challenges_speed_up", ScreenRect{100, 350, 540, 520}, 230, 225, 210, 20000); // its question
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/challenges_back.png", rgba, width, height));
     EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{140, 250, 500, 440}, 230, 225, 210, 30), 3000u) << "the stage popup's panel";
+    // The figures' captions as the text table gives them, each light where
+    // it stands: the timed challenge's columns above its rows, the maze's
+    // floor and two counters above them, the challenge list's wait above it
+    // and its rows' reward column.
+    EXPECT_NE(std::string::npos, line("captions timed ").find("[RateHeader=Win rate / Battles|NumberHeader=Number|")) << line("captions timed ");
+    EXPECT_NE(std::string::npos, line("captions maze_enter ").find("FloorCaption=Floor|FirstCaption=Battles|SecondCaption=Special battles"))
+        << line("captions maze_enter ");
+    EXPECT_NE(std::string::npos, line("captions challenges ").find("CountdownCaption=Next challenges in|RewardHeader=Reward")) << line("captions challenges ");
+    probe("timed", ScreenRect{265, 96, 415, 118}, 217, 217, 230, 80);
+    probe("timed", ScreenRect{460, 96, 540, 118}, 217, 217, 230, 30);
+    probe("maze_enter", ScreenRect{85, 136, 155, 158}, 217, 217, 230, 30);
+    probe("maze_enter", ScreenRect{270, 136, 370, 158}, 217, 217, 230, 40);
+    probe("maze_enter", ScreenRect{440, 136, 600, 158}, 217, 217, 230, 60);
+    probe("challenges", ScreenRect{225, 18, 415, 40}, 217, 217, 230, 80);
+    probe("challenges", ScreenRect{480, 88, 560, 108}, 217, 217, 230, 30);
+    // The special challenge's title starts right of its row's picture: the
+    // strip between them, above the picture's top, holds no light text.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/challenges.png", rgba, width, height));
+    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{101, 122, 111, 144}, 255, 255, 255, 60), 3u) << "the title over the picture";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/dialogue_ok.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{140, 250, 500, 440}, 230, 225, 210, 30), 30000u) << "the stage popup's panel";
 }
@@ -917,6 +956,11 @@ TEST(PlayerBattle, TheAlbumsTheMaterialsAndTheRankingListOpenByTapsFromHomeInThe
     probe("rankings", ScreenRect{130, 140, 210, 170}, 255, 255, 255, 40, 2000);   // its name
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/rankings.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "rankings_title"), 255, 255, 255, 40), 40u) << line("rect rankings");
+    // The rows' figures named above their columns: the win rate over the
+    // battles, and the rank.
+    EXPECT_EQ("captions rankings [RateHeader=Win rate / Battles|NumberHeader=Rank]", line("captions rankings ")) << output;
+    probe("rankings", ScreenRect{265, 96, 415, 118}, 217, 217, 230, 80, 3000);
+    probe("rankings", ScreenRect{470, 96, 530, 118}, 217, 217, 230, 20, 3000);
 }
 
 // The event battle from home's extras menu by taps in the playable world,
@@ -1108,10 +1152,10 @@ TEST(PlayerBattle, APlayerWithATopUpLevelBuysATryAndTurnsTheBattlesSpeedByTapsIn
 
     // Home's extras button; the menu's timed challenge; its buy button at
     // the lower right and the question's yes; its challenge button; the
-    // battle's speed button at the right of the field; the result's
-    // confirm; back at the top left.
+    // battle's speed button at the left of the buttons' row under the
+    // play row; the result's confirm; back at the top left.
     const WalkTap taps[] = {{"extras", 530, 280},          {"timed", 320, 220},        {"buy", 530, 860},
-                            {"buy_yes", 430, 570},         {"challenge_fight", 150, 884}, {"speed_button", 560, 630},
+                            {"buy_yes", 430, 570},         {"challenge_fight", 150, 884}, {"speed_button", 120, 705},
                             {"challenge_ok", 320, 750},    {"timed_back", 70, 50}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     const int beforeResult = 6, battleFrames = 2400;
@@ -1178,8 +1222,8 @@ TEST(PlayerBattle, APlayerWithATopUpLevelBuysATryAndTurnsTheBattlesSpeedByTapsIn
     for (const char* step : {"challenge_fight", "speed_button"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height)) << step;
-        EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{584, 614, 610, 646}, 60, 24, 4, 40), 20u) << step << ": the speed's digit";
-        EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{500, 612, 620, 648}, 240, 170, 40, 30), 1000u) << step << ": the button";
+        EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{144, 689, 170, 721}, 60, 24, 4, 40), 20u) << step << ": the speed's digit";
+        EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{60, 687, 180, 723}, 240, 170, 40, 30), 1000u) << step << ": the button";
     }
     // The first card of the player's hand shows its template's art (red in
     // a white frame), not the grey placeholder.

@@ -590,6 +590,15 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     // Each effect's sound is a clip of the kit.
     for (const char* sound : {"hit", "hit_magic", "damage", "heal", "gauge_up", "mark", "glow", "gear"})
         EXPECT_EQ(std::string("kit sound ") + sound + ": clip", ScreensLine(output, std::string("kit sound ") + sound + ":")) << output;
+    // The battle screen before any result: its status shows the running
+    // picture, not the finished battle's green victory word.
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/walk_battle.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{564, 462, 596, 478}, 60, 160, 220), 300u) << "the running status";
+        EXPECT_LT(CardsCount(rgba, width, height, CardsRect{556, 456, 604, 484}, 40, 150, 50), 10u) << "a victory word";
+    }
     // The kit's material screen: the first row's frame yellow (selected),
     // the second's grey, both with the red max marker, the backdrop below
     // the sixth row; the result popup draws the card's name but not the

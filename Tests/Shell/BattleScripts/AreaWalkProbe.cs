@@ -262,6 +262,7 @@ public class AreaWalkProbe : MonoBehaviour
             if (title != null)
                 Log("rect " + step + "_title " + ScreenRectAround(title, 200, 40));
             Report(step, top);
+            LogCaptions(step, top);
             Application.CaptureScreenshot(step + ".png");
             yield return null;
         }
@@ -274,6 +275,28 @@ public class AreaWalkProbe : MonoBehaviour
     {
         CardShopCardPanel panel = notice != null ? notice.cardPanel : null;
         return panel != null && panel.pictureWidget != null ? panel.pictureWidget.GetTexture() : null;
+    }
+
+    // The captions of the screen on top and of a stage popup in front: each
+    // keyed label named as a caption or a column header (not a button's own
+    // "Caption"), with its text as the text table gave it.
+    static void LogCaptions(string step, GameObject top)
+    {
+        List<string> shown = new List<string>();
+        List<GameObject> roots = new List<GameObject>();
+        if (top != null)
+            roots.Add(top);
+        StagePopupBase popup = Find<StagePopupBase>();
+        if (popup != null && popup.gameObject != top)
+            roots.Add(popup.gameObject);
+        foreach (GameObject root in roots)
+            foreach (GameTextLabel label in root.GetComponentsInChildren<GameTextLabel>())
+            {
+                string name = label.gameObject.name;
+                if (label.gameObject.activeInHierarchy && name != "Caption" && (name.EndsWith("Caption") || name.EndsWith("Header")))
+                    shown.Add(name + "=" + label.GetText());
+            }
+        Log("captions " + step + " [" + string.Join("|", shown.ToArray()) + "]");
     }
 
     static string Shown(UIWidget entry) { return entry != null ? Shown(entry.gameObject) : "off"; }
