@@ -1044,7 +1044,17 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
         }
         withoutCounters += logged[i];
     }
-    EXPECT_EQ(std::string::npos, withoutCounters.find("4821")) << logged;
+    // The short code stands alone wherever it is logged; the digits of a
+    // longer figure (a timing such as "2.014821 ms") are not the code.
+    size_t alone = std::string::npos;
+    for (size_t at = withoutCounters.find("4821"); at != std::string::npos && alone == std::string::npos; at = withoutCounters.find("4821", at + 1))
+    {
+        const bool before = at > 0 && (std::isdigit(static_cast<unsigned char>(withoutCounters[at - 1])) || withoutCounters[at - 1] == '.');
+        const bool after = at + 4 < withoutCounters.size() && std::isdigit(static_cast<unsigned char>(withoutCounters[at + 4]));
+        if (!before && !after)
+            alone = at;
+    }
+    EXPECT_EQ(std::string::npos, alone) << logged;
     const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
     size_t cardPurchases = 0;
     for (size_t at = requests.find("\"CardPurchasePath\""); at != std::string::npos; at = requests.find("\"CardPurchasePath\"", at + 1))
