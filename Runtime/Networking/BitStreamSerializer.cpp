@@ -248,8 +248,8 @@ void BitStreamSerializer::Serialize(Quaternionf& value, float maxDelta)
     Serialize(value.w, maxDelta);
 }
 
-void BitStreamSerializer::SerializeState(Vector3f& first, Quaternionf& rotation, Vector3f& second,
-                                         float vectorMaxDelta, float rotationMaxDelta)
+void BitStreamSerializer::SerializeState(Vector3f& first, Quaternionf& rotation, Vector3f& second, float vectorMaxDelta,
+                                         float rotationMaxDelta)
 {
     if (!m_NewBaseline && !m_IsReading)
     {
@@ -269,8 +269,8 @@ void BitStreamSerializer::SerializeState(Vector3f& first, Quaternionf& rotation,
 {
     if (!m_NewBaseline && !m_IsReading)
     {
-        const float run[13] = {first.x,    first.y,  first.z,  rotation.x, rotation.y, rotation.z, rotation.w,
-                               second.x,   second.y, second.z, third.x,    third.y,    third.z};
+        const float run[13] = {first.x,  first.y,  first.z,  rotation.x, rotation.y, rotation.z, rotation.w,
+                               second.x, second.y, second.z, third.x,    third.y,    third.z};
         m_Stream.WriteFloats(run, 13);
         m_Changed = true;
         return;

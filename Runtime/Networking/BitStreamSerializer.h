@@ -68,8 +68,8 @@ public:
     // write sends all their floats as one run.
     void SerializeState(Vector3f& first, Quaternionf& rotation, Vector3f& second, float vectorMaxDelta,
                         float rotationMaxDelta);
-    void SerializeState(Vector3f& first, Quaternionf& rotation, Vector3f& second, Vector3f& third,
-                        float vectorMaxDelta, float rotationMaxDelta);
+    void SerializeState(Vector3f& first, Quaternionf& rotation, Vector3f& second, Vector3f& third, float vectorMaxDelta,
+                        float rotationMaxDelta);
     void Serialize(NetworkViewID& value);
     void Serialize(std::string& value);
     // A buffer whose length both sides know; never delta-coded.

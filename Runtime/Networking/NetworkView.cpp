@@ -212,8 +212,8 @@ bool NetworkView::SerializeObserved(BitStreamSerializer& s, const NetworkMessage
         RigidbodyState state;
         if (s.IsWriting())
             physics->GetRigidbodyState(*observed, state);
-        s.SerializeState(state.position, state.rotation, state.velocity, state.angularVelocity,
-                         kStateVectorMaxDelta, kStateRotationMaxDelta);
+        s.SerializeState(state.position, state.rotation, state.velocity, state.angularVelocity, kStateVectorMaxDelta,
+                         kStateRotationMaxDelta);
         if (s.IsReading())
             physics->SetRigidbodyState(*observed, state);
         return true;

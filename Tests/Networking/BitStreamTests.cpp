@@ -396,7 +396,8 @@ TEST(BitStreamSerializer, ARunIsItsValuesOneByOne)
 // very baseline, of its parts one by one, for a transform and a body alike.
 TEST(BitStreamSerializer, AViewsStateIsItsPartsOneByOne)
 {
-    const std::vector<uint8_t> baseline = [] {
+    const std::vector<uint8_t> baseline = []
+    {
         std::vector<uint8_t> bytes;
         // Unchanged, within and beyond each part's difference.
         for (float v : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.5f, 1.0f, 1.0f, 1.0f, 2.0f, 0.0f, 0.0f, 9.0f})

@@ -250,9 +250,10 @@ inline std::atomic<uint32_t>* RecordAt(HeapSegment* segment, uintptr_t offset)
 // --- the segment map: one entry per 4 MB of the 47-bit address space, in
 // one flat table of address space reserved when the first segment is
 // entered (read as zero until a page of it is first written, and only the
-// pages written take memory), so a lookup is a single load. An entry is the segment's start with a tag
-// in its low bits: the owning heap's tag (even, never 0), plus 1 for a
-// large block's segment. 0 for an address in no segment.
+// pages written take memory), so a lookup is a single load. An entry is the
+// segment's start with a tag in its low bits: the owning heap's tag (even,
+// never 0), plus 1 for a large block's segment. 0 for an address in no
+// segment.
 constexpr size_t kMapEntries = size_t(1) << (47 - kSegmentShift);
 extern std::atomic<std::atomic<uintptr_t>*> g_SegmentMap; // null until the first segment is entered
 
