@@ -248,6 +248,58 @@ void BM_BitStreamDelta10k(benchmark::State& state)
 }
 BENCHMARK(BM_BitStreamDelta10k)->Unit(benchmark::kMicrosecond);
 
+// The engine's own caller of the plain writes: a view's transform as the
+// view's state synchronisation sends it (position, rotation and scale in
+// one state call of the serializer), for 1,000 views: the same 40,000 bytes.
+void BM_BitStreamTransformStates10k(benchmark::State& state)
+{
+    std::vector<int> values = BenchValues();
+    struct Transform
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f scale;
+    };
+    std::vector<Transform> views(kBenchValues / 10);
+    const float* from = reinterpret_cast<const float*>(values.data());
+    for (Transform& view : views)
+    {
+        view.position = Vector3f(from[0], from[1], from[2]);
+        view.rotation = Quaternionf(from[3], from[4], from[5], from[6]);
+        view.scale = Vector3f(from[7], from[8], from[9]);
+        from += 10;
+    }
+    for (auto _ : state)
+    {
+        NetKit::BitStream stream;
+        stream.Write1(); // unaligned, as values usually are
+        BitStreamSerializer serializer(stream, false);
+        for (Transform& view : views)
+            serializer.SerializeState(view.position, view.rotation, view.scale, 0.00001f, 0.0001f);
+        benchmark::DoNotOptimize(stream.GetData());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kBenchValues * 4);
+}
+BENCHMARK(BM_BitStreamTransformStates10k)->Unit(benchmark::kMicrosecond);
+
+// The floor of any writer that keeps its bit position in memory between
+// calls, as the stream does for one value per call: each call reads the
+// position the call before stored, adds its width and stores it back, and
+// does nothing else. The next call's read waits for that store to be
+// forwarded, so the calls run one after the other at that latency.
+void BM_PositionInMemory10k(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        volatile size_t position = 1;
+        for (int i = 0; i < kBenchValues; ++i)
+            position = position + 32;
+        benchmark::DoNotOptimize(position);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kBenchValues * 4);
+}
+BENCHMARK(BM_PositionInMemory10k)->Unit(benchmark::kMicrosecond);
+
 void BM_ByteCopy10k(benchmark::State& state)
 {
     std::vector<int> values = BenchValues();

@@ -248,6 +248,39 @@ void BitStreamSerializer::Serialize(Quaternionf& value, float maxDelta)
     Serialize(value.w, maxDelta);
 }
 
+void BitStreamSerializer::SerializeState(Vector3f& first, Quaternionf& rotation, Vector3f& second, float vectorMaxDelta,
+                                         float rotationMaxDelta)
+{
+    if (!m_NewBaseline && !m_IsReading)
+    {
+        const float run[10] = {first.x,    first.y,    first.z,  rotation.x, rotation.y,
+                               rotation.z, rotation.w, second.x, second.y,   second.z};
+        m_Stream.WriteFloats(run, 10);
+        m_Changed = true;
+        return;
+    }
+    Serialize(first, vectorMaxDelta);
+    Serialize(rotation, rotationMaxDelta);
+    Serialize(second, vectorMaxDelta);
+}
+
+void BitStreamSerializer::SerializeState(Vector3f& first, Quaternionf& rotation, Vector3f& second, Vector3f& third,
+                                         float vectorMaxDelta, float rotationMaxDelta)
+{
+    if (!m_NewBaseline && !m_IsReading)
+    {
+        const float run[13] = {first.x,  first.y,  first.z,  rotation.x, rotation.y, rotation.z, rotation.w,
+                               second.x, second.y, second.z, third.x,    third.y,    third.z};
+        m_Stream.WriteFloats(run, 13);
+        m_Changed = true;
+        return;
+    }
+    Serialize(first, vectorMaxDelta);
+    Serialize(rotation, rotationMaxDelta);
+    Serialize(second, vectorMaxDelta);
+    Serialize(third, vectorMaxDelta);
+}
+
 void BitStreamSerializer::Serialize(NetworkViewID& value)
 {
     SerializeValue(

@@ -61,6 +61,15 @@ public:
     void Serialize(float* values, size_t count, float maxDelta);
     void Serialize(Vector3f& value, float maxDelta);
     void Serialize(Quaternionf& value, float maxDelta);
+    // A view's synchronised state, as one Serialize of each part in turn,
+    // vectors with `vectorMaxDelta` and the rotation with
+    // `rotationMaxDelta`: a transform's (position, rotation, scale) and a
+    // body's (position, rotation, velocity, angular velocity). The plain
+    // write sends all their floats as one run.
+    void SerializeState(Vector3f& first, Quaternionf& rotation, Vector3f& second, float vectorMaxDelta,
+                        float rotationMaxDelta);
+    void SerializeState(Vector3f& first, Quaternionf& rotation, Vector3f& second, Vector3f& third, float vectorMaxDelta,
+                        float rotationMaxDelta);
     void Serialize(NetworkViewID& value);
     void Serialize(std::string& value);
     // A buffer whose length both sides know; never delta-coded.

@@ -39,15 +39,10 @@ NetworkManager* NetworkViewManager()
     return GetNetworkManagerPtr();
 }
 
-void NetworkViewSerializeVector(BitStreamSerializer& s, Vector3f& v, float maxDelta)
-{
-    s.Serialize(v, maxDelta);
-}
-
-void NetworkViewSerializeRotation(BitStreamSerializer& s, Quaternionf& q, float maxDelta)
-{
-    s.Serialize(q, maxDelta);
-}
+// The largest differences a synchronised vector and rotation may change
+// by and still count as unchanged.
+constexpr float kStateVectorMaxDelta = 0.00001f;
+constexpr float kStateRotationMaxDelta = 0.0001f;
 } // namespace
 
 NetworkViewScriptHooks& GetNetworkViewScriptHooks()
@@ -217,10 +212,8 @@ bool NetworkView::SerializeObserved(BitStreamSerializer& s, const NetworkMessage
         RigidbodyState state;
         if (s.IsWriting())
             physics->GetRigidbodyState(*observed, state);
-        NetworkViewSerializeVector(s, state.position, 0.00001f);
-        NetworkViewSerializeRotation(s, state.rotation, 0.0001f);
-        NetworkViewSerializeVector(s, state.velocity, 0.00001f);
-        NetworkViewSerializeVector(s, state.angularVelocity, 0.00001f);
+        s.SerializeState(state.position, state.rotation, state.velocity, state.angularVelocity, kStateVectorMaxDelta,
+                         kStateRotationMaxDelta);
         if (s.IsReading())
             physics->SetRigidbodyState(*observed, state);
         return true;
@@ -230,9 +223,7 @@ bool NetworkView::SerializeObserved(BitStreamSerializer& s, const NetworkMessage
         Vector3f position = transform->GetLocalPosition();
         Quaternionf rotation = transform->GetLocalRotation();
         Vector3f scale = transform->GetLocalScale();
-        NetworkViewSerializeVector(s, position, 0.00001f);
-        NetworkViewSerializeRotation(s, rotation, 0.0001f);
-        NetworkViewSerializeVector(s, scale, 0.00001f);
+        s.SerializeState(position, rotation, scale, kStateVectorMaxDelta, kStateRotationMaxDelta);
         if (s.IsReading())
             transform->SetLocalTRS(position, rotation, scale);
         return true;

@@ -392,6 +392,79 @@ TEST(BitStreamSerializer, ARunIsItsValuesOneByOne)
     EXPECT_FALSE(writer.HasChanged());
 }
 
+// A view's state in one call sends and reads the very bits, and records the
+// very baseline, of its parts one by one, for a transform and a body alike.
+TEST(BitStreamSerializer, AViewsStateIsItsPartsOneByOne)
+{
+    const std::vector<uint8_t> baseline = []
+    {
+        std::vector<uint8_t> bytes;
+        // Unchanged, within and beyond each part's difference.
+        for (float v : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.5f, 1.0f, 1.0f, 1.0f, 2.0f, 0.0f, 0.0f, 9.0f})
+            bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
+        return bytes;
+    }();
+    for (int parts : {3, 4})
+        for (bool delta : {false, true})
+        {
+            Vector3f a(1.0f, 2.000001f, 3.5f), b(1.0f, 1.0f, 2.0f), c(0.0f, -4.0f, 9.0f);
+            Quaternionf q(0.0f, 0.00005f, 0.5f, 0.9f);
+            NetKit::BitStream byState, byPart;
+            byState.Write1(); // unaligned
+            byPart.Write1();
+            std::vector<uint8_t> stateNext, partNext;
+            BitStreamSerializer state(byState, delta ? &stateNext : nullptr, baseline.data(), baseline.size(), false);
+            BitStreamSerializer single(byPart, delta ? &partNext : nullptr, baseline.data(), baseline.size(), false);
+            if (parts == 3)
+                state.SerializeState(a, q, b, 0.00001f, 0.0001f);
+            else
+                state.SerializeState(a, q, b, c, 0.00001f, 0.0001f);
+            single.Serialize(a, 0.00001f);
+            single.Serialize(q, 0.0001f);
+            single.Serialize(b, 0.00001f);
+            if (parts == 4)
+                single.Serialize(c, 0.00001f);
+            EXPECT_EQ(StreamBits(byPart), StreamBits(byState)) << parts << delta;
+            EXPECT_EQ(partNext, stateNext) << parts << delta;
+            EXPECT_EQ(single.HasChanged(), state.HasChanged()) << parts << delta;
+
+            byState.SetReadOffset(1);
+            Vector3f ra, rb, rc;
+            Quaternionf rq;
+            std::vector<uint8_t> readNext;
+            BitStreamSerializer reader(byState, delta ? &readNext : nullptr, baseline.data(), baseline.size(), true);
+            if (parts == 3)
+                reader.SerializeState(ra, rq, rb, 0.00001f, 0.0001f);
+            else
+                reader.SerializeState(ra, rq, rb, rc, 0.00001f, 0.0001f);
+            EXPECT_TRUE(reader.IsOk()) << parts << delta;
+            EXPECT_EQ(0u, byState.GetNumberOfUnreadBits()) << parts << delta;
+            EXPECT_EQ(stateNext, readNext) << parts << delta;
+            // Without a baseline the values come back whole; with one, what
+            // the writer recorded.
+            const Vector3f wantA = delta ? Vector3f(1.0f, 2.0f, 3.5f) : a;
+            EXPECT_EQ(wantA.x, ra.x);
+            EXPECT_EQ(wantA.y, ra.y) << parts << delta;
+            EXPECT_EQ(a.z, ra.z);
+            EXPECT_EQ(delta ? 0.0f : q.y, rq.y) << parts << delta;
+            EXPECT_EQ(q.w, rq.w);
+            EXPECT_EQ(b.z, rb.z);
+            if (parts == 4)
+            {
+                EXPECT_EQ(c.y, rc.y);
+            }
+        }
+    // A body's state read from a stream that runs short is not ok.
+    NetKit::BitStream shortStream;
+    shortStream.WriteFloat(1.0f);
+    BitStreamSerializer reader(shortStream, true);
+    Vector3f a, b, c;
+    Quaternionf q;
+    reader.SerializeState(a, q, b, c, 0.00001f, 0.0001f);
+    EXPECT_FALSE(reader.IsOk());
+    EXPECT_EQ(1.0f, a.x);
+}
+
 TEST(BitStreamSerializer, DeltaReadingAndStrings)
 {
     // Writer and reader keep the same baselines pass after pass.

@@ -121,6 +121,7 @@ template <int Vectors, int Lane>
 inline __attribute__((always_inline)) void CountGreater(const __m128* keys, __m128i* rank, int source)
 {
     const __m128 kj = Broadcast<Lane>(keys[source]);
+#pragma GCC unroll 4
     for (int v = 0; v < Vectors; ++v)
         rank[v] = _mm_sub_epi32(rank[v], _mm_castps_si128(_mm_cmpgt_ps(kj, keys[v])));
 }
@@ -166,6 +167,7 @@ void FillImportanceRanked(const int32_t* lightIndices, int count, const VisibleL
         SortByImportance(out, out + count);
         return;
     }
+#pragma GCC unroll 4
     for (int v = 0; v < Vectors; ++v)
     {
         const int at = 4 * v;
@@ -175,8 +177,10 @@ void FillImportanceRanked(const int32_t* lightIndices, int count, const VisibleL
         _mm_store_ps(values + at, keys[v]);
     }
     __m128i rank[Vectors];
+#pragma GCC unroll 4
     for (int v = 0; v < Vectors; ++v)
         rank[v] = _mm_setzero_si128();
+#pragma GCC unroll 4
     for (int source = 0; source < Vectors - 1; ++source)
     {
         CountGreater<Vectors, 0>(keys, rank, source);
@@ -195,6 +199,7 @@ void FillImportanceRanked(const int32_t* lightIndices, int count, const VisibleL
     // Each entry goes to its place straight from the registers (a scalar
     // load of a vector just stored waits on the store).
     int sum = 0;
+#pragma GCC unroll 4
     for (int v = 0; v < Vectors; ++v)
     {
         const int lanes = v < Vectors - 1 ? 4 : rest;
@@ -450,7 +455,8 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
         pixel = longPixel.data();
     }
     FillImportance(lightIndices, used, lights, node.worldAABB.m_Center, sorted, cached);
-    const VisibleLight* vertex[8];
+    // Zeroed, so the faded pixel light's shift below moves a fixed four.
+    const VisibleLight* vertex[8] = {};
 
     // Every field is set, and the padding after the coefficients is zeroed,
     // so equal sets are equal bytes in the buffer.
@@ -458,10 +464,16 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
     std::memset(reinterpret_cast<uint8_t*>(&s) + sizeof(s.sh), 0, offsetof(ForwardLightSet, mainLight) - sizeof(s.sh));
     // 27 zeros by vector stores: a string store's start-up costs more, and
     // the compiler, seeing zeros, would merge the stores into one (hence
-    // the zero it cannot see through).
+    // the zero it cannot see through). The lit sets' first three hold the
+    // ambient term, stored with the first vector: the harmonics' vector
+    // reads of the coefficients then each match one earlier store, which
+    // the processor forwards (three scalar stores under one vector read
+    // would make the read wait for them to reach the cache).
     __m128 zero = _mm_setzero_ps();
     asm("" : "+x"(zero));
-    for (int i = 0; i < 24; i += 4)
+    const __m128 ambientTerm = _mm_mul_ps(_mm_setr_ps(ambient.r, ambient.g, ambient.b, 0.0f), _mm_set1_ps(3.5449078f));
+    _mm_storeu_ps(s.sh, vertexLitOnly ? zero : ambientTerm);
+    for (int i = 4; i < 24; i += 4)
         _mm_storeu_ps(s.sh + i, zero);
     s.sh[24] = s.sh[25] = s.sh[26] = _mm_cvtss_f32(zero);
     s.mainLight = nullptr;
@@ -511,45 +523,47 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
                                   ? 1u << node.renderer->GetLayer()
                                   : 0u;
     const VisibleLight* first = lights.lights.empty() ? nullptr : &lights.lights[0];
+    // The walk keeps the main light and the counts in locals: the set's
+    // header shares its memory with the pixel lights written in between,
+    // so its fields would be stored and read back at every light.
+    const VisibleLight* mainLight = nullptr;
     if (lights.hasMainLight && first && (uint32_t(first->cullingMask) & layerBit) && !first->hasCookie &&
         !(usesProbes && !dualLightmaps && first->lightmapping == kLightmappingAuto))
-        s.mainLight = first;
-    s.sh[0] = ambient.r * 3.5449078f;
-    s.sh[1] = ambient.g * 3.5449078f;
-    s.sh[2] = ambient.b * 3.5449078f;
+        mainLight = first;
+    int pixelCount = 0, vertexCount = 0;
     int fadeIndex = -1;
     for (int i = 0; i < used; ++i)
     {
         const VisibleLight* rec = &lights.lights[size_t(sorted[i].first)];
         const bool rtOnBaked = objectLightmapped && rec->lightmapping == kLightmappingRealtimeOnly;
-        if (rec == first && s.mainLight && !rtOnBaked)
+        if (rec == first && mainLight && !rtOnBaked)
             continue;
-        if (!s.mainLight && rec->type == kLightDirectional && rec->renderMode != kLightRenderNotImportant &&
+        if (!mainLight && rec->type == kLightDirectional && rec->renderMode != kLightRenderNotImportant &&
             !rec->hasCookie && !rtOnBaked)
         {
-            s.mainLight = rec;
+            mainLight = rec;
             continue;
         }
         const bool pixelCandidate = rec->renderMode == kLightRenderImportant ||
-                                    (rec->renderMode == kLightRenderAuto && s.pixelLightCount < pixelLightLimit);
+                                    (rec->renderMode == kLightRenderAuto && pixelCount < pixelLightLimit);
         if (pixelCandidate && !noAddPass)
         {
-            pixel[s.pixelLightCount++] = rec;
-            if (s.pixelLightCount == pixelLightLimit && rec->renderMode != kLightRenderImportant)
+            pixel[pixelCount++] = rec;
+            if (pixelCount == pixelLightLimit && rec->renderMode != kLightRenderImportant)
                 fadeIndex = i;
             continue;
         }
         if (objectLightmapped)
             continue;
-        if (rec->type == kLightDirectional || s.vertexLightCount >= 4)
+        if (rec->type == kLightDirectional || vertexCount >= 4)
             AddLightToSH(node, *rec, s.sh, 1.0f);
         else
-            vertex[s.vertexLightCount++] = rec;
+            vertex[vertexCount++] = rec;
     }
 
     const int total = used;
     auto imp = [&](int i) { return sorted[i].second; };
-    int lastVertex = s.pixelLightCount + s.vertexLightCount - 1;
+    int lastVertex = pixelCount + vertexCount - 1;
     if (fadeIndex >= 1 && fadeIndex < total - 1 && imp(fadeIndex - 1) - imp(fadeIndex + 1) < 1000.0f)
     {
         const float fade = std::min(1.0f, std::max(0.0f, (imp(fadeIndex) - imp(fadeIndex + 1)) /
@@ -563,18 +577,25 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
             else
             {
                 // The faded pixel light also becomes the first vertex light;
-                // the list keeps its first four.
-                std::memmove(vertex + 1, vertex, sizeof(void*) * size_t(s.vertexLightCount));
+                // the list keeps its first four. The list holds at most
+                // four, and zeros past them: four move up, in registers
+                // (the library's move would be a call).
+                const VisibleLight* const moved[4] = {vertex[0], vertex[1], vertex[2], vertex[3]};
                 vertex[0] = rec;
-                ++s.vertexLightCount;
-                if (s.vertexLightCount > 4)
+                for (int j = 0; j < 4; ++j)
+                    vertex[j + 1] = moved[j];
+                ++vertexCount;
+                if (vertexCount > 4)
                 {
-                    s.vertexLightCount = 4;
+                    vertexCount = 4;
                     lastVertex -= 1;
                 }
             }
         }
     }
+    s.mainLight = mainLight;
+    s.pixelLightCount = pixelCount;
+    s.vertexLightCount = vertexCount;
     if (usesProbes)
         if (Renderer* renderer = dynamic_cast<Renderer*>(node.renderer))
         {

@@ -138,16 +138,19 @@ void AllocationStatistics::RaisePeak(ptrdiff_t candidate)
 size_t AllocationStatistics::AllocatedBytes() const
 {
     size_t sum = 0;
-    for (const Record& record : m_Records)
+    for (int slot = -1; slot < kRecordCount - 1; ++slot)
+    {
+        const Record& record = RecordOf(slot);
         sum += record.base.load(std::memory_order_relaxed) + record.pending.load(std::memory_order_relaxed);
+    }
     return sum;
 }
 
 size_t AllocationStatistics::AllocationCount() const
 {
     size_t sum = 0;
-    for (const Record& record : m_Records)
-        sum += record.count.load(std::memory_order_relaxed);
+    for (int slot = -1; slot < kRecordCount - 1; ++slot)
+        sum += RecordOf(slot).count.load(std::memory_order_relaxed);
     return sum;
 }
 
@@ -155,9 +158,9 @@ size_t AllocationStatistics::PeakAllocatedBytes() const
 {
     size_t peak = m_Peak.load(std::memory_order_relaxed);
     const ptrdiff_t handedOver = m_HandedOver.load(std::memory_order_relaxed);
-    for (const Record& record : m_Records)
+    for (int slot = -1; slot < kRecordCount - 1; ++slot)
     {
-        const ptrdiff_t candidate = handedOver + record.highest.load(std::memory_order_relaxed);
+        const ptrdiff_t candidate = handedOver + RecordOf(slot).highest.load(std::memory_order_relaxed);
         if (candidate > 0 && size_t(candidate) > peak)
             peak = size_t(candidate);
     }

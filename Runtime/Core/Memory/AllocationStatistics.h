@@ -48,6 +48,12 @@ inline int CurrentSlot()
 // Allocated bytes, live block count and peak allocated bytes of one
 // allocator.
 //
+// The records, one per slot from -1 (a thread before its first
+// allocation) to the shared slot, live where their owner keeps each
+// thread's other hot fields (the default heap: on the first line of the
+// thread's block cache), a fixed stride apart, so a thread's fast path
+// reaches its record from the address it already has.
+//
 // The peak: each record also keeps the bytes its thread added since it
 // last handed them to the shared total, and the highest that sum reached.
 // A thread hands its sum over when it moves by 64 KB either way, and the
@@ -57,7 +63,21 @@ inline int CurrentSlot()
 class AllocationStatistics
 {
 public:
-    AllocationStatistics() = default;
+    // The record's allocated bytes are base + pending; both may wrap, since
+    // blocks are freed on other threads. Its owner zero-initialises it.
+    struct Record
+    {
+        // The bytes added since the record last handed its sum over.
+        std::atomic<size_t> pending{0};
+        std::atomic<size_t> count{0};
+        std::atomic<ptrdiff_t> highest{0};
+        // The record's allocated bytes when it last handed its sum over.
+        std::atomic<size_t> base{0};
+    };
+    static constexpr int kRecordCount = AllocatorThreadSlot::kSlotCount + 2;
+
+    // `first` is slot -1's record; the others follow `stride` bytes apart.
+    AllocationStatistics(Record* first, size_t stride) : m_First(reinterpret_cast<char*>(first)), m_Stride(stride) {}
     AllocationStatistics(const AllocationStatistics&) = delete;
     AllocationStatistics& operator=(const AllocationStatistics&) = delete;
 
@@ -69,7 +89,7 @@ public:
             AddShared(RecordOf(slot), size);
             return;
         }
-        AddOwn(size, slot);
+        AddOwn(size, RecordOf(slot));
     }
 
     void Remove(size_t size, int slot)
@@ -79,15 +99,15 @@ public:
             RemoveShared(RecordOf(slot), size);
             return;
         }
-        RemoveOwn(size, slot);
+        RemoveOwn(size, RecordOf(slot));
     }
 
-    // The same for a slot that is a thread's own (not the shared one). The
-    // highest sum stays below the hand-over threshold (a sum that reaches
-    // it is handed over at once), so only a new highest can reach it.
-    void AddOwn(size_t size, int slot)
+    // The same for the record of a slot that is a thread's own (not the
+    // shared one), which the caller found. The highest sum stays below the
+    // hand-over threshold (a sum that reaches it is handed over at once),
+    // so only a new highest can reach it.
+    void AddOwn(size_t size, Record& record)
     {
-        Record& record = RecordOf(slot);
         const ptrdiff_t pending = ptrdiff_t(record.pending.load(std::memory_order_relaxed) + size);
         record.pending.store(size_t(pending), std::memory_order_relaxed);
         Bump(record.count, 1);
@@ -99,9 +119,8 @@ public:
         }
     }
 
-    void RemoveOwn(size_t size, int slot)
+    void RemoveOwn(size_t size, Record& record)
     {
-        Record& record = RecordOf(slot);
         const ptrdiff_t pending = ptrdiff_t(record.pending.load(std::memory_order_relaxed) - size);
         record.pending.store(size_t(pending), std::memory_order_relaxed);
         Bump(record.count, size_t(0) - 1);
@@ -116,18 +135,6 @@ public:
 private:
     static constexpr ptrdiff_t kHandOverBytes = 64 * 1024;
 
-    // The record's allocated bytes are base + pending; both may wrap, since
-    // blocks are freed on other threads.
-    struct alignas(64) Record
-    {
-        // The bytes added since the record last handed its sum over.
-        std::atomic<size_t> pending{0};
-        std::atomic<size_t> count{0};
-        // The record's allocated bytes when it last handed its sum over.
-        std::atomic<size_t> base{0};
-        std::atomic<ptrdiff_t> highest{0};
-    };
-
     // Only the record's own thread writes it: a load and a store, no
     // read-modify-write.
     static void Bump(std::atomic<size_t>& counter, size_t delta)
@@ -140,11 +147,10 @@ private:
     void RemoveShared(Record& record, size_t size);
     void RaisePeak(ptrdiff_t candidate);
 
-    // One per slot at slot + 1, so that a caller holding the thread's slot
-    // + 1 (as the memory paths read it) indexes them without a subtraction;
-    // the first is never written and sums as zero.
-    Record m_Records[AllocatorThreadSlot::kSlotCount + 2];
-    Record& RecordOf(int slot) { return m_Records[slot + 1]; }
+    // Slot -1's record is never written and sums as zero.
+    Record& RecordOf(int slot) const { return *reinterpret_cast<Record*>(m_First + size_t(slot + 1) * m_Stride); }
+    char* m_First;
+    size_t m_Stride;
     std::atomic<ptrdiff_t> m_HandedOver{0};
     std::atomic<size_t> m_Peak{0};
 };

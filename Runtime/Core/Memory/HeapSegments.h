@@ -58,26 +58,25 @@ constexpr int ComputeClassOf(size_t bytes)
     return 32 + (bit - 10) * 8 + int((m >> (bit - 3)) & 7);
 }
 
-// The classes above 1 KB looked up by the size in 128-byte steps, which
-// split even the first doubling's classes (128 bytes apart) exactly: the
-// allocate path then shifts by constants only.
-struct LargerClassTable
+// Every class looked up by the size in 32-byte steps, which split every
+// class (32 bytes apart up to 1 KB, then at least 128) exactly: the
+// allocate path takes one load and no branch on the size, whose small and
+// larger requests come mixed.
+struct ClassTable
 {
-    uint8_t sizeClass[2048];
-    constexpr LargerClassTable() : sizeClass()
+    uint8_t sizeClass[(kLargestClassSize >> 5) + 1];
+    constexpr ClassTable() : sizeClass()
     {
-        for (size_t step = 8; step < 2048; ++step)
-            sizeClass[step] = uint8_t(ComputeClassOf(step * 128 + 1));
+        for (size_t step = 0; step <= (kLargestClassSize >> 5); ++step)
+            sizeClass[step] = uint8_t(ComputeClassOf(step * 32));
     }
 };
-inline constexpr LargerClassTable kLargerClasses{};
+inline constexpr ClassTable kClasses{};
 
 // `bytes` at most kLargestClassSize.
 inline int ClassOf(size_t bytes)
 {
-    if (bytes <= 1024)
-        return bytes ? int((bytes - 1) >> 5) : 0;
-    return kLargerClasses.sizeClass[(bytes - 1) >> 7];
+    return kClasses.sizeClass[(bytes + 31) >> 5];
 }
 
 constexpr size_t ClassSize(int sizeClass)
@@ -249,14 +248,14 @@ inline std::atomic<uint32_t>* RecordAt(HeapSegment* segment, uintptr_t offset)
 }
 
 // --- the segment map: one entry per 4 MB of the 47-bit address space, in
-// leaves of 4096 entries created on first use and kept for the process. An
-// entry is the segment's start with a tag in its low bits: the owning
-// heap's tag (even, never 0), plus 1 for a large block's segment. 0 for an
-// address in no segment.
-constexpr int kLeafShift = 12;
-constexpr size_t kLeafEntries = size_t(1) << kLeafShift;
-constexpr size_t kRootEntries = (size_t(1) << (47 - kSegmentShift)) >> kLeafShift;
-extern std::atomic<std::atomic<uintptr_t>*> g_SegmentMap[kRootEntries];
+// one flat table of address space reserved when the first segment is
+// entered (read as zero until a page of it is first written, and only the
+// pages written take memory), so a lookup is a single load. An entry is the
+// segment's start with a tag in its low bits: the owning heap's tag (even,
+// never 0), plus 1 for a large block's segment. 0 for an address in no
+// segment.
+constexpr size_t kMapEntries = size_t(1) << (47 - kSegmentShift);
+extern std::atomic<std::atomic<uintptr_t>*> g_SegmentMap; // null until the first segment is entered
 
 constexpr uintptr_t kEntryTagMask = kSegmentSize - 1;
 
@@ -264,14 +263,14 @@ constexpr uintptr_t kEntryTagMask = kSegmentSize - 1;
 inline uintptr_t LookupEntry(const void* address)
 {
     // The frees and ownership questions that reach here are mostly of the
-    // heaps' own blocks: their leaf exists, and their path runs straight.
+    // heaps' own blocks: the map exists, and their path runs straight. The
+    // map's start does not depend on the address, so only the entry's load
+    // waits on it.
     const uintptr_t granule = uintptr_t(address) >> kSegmentShift;
-    if (__builtin_expect(granule >= kRootEntries * kLeafEntries, 0))
+    std::atomic<uintptr_t>* map = g_SegmentMap.load(std::memory_order_acquire);
+    if (__builtin_expect(granule >= kMapEntries || !map, 0))
         return 0;
-    std::atomic<uintptr_t>* leaf = g_SegmentMap[granule >> kLeafShift].load(std::memory_order_acquire);
-    if (__builtin_expect(!leaf, 0))
-        return 0;
-    return leaf[granule & (kLeafEntries - 1)].load(std::memory_order_acquire);
+    return map[granule].load(std::memory_order_acquire);
 }
 
 // The start of the segment holding `address`, or null.
@@ -281,7 +280,7 @@ inline HeapSegment* Lookup(const void* address)
 }
 
 // Enters every 4 MB granule of [segment, segment + bytes) with `tag`;
-// false (and nothing entered) when a leaf cannot be created.
+// false (and nothing entered) when the map cannot be reserved.
 bool Register(HeapSegment* segment, size_t bytes, uintptr_t tag);
 void Unregister(HeapSegment* segment, size_t bytes);
 } // namespace HeapSegments

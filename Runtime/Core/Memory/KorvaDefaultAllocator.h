@@ -25,7 +25,8 @@ public:
     static constexpr size_t kBlockBookKeeping = 19;
 
     explicit KorvaDefaultAllocator(const char* name)
-        : BaseAllocator(name), m_Heap(&LowLevel::MapPages, &LowLevel::UnmapPages)
+        : BaseAllocator(name), m_Heap(&LowLevel::MapPages, &LowLevel::UnmapPages),
+          m_Statistics(m_Heap.FirstStatisticsRecord(), SegmentHeap::StatisticsStride())
     {
     }
     ~KorvaDefaultAllocator() override {}
@@ -52,7 +53,7 @@ public:
         const int thread = AllocatorThreadSlot::t_SlotPlusOne - 1;
         void* block = m_Heap.TakeCached(size, thread);
         if (block)
-            m_Statistics.AddOwn(size, thread);
+            m_Statistics.AddOwn(size, m_Heap.StatisticsOf(thread));
         return block;
     }
     __attribute__((always_inline)) bool DeallocateCached(const void* block)
@@ -61,7 +62,7 @@ public:
         size_t size;
         if (!m_Heap.FreeToCache(block, thread, size))
             return false;
-        m_Statistics.RemoveOwn(size, thread);
+        m_Statistics.RemoveOwn(size, m_Heap.StatisticsOf(thread));
         return true;
     }
 

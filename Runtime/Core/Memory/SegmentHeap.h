@@ -154,13 +154,17 @@ public:
     // thread without a slot or a cache array): the caller then takes Locate
     // and Free, which answer every case. The slot is the block's granule, so
     // nothing but the statistics waits on the block's record.
+    //
+    // A small block's segment is the 4 MB granule it lies in: the map entry
+    // only confirms that, so the segment's page information and the block's
+    // record are found from the address alone and fetched while the entry
+    // is, rather than after it.
     __attribute__((always_inline)) bool FreeToCache(const void* block, int thread, size_t& size)
     {
-        const uintptr_t entry = HeapSegments::LookupEntry(block);
-        if ((entry & HeapSegments::kEntryTagMask) != m_Tag)
-            return false;
-        const uintptr_t segment = entry - m_Tag;
         const uintptr_t address = uintptr_t(block);
+        const uintptr_t segment = address & ~(HeapSegments::kSegmentSize - 1);
+        if (HeapSegments::LookupEntry(block) != segment + m_Tag)
+            return false;
         const uintptr_t offset = address - segment;
         if (offset < HeapSegments::kDataOffset || (offset & 16))
             return false;
@@ -186,6 +190,13 @@ public:
         stack.count = uint16_t(count + 1);
         return true;
     }
+
+    // The statistics records of the threads' slots, one in each slot's
+    // cache (AllocationStatistics.h): slot -1's first, the others a cache
+    // apart.
+    AllocationStatistics::Record* FirstStatisticsRecord() { return &m_Caches[0].statistics; }
+    static constexpr size_t StatisticsStride() { return sizeof(ThreadCache); }
+    AllocationStatistics::Record& StatisticsOf(int thread) { return CacheOf(thread).statistics; }
 
     // Frees a block that Locate found.
     __attribute__((always_inline)) void Free(const Located& found, int thread)
@@ -213,14 +224,17 @@ private:
         uint16_t count;
         uint16_t limit;
     };
+    // The thread's allocation statistics share the first line with the
+    // array's start, so the fast paths touch no line of their own for them.
     struct alignas(64) ThreadCache
     {
         void** slots;
+        AllocationStatistics::Record statistics;
         ClassStack classes[HeapSegments::kClassCount];
         HeapSegments::PageRecord* pages[HeapSegments::kClassCount]; // the page each class refills from
         // A cache's place is its slot's number shifted, not multiplied.
-        char padding[2048 - sizeof(void**) - sizeof(ClassStack) * HeapSegments::kClassCount -
-                     sizeof(void*) * HeapSegments::kClassCount];
+        char padding[2048 - sizeof(void**) - sizeof(AllocationStatistics::Record) -
+                     sizeof(ClassStack) * HeapSegments::kClassCount - sizeof(void*) * HeapSegments::kClassCount];
     };
     static void** StackOf(ThreadCache& cache, int sizeClass) { return cache.slots + cache.classes[sizeClass].offset; }
     static_assert(sizeof(ThreadCache) == 2048, "a thread's cache is found by a shift");
