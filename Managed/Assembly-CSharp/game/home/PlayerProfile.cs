@@ -57,6 +57,9 @@ public class PlayerProfile
     public int GetLevel() { return Read(ProtocolNames.Player.Level); }
     public string GetName() { return RecordRead.TextOrEmpty(Node, ProtocolNames.Player.Name); }
     public string GetUserId() { return RecordRead.TextOrEmpty(Node, ProtocolNames.Player.Id); }
+    // The record's account text: the account the platform front's payments
+    // name, and the level notice's icon text.
+    public string GetAccountText() { return RecordRead.Text(Node, ProtocolNames.Player.Member03); }
     // The key of the player's limit record in the session's limit table.
     public string GetLimitKey() { return RecordRead.TextOrEmpty(Node, ProtocolNames.Collections.LimitKey); }
     public int GetGems() { return Read(ProtocolNames.Player.Currency); }

@@ -73,7 +73,6 @@ public class PlayerData
 
     public int GetMember01() { return RecordRead.IntOrZeroIfZero(node, ProtocolNames.Player.Member01); }
     public string GetId() { return RecordRead.Text(node, ProtocolNames.Player.Id); }
-    internal string GetAccountText() { return RecordRead.Text(node, ProtocolNames.Player.Member03); }
     public int GetMember04() { return RecordRead.IntOrZeroIfZero(node, ProtocolNames.Player.Member04); }
     internal void SetMember04(int value) { StoreInt(ProtocolNames.Player.Member04, value, true); }
     public string GetName() { return RecordRead.Text(node, ProtocolNames.Player.Name); }

@@ -169,7 +169,7 @@ public class PlayerSession : MonoBehaviour
     static void AttachPlatform()
     {
         PlatformFront.playerText = () => {
-            PlayerData p = Instance().player;
+            PlayerProfile p = Profile;
             return p != null ? p.GetAccountText() : "";
         };
         PlatformFront.playerId = () => {

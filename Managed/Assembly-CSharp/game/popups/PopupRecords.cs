@@ -50,8 +50,8 @@ public static class PopupRecords
     // The player's icon text, for the level notice's icon.
     internal static string PlayerIcon()
     {
-        PlayerData player = Player();
-        return player != null ? player.GetAccountText() : "";
+        PlayerProfile profile = PlayerSession.Profile;
+        return profile != null ? profile.GetAccountText() : "";
     }
 
     // Selects the second name prefix of the marquee's messages about the
