@@ -853,6 +853,11 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     probe("maze_enter", ScreenRect{270, 136, 370, 158}, 217, 217, 230, 40);
     probe("maze_enter", ScreenRect{440, 136, 600, 158}, 217, 217, 230, 60);
     probe("challenges", ScreenRect{225, 18, 415, 40}, 217, 217, 230, 80);
+    // The chapter map's two figures named above them: the chapter's stars
+    // and how much of it is done.
+    EXPECT_NE(std::string::npos, line("captions campaign ").find("StarsCaption=Stars|PercentCaption=Done (%)")) << line("captions campaign ");
+    probe("campaign", ScreenRect{130, 98, 210, 120}, 217, 217, 230, 30);
+    probe("campaign", ScreenRect{420, 98, 520, 120}, 217, 217, 230, 40);
     probe("challenges", ScreenRect{480, 88, 560, 108}, 217, 217, 230, 30);
     // The special challenge's title starts right of its row's picture: the
     // strip between them, above the picture's top, holds no light text.
