@@ -853,6 +853,11 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     probe("maze_enter", ScreenRect{270, 136, 370, 158}, 217, 217, 230, 40);
     probe("maze_enter", ScreenRect{440, 136, 600, 158}, 217, 217, 230, 60);
     probe("challenges", ScreenRect{225, 18, 415, 40}, 217, 217, 230, 80);
+    // The chapter map's two figures named above them: the chapter's stars
+    // and how much of it is done.
+    EXPECT_NE(std::string::npos, line("captions campaign ").find("StarsCaption=Stars|PercentCaption=Done (%)")) << line("captions campaign ");
+    probe("campaign", ScreenRect{130, 98, 210, 120}, 217, 217, 230, 30);
+    probe("campaign", ScreenRect{420, 98, 520, 120}, 217, 217, 230, 40);
     probe("challenges", ScreenRect{480, 88, 560, 108}, 217, 217, 230, 30);
     // The special challenge's title starts right of its row's picture: the
     // strip between them, above the picture's top, holds no light text.
@@ -1074,8 +1079,12 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     ExpectEveryShotShowsItsTitle(output, bundle, taps, count);
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_open.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "event_open_title"), 255, 255, 255, 40), 40u) << line("rect event_open");
-    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{0, 170, 230, 190}, 230, 80, 60, 40), 4000u) << "the progress bar";
-    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{245, 170, 258, 190}, 230, 80, 60, 40), 200u) << "the progress bar's end";
+    // The bar starts at its left end, inside the screen, and 700 of 1000
+    // fill 280 of its 400 pixels.
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{125, 170, 355, 190}, 230, 80, 60, 40), 4000u) << "the progress bar";
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{385, 170, 398, 190}, 230, 80, 60, 40), 200u) << "the progress bar's end";
+    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{0, 170, 115, 190}, 230, 80, 60, 40), 20u) << "the bar left of its start";
+    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{405, 170, 480, 190}, 230, 80, 60, 40), 20u) << "the bar past its share";
     // The reward page's title reads clear between the tabs and the page's
     // icons: its letters light, no icon under them, the icon below.
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 626, 370, 652}, 255, 255, 255, 60), 40u) << "the page title";
@@ -1088,8 +1097,8 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{230, 860, 410, 900}, 240, 170, 40, 30), 3000u) << "the speed-up button";
     // The bar shorter after the fight took its share of the progress.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_result_ok.png", rgba, width, height));
-    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{0, 170, 230, 190}, 230, 80, 60, 40), 4000u) << "the progress bar";
-    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{245, 170, 258, 190}, 230, 80, 60, 40), 20u) << "the progress bar's end";
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{125, 170, 355, 190}, 230, 80, 60, 40), 4000u) << "the progress bar";
+    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{385, 170, 398, 190}, 230, 80, 60, 40), 20u) << "the progress bar's end";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/join.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{140, 480, 500, 680}, 230, 225, 210, 30), 20000u) << "the result";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/ranking.png", rgba, width, height));
