@@ -539,7 +539,12 @@ struct System::Impl
             g->m->buffer.assign(n, 0.0f);
     }
 
+    // The gain of the output's limiter (1 while the mix stays under its
+    // ceiling).
+    float limiterGain = 1.0f;
+
     void take3DInputs();
+    void limitOutput(float* out);
     void mixForDevice(float* out);
     void mixBlock(float* out);
     void mixGroup(ChannelGroup* g);
@@ -2746,9 +2751,38 @@ Result System::Impl::renderBlocks(uint64_t blocks)
             offline.insert(offline.end(), block.begin(), block.begin() + (long)std::min(room, n));
         }
         else if (output == kOutputWavWriter)
+        {
+            limitOutput(block.data());
             wav.write(block.data(), dspLength);
+        }
     }
     return kOK;
+}
+
+// The mix as it leaves for the device or the wave file: a peak limiter
+// keeps every sample under the ceiling, so an effect over loud music is
+// turned down for a moment instead of clipping at full scale. The gain
+// drops at once to what the loudest channel of a frame needs and comes
+// back towards 1 over about 50 ms. The mix the system keeps (its history,
+// an offline capture) is the unlimited one.
+void System::Impl::limitOutput(float* out)
+{
+    const float ceiling = 0.95f;
+    const float release = 1.0f - std::exp(-1.0f / (0.05f * (float)std::max(1, sampleRate)));
+    for (unsigned f = 0; f < dspLength; ++f)
+    {
+        float* frame = out + (size_t)f * (size_t)outChannels;
+        float peak = 0.0f;
+        for (int c = 0; c < outChannels; ++c)
+            peak = std::max(peak, std::fabs(frame[c]));
+        float gain = limiterGain + (1.0f - limiterGain) * release;
+        if (peak * gain > ceiling)
+            gain = ceiling / peak;
+        limiterGain = gain;
+        if (gain < 1.0f)
+            for (int c = 0; c < outChannels; ++c)
+                frame[c] *= gain;
+    }
 }
 
 void System::Impl::mixForDevice(float* out)
@@ -2760,6 +2794,7 @@ void System::Impl::mixForDevice(float* out)
         return;
     }
     mixBlock(out);
+    limitOutput(out);
 }
 
 void System::Impl::mixBlock(float* out)

@@ -797,6 +797,66 @@ TEST(AudioKitOutputs, TheWavOutputWritesWhatItMixesAndNoDriversMeansNoSound)
     SetOutputDriverConfig(nullptr);
 }
 
+// Three tones of half scale each over one another: the wave file's mix is
+// held under full scale by the output's limiter, while one tone alone
+// passes at its own level and the three together still sound louder.
+TEST(AudioKitOutputs, TheOutputsLimiterKeepsALoudMixUnderFullScale)
+{
+    TempDir dir;
+    std::string path = dir.path + "/loud.wav";
+    OutputDriverConfig config;
+    config.wavPath = path.c_str();
+    SetOutputDriverConfig(&config);
+    System* sys = nullptr;
+    ASSERT_EQ(kOK, System_Create(&sys));
+    ASSERT_EQ(kOK, sys->init(8, 0, nullptr));
+    std::vector<Sound*> sounds;
+    for (double hz : {440.0, 550.0, 660.0})
+    {
+        std::vector<float> tone = SineTone(hz, 44100, 44100, 0.5f);
+        CreateSoundExInfo info{};
+        info.length = (unsigned)(tone.size() * 4);
+        info.format = kFormatPCMFloat;
+        info.numchannels = 1;
+        info.defaultfrequency = 44100;
+        Sound* s = nullptr;
+        ASSERT_EQ(kOK, sys->createSound(reinterpret_cast<const char*>(tone.data()),
+                                        kModeOpenMemory | kModeOpenRaw | kMode2D, &info, &s));
+        sounds.push_back(s);
+    }
+    Channel ch;
+    sys->playSound(-1, sounds[0], false, &ch);
+    for (int i = 0; i < 15; ++i)
+        sys->update();
+    sys->playSound(-1, sounds[1], false, &ch);
+    sys->playSound(-1, sounds[2], false, &ch);
+    for (int i = 0; i < 15; ++i)
+        sys->update();
+    sys->release();
+    SetOutputDriverConfig(nullptr);
+
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 44u + 4 * 44100 / 4);
+    const size_t frames = (bytes.size() - 44) / 4;
+    auto left = [&](size_t f) {
+        int16_t v;
+        std::memcpy(&v, bytes.data() + 44 + f * 4, 2);
+        return v / 32768.0;
+    };
+    // The first block starts the tone; the quiet part is the one tone.
+    const size_t quietEnd = 6000, loudStart = frames - 5000;
+    double quietPeak = 0, quietSum = 0, loudPeak = 0, loudSum = 0;
+    for (size_t f = 2048; f < quietEnd; ++f)
+        quietPeak = std::max(quietPeak, std::fabs(left(f))), quietSum += left(f) * left(f);
+    for (size_t f = loudStart; f < frames; ++f)
+        loudPeak = std::max(loudPeak, std::fabs(left(f))), loudSum += left(f) * left(f);
+    EXPECT_NEAR(0.5, quietPeak, 0.01);
+    EXPECT_LE(loudPeak, 0.951);
+    EXPECT_GT(loudPeak, 0.8);
+    EXPECT_GT(std::sqrt(loudSum / (frames - loudStart)), 1.1 * std::sqrt(quietSum / (quietEnd - 2048)));
+}
+
 } // namespace
 
 namespace

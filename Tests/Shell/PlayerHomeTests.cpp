@@ -260,7 +260,7 @@ const char* const kLogIn =
     "tap Start;wait LaunchScreen;tap Account;type framer;tap Password;type pw-Frame-1;release;tap Enter;";
 const char* const kFrameWalk =
     "wait RoleCreationScreen;shot role;tap Name;type Framer;release;tap Submit;"
-    "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;seen Framer;text LevelCaption;"
+    "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;seen Framer;text LevelCaption;console home/server_notice_message;"
     "shot home;tap Hub;wait MenuHubScreen;seen Main menu;rect WebLink;shot hub;tap LogOut;wait ConfirmPopup;seen Log out?;shot logout;"
     "tap No;gone ConfirmPopup;tap Back;wait HomeScreen;text Clock;"
     "tap Features;wait FeatureMenuPanel;seen Card album;shot features;tap Back;wait HomeScreen;"
@@ -367,10 +367,18 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
              "shot guide_locked top home gems 40 label [Notice]",
          })
         EXPECT_EQ(0u, ProbeLine(output, probe, expected.substr(0, expected.find(" top "))).find(expected)) << expected;
+    // The kit's console keeps the game's lines in its hidden window: home's
+    // line of the server notice it opened is among them.
+    const std::string console = ProbeLine(output, probe, "console ");
+    EXPECT_NE(std::string::npos, console.find(" window False holds home/server_notice_message True")) << console;
+    std::smatch kept;
+    ASSERT_TRUE(std::regex_search(console, kept, std::regex(R"(console lines (\d+) )"))) << console;
+    EXPECT_GT(std::stoi(kept[1]), 0) << console;
+    EXPECT_LE(std::stoi(kept[1]), 100) << console;
     // The log-out ended the session: the title again, and its launch screen
     // waits for a typed log-in (no stored account logs the player back in).
     EXPECT_EQ(0u, ProbeLine(output, probe, "shot launch_again ").find("shot launch_again top Launch ")) << output;
-    const size_t loggedOut = output.find("SocialWalk tap 87 tap Yes");
+    const size_t loggedOut = output.find("SocialWalk tap 88 tap Yes");
     ASSERT_NE(std::string::npos, loggedOut) << output;
     EXPECT_EQ(std::string::npos, output.find("request /api/account/login", loggedOut)) << output.substr(loggedOut);
 
@@ -510,7 +518,7 @@ TEST(PlayerHome, ANewPlayerMeetsTheFirstGuideOnHomeAndAFinishedGuideIsNotBuiltAg
     ASSERT_FALSE(bundle.empty()) << error;
     const std::string steps = std::string(kLogIn) +
                               "wait RoleCreationScreen;tap Name;type Framer;release;tap Submit;"
-                              "wait GuideDialog;seen Tap here.;text Name;text Text;shot guide_first;tap Continue;"
+                              "wait GuideDialog;seen Tap here.;text Name;text Text;shot guide_first;press Campaign;press Hub;seen Tap here.;tap Continue;"
                               "seen Well done.;text Text;shot guide_second;tap Continue;gone GuideDialog;"
                               "wait HomeScreen;shot guide_hint;tap Campaign;wait ChapterMapScreen;frames 60";
     const std::string output = RunTitleWalk(world, steps, bundle);
@@ -523,6 +531,20 @@ TEST(PlayerHome, ANewPlayerMeetsTheFirstGuideOnHomeAndAFinishedGuideIsNotBuiltAg
     EXPECT_EQ(0u, ProbeLine(output, probe, "text Name ").find("text Name [Framer]")) << output;
     EXPECT_EQ(0u, ProbeLine(output, probe, "text Text ").find("text Text [Tap here.]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Text [Well done.]")) << output;
+    // While the dialog shows, its blocker frame swallows taps on home's
+    // buttons around Continue: they open nothing and the step stays.
+    for (const char* pressed : {" press Campaign -> ", " press Hub -> "})
+    {
+        const size_t at = output.find(pressed);
+        ASSERT_NE(std::string::npos, at) << pressed;
+        const std::string line = output.substr(at, output.find('\n', at) - at);
+        EXPECT_NE(std::string::npos, line.find(" -> hits Blocker ")) << line;
+    }
+    const size_t first = output.find("GameFlow: guide_first step 1 dialog"), second = output.find("GameFlow: guide_first step 2 dialog");
+    const size_t swallowed = output.find(" press Hub -> ");
+    ASSERT_NE(std::string::npos, swallowed) << output;
+    EXPECT_TRUE(first < swallowed && swallowed < second) << output;
+    EXPECT_EQ(std::string::npos, output.find("MenuHubScreen", first, second - first)) << output;
     // While the guide runs, home does not put its server notice over it.
     EXPECT_EQ(std::string::npos, output.find("ServerNoticePopup")) << output;
     // The dialog over home: its light panel low on the screen, the dark text

@@ -726,6 +726,34 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheM
     EXPECT_LT(sound.HighestTone(0.3, 1.6), 900) << "no tap sound before the first tap";
 }
 
+// A role the game server refuses, on the same road: the player is shown
+// the game's own text for a name that cannot be used (in the player's
+// locale) in place of the server's text, which goes to the log, and stays
+// on role creation with the name cleared.
+TEST(PlayerLogin, ARoleTheGameServerRefusesShowsTheGamesOwnTextAndLogsTheServersReason)
+{
+    std::string scenario = LoginKitWorldScenario();
+    LoginReplace(scenario, "\"answers\": {", "\"answers\": {\"RoleCreate\": {\"code\": 0, \"msg\": \"the role name is taken\"}, ");
+    LoginPeer game(scenario, "game_server", LoginKitContentFolder());
+    ASSERT_TRUE(game.started) << game.log;
+    LoginPeer payment(kLoginKitPayment, "payment");
+    ASSERT_TRUE(payment.started) << payment.log;
+    const std::string home = MakeTempFolder("korva-login-kit-refused-");
+    const std::string deployment = LoginDeployment(home, game, payment);
+    ASSERT_FALSE(deployment.empty());
+    std::string output;
+    EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-kit-secret", &output, "Kitty", "")) << output;
+    EXPECT_TRUE(LinesInOrder(output, {
+        "RoleCreationScreen: role sent", "RoleCreationScreen: the role is refused with code 0",
+        "RoleCreationScreen: the game server's reason: the role name is taken", "GameConfig: error dialog shown",
+    })) << output;
+    EXPECT_EQ(std::string::npos, output.find("RoleCreationScreen: role created")) << output;
+    EXPECT_EQ(std::string::npos, output.find("LoadingScreen: done")) << output;
+    // The server's text is only in the log line; the name typed was sent.
+    EXPECT_EQ(1u, CountConsoleLines(output, "RoleCreationScreen: the game server's reason: the role name is taken")) << output;
+    EXPECT_NE(std::string::npos, game.Requests().find("[\"roleName\", \"Kitty\"]")) << game.Requests();
+}
+
 // Bad answers on the same road: a wrong password (a status other than the
 // zero text), an unreadable account answer, an account service that is
 // down, and a game server that refuses the log-in. Each ends with the
@@ -959,7 +987,7 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
     const Spot spots[] = {
         {"registration", 570, 480, true},  {"registration", 105, 90, false}, {"registration", 345, 90, false},
         {"confirm", 200, 480, true},       {"confirm", 180, 380, false},     {"server_login", 225, 370, false},
-        {"server_login", 580, 660, true},  {"server_list", 100, 780, false}, {"server_list", 225, 140, false},
+        {"server_login", 580, 660, true},  {"server_list", 225, 140, false},
     };
     std::vector<uint8_t> title;
     unsigned tw = 0, th = 0;
@@ -978,6 +1006,15 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
         else
             EXPECT_TRUE(p[0] > 200 && p[1] > 130 && p[1] < 210 && p[2] < 90) << seen;
         EXPECT_FALSE(p[0] == before[0] && p[1] == before[1] && p[2] == before[2]) << seen << " is the title's colour";
+    }
+    // The server list's first row: its dark face, on which the states' own
+    // colours read.
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/kit_server_list.png", rgba, width, height));
+        const uint8_t* p = PixelAt(rgba, width, height, 100, 780);
+        EXPECT_TRUE(p[0] < 40 && p[1] < 40 && p[2] < 40) << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
     }
     // Every dialog's texts are dark on its light face (the title, the
     // message and the buttons' labels), with nothing of the screen below
@@ -1075,7 +1112,8 @@ TEST(PlayerLogin, TheKitsCodeEntryBindingAccountMenuRoleNamesAndServerRowsOpenIn
             EXPECT_GT(hits, all / 5) << part << hits << " of " << all;
         }
     }
-    // The server rows: three button faces one under the other.
+    // The server rows: three dark faces one under the other, each state's
+    // own colour readable on its face.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/kit_server_rows.png", rgba, width, height)) << output;
@@ -1086,9 +1124,10 @@ TEST(PlayerLogin, TheKitsCodeEntryBindingAccountMenuRoleNamesAndServerRowsOpenIn
         ASSERT_NE(std::string::npos, at) << key;
         int left = 0, top = 0, right = 0, bottom = 0;
         std::sscanf(output.c_str() + at + key.size(), "%d %d %d %d", &left, &top, &right, &bottom);
-        const uint8_t* p = PixelAt(rgba, width, height, (left + right) / 2 - 150, height - 1 - (top + bottom) / 2);
-        EXPECT_TRUE(p[0] > 200 && p[1] > 130 && p[1] < 210 && p[2] < 90)
-            << "row " << row << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+        const int x = (left + right) / 2, y = (top + bottom) / 2;
+        const uint8_t* p = PixelAt(rgba, width, height, x - 150, height - 1 - y);
+        EXPECT_TRUE(p[0] < 40 && p[1] < 40 && p[2] < 40) << "row " << row << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+        EXPECT_TRUE(LoginTextReadable(bundle + "/home/Documents/kit_server_rows.png", x + 80, y - 16, x + 220, y + 16)) << "row " << row;
     }
 }
 
@@ -1320,7 +1359,12 @@ TEST(PlayerLogin, ANewPlayerRegistersAndGoesThroughRoleCreationAndLoadingToHomeB
     const std::string steps =
         "tap Start;wait LaunchScreen;tap NewAccount;wait AccountMenuScreen;tap Third;wait RegistrationScreen;seen Loopback;"
         "tap Account;type roadrunner;tap Password;type pw-road-secret;tap Repeat;type pw-road-secret;tap Code;type " + code +
-        ";tap Register;wait RoleCreationScreen;shot role;tap Name;type Roadie;release;tap Submit;wait LoadingScreen;shot loading;"
+        ";tap Register;wait RoleCreationScreen;shot role;"
+        // A name of blanks is refused here, with the game's own text, and
+        // never sent.
+        "tap Name;typeblanks;release;tap Submit;wait TwoLabelPanel;seen This name cannot be used.;tap OK;gone TwoLabelPanel;"
+        "wait RoleCreationScreen;"
+        "tap Name;type Roadie;release;tap Submit;wait LoadingScreen;shot loading;"
         "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;seen Roadie;shot home";
     std::string bundle;
     const std::string output = RunAccountWalk(world, "KORVA_LAUNCH_WALK", "", steps, &bundle);
@@ -1330,7 +1374,7 @@ TEST(PlayerLogin, ANewPlayerRegistersAndGoesThroughRoleCreationAndLoadingToHomeB
         "TitleScreen: the start button takes taps", "TitleScreen: start tapped",
         "LaunchScreen: no automatic registration; the overlay goes",
         "RegistrationScreen: step picture code", "RegistrationScreen: step account name", "RegistrationScreen: step registration",
-        "RegistrationScreen: step game log-in", "RoleCreationScreen: role created",
+        "RegistrationScreen: step game log-in", "RoleCreationScreen: the name is refused", "RoleCreationScreen: role created",
         "LoadingScreen: done, data version",
     })) << output;
     // The world's platform checked the code and the name, then registered
@@ -1348,6 +1392,9 @@ TEST(PlayerLogin, ANewPlayerRegistersAndGoesThroughRoleCreationAndLoadingToHomeB
     EXPECT_EQ("roleName,role_extra,sex\n", LoginFieldOrdersIn(server, "RoleCreate"));
     const std::string requests = ReadText(server + "/requests.jsonl");
     EXPECT_NE(std::string::npos, requests.find("[\"roleName\", \"Roadie\"]")) << requests;
+    // The blank name never left the game: the one role request is Roadie's.
+    EXPECT_EQ(1u, CountConsoleLines(output, "RoleCreationScreen: role sent")) << output;
+    EXPECT_EQ(std::string::npos, requests.find("[\"roleName\", \"   \"]")) << requests;
     for (const char* table : {"ProgressTable", "CardTable", "ItemTable", "SkillTable", "GameParams", "HomeNotice", "HomeBanner"})
         EXPECT_NE(std::string::npos, requests.find(std::string("\"name\": \"") + table + "\"")) << table;
     for (const char* secret : {"pw-road-secret\n"})

@@ -433,7 +433,7 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
         "ScreenStackProbe: detail Detail depth 2 main z 100000 detail z 0\n",
         "ScreenStackProbe: back to Main depth 1 main z 0 detail gone True\n",
         "ScreenStackProbe: back from the last none depth 1\n",
-        "ScreenStackProbe: missing screen called back False depth 1\n",
+        "ScreenStackProbe: missing screen called back with none True depth 1\n",
         "ScreenStackProbe: missing popup called back with none True queue 0\n",
         "ScreenStackProbe: popups -700 100000 queue 2 background True\n",
         "ScreenStackProbe: close from outside queue 2\n",

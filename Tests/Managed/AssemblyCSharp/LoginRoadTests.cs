@@ -170,7 +170,7 @@ namespace AssemblyCSharp.Tests
             foreach (string good in new[] { "Aren Stone", "名前", "Émile" })
                 Assert.AreEqual(good, RoleCreationScreen.CheckedName(good), good);
             foreach (string bad in new[] { "DAMN it", "xDaMnx", "Ann\\Lee", "Ann\\", "a--b", "wait...", "at@home", "tab\tname",
-                                            "zzzzzzzzz", "", null })
+                                            "zzzzzzzzz", "", "   ", null })
                 Assert.IsNull(RoleCreationScreen.CheckedName(bad), bad ?? "null");
         }
     }

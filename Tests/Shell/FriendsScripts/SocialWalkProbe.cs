@@ -522,6 +522,18 @@ public class SocialWalkProbe : MonoBehaviour
             }
             result = label != null ? "ok" : "none";
         }
+        else if (verb == "console")
+        {
+            // The debug console's kept lines, shown or not: how many, and
+            // whether one holds the named text.
+            DebugConsole console = DebugConsole.Instance();
+            UITextWidget kept = console != null ? console.label : null;
+            string all = kept != null ? kept.Text ?? "" : "";
+            int count = all.Split(new char[] { '\n' }, System.StringSplitOptions.RemoveEmptyEntries).Length;
+            Log("console lines " + count + " window " + (console != null && console.panel != null && console.panel.gameObject.activeSelf) +
+                " holds " + name + " " + all.Contains(name));
+            result = kept != null ? "ok" : "none";
+        }
         else if (verb == "text")
         {
             Transform target = Find(name, false);
@@ -555,6 +567,15 @@ public class SocialWalkProbe : MonoBehaviour
             UIImageWidget image = target != null ? target.GetComponent<UIImageWidget>() : null;
             Log("image " + name + " [" + (image != null ? image.GetImageName() : "") + "]");
             result = image != null ? "ok" : "none";
+        }
+        else if (verb == "typeblanks")
+        {
+            // A typed text of blanks only (a step's name is trimmed).
+            UITextEntry entry = lastTapped != null ? lastTapped.GetComponent<UITextEntry>() : null;
+            if (entry != null)
+                entry.SetText("   ");
+            result = entry != null ? "typed blanks into " + entry.name : "no entry tapped";
+            yield return StartCoroutine(Frames(3));
         }
         else if (verb == "type")
         {

@@ -71,9 +71,9 @@ public class ScreenStackProbe : MonoBehaviour
         Say("back to " + (back != null ? back.name : "none") + " depth " + stack.screens.Count + " main z " + Z(main) + " detail gone " + (detail == null));
         GameObject stay = stack.Back(main);
         Say("back from the last " + (stay != null ? stay.name : "none") + " depth " + stack.screens.Count);
-        bool missingCalled = false;
-        stack.OpenWithCallback("Nope", s => missingCalled = true);
-        Say("missing screen called back " + missingCalled + " depth " + stack.screens.Count);
+        bool missingNone = false;
+        stack.OpenWithCallback("Nope", s => missingNone = s == null);
+        Say("missing screen called back with none " + missingNone + " depth " + stack.screens.Count);
         bool missingPopupNone = false;
         stack.OpenAtDepth("NopePopup", -700, p => missingPopupNone = p == null);
         Say("missing popup called back with none " + missingPopupNone + " queue " + stack.popupQueue.Count);

@@ -59,7 +59,7 @@ public class ExtrasMenu : MonoBehaviour
     {
         TwoLabelPanel panel = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;
         if (panel != null)
-            panel.SetTexts(ProtocolNames.TextKeys.ExtrasLocked, ProtocolNames.TextKeys.FriendNoticeTitle);
+            panel.SetTexts(ProtocolNames.TextKeys.ExtrasLocked, ProtocolNames.TextKeys.ButtonOk);
     }
 
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }

@@ -116,7 +116,9 @@ public class RoleCreationScreen : MonoBehaviour
     // other way (an escape it removes) did not pass as typed and is refused.
     public static string CheckedName(string typed)
     {
-        if (string.IsNullOrEmpty(typed))
+        // A name of blanks only is no name: refused here, as the game
+        // server would refuse it.
+        if (string.IsNullOrEmpty(typed) || typed.Trim().Length == 0)
             return null;
         string masked = TextFilter.Mask(typed);
         foreach (string text in Forbidden)
@@ -160,6 +162,7 @@ public class RoleCreationScreen : MonoBehaviour
         if (answer == null || !answer.IsSuccess())
         {
             Debug.Log(R.RefusedLine + (answer != null ? answer.GetCode() : -1));
+            KeyRefusal(answer);
             if (nameInput != null)
                 nameInput.SetText("");
             if (extraInput != null)
@@ -188,6 +191,21 @@ public class RoleCreationScreen : MonoBehaviour
     public void LogValue(int value) { DebugConsole.Log(R.ValuePrefix + value); }
 
     public void OnStepReported(Response answer) { DebugConsole.Log(R.StepReportedLine); }
+
+    // A refusal the game server answered: its reason goes to the log, and
+    // the message the game shows for a refused answer becomes the game's
+    // own text for a name that cannot be used, in the player's locale, in
+    // place of the server's text. A transport failure has no message to
+    // replace.
+    public static void KeyRefusal(Response answer)
+    {
+        if (answer == null || answer.root == null || !answer.root.IsObject())
+            return;
+        Debug.Log(R.RefusalReasonLine + (answer.GetMessage() ?? ""));
+        string text = TextTable.Instance().Get(ProtocolNames.TextKeys.InvalidName);
+        if (text != null)
+            answer.root.SetMember(ProtocolNames.Members.Message, new JsonData(text));
+    }
 
     public static void FillInvalidNamePopup(GameObject popup)
     {

@@ -258,12 +258,16 @@ public class ScreenStack
             if (prefab == null)
             {
                 NoPrefab("ScreenStack: no screen prefab " + path);
+                if (callback != null)
+                    callback(null);
                 return;
             }
             GameObject screen = Place(prefab, name, 0f);
             if (screen == null)
             {
                 NoPrefab("ScreenStack: " + path + " is no screen prefab");
+                if (callback != null)
+                    callback(null);
                 return;
             }
             screensByName[name] = screen;
