@@ -1461,6 +1461,26 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     };
     for (const ShopsShot& shot : shown)
         ShopsExpectShotShows(output, bundle, shot);
+    // The pickers show one state of the pick: beside a count of picks no
+    // caption says that none is picked; the count's legend is drawn inside
+    // the screen.
+    for (const char* shot : {"area_materials_picked", "area_advance_picked"})
+        EXPECT_EQ(std::string::npos, ProbeLine(output, "SocialWalk", std::string("shown ") + shot + " ").find("None picked"))
+            << ProbeLine(output, "SocialWalk", std::string("shown ") + shot + " ");
+    // (The advance picker's legend is drawn on its own line under the list's
+    // title, not beside the count where it ran off the screen's edge.)
+    {
+        std::vector<uint8_t> shot;
+        unsigned w = 0, h = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_advance_picked.png", shot, w, h));
+        EXPECT_GT(ShopsTextPixels(shot, w, h, 320, 275, 10), 15) << "the legend's line";
+        ScreenRect edge;
+        edge.left = 560;
+        edge.right = 640;
+        edge.top = 72;
+        edge.bottom = 102;
+        EXPECT_EQ(0, StandingPixels(shot, w, h, edge)) << "text at the count's line's right edge";
+    }
     // The next step's detail shows its own entry alone.
     EXPECT_EQ(std::string::npos, ProbeLine(output, "SocialWalk", "shown area_step_next ").find("[Ten coins]"))
         << ProbeLine(output, "SocialWalk", "shown area_step_next ");
