@@ -1000,7 +1000,11 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
         "tap First;type 5000111122223333;tap Second;type 4821;release;rect Send;shot card_form;tap Send;seen The card was accepted.;shot card_done;"
         "tap OK;gone OK;text Gems;tap Buy;wait CardForm;tap Amount;type 30;tap First;type 5000111122223333;tap Second;type 4821;release;"
         "tap Send;seen This card has paid already.;shot card_refused;tap OK;seen The card does not pay.;tap OK;gone OK;tap Close;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenC;seen 10 gems;"
-        "text Progress;shot card_level",
+        "text Progress;shot card_level;"
+        // The card tab under the locale of the special look: the tab set-up
+        // named it by the special tab name, so its selection draws the
+        // special look.
+        "locale ja;tap 11cardpvCard;seen Variant 1;image 11cardpvCard/Frame;rect 11cardpvCard;shot card_special;locale en",
         &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     EXPECT_EQ("text Gems [40]", ProbeLine(output, "SocialWalk", "text Gems")) << output;
@@ -1021,6 +1025,15 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
     EXPECT_NE(std::string::npos, ShopsStep(output, 44, "seen The card does not pay.").find("-> ok")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Gems [70]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Progress [30/50]")) << output;
+    // The special look, named and drawn: the selected card tab in its violet.
+    EXPECT_EQ("image 11cardpvCard/Frame [tab_sp_s]", ProbeLine(output, "SocialWalk", "image 11cardpvCard/Frame"));
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/card_special.png", rgba, width, height));
+        const ScreenRect tab = ProbeRect(output, "SocialWalk", "11cardpvCard");
+        EXPECT_GT(ShareNear(rgba, width, height, Inset(tab, 20, 12), 215, 140, 235, 20), 0.5) << ProbeLine(output, "SocialWalk", "rect 11cardpvCard");
+    }
     // The card's codes are the card's secret: no log line but the walk's
     // own steps holds them.
     std::string logged;

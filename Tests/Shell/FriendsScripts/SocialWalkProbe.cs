@@ -68,6 +68,9 @@ using static ProbeSteps;
 //   drag NAME DX a finger pressed at the object's centre, moved DX pixels
 //                across over a dozen frames and lifted, the same way; then
 //                until the carousel has snapped and its spring settled
+//   locale CODE  the build's locale setting (GameConfig's current locale)
+//                set to CODE, for what reads it at once (the tabs' looks);
+//                the text table stays the one loaded
 //   carousel     "SocialWalk carousel elements <n> views <m> inview [<name>]...
 //                centre [<name>] picked [<name>]...": the front's card
 //                carousel, the names of the cards drawn inside its view
@@ -566,6 +569,11 @@ public class SocialWalkProbe : MonoBehaviour
             yield return StartCoroutine(Frames(5));
             yield return StartCoroutine(Until(() => Settled() && ProbeSteps.TransitionEnded(), 30));
             yield return StartCoroutine(Frames(3));
+        }
+        else if (verb == "locale")
+        {
+            GameConfig.Instance.localeCode1 = name;
+            result = "ok " + GameConfig.GetLocale();
         }
         else if (verb == "carousel")
         {
