@@ -177,7 +177,11 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     EXPECT_EQ("collected lines 2 state 2 first row []", ProbeLine(output, kRewardsProbe, "collected"));
     EXPECT_EQ("steps rows 5 slot 0 True count 5 label rw.step.next [220 more to the next step] image step_1 step 4 [600 at step 4]",
               ProbeLine(output, kRewardsProbe, "steps rows"));
-    EXPECT_EQ("step detail 2 lines 1 [A rune] end 4 next hidden lines 0 start 1 previous hidden", ProbeLine(output, kRewardsProbe, "step detail"));
+    EXPECT_EQ("step detail 2 lines 1 [A rune] end 4 next hidden lines 0 start 1 previous hidden", ProbeLine(output, kRewardsProbe, "step detail 2"));
+    // The row's tap shows the detail in the ladder's place; its close
+    // brings the ladder back, on the same screen.
+    EXPECT_EQ("step detail before hidden ladder True tapped shown ladder False closed hidden ladder True top True",
+              ProbeLine(output, kRewardsProbe, "step detail before"));
     EXPECT_EQ("table coins 110 items 003:100:0 012:1:4 007:5:0", ProbeLine(output, kRewardsProbe, "table coins"));
     // The kit's split entry panel opens empty, sends the four parts joined
     // once and closes by its button.

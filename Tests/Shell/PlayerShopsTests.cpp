@@ -136,13 +136,20 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     // The kit's goods shop's first tab (its object "Gems") before the shop
     // sets its tabs up.
     EXPECT_EQ("tab names 2Gems 02Gems", ShopsLine(output, "tab names")) << output;
-    EXPECT_EQ("tab looks tab_sp_s,tab_sp_n,shop_tab_select1,shop_tab_normal1", ShopsLine(output, "tab looks")) << output;
     // The banner's download fails (no such picture): logged, the sale layout stays.
     EXPECT_EQ("shop open sale True tabs shown False False", ShopsLine(output, "shop open")) << output;
     EXPECT_NE(std::string::npos, output.find("GoodsShopScreen: the banner download failed")) << output;
     // A shown tab is named by its position and group text, and its set-up
     // puts the position in front once more.
-    EXPECT_EQ("tabs 00App Store gems 0 11cardpv collection 1 current 0 special sp", ShopsLine(output, "tabs ")) << output;
+    EXPECT_EQ("tabs 00App Store gems 0 11cardpvCard 1 current 0 special sp", ShopsLine(output, "tabs ")) << output;
+    // The set-up names the special group's tab (the second shown, for the
+    // world's ten-character special group) by the special tab name, so it
+    // shows the special look under the special locale, selected and not,
+    // beside the first tab's own look; under the default locale both show
+    // the common look. Every picture is one the kit's atlas holds.
+    EXPECT_EQ("tab looks 11cardpvCard shop_tab_normal1,tab_sp_s,shop_tab_select1,tab_sp_n,"
+              "shop_tab_normal1,shop_tab_select1,shop_tab_select1,shop_tab_normal1",
+              ShopsLine(output, "tab looks")) << output;
     EXPECT_EQ("special grid 30 first 0_goods last 29_goods", ShopsLine(output, "special grid")) << output;
     // Item 17 is the second goods in the third variant; the highlight
     // marks it and keeps its position for the payment.
@@ -994,17 +1001,21 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
     const std::string output = ShopsTapWalk(
         world, "carder",
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenC;seen 10 gems;text Gems;text Progress;"
-        "shot card_topup;tap 11cardpv Prepaid card;seen Variant 1;shot card_tab;tap 0_goods;tap Buy;wait CardForm;tap Amount;type 30;"
+        "shot card_topup;tap 11cardpvCard;seen Variant 1;shot card_tab;tap 0_goods;tap Buy;wait CardForm;tap Amount;type 30;"
         "tap First;type 5000111122223333;tap Second;type 4821;release;rect Send;shot card_form;tap Send;seen The card was accepted.;shot card_done;"
         "tap OK;gone OK;text Gems;tap Buy;wait CardForm;tap Amount;type 30;tap First;type 5000111122223333;tap Second;type 4821;release;"
         "tap Send;seen This card has paid already.;shot card_refused;tap OK;seen The card does not pay.;tap OK;gone OK;tap Close;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenC;seen 10 gems;"
-        "text Progress;shot card_level",
+        "text Progress;shot card_level;"
+        // The card tab under the locale of the special look: the tab set-up
+        // named it by the special tab name, so its selection draws the
+        // special look.
+        "locale ja;tap 11cardpvCard;seen Variant 1;image 11cardpvCard/Frame;rect 11cardpvCard;shot card_special;locale en",
         &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     EXPECT_EQ("text Gems [40]", ProbeLine(output, "SocialWalk", "text Gems")) << output;
     // A new player has topped up nothing: level 0 toward the first threshold.
     EXPECT_EQ("text Progress [0/10]", ProbeLine(output, "SocialWalk", "text Progress")) << output;
-    EXPECT_NE(std::string::npos, ShopsStep(output, 10, "tap 11cardpv Prepaid card").find("-> hits 11cardpv Prepaid card")) << output;
+    EXPECT_NE(std::string::npos, ShopsStep(output, 10, "tap 11cardpvCard").find("-> hits 11cardpvCard")) << output;
     EXPECT_NE(std::string::npos, ShopsStep(output, 13, "tap 0_goods").find("-> hits 0_goods")) << output;
     EXPECT_NE(std::string::npos, ShopsStep(output, 15, "wait CardForm").find("-> ok")) << output;
     EXPECT_NE(std::string::npos, ShopsStep(output, 17, "type 30").find("typed into Amount [30]")) << output;
@@ -1019,6 +1030,15 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
     EXPECT_NE(std::string::npos, ShopsStep(output, 44, "seen The card does not pay.").find("-> ok")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Gems [70]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Progress [30/50]")) << output;
+    // The special look, named and drawn: the selected card tab in its violet.
+    EXPECT_EQ("image 11cardpvCard/Frame [tab_sp_s]", ProbeLine(output, "SocialWalk", "image 11cardpvCard/Frame"));
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/card_special.png", rgba, width, height));
+        const ScreenRect tab = ProbeRect(output, "SocialWalk", "11cardpvCard");
+        EXPECT_GT(ShareNear(rgba, width, height, Inset(tab, 20, 12), 215, 140, 235, 20), 0.5) << ProbeLine(output, "SocialWalk", "rect 11cardpvCard");
+    }
     // The card's codes are the card's secret: no log line but the walk's
     // own steps holds them.
     std::string logged;
@@ -1155,19 +1175,23 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "shot area_collect_drawn", "tap Shop", "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen",
         "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen", "tap ScreenA",
         "wait CardMenu", "shot area_card_menu", "tap Cards", "wait StrengthenScreen", "shot area_strengthen", "tap PickTarget",
-        "wait CardEquipmentPicker", "shot area_pick_target", "glyphs view0", "glyphs view1", "glyphs view2", "tap view1", "tap Back", "wait StrengthenScreen",
-        "tap PickMaterials", "wait CardEquipmentPicker", "tap view2", "shot area_materials_picked", "rect view1", "textbox view1",
+        "wait CardEquipmentPicker", "carousel", "shot area_pick_target", "glyphs view0", "glyphs view1", "glyphs view2",
+        // More cards than the view holds: a drag on the cards brings the
+        // last one in, and the target is picked after it by the name drawn
+        // on its card (the tap centres it).
+        "drag card:Gale Archer -300", "carousel", "shot area_pick_scrolled", "touch card:Gale Archer", "carousel", "tap Back", "wait StrengthenScreen",
+        "tap PickMaterials", "wait CardEquipmentPicker", "carousel", "touch card:Tide Mage", "carousel", "shot area_materials_picked", "rect view1", "textbox view1",
         "rect view2", "textbox view2", "tap Back",
         "wait StrengthenScreen", "text Fee", "shot area_strengthen_ready", "rect PickedTile", "textbox PickedTile", "tap Go", "wait StrengthenResult",
         "seen 204 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Items",
         "wait StrengthenScreen", "shot area_strengthen_items",
         // An item strengthened with the player's second item: the result's
         // detail shows the item's template at the new experience.
-        "tap PickTarget", "wait CardEquipmentPicker", "tap view0", "tap Back", "wait StrengthenScreen", "tap PickMaterials",
-        "wait CardEquipmentPicker", "tap view0", "tap Back", "wait StrengthenScreen", "tap Go", "wait StrengthenResult", "shot area_item_result",
+        "tap PickTarget", "wait CardEquipmentPicker", "touch card:Iron Blade", "tap Back", "wait StrengthenScreen", "tap PickMaterials",
+        "wait CardEquipmentPicker", "carousel", "touch card:Iron Blade", "tap Back", "wait StrengthenScreen", "tap Go", "wait StrengthenResult", "shot area_item_result",
         "tap Detail", "wait ItemInfoPopup", "iteminfo", "text Experience", "shot area_item_detail", "tap Close", "gone ItemInfoPopup", "tap Close",
         "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Sell", "wait SellScreen", "text CaptionE", "shot area_sell",
-        "tap Back", "wait CardMenu", "tap Advance", "wait AdvancePicker", "wait view0", "seen Fire Knight", "seen Picked 0/1", "shot area_advance", "tap view0",
+        "tap Back", "wait CardMenu", "tap Advance", "wait AdvancePicker", "wait view0", "seen Fire Knight", "seen Picked 0/1", "shot area_advance", "touch card:Fire Knight",
         "seen Picked 1/1", "rect view0", "shot area_advance_picked", "tap Confirm", "wait CardMenu", "tap Evolve",
         "wait EvolveScreen", "shot area_evolve", "tap Back", "wait CardMenu", "tap Close", "wait MenuHubScreen",
         // The draw's points card shop again, after the strengthen (the card
@@ -1181,10 +1205,10 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         // bought picked as its evolve material, confirmed with the code the
         // confirmation shows, and the world's answer in the result popup.
         "tap ScreenA", "wait CardMenu", "tap Evolve", "wait EvolveScreen", "tap PickMain", "wait AdvancePicker", "wait view0", "seen Fire Knight",
-        "tap view0", "tap Confirm", "wait EvolveScreen", "seen Ember Lord", "tap EvolveButton", "tap Pick", "wait AdvancePicker", "wait view0",
-        "seen Ember Lord", "tap view0", "tap Confirm", "wait EvolveScreen", "text CostCaption", "text CurrencyCaption", "shot area_evolve_ready", "tap Confirm", "wait ConfirmPopup",
+        "touch card:Fire Knight", "tap Confirm", "wait EvolveScreen", "seen Ember Lord", "tap EvolveButton", "tap Pick", "wait AdvancePicker", "wait view0",
+        "seen Ember Lord", "touch card:Ember Lord", "tap Confirm", "wait EvolveScreen", "text CostCaption", "text CurrencyCaption", "shot area_evolve_ready", "tap Confirm", "wait ConfirmPopup",
         "tap Input", "typeshown Message", "release", "shot area_evolve_confirm", "tap Yes", "wait StrengthenResultPopup", "text EvolutionBefore",
-        "text EvolutionAfter", "text LevelBefore", "text LevelAfter", "text SkillA", "text SkillB", "shot area_evolve_result", "tap Close", "wait EvolveScreen", "tap Back", "wait CardMenu", "tap Close",
+        "text EvolutionAfter", "text EvolutionCaption", "text LevelBefore", "text LevelAfter", "text SkillA", "text SkillB", "shot area_evolve_result", "tap Close", "wait EvolveScreen", "tap Back", "wait CardMenu", "tap Close",
         "wait MenuHubScreen",
         "tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen", "tap Unread",
         "wait RewardListScreen", "shot area_reward_list",
@@ -1197,7 +1221,12 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         // The achievements' steps button: the world's ladder of steps, its
         // way out back to home.
         "tap Hub", "wait MenuHubScreen", "tap ScreenD", "wait AchievementScreen", "tap Steps", "wait StepStatusPanel", "wait StepRow",
-        "seen at step", "shot area_steps", "tap Back", "wait AchievementScreen"};
+        "seen at step", "shot area_steps",
+        // A step row's tap shows that step's detail, the world's entries of
+        // the step, in the ladder's place; its next button the next step's,
+        // its close the ladder again.
+        "tap 02", "wait StepDetailPanel", "seen Ten coins", "shot area_step_detail", "tap Next", "seen A rune", "shot area_step_next",
+        "tap Close", "gone StepDetailPanel", "seen at step", "tap Back", "wait AchievementScreen"};
     std::string walk;
     for (const char* step : steps)
         walk += (walk.empty() ? "" : ";") + std::string(step);
@@ -1211,6 +1240,8 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         const std::string name = step.substr(step.find(' ') + 1);
         if (step.rfind("tap ", 0) == 0)
             EXPECT_NE(std::string::npos, line.find("-> hits " + name)) << i << " " << line << "\n" << output;
+        else if (step.rfind("touch card:", 0) == 0 || step.rfind("drag card:", 0) == 0)
+            EXPECT_NE(std::string::npos, line.find("-> hits view")) << i << " " << line << "\n" << output;
         else if (step.rfind("wait ", 0) == 0 || step.rfind("seen ", 0) == 0)
             EXPECT_NE(std::string::npos, line.find("-> ok")) << i << " " << line << "\n" << output;
     }
@@ -1434,6 +1465,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         {"area_card_menu", "Cards", "[Strengthen cards]"},
         {"area_strengthen", "Strengthen", "[2000]"},
         {"area_pick_target", "Choose materials", "[Dawn Cleric]"},
+        {"area_pick_scrolled", "Choose materials", "[Tide Mage]"},
         {"area_materials_picked", "Choose materials", "[Picked 1]"},
         {"area_strengthen_ready", "Strengthen", "[1630]"},
         {"area_strengthen_result", "Strengthened!", "[204 EXP]"},
@@ -1452,9 +1484,62 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         {"area_achievements", "Achievements", "[Win ten battles]"},
         {"area_reward_list", "Rewards", "[40 coins]"},
         {"area_card_album", "Card books", "[Fire]"},
+        {"area_step_detail", "Rewards of this step", "[Ten coins]"},
+        {"area_step_next", "Rewards of this step", "[A rune]"},
     };
     for (const ShopsShot& shot : shown)
         ShopsExpectShotShows(output, bundle, shot);
+    // The pickers show one state of the pick: beside a count of picks no
+    // caption says that none is picked; the count's legend is drawn inside
+    // the screen.
+    for (const char* shot : {"area_materials_picked", "area_advance_picked"})
+        EXPECT_EQ(std::string::npos, ProbeLine(output, "SocialWalk", std::string("shown ") + shot + " ").find("None picked"))
+            << ProbeLine(output, "SocialWalk", std::string("shown ") + shot + " ");
+    // (The advance picker's legend is drawn on its own line under the list's
+    // title, not beside the count where it ran off the screen's edge.)
+    {
+        std::vector<uint8_t> shot;
+        unsigned w = 0, h = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_advance_picked.png", shot, w, h));
+        EXPECT_GT(ShopsTextPixels(shot, w, h, 320, 275, 10), 15) << "the legend's line";
+        ScreenRect edge;
+        edge.left = 560;
+        edge.right = 640;
+        edge.top = 72;
+        edge.bottom = 102;
+        EXPECT_EQ(0, StandingPixels(shot, w, h, edge)) << "text at the count's line's right edge";
+    }
+    // The next step's detail shows its own entry alone.
+    EXPECT_EQ(std::string::npos, ProbeLine(output, "SocialWalk", "shown area_step_next ").find("[Ten coins]"))
+        << ProbeLine(output, "SocialWalk", "shown area_step_next ");
+    // The strengthen pickers' carousels, as the walk's "carousel" steps
+    // read them: the target picker lists four cards, one more than its view
+    // shows; the drag brings the last one (the Tide Mage) into the view; the
+    // target picked after it by its name is picked and, tapped, centred.
+    // The material picker's card picked by its name likewise, and centred
+    // it brings the last card into the view.
+    {
+        std::vector<std::string> loops;
+        // (The player's output carries each probe line twice.)
+        for (size_t at = output.find("SocialWalk carousel "); at != std::string::npos; at = output.find("SocialWalk carousel ", at + 1))
+        {
+            const std::string line = output.substr(at, output.find('\n', at) - at);
+            if (loops.empty() || loops.back() != line)
+                loops.push_back(line);
+        }
+        ASSERT_GE(loops.size(), 5u) << output;
+        const auto inView = [](const std::string& line) { return line.substr(0, line.find(" centre ")); };
+        EXPECT_EQ(0u, loops[0].find("SocialWalk carousel elements 4 views 4 inview ")) << loops[0];
+        EXPECT_NE(std::string::npos, inView(loops[0]).find("[Dawn Cleric]")) << loops[0];
+        EXPECT_EQ(std::string::npos, inView(loops[0]).find("[Tide Mage]")) << loops[0];
+        EXPECT_NE(std::string::npos, inView(loops[1]).find("[Tide Mage]")) << loops[1];
+        EXPECT_NE(std::string::npos, inView(loops[1]).find("[Gale Archer]")) << loops[1];
+        EXPECT_NE(std::string::npos, loops[2].find("centre [Gale Archer] picked [Gale Archer]")) << loops[2];
+        EXPECT_EQ(0u, loops[3].find("SocialWalk carousel elements 4 ")) << loops[3];
+        EXPECT_EQ(std::string::npos, inView(loops[3]).find("[Fire Knight]")) << loops[3];
+        EXPECT_NE(std::string::npos, loops[4].find("centre [Tide Mage] picked [Tide Mage]")) << loops[4];
+        EXPECT_NE(std::string::npos, inView(loops[4]).find("[Fire Knight]")) << loops[4];
+    }
     // The event board's clock runs: a date and a time ("2026-12-20
     // 04:15:37"; the world's answer gives no server time, so the device's).
     {
@@ -1539,7 +1624,26 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         card.top = 286;
         card.bottom = 314;
         EXPECT_GT(ShareNear(rgba, width, height, card, 220, 90, 40, 40), 0.6) << "the table's card picture";
+        // The card's star stands in its row, under its name right of the
+        // picture, and nothing of it left of the row's edge.
+        ScreenRect star;
+        star.left = 98;
+        star.right = 122;
+        star.top = 310;
+        star.bottom = 334;
+        EXPECT_GT(ShareNear(rgba, width, height, star, 255, 210, 0, 40), 0.15) << "the table's card star";
+        ScreenRect outside;
+        outside.left = 0;
+        outside.right = 18;
+        outside.top = 262;
+        outside.bottom = 338;
+        EXPECT_LT(ShareNear(rgba, width, height, outside, 255, 210, 0, 40), 0.01) << "a star left of the row";
     }
+    // The evolve result's evolution figures have their caption between
+    // them, drawn.
+    EXPECT_EQ("text EvolutionCaption [Evolution]", ProbeLine(output, "SocialWalk", "text EvolutionCaption"));
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_evolve_result.png", rgba, width, height));
+    EXPECT_GT(ShopsTextPixels(rgba, width, height, 320, 397, 10), 15) << "the evolution's caption";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_steps.png", rgba, width, height));
     {
         ScreenRect step;
@@ -1554,7 +1658,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
                              "area_board", "area_goods", "area_recharge", "area_card_shop", "area_card_help", "area_collect",
                              "area_collect_drawn", "area_points", "area_points_confirm", "area_points_bought", "area_card_menu", "area_strengthen", "area_pick_target", "area_materials_picked",
                              "area_strengthen_ready", "area_strengthen_result", "area_strengthen_items", "area_item_result", "area_item_detail", "area_sell",
-                             "area_advance", "area_advance_picked", "area_evolve", "area_evolve_ready", "area_evolve_confirm", "area_evolve_result", "area_achievements", "area_reward_list", "area_reward_table", "area_card_album", "area_steps"})
+                             "area_advance", "area_advance_picked", "area_evolve", "area_evolve_ready", "area_evolve_confirm", "area_evolve_result", "area_achievements", "area_reward_list", "area_reward_table", "area_card_album", "area_steps", "area_pick_scrolled", "area_step_detail", "area_step_next"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
         const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];

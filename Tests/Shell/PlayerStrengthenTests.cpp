@@ -83,19 +83,22 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // Each tap some frames after the screen or picker it needs is up; the
     // probe's checks before the first tap end near frame 300, later on a
     // loaded machine.
-    const int firstTap = 520, strengthenTap = 1120, confirmTap = 1220;
+    const int firstTap = 520, targetBack = 700, materialsBack = 1100, strengthenTap = 1200, confirmTap = 1300;
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_STRENGTHEN_PROBE_DLL,
         "prefab StrengthenProbe 1100\n  node \"Strengthen Probe\"\n    script StrengthenProbe StrengthenProbe.dll\n      firstTapFrame = " +
             std::to_string(firstTap) + "\n      strengthenTapFrame = " + std::to_string(strengthenTap) +
-            "\n      confirmTapFrame = " + std::to_string(confirmTap) + "\nend\n",
+            "\n      confirmTapFrame = " + std::to_string(confirmTap) + "\n      targetBackTapFrame = " + std::to_string(targetBack) +
+            "\n      materialsBackTapFrame = " + std::to_string(materialsBack) + "\nend\n",
         "korva-strengthen-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    // The taps: the target button, the card, back; the materials button,
-    // three cards, back; strengthen; yes.
+    // The scripted taps: the target button, back; the materials button,
+    // back; strengthen; yes. Between them the probe taps the cards where
+    // the pickers draw them (a tapped card springs to the centre, so the
+    // next one is no longer where it was).
     const std::vector<std::pair<int, std::string>> taps = {
-        {firstTap, "160 680"}, {600, "320 480"}, {680, "320 880"}, {760, "480 680"}, {840, "320 480"},
-        {900, "456 480"}, {960, "592 480"}, {1040, "320 880"}, {strengthenTap, "320 780"}, {confirmTap, "230 540"}};
+        {firstTap, "160 680"}, {targetBack, "320 880"}, {760, "480 680"}, {materialsBack, "320 880"}, {strengthenTap, "320 780"},
+        {confirmTap, "230 540"}};
     std::string script;
     for (size_t i = 0; i < taps.size(); ++i)
         script += std::to_string(taps[i].first) + " touch 1 began " + taps[i].second + "\n" + std::to_string(taps[i].first + 2) +
@@ -343,15 +346,29 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // The centred card is drawn at full size and lifted 15 above its
     // neighbours' line.
     EXPECT_EQ("picker 0 lists t1 at 320,465=view0 back Back", line("picker 0 lists").substr(0, 44));
-    // Each choice and close in the frame after the tap's release.
-    EXPECT_EQ("picker 0 chose t1 at frame " + std::to_string(taps[1].first + 2), line("picker 0 chose"));
-    EXPECT_EQ("picker 0 closed with t1 frame " + std::to_string(taps[2].first + 2), line("picker 0 closed"));
+    // The probe taps the card where it is drawn; the choice comes with the
+    // tap's release, all before the back tap, whose release closes the
+    // picker.
+    EXPECT_EQ("picker 0 taps [] t1 at 320,465=view0", line("picker 0 taps"));
+    EXPECT_EQ("picker 0 tapped t1 chosen in the frame of its release True centred True", line("picker 0 tapped"));
+    EXPECT_EQ("picker 0 picked before the back tap True", line("picker 0 picked before"));
+    EXPECT_EQ(0u, line("picker 0 chose").find("picker 0 chose t1 at frame ")) << line("picker 0 chose");
+    EXPECT_EQ("picker 0 closed with t1 frame " + std::to_string(taps[1].first + 2), line("picker 0 closed"));
     EXPECT_EQ("target t1 level Lv 3 exp 10/40 fill 0.25 info True", line("target t1").substr(0, 50));
     // The target's view from the kit stands in the target slot, and the
     // result screen shows one copy of the strengthened card.
     EXPECT_EQ("target view target_t1 of t1 under the slot True", line("target view"));
     EXPECT_EQ("picker 1 lists m3,m2,m1 at 320,465=view0 456,480=view1 592,480=view2 back Back", line("picker 1 lists").substr(0, 78));
-    EXPECT_EQ("picker 1 closed with m3,m2,m1 frame " + std::to_string(taps[7].first + 2), line("picker 1 closed"));
+    // Each tapped card springs to the centre, and the next is tapped where
+    // it then stands: the right neighbour of the centre.
+    EXPECT_EQ("picker 1 taps [] m3 at 320,465=view0", line("picker 1 taps [] m3")) << line("picker 1 taps");
+    EXPECT_EQ("picker 1 taps [] m2 at 456,480=view1", line("picker 1 taps [] m2"));
+    EXPECT_EQ("picker 1 taps [] m1 at 456,480=view2", line("picker 1 taps [] m1"));
+    for (const char* id : {"m3", "m2", "m1"})
+        EXPECT_EQ("picker 1 tapped " + std::string(id) + " chosen in the frame of its release True centred True",
+                  line("picker 1 tapped " + std::string(id)));
+    EXPECT_EQ("picker 1 picked before the back tap True", line("picker 1 picked before"));
+    EXPECT_EQ("picker 1 closed with m3,m2,m1 frame " + std::to_string(taps[3].first + 2), line("picker 1 closed"));
     EXPECT_EQ("materials m3|m2|m1 fee 1520 precious m3", line("materials ").substr(0, 39));
     // The kit's material list shows one picked tile per material.
     EXPECT_EQ("material tiles m3=Base,m2=Base,m1=Base", line("material tiles"));

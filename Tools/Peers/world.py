@@ -415,7 +415,10 @@ GEM_GROUP = "gems"
 # top-up's card tab takes.
 CARD_GOODS = (("card.30", "30 gems by card", "30", 30), ("card.100", "100 gems by card", "100", 100))
 CARD_GROUP = "cards"
-CARD_GROUP_NAME = "cardpv Prepaid card"
+# The name is ten characters, so that the second tab the shop's tab set-up
+# shows for it is named by the special tab name (its position twice, then
+# the name) and draws the special look under the special locale.
+CARD_GROUP_NAME = "cardpvCard"
 
 
 def payment_scenario(protocol):

@@ -60,6 +60,24 @@ using static ProbeSteps;
 //                text entry's label as drawn (a password's as its mask)
 //   ticked NAME  "SocialWalk ticked NAME <True|False> mark <alpha>": the tick
 //                box's state and its check mark's drawn alpha
+//   touch NAME   a finger's tap at the centre of the object's box collider
+//                through the UI camera's own pointer handling (the press,
+//                the release and the click the camera makes of them, which
+//                also reach a scroll area the object relays to), then until
+//                a carousel's spring has settled
+//   drag NAME DX a finger pressed at the object's centre, moved DX pixels
+//                across over a dozen frames and lifted, the same way; then
+//                until the carousel has snapped and its spring settled
+//   locale CODE  the build's locale setting (GameConfig's current locale)
+//                set to CODE, for what reads it at once (the tabs' looks);
+//                the text table stays the one loaded
+//   carousel     "SocialWalk carousel elements <n> views <m> inview [<name>]...
+//                centre [<name>] picked [<name>]...": the front's card
+//                carousel, the names of the cards drawn inside its view
+//                (left to right), the centred card and the picked ones
+//   (a NAME "card:TEXT" names the card of the front whose name label
+//   shows TEXT and that is drawn inside its carousel's view: a card is
+//   picked by what the player sees)
 public class SocialWalkProbe : MonoBehaviour
 {
     static void Log(string line) { Console.WriteLine("SocialWalk " + line); }
@@ -243,6 +261,8 @@ public class SocialWalkProbe : MonoBehaviour
     // or the object of an active component of that class.
     static Transform Find(string name, bool tappable)
     {
+        if (name.StartsWith("card:"))
+            return ShownCard(name.Substring(5));
         // "PARENT/CHILD": the first shown CHILD below the first PARENT (a
         // label of a name other screens have too).
         int slash = name.IndexOf('/');
@@ -280,6 +300,138 @@ public class SocialWalkProbe : MonoBehaviour
                     return trigger.transform;
             }
         return null;
+    }
+
+    // The name a carousel's view shows (a card's or a gear item's), or null.
+    static string ViewName(Transform view)
+    {
+        CardView card = view.GetComponent<CardView>();
+        if (card != null)
+            return card.nameLabel != null ? card.nameLabel.Text : "";
+        GearView gear = view.GetComponent<GearView>();
+        if (gear != null)
+            return gear.nameLabel != null ? gear.nameLabel.Text : "";
+        return null;
+    }
+
+    // The screen point at the centre of the object's box collider.
+    static Vector2 BoxCentre(Transform target)
+    {
+        Camera camera = UiCamera();
+        BoxCollider box = target.GetComponent<BoxCollider>();
+        Vector3 p = camera.WorldToScreenPoint(target.TransformPoint(box != null ? box.center : Vector3.zero));
+        return new Vector2(p.x, p.y);
+    }
+
+    // Whether the centre of the view lies inside the clip of the panel
+    // above it (the carousel's view), on the screen.
+    static bool InView(Transform view)
+    {
+        Camera camera = UiCamera();
+        UIWidgetPanel panel = null;
+        for (Transform up = view; up != null && panel == null; up = up.parent)
+            panel = up.GetComponent<UIWidgetPanel>();
+        if (camera == null || panel == null)
+            return false;
+        Vector4 clip = panel.GetClipRect();
+        Transform t = panel.transform;
+        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(clip.x - clip.z / 2f, clip.y - clip.w / 2f, 0f)));
+        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(clip.x + clip.z / 2f, clip.y + clip.w / 2f, 0f)));
+        Vector2 c = BoxCentre(view);
+        return c.x >= Mathf.Min(a.x, b.x) && c.x <= Mathf.Max(a.x, b.x) && c.y >= Mathf.Min(a.y, b.y) && c.y <= Mathf.Max(a.y, b.y);
+    }
+
+    // The front's first shown carousel.
+    static CardLoop FrontLoop()
+    {
+        foreach (GameObject front in Fronts())
+            foreach (CardLoop loop in front.GetComponentsInChildren<CardLoop>())
+                if (loop.gameObject.activeInHierarchy)
+                    return loop;
+        return null;
+    }
+
+    // The carousel's views in their places, left to right.
+    static List<Transform> Views(CardLoop loop)
+    {
+        List<Transform> views = new List<Transform>();
+        foreach (CardLoopSlot slot in loop.slots)
+            if (slot.view != null && slot.view.gameObject.activeInHierarchy)
+                views.Add(slot.view);
+        views.Sort((x, y) => BoxCentre(x).x.CompareTo(BoxCentre(y).x));
+        return views;
+    }
+
+    // The card of the front carousel that shows the name and is drawn in
+    // its view, or null.
+    static Transform ShownCard(string text)
+    {
+        CardLoop loop = FrontLoop();
+        if (loop == null || UiCamera() == null)
+            return null;
+        foreach (Transform view in Views(loop))
+            if (ViewName(view) == text && InView(view))
+                return view;
+        return null;
+    }
+
+    static string Carousel(CardLoop loop)
+    {
+        if (loop == null)
+            return "none";
+        System.Text.StringBuilder inView = new System.Text.StringBuilder();
+        string centre = "", picked = "";
+        List<Transform> views = Views(loop);
+        foreach (Transform view in views)
+        {
+            if (InView(view))
+                inView.Append("[").Append(ViewName(view)).Append("]");
+            if (view.gameObject == loop.focusedElement)
+                centre = ViewName(view);
+        }
+        foreach (CardLoop.CardElementStruct element in loop.elements.Values)
+            if (element.picked)
+                foreach (Transform view in views)
+                    if ((view.GetComponent<CardView>() != null && view.GetComponent<CardView>().GetCardId() == element.id) ||
+                        (view.GetComponent<GearView>() != null && view.GetComponent<GearView>().GetGearId() == element.id))
+                        picked += "[" + ViewName(view) + "]";
+        return "elements " + loop.elements.Count + " views " + views.Count + " inview " + inView + " centre [" + centre + "] picked " + picked;
+    }
+
+    // The touches a finger makes, fed to the UI camera's pointer handling
+    // one a frame (its input hook runs in its own frame step).
+    const int TouchFinger = 7;
+    static readonly Queue<KeyValuePair<Vector2, TouchStage>> s_Touches = new Queue<KeyValuePair<Vector2, TouchStage>>();
+
+    static void FeedTouch()
+    {
+        if (s_Touches.Count == 0 || UICamera.activeUICamera == null)
+            return;
+        KeyValuePair<Vector2, TouchStage> touch = s_Touches.Dequeue();
+        UICamera.activeUICamera.ProcessTouch(TouchFinger, touch.Key, touch.Value, 1);
+    }
+
+    static void QueueFinger(Vector2 from, float dx, int moves)
+    {
+        UICamera.customInputHook = FeedTouch;
+        s_Touches.Enqueue(new KeyValuePair<Vector2, TouchStage>(from, TouchStage.Began));
+        for (int i = 1; i <= moves; ++i)
+            s_Touches.Enqueue(new KeyValuePair<Vector2, TouchStage>(from + new Vector2(dx * i / moves, 0f), TouchStage.Moved));
+        s_Touches.Enqueue(new KeyValuePair<Vector2, TouchStage>(from + new Vector2(dx, 0f), TouchStage.Ended));
+    }
+
+    // Until the finger's touches are all made and the front carousel (if
+    // any) has snapped and its spring has come to rest.
+    static bool Settled()
+    {
+        if (s_Touches.Count > 0)
+            return false;
+        CardLoop loop = FrontLoop();
+        if (loop == null || loop.scrollArea == null)
+            return true;
+        SpringPosition spring = loop.scrollArea.GetComponent<SpringPosition>();
+        return !loop.snapPending && !loop.scrollArea.isPressed && loop.scrollArea.GetGlide().magnitude <= loop.stopSpeed &&
+               (spring == null || !spring.enabled);
     }
 
     // The first shown object of the name below the parent, or null.
@@ -386,6 +538,47 @@ public class SocialWalkProbe : MonoBehaviour
             lastTapped = target;
             yield return StartCoroutine(Frames(5));
             yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded(), 30));
+        }
+        else if (verb == "touch" || verb == "drag")
+        {
+            // "drag NAME DX": the last word is the distance across.
+            float dx = 0f;
+            string target = name;
+            if (verb == "drag")
+            {
+                int cut = name.LastIndexOf(' ');
+                float.TryParse(cut > 0 ? name.Substring(cut + 1) : "", System.Globalization.NumberStyles.Float,
+                               System.Globalization.CultureInfo.InvariantCulture, out dx);
+                target = cut > 0 ? name.Substring(0, cut) : name;
+            }
+            yield return StartCoroutine(Until(() => {
+                Transform found = Find(target, true);
+                return found != null && ProbeSteps.TransitionEnded() && Settled() && (found.GetComponent<Collider>() == null || TakesTaps(found));
+            }, 30));
+            Transform aimed = Find(target, true);
+            if (aimed == null || UiCamera() == null)
+                result = "no " + target;
+            else
+            {
+                Vector2 at = BoxCentre(aimed);
+                RaycastHit hit;
+                result = UICamera.CastPointerRay(new Vector3(at.x, at.y, 0f), out hit) ? "hits " + hit.collider.gameObject.name : "hits nothing";
+                QueueFinger(at, dx, verb == "drag" ? 12 : 0);
+                lastTapped = aimed;
+            }
+            yield return StartCoroutine(Frames(5));
+            yield return StartCoroutine(Until(() => Settled() && ProbeSteps.TransitionEnded(), 30));
+            yield return StartCoroutine(Frames(3));
+        }
+        else if (verb == "locale")
+        {
+            GameConfig.Instance.localeCode1 = name;
+            result = "ok " + GameConfig.GetLocale();
+        }
+        else if (verb == "carousel")
+        {
+            Log("carousel " + Carousel(FrontLoop()));
+            result = FrontLoop() != null ? "ok" : "none";
         }
         else if (verb == "press")
         {

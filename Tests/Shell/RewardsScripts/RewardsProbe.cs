@@ -385,9 +385,13 @@ public class RewardsProbe : MonoBehaviour
         Log("steps rows " + steps.rows.Length + " slot 0 " + (steps.rows[0] == null) + " count " + StepStatusPanel.stepCount + " label " +
             steps.statusLabel.GetTextKey() + " [" + steps.statusLabel.GetProcessedText() + "] image " + steps.stepImage.GetImageName() +
             " step 4 [" + steps.rows[4].GetComponent<StepRow>().label.GetProcessedText() + "]");
+        // A row's tap shows the ladder's own step detail in front of it.
+        string before = Active(steps.alternateObject) + " ladder " + steps.mainBehaviour.enabled;
         steps.rows[2].GetComponent<StepRow>().OnClick();
-        yield return StartCoroutine(Open<StepDetailPanel>(R.StepDetailPath, d => d.lines != null));
-        StepDetailPanel stepDetail = Find<StepDetailPanel>();
+        StepDetailPanel stepDetail = null;
+        yield return StartCoroutine(Until(() => (stepDetail = steps.GetComponentInChildren<StepDetailPanel>()) != null && stepDetail.lines != null));
+        yield return null;
+        string shown = Active(steps.alternateObject) + " ladder " + steps.mainBehaviour.enabled;
         string atTwo = StepStatusPanel.selectedStep + " lines " + stepDetail.lines.Length + " [" +
                        stepDetail.lines[0].GetComponent<StepLineItem>().label.Text + "]";
         for (int i = 0; i < 5; ++i)
@@ -396,7 +400,11 @@ public class RewardsProbe : MonoBehaviour
         for (int i = 0; i < 5; ++i)
             stepDetail.Previous();
         Log("step detail " + atTwo + " end " + atEnd + " start " + StepStatusPanel.selectedStep + " previous " + Active(stepDetail.previousControl));
-        yield return StartCoroutine(Leave(stepDetail.gameObject));
+        // Its close hides it again, and the ladder takes its place.
+        stepDetail.Close();
+        yield return null;
+        Log("step detail before " + before + " tapped " + shown + " closed " + Active(steps.alternateObject) + " ladder " + steps.mainBehaviour.enabled +
+            " top " + (ScreenStack.Instance().Top() == steps.gameObject));
         yield return StartCoroutine(Leave(steps.gameObject));
 
         // The reward table: the items named by their order.

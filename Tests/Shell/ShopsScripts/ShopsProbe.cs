@@ -186,7 +186,7 @@ public class ShopsProbe : MonoBehaviour
         Log("shop open sale " + shop.saleShown + " tabs shown " + shop.tabs[0].gameObject.activeSelf + " " + shop.tabs[1].gameObject.activeSelf);
         yield return StartCoroutine(TabButtons(shop));
         shop.AddTabs("App Store gems", "ch12");
-        shop.AddTabs("cardpv collection", "sp");
+        shop.AddTabs("cardpvCard", "sp");
         Log("tabs " + shop.tabs[0].gameObject.name + " " + shop.tabs[0].index + " " + shop.tabs[1].gameObject.name + " " + shop.tabs[1].index +
             " current " + shop.GetCurrentTab() + " special " + GoodsShopScreen.specialGroup);
         string[] prices = { "5", "10", "20" };
@@ -194,6 +194,7 @@ public class ShopsProbe : MonoBehaviour
             shop.AddGoods(new GoodsData {group = "ch12", goodsId = "gem." + i, price = prices[i], caption = "Gems " + i, marker = "GEM", listEntry = "entry" + i});
         shop.AddGoods(new GoodsData {group = "sp", goodsId = "card.a", price = "30", caption = "A", marker = "x", listEntry = "a"});
         shop.AddGoods(new GoodsData {group = "sp", goodsId = "card.b", price = "60", caption = "B", marker = "x", listEntry = "b"});
+        TabLooks(shop);
         shop.ShowTab(1);
         Transform grid = shop.grid.transform;
         Log("special grid " + grid.childCount + " first " + grid.GetChild(0).name + " last " + grid.GetChild(grid.childCount - 1).name);
@@ -505,8 +506,7 @@ public class ShopsProbe : MonoBehaviour
     }
 
     // The kit's goods shop's tab buttons, before the shop's tabs are set
-    // up: the number goes in front of the whole name; the special look only
-    // on the tab of the special name, under its locale. (The shop's set-up
+    // up: the number goes in front of the whole name. (The shop's set-up
     // names its tabs afresh.)
     IEnumerator TabButtons(GoodsShopScreen shop)
     {
@@ -515,22 +515,29 @@ public class ShopsProbe : MonoBehaviour
         string first = tab.gameObject.name;
         tab.Setup(0, "g");
         Log("tab names " + first + " " + tab.gameObject.name);
-        ShopTabButton special = shop.tabs[1];
-        special.gameObject.name = Sh.SpecialTabName;
-        special.index = 1;
+        yield return null;
+    }
+
+    // The tabs' looks as the shop's own tab set-up leaves them: each tab
+    // shown (the special tab selected, then the first), under the special
+    // locale and under the default one; each tab's picture as named and
+    // as its atlas holds it.
+    void TabLooks(GoodsShopScreen shop)
+    {
         string saved = GameConfig.Instance.localeCode1;
         List<string> looks = new List<string>();
         foreach (string locale in new[] { Sh.SpecialTabLocale, ProtocolNames.Locales.Default })
         {
             GameConfig.Instance.localeCode1 = locale;
-            special.ShowSelection(1);
-            looks.Add(special.image.GetImageName());
-            special.ShowSelection(0);
-            looks.Add(special.image.GetImageName());
+            foreach (int shown in new[] { 1, 0 })
+            {
+                shop.ShowTab(shown);
+                foreach (ShopTabButton tab in shop.tabs)
+                    looks.Add(tab.image.GetImageName() + (tab.image.GetSprite() != null ? "" : "(missing)"));
+            }
         }
         GameConfig.Instance.localeCode1 = saved;
-        Log("tab looks " + string.Join(",", looks.ToArray()));
-        yield return null;
+        Log("tab looks " + shop.tabs[1].gameObject.name + " " + string.Join(",", looks.ToArray()));
     }
 
     // The top-up list builds its catalogue from the shop answer; the goods

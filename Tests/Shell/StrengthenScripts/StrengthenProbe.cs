@@ -26,8 +26,9 @@ public class TileCatcher : MonoBehaviour
 // Runs the strengthen and sell screens in the player ("StrengthenProbe
 // <what>" lines): first their rules one at a time on a session the probe
 // fills, then the whole road against the game-server peer's inventory: the
-// card menu opens the strengthen screen, and scripted taps choose the
-// target and three materials in the picker, strengthen and confirm the
+// card menu opens the strengthen screen, scripted taps open the pickers,
+// the probe's own taps where the cards are drawn choose the target and
+// three materials, and scripted taps go back, strengthen and confirm the
 // precious material; the result screen shows the answer; then the sell
 // screen sells two cards and the evolve screen sends an operation.
 // Screenshots: strengthen.png, result.png, evolve.png.
@@ -36,6 +37,10 @@ public class StrengthenProbe : MonoBehaviour
     public int firstTapFrame = 600;
     public int strengthenTapFrame = 3000;
     public int confirmTapFrame = 3100;
+    // The frames of the pickers' back taps: the probe's own card taps come
+    // before them.
+    public int targetBackTapFrame = 700;
+    public int materialsBackTapFrame = 1100;
 
     static void Log(string line) { Console.WriteLine("StrengthenProbe " + line); }
 
@@ -1185,9 +1190,118 @@ public class StrengthenProbe : MonoBehaviour
         yield return null;
     }
 
+    // The probe's own taps on the picker's cards: a finger's press and
+    // release fed to the UI camera's pointer handling (its input hook runs
+    // in its frame step), at the card as the picker draws it, so a tap goes
+    // where a player sees the card however the carousel has scrolled.
+    const int TouchFinger = 9;
+    static readonly Queue<KeyValuePair<Vector2, TouchStage>> s_Touches = new Queue<KeyValuePair<Vector2, TouchStage>>();
+    static int s_ReleaseFrame = -1;
+
+    static void FeedTouch()
+    {
+        if (s_Touches.Count == 0 || UICamera.activeUICamera == null)
+            return;
+        KeyValuePair<Vector2, TouchStage> touch = s_Touches.Dequeue();
+        UICamera.activeUICamera.ProcessTouch(TouchFinger, touch.Key, touch.Value, 1);
+        if (touch.Value == TouchStage.Ended)
+            s_ReleaseFrame = Time.frameCount;
+    }
+
+    static void QueueTap(Vector2 at)
+    {
+        UICamera.customInputHook = FeedTouch;
+        s_Touches.Enqueue(new KeyValuePair<Vector2, TouchStage>(at, TouchStage.Began));
+        s_Touches.Enqueue(new KeyValuePair<Vector2, TouchStage>(at, TouchStage.Ended));
+    }
+
+    // Whether the view's centre is drawn inside the clip of the carousel's
+    // scroll area.
+    static bool InView(Camera camera, CardLoop loop, Transform view)
+    {
+        UIWidgetPanel panel = null;
+        for (Transform up = view; up != null && panel == null; up = up.parent)
+            panel = up.GetComponent<UIWidgetPanel>();
+        if (panel == null)
+            return false;
+        Vector4 clip = panel.GetClipRect();
+        Vector3 a = camera.WorldToScreenPoint(panel.transform.TransformPoint(new Vector3(clip.x - clip.z / 2f, clip.y - clip.w / 2f, 0f)));
+        Vector3 b = camera.WorldToScreenPoint(panel.transform.TransformPoint(new Vector3(clip.x + clip.z / 2f, clip.y + clip.w / 2f, 0f)));
+        Vector3 c = camera.WorldToScreenPoint(view.position);
+        return c.x >= Mathf.Min(a.x, b.x) && c.x <= Mathf.Max(a.x, b.x) && c.y >= Mathf.Min(a.y, b.y) && c.y <= Mathf.Max(a.y, b.y);
+    }
+
+    // The card of the carousel drawn in its view, not picked, nearest the
+    // view's centre: the next card a player picks.
+    static CardView NextShownCard(Camera camera, CardLoop loop)
+    {
+        CardView best = null;
+        float bestDistance = float.MaxValue;
+        Vector3 centre = loop.centreReference != null ? camera.WorldToScreenPoint(loop.centreReference.position) : Vector3.zero;
+        foreach (CardLoopSlot slot in loop.slots)
+        {
+            CardView view = slot.view != null ? slot.view.GetComponent<CardView>() : null;
+            if (view == null || view.picked || !InView(camera, loop, slot.view))
+                continue;
+            float distance = Mathf.Abs(camera.WorldToScreenPoint(slot.view.position).x - centre.x);
+            if (distance < bestDistance)
+            {
+                best = view;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    }
+
+    // Picks cards one after another by tapping where each is drawn; waits
+    // after each tap for its choice and for the carousel to come to rest
+    // (a tapped card springs to the centre).
+    IEnumerator TapCards(CardEquipmentPicker picker, int mode, int count)
+    {
+        Camera camera = ScreenStack.Instance().uiCamera.GetComponent<Camera>();
+        CardLoop loop = picker.cardList;
+        for (int k = 0; k < count; ++k)
+        {
+            CardView view = NextShownCard(camera, loop);
+            if (view == null)
+            {
+                string seen = "";
+                foreach (CardLoopSlot slot in loop.slots)
+                {
+                    CardView v = slot.view != null ? slot.view.GetComponent<CardView>() : null;
+                    seen += " " + (v == null ? "none" : v.cardId + ":" + v.picked + ":" + (v.nameLabel != null ? v.nameLabel.Text : "-") + ":" +
+                                                             InView(camera, loop, slot.view));
+                }
+                Log("picker " + mode + " shows no card to pick:" + seen);
+                yield break;
+            }
+            Vector3 at = camera.WorldToScreenPoint(view.transform.position);
+            int chosen = mode == 0 ? (string.IsNullOrEmpty(picker.selection.mainCardId) ? 0 : 1) : picker.selection.materialCardIds.Count;
+            Log("picker " + mode + " taps [" + (view.nameLabel != null ? view.nameLabel.Text : "") + "] " + view.cardId + " at " + P(at.x) + "," + P(Screen.height - at.y) + "=" +
+                Hit(at.x, Screen.height - at.y));
+            QueueTap(new Vector2(at.x, at.y));
+            System.Diagnostics.Stopwatch wall = System.Diagnostics.Stopwatch.StartNew();
+            SpringPosition spring = null;
+            int chosenFrame = -1;
+            while (wall.Elapsed.TotalSeconds < 20 &&
+                   (s_Touches.Count > 0 || chosenFrame < 0 || loop.snapPending ||
+                    ((spring = loop.scrollArea.GetComponent<SpringPosition>()) != null && spring.enabled)))
+            {
+                if (chosenFrame < 0 &&
+                    (mode == 0 ? (string.IsNullOrEmpty(picker.selection.mainCardId) ? 0 : 1) : picker.selection.materialCardIds.Count) != chosen)
+                    chosenFrame = Time.frameCount;
+                Waiting();
+                yield return null;
+            }
+            Log("picker " + mode + " tapped " + view.cardId + " chosen in the frame of its release " + (chosenFrame >= s_ReleaseFrame && chosenFrame - s_ReleaseFrame <= 1) +
+                " centred " + (loop.focusedElement == view.gameObject));
+        }
+    }
+
     // Waits for the picker a tap opened, logs what it lists and where its
-    // first views are on the screen, then for the taps that pick and go back.
-    IEnumerator TappedPicker(int mode)
+    // first views are on the screen, picks the given number of cards by
+    // tapping where they are drawn, then waits for the tap that goes back.
+    IEnumerator TappedPicker(int mode, int picks)
     {
         CardEquipmentPicker picker = null;
         yield return StartCoroutine(Until(() => (picker = Top<CardEquipmentPicker>()) != null && picker.mode == mode));
@@ -1204,6 +1318,8 @@ public class StrengthenProbe : MonoBehaviour
             at += " " + P(p.x) + "," + P(Screen.height - p.y) + "=" + Hit(p.x, Screen.height - p.y);
         }
         Log("picker " + mode + " lists " + ids + " at" + at + " back " + Hit(320f, 880f) + " frame " + Time.frameCount);
+        yield return StartCoroutine(TapCards(picker, mode, picks));
+        Log("picker " + mode + " picked before the back tap " + (Time.frameCount < (mode == 0 ? targetBackTapFrame : materialsBackTapFrame)));
         string last = "";
         System.Diagnostics.Stopwatch wall = System.Diagnostics.Stopwatch.StartNew();
         // A destroyed picker compares equal to none, so the test is by reference.
@@ -1267,7 +1383,7 @@ public class StrengthenProbe : MonoBehaviour
         screen.op.cardStarFilter = StarFilter.Three;
         Log("ready before the target tap " + (Time.frameCount < firstTapFrame) + " hit " + Hit(160f, 680f));
         Log("frame before the target tap " + Time.frameCount + " of " + firstTapFrame);
-        yield return StartCoroutine(TappedPicker(0));
+        yield return StartCoroutine(TappedPicker(0, 1));
         yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
         yield return null;
         Log("target " + screen.op.mainCardId + " level " + screen.levelLabel.Text + " exp " + screen.expLabel.Text + " fill " +
@@ -1276,7 +1392,7 @@ public class StrengthenProbe : MonoBehaviour
         Log("target view " + (screen.targetCardView != null ? screen.targetCardView.name : "none") + " of " +
             (targetView != null ? targetView.cardId : "none") + " under the slot " + (screen.targetSlot.childCount == 1));
         screen.op.cardStarFilter = StarFilter.One;
-        yield return StartCoroutine(TappedPicker(1));
+        yield return StartCoroutine(TappedPicker(1, 3));
         yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
         yield return null;
         Log("materials " + screen.JoinCardMaterials() + " fee " + screen.feeLabel.Text + " precious " + (screen.FirstPreciousCard() ?? "none") +
