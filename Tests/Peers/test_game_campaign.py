@@ -16,6 +16,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers"))
 import game_battle  # noqa: E402
 import game_campaign  # noqa: E402
+import game_inventory  # noqa: E402
 import peerlib  # noqa: E402
 
 PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None
@@ -81,6 +82,52 @@ class CampaignRoutes(unittest.TestCase):
         # A lost first battle gives nothing, and leaves the stage's first win to come.
         lost = self.fight(campaign, "13")["data"][self.b["ResultInfoMember"]]
         self.assertNotIn(self.c["RewardListB"], lost)
+
+    def test_every_card_a_won_battle_or_run_lists_joins_the_players_collection_under_an_id_of_its_own(self):
+        campaign = self.make(stages=[{"id": "11", "stars": 3}], first_clear={"12": "105"}, lose=["13"],
+                             player={"energy": 60, "gold": 0, "gem": 50}, attempts={"c1": {"multi_price": 5}},
+                             challenges=[{self.c["ChallengeId"]: "ch1", self.c["ChallengeCount"]: 0, self.c["ChallengeMax"]: 3}])
+        rec = PROTOCOL["Records"]
+        starter = {rec["CardId"]: "c1", rec["TemplateId"]: "101", rec["Level"]: 3, "exp": 40}
+        inventory = game_inventory.Inventory(PROTOCOL, {"cards": [starter], "card_templates": {"101": {}, "102": {}, "105": {}}},
+                                             self.folder)
+        campaign.collection = inventory
+        owned = lambda: inventory.card_list()[PROTOCOL["Collections"]["StoreCards"]]
+        stage = self.c["StageIdField"]
+        # Each request, and the templates of the cards it adds, in order: a
+        # stage's first win pays the plain card and the named one, a second
+        # win the plain one; a lost or refused battle and a seeded player's
+        # win add none; the runs add each run's card (and the multi-run its
+        # second part's card); the challenge fight the cards of its list the
+        # card table knows.
+        cases = [
+            ("first win", "FightMode0", [[self.b["OpponentField"], "12"]], None, ["101", "105"]),
+            ("second win", "FightMode0", [[self.b["OpponentField"], "12"]], None, ["101"]),
+            ("lost", "FightMode0", [[self.b["OpponentField"], "13"]], None, []),
+            ("closed stage", "FightMode0", [[self.b["OpponentField"], "21"]], None, []),
+            ("another player's win", "FightMode0", [[self.b["OpponentField"], "11"]], "u2", []),
+            ("one run", "StageRun", [[stage, "11"]], None, ["101"]),
+            ("three runs", "StageRun", [[stage, "11"], [self.c["RunModeField"], "1"]], None, ["101", "102", "101"]),
+            ("multi-run", "StageMultiRun", [[self.c["StageCodeField"], "c1"]], None, ["101", "102", "101", "102"]),
+            ("challenge fight", "FightStage", [[self.b["TextField"], "ch1"]], None, ["101"]),
+        ]
+        for name, route, form, uid, added in cases:
+            before = len(owned())
+            answer = campaign.route(route, form, uid)
+            self.assertEqual(added, [card[rec["TemplateId"]] for card in owned()[before:]], name)
+            self.assertEqual(0 if name == "closed stage" else 1, answer.get("code", 1), name)
+        # The new cards start at the table's first level; every id is the
+        # card's own, the starter's untouched; the inventory keeps them.
+        cards = owned()
+        self.assertEqual(starter, cards[0])
+        self.assertEqual(1 + 2 + 1 + 1 + 3 + 4 + 1, len(cards))
+        self.assertEqual(len(cards), len({card[rec["CardId"]] for card in cards}))
+        self.assertTrue(all((card[rec["Level"]], card["exp"]) == (0, 0) for card in cards[1:]))
+        with open(os.path.join(self.folder, "inventory.json")) as f:
+            self.assertEqual(cards, json.load(f)["cards"])
+        # Without an inventory the battles pay as before and keep no card.
+        alone = self.make(first_clear={"12": "105"}, stages=[{"id": "11", "stars": 1}])
+        self.assertEqual(2, len(self.fight(alone, "12")["data"][self.b["ResultInfoMember"]][self.c["RewardListB"]]))
 
     def test_a_player_on_the_first_guide_plays_the_stage_battle_by_hand_and_its_last_move_brings_the_stage_result(self):
         campaign = self.make(stages=[{"id": "11", "stars": 0}])

@@ -750,6 +750,26 @@ class World(unittest.TestCase):
         self.assertEqual(5 + len(given), len(self.game("Cards")[1][self.p["Collections"]["StoreCards"]]))
         self.assertEqual(0, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]], "credited once, also after a restart")
 
+    def test_the_cards_a_stage_win_pays_join_the_players_collection_and_stay_across_a_restart(self):
+        self.start()
+        b, rec, col, c = self.p["Battle"], self.p["Records"], self.p["Collections"], self.p["Cards"]
+        session, _ = self.player("cleo", "pw-world-12", "Cleo")
+        owned = lambda: self.game("Cards", (), session)[1][col["StoreCards"]]
+        self.assertEqual(5, len(owned()))
+        # The first stage's win pays the plain card; the second stage's first
+        # win the plain card and the kit's five-star "Dawn Cleric" (105).
+        for stage in ("11", "12"):
+            code, fight = self.game("FightMode0", [(b["OpponentField"], stage)], session)
+            self.assertEqual((1, "1"), (code, fight[b["ResultMember"]]), fight)
+        cards = owned()
+        self.assertEqual(["101", "101", "105"], [card[rec["TemplateId"]] for card in cards[5:]])
+        self.assertEqual(len(cards), len({card[rec["CardId"]] for card in cards}))
+        self.assertEqual(8, self.game("Player", (), session)[1][c["PlayerCounterA"]])
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        self.start()
+        self.log_in("cleo", "pw-world-12")
+        self.assertEqual(cards, self.game("Cards", (), self.cookie)[1][col["StoreCards"]])
+
     def test_claimed_rewards_and_coins_spent_move_the_one_balance_the_player_sees(self):
         self.start()
         sh, m, r = self.p["Shops"], self.p["Members"], self.p["Rewards"]

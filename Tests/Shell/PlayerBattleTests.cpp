@@ -1430,6 +1430,8 @@ TEST(PlayerBattle, AStagesOpponentEntryStartsAMode3BattleAgainstItsPlayerByTapsI
 // kit's five-star "Dawn Cleric" beside its plain card; once the result's
 // notices are confirmed the featured card comes over the chapter map with
 // the card's name, its five stars and its picture, and its OK closes it.
+// Back home, the collection of the lineup screen lists both won cards
+// among the player's own.
 TEST(PlayerBattle, AStagesFirstWinThatGivesAFiveStarCardShowsTheFeaturedCardByTapsInThePlayableWorld)
 {
     TestWorld world;
@@ -1443,9 +1445,11 @@ TEST(PlayerBattle, AStagesFirstWinThatGivesAFiveStarCardShowsTheFeaturedCardByTa
     // Home's campaign button; the second stage's node above the first, right of it;
     // the stage popup's fight button at its lower left; the result's OK;
     // the confirm of each reward notice below its middle; the featured
-    // card's OK below its card.
-    const WalkTap taps[] = {{"campaign", 530, 478},   {"stage", 320, 470},         {"fight", 200, 640},        {"result_ok", 320, 750},
-                            {"card_notice", 320, 600}, {"featured_notice", 320, 600}, {"featured_ok", 320, 580}};
+    // card's OK below its card; the map's back at its top left, home's
+    // cards and the lineup screen's edit button.
+    const WalkTap taps[] = {{"campaign", 530, 478},   {"stage", 320, 470},            {"fight", 200, 640},     {"result_ok", 320, 750},
+                            {"card_notice", 320, 600}, {"featured_notice", 320, 600}, {"featured_ok", 320, 580}, {"map_back", 70, 50},
+                            {"cards", 320, 412},       {"edit_cards", 120, 680}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
     const std::string bundle = walkBundle(walk, &error);
@@ -1481,6 +1485,20 @@ TEST(PlayerBattle, AStagesFirstWinThatGivesAFiveStarCardShowsTheFeaturedCardByTa
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{265, 510, 375, 532}, 255, 210, 0, 60), 150u) << "the five stars";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/featured_ok.png", rgba, width, height));
     EXPECT_LT(PixelsNear(rgba, width, height, MiddleHalf(picture), 150, 90, 200, 30), 50u) << "the featured card closed";
+
+    // The world kept both won cards: the collection, asked for when it
+    // opens, lists the five starter cards and the two new ones, the won
+    // "Dawn Cleric" under its own id beside the starter's, its name drawn.
+    EXPECT_EQ("after map_back top home title [(none)] front []", line("after map_back ")) << output;
+    EXPECT_EQ("after edit_cards top collection title [(none)] front []", line("after edit_cards ")) << output;
+    const std::string shown = line("shows edit_cards ");
+    EXPECT_NE(std::string::npos, shown.find("collection items 7;")) << shown;
+    EXPECT_NE(std::string::npos, shown.find("105 Dawn Cleric")) << shown;
+    EXPECT_NE(std::string::npos, shown.find("c7 Dawn Cleric")) << shown;
+    EXPECT_NE(std::string::npos, shown.find("c6 Fire Knight")) << shown;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/edit_cards.png", rgba, width, height));
+    const ScreenRect wonName = ProbeRect(output, "AreaWalk", "edit_cards_card_c7_name");
+    EXPECT_GT(StandingPixels(rgba, width, height, wonName), 40) << line("rect edit_cards_card_c7_name");
 }
 
 // A further lineup bought by taps in the playable world by the world's own

@@ -16,6 +16,10 @@ record with one), opens the next stage and, after a chapter's last stage,
 the next chapter, and charges the step's energy; a lost one charges nothing.
 A stage's first win also gives the card the scenario's "first_clear" names
 for it (a card of the kit's card table, listed with the won cards).
+Every card an answer lists as won (a stage battle's, a stage run's, a
+multi-run's, a challenge fight's) joins the playing player's collection,
+the inventory the server hands over, in the same locked step as the star
+and the balances; a listed id the card table does not know is left out.
 A stage run repeats the won steps for their repeat cost in energy: several
 runs name the records they left, one run that leaves too little energy for
 another names the follow-up (the game then offers the opponents).
@@ -81,6 +85,9 @@ class Campaign:
         # The keeper of the player's coins and gems (credit, spend, balance by
         # kind), or None for the campaign's own.
         self.wallet = None
+        # The keeper of the playing player's cards (game_inventory.Inventory:
+        # known_cards, add_cards), or None where no inventory is kept.
+        self.collection = None
 
     # --- state ---------------------------------------------------------------
 
@@ -174,13 +181,23 @@ class Campaign:
         else:
             state[self.OWN[kind]] += amount
 
+    def keep_cards(self, uid, cards):
+        """Adds the cards an answer lists as won (card table ids) to the
+        collection of the player the server's inventory belongs to, its own
+        (uid None): a seeded player the header names keeps no cards here."""
+        if self.collection is None or uid is not None:
+            return
+        known = self.collection.known_cards([str(card) for card in cards])
+        if known:
+            self.collection.add_cards(known)
+
     def balances(self, state):
         return {self.c["EnergyMember"]: state["energy"], self.c["CoinsBalance"]: self.funds(state, "coins"),
                 self.c["GemsMember"]: self.funds(state, "gems")}
 
     # --- stage battles ---------------------------------------------------------
 
-    def stage_battle(self, state, form, own=None, guided=False):
+    def stage_battle(self, state, form, own=None, guided=False, uid=None):
         c, b = self.c, self.b
         stage_id = form.get(b["OpponentField"], "")
         if not self.stage_open(state, stage_id):
@@ -203,10 +220,10 @@ class Campaign:
             if not complete:
                 state["stages"][stage_id] = stars + 1
             info[c["RewardListA"]] = [c["CoinsItem"] + "_100", c["ExpItem"] + "20"]
-            info[c["RewardListB"]] = [c["CardPrefix"] + "_101"]
             first_card = self.scenario.get("first_clear", {}).get(stage_id) if first else None
-            if first_card:
-                info[c["RewardListB"]].append(c["CardPrefix"] + "_" + str(first_card))
+            won_cards = ["101"] + ([str(first_card)] if first_card else [])
+            info[c["RewardListB"]] = [c["CardPrefix"] + "_" + card for card in won_cards]
+            self.keep_cards(uid, won_cards)
         info[c["ExpMember"]] = str(state["exp"])
         info.update(self.balances(state))
         state["battles"] += 1
@@ -266,7 +283,7 @@ class Campaign:
         self.write()
         return self.balances(state)
 
-    def multi_run(self, state, code):
+    def multi_run(self, state, code, uid=None):
         c = self.c
         a = state["attempts"].setdefault(code, {})
         price = int(a.get("multi_price", 0))
@@ -277,6 +294,10 @@ class Campaign:
         for i in range(3):
             runs.append({c["RunReward"]: {c["ExpItem"]: 10, c["CoinsItem"]: 20, c["RunCards"]: ["10%d" % (i % 2 + 1)], c["RunPair"]: ["201", str(i + 1)]},
                          c["RunSecond"]: {c["RunFlag"]: 1 if i == 0 else 0, c["RunCard"]: "102", c["CoinsItem"]: 5}})
+        # The cards the runs list: each run's cards and the second part's
+        # card where its flag is set, as the game shows them.
+        self.keep_cards(uid, [card for run in runs for card in run[c["RunReward"]][c["RunCards"]]] +
+                        [run[c["RunSecond"]][c["RunCard"]] for run in runs if run[c["RunSecond"]][c["RunFlag"]] == 1])
         self.pay(state, "coins", 65)
         state["exp"] += 30
         self.write()
@@ -285,7 +306,7 @@ class Campaign:
         data.update(self.balances(state))
         return data
 
-    def stage_run(self, state, form):
+    def stage_run(self, state, form, uid=None):
         c = self.c
         stage_id = form.get(c["StageIdField"], "")
         found = self.stages.get(stage_id)
@@ -307,10 +328,12 @@ class Campaign:
         state["energy"] -= cost
         self.pay(state, "coins", 30 * runs)
         state["exp"] += 10 * runs
-        self.write()
-        items = []
+        items, cards = [], []
         for i in range(runs):
-            items += [c["CoinsItem"] + "_30", c["ExpItem"] + "10", c["CardPrefix"] + "_10%d" % (i % 2 + 1)]
+            cards.append("10%d" % (i % 2 + 1))
+            items += [c["CoinsItem"] + "_30", c["ExpItem"] + "10", c["CardPrefix"] + "_" + cards[-1]]
+        self.keep_cards(uid, cards)
+        self.write()
         if many:
             items.append(c["CardPairPrefix"] + "_201_2")
         data = {c["ItemList"]: items, c["RunModeField"]: "1" if many else "0", c["ExpMember"]: str(state["exp"]),
@@ -336,7 +359,7 @@ class Campaign:
                 return ch
         raise Refused("no challenge %r" % cid)
 
-    def challenge_fight(self, state, cid, own=None):
+    def challenge_fight(self, state, cid, own=None, uid=None):
         c = self.c
         ch = self.find_challenge(state, cid)
         count, most = int(ch.get(c["ChallengeCount"], 0)), int(ch.get(c["ChallengeMax"], 0))
@@ -347,11 +370,12 @@ class Campaign:
             ch[c["ChallengeStatus"]] = 2
         self.pay(state, "coins", 50)
         state["exp"] += 15
-        self.write()
         reward = {c["AmountsMember"]: {c["FirstAmount"]: 50},
                   c["StatusMember"]: {c["ExpMember"]: str(state["exp"]), c["LevelStartExp"]: "0", c["NextLevelExp"]: "1000",
                                       self.player_members["Level"]: "12"},
                   c["RewardCards"]: ["101", "no-such-card"], c["RewardItems"]: ["potion"]}
+        self.keep_cards(uid, reward[c["RewardCards"]])
+        self.write()
         return self.server_battle(True, reward, own)
 
     LIST_WAIT = 120
@@ -414,9 +438,9 @@ class Campaign:
             with self.lock:
                 state = self.player(uid)
                 if name == "FightMode0":
-                    return self.stage_battle(state, values, own, guided)
+                    return self.stage_battle(state, values, own, guided, uid)
                 if name == "FightStage":
-                    return self.challenge_fight(state, values.get(self.b["TextField"], ""), own)
+                    return self.challenge_fight(state, values.get(self.b["TextField"], ""), own, uid)
                 if name == "CampaignProgress":
                     return {"data": self.progress(state)}
                 if name == "StageState":
@@ -424,9 +448,9 @@ class Campaign:
                 if name == "StageAttempt":
                     return {"data": self.attempt(state, self.code_of(values.get(c["StageCodeField"], "")))}
                 if name == "StageMultiRun":
-                    return {"data": self.multi_run(state, self.code_of(values.get(c["StageCodeField"], "")))}
+                    return {"data": self.multi_run(state, self.code_of(values.get(c["StageCodeField"], "")), uid)}
                 if name == "StageRun":
-                    return {"data": self.stage_run(state, values)}
+                    return {"data": self.stage_run(state, values, uid)}
                 if name == "CampaignOpponents":
                     return {"data": self.opponents(values)}
                 if name == "Challenges":

@@ -116,6 +116,13 @@ class Inventory:
                 self.card_order.append(card_id)
             self.save()
 
+    def known_cards(self, templates):
+        """The templates of these that a new card may take: those of the card
+        table the inventory was given (every one without a table)."""
+        if not self.card_templates:
+            return list(templates)
+        return [t for t in templates if str(t) in self.card_templates]
+
     def restore(self, record):
         """Takes up the state save() wrote in an earlier run."""
         self.gold = int(record.get("gold", self.gold))

@@ -207,6 +207,8 @@ class PlayerWorld:
         # The campaign's routes (game_campaign.py): stage battles and
         # challenge fights go there before the battle routes.
         self.campaign = game_campaign.Campaign(protocol, scenario.get("campaign"), folder, battles)
+        # The cards the campaign's battles and runs pay join the inventory.
+        self.campaign.collection = self.inventory
         # The mazes (game_maze.py): floors, revealed cells and maze battles,
         # charged on the campaign's energy and coins.
         self.mazes = game_maze.Mazes(protocol, scenario.get("maze"), battles, folder, self.campaign)

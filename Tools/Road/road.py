@@ -110,6 +110,7 @@ COLOURS = {
     "blue": lambda r, g, b: r < 110 and g < 170 and b > 170,
     "green": lambda r, g, b: r < 120 and g > 170 and b < 120,
     "yellow": lambda r, g, b: r > 200 and g > 180 and b < 90,
+    "red": lambda r, g, b: r > 180 and g < 110 and b < 90,
 }
 
 

@@ -317,7 +317,21 @@ public class AreaWalkProbe : MonoBehaviour
                           " gems " + LineupPlayer.CurrencyB());
         }
         if (top != null && top.GetComponent<CollectionScreen>() != null)
-            parts.Add("collection items " + CountActive<CardView>(top.GetComponent<CollectionScreen>().strip.gameObject));
+        {
+            GameObject strip = top.GetComponent<CollectionScreen>().strip.gameObject;
+            parts.Add("collection items " + CountActive<CardView>(strip));
+            // The cards the strip shows, each its owned id and its name, and
+            // where each name is drawn.
+            List<string> shown = new List<string>();
+            foreach (CardView view in strip.GetComponentsInChildren<CardView>())
+            {
+                if (!view.gameObject.activeInHierarchy || view.nameLabel == null)
+                    continue;
+                shown.Add(view.cardId + " " + view.nameLabel.Text);
+                Log("rect " + step + "_card_" + view.cardId + "_name " + ScreenRectAround(view.nameLabel.transform, 110, 26));
+            }
+            parts.Add("cards [" + string.Join(" | ", shown.ToArray()) + "]");
+        }
         ItemInfoPopup detail = Find<ItemInfoPopup>();
         if (detail != null)
         {
