@@ -348,7 +348,7 @@ public partial class GameConfig : MonoBehaviour
     public void DelayWithArg(Action<object> callback, object argument, float seconds)
     {
         if (callback != null)
-            DelayFor(() => callback(argument), seconds);
+            StartCoroutine_Auto(new ConfigDelayArgRoutine(callback, argument, seconds));
     }
 
     public void ReleaseUnusedAssetsNow() { ReleaseUnusedAssets(false); }
@@ -525,6 +525,31 @@ public sealed class ConfigDelayRoutine : CoroutineObject
         if (from == 0)
             return Suspend(1, m_Seconds == 0f ? null : new WaitForSeconds(m_Seconds));
         m_Callback();
+        return false;
+    }
+}
+
+// The same wait, then calls back once with the argument it was given.
+public sealed class ConfigDelayArgRoutine : CoroutineObject
+{
+    readonly Action<object> m_Callback;
+    readonly object m_Argument;
+    readonly float m_Seconds;
+
+    public ConfigDelayArgRoutine(Action<object> callback, object argument, float seconds)
+    {
+        m_Callback = callback;
+        m_Argument = argument;
+        m_Seconds = seconds;
+    }
+
+    protected override int SuspensionPoints { get { return 1; } }
+
+    protected override bool Resume(int from)
+    {
+        if (from == 0)
+            return Suspend(1, m_Seconds == 0f ? null : new WaitForSeconds(m_Seconds));
+        m_Callback(m_Argument);
         return false;
     }
 }

@@ -393,27 +393,27 @@ public sealed class RegionCooldownSkip
     public static void Ask(MonoBehaviour screen, System.Func<int> cooldownLeft, System.Action skipped)
     {
         if (cooldownLeft() != 0)
-            ScreenStack.Instance().OpenOverlay(R.ConfirmPath, new RegionCooldownSkip(screen, cooldownLeft, skipped).OnDialogOpened);
+            ScreenStack.Instance().OpenOverlay(R.ConfirmPath, new RegionCooldownSkip(screen, cooldownLeft, skipped).OnSkipDialogOpened);
     }
 
-    void OnDialogOpened(GameObject dialog)
+    void OnSkipDialogOpened(GameObject dialog)
     {
         LabelHolder holder = dialog != null ? dialog.GetComponentInChildren<LabelHolder>() : null;
         if (holder == null)
             return;
         holder.SetTextAndArray(R.SkipAskKey, new[] { RegionContext.CooldownCost(cooldownLeft()) });
-        holder.SetResultCallback(OnConfirmed);
+        holder.SetResultCallback(OnSkipConfirmed);
     }
 
-    void OnConfirmed(int result)
+    void OnSkipConfirmed(int result)
     {
         if (result != 1 || screen == null)
             return;
-        HttpRequester.Instance().Send(ProtocolNames.Paths.RegionSkip, null, OnAnswer);
+        HttpRequester.Instance().Send(ProtocolNames.Paths.RegionSkip, null, OnSkipAnswer);
         ScreenStack.Instance().CloseTop(screen.gameObject);
     }
 
-    void OnAnswer(Response answer)
+    void OnSkipAnswer(Response answer)
     {
         JsonData data = Response.Succeeded(answer) ? answer.GetData() : null;
         DebugConsole.Log(data != null ? JsonText.Write(data) : "");

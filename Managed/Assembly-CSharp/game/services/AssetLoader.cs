@@ -255,7 +255,7 @@ public class AssetLoader : MonoBehaviour
 
     // Delivers a result only when it is the owner's newest request; an older
     // one is dropped.
-    void Deliver(object owner, int number, AssetCallback callback, KorvaEngine.Object asset)
+    void DeliverRoutine(object owner, int number, AssetCallback callback, KorvaEngine.Object asset)
     {
         if (ownerRequests.Take(owner, number))
             callback(asset);
@@ -272,20 +272,20 @@ public class AssetLoader : MonoBehaviour
         BundleAssetEntry entry;
         if (!assetIndex.TryGetValue(KeyPrefix + path, out entry))
         {
-            Deliver(owner, number, callback, LoadResource(path, type));
+            DeliverRoutine(owner, number, callback, LoadResource(path, type));
             yield break;
         }
         BundleTypeEntry typeEntry = entry.FindType(type);
         if (typeEntry == null)
         {
             DebugConsole.Log("AssetLoader: " + path + " has no entry of type " + type.Name + " in the index");
-            Deliver(owner, number, callback, LoadResource(path, type));
+            DeliverRoutine(owner, number, callback, LoadResource(path, type));
             yield break;
         }
         BundleRecord record;
         if (!bundles.TryGetValue(typeEntry.bundleName, out record))
         {
-            Deliver(owner, number, callback, LoadResource(path, type));
+            DeliverRoutine(owner, number, callback, LoadResource(path, type));
             yield break;
         }
         if (typeEntry.kind == TextureKind)
@@ -293,7 +293,7 @@ public class AssetLoader : MonoBehaviour
             KorvaEngine.Object builtIn = LoadResource(path, type);
             if (builtIn != null)
             {
-                Deliver(owner, number, callback, builtIn);
+                DeliverRoutine(owner, number, callback, builtIn);
                 yield break;
             }
             string[] segments = path.Split('/');
@@ -308,7 +308,7 @@ public class AssetLoader : MonoBehaviour
         {
             if (GameConfig.Instance.assetSource != 2)
             {
-                Deliver(owner, number, callback, LoadResource(path, type));
+                DeliverRoutine(owner, number, callback, LoadResource(path, type));
                 yield break;
             }
             if (record.downloading)
@@ -317,7 +317,7 @@ public class AssetLoader : MonoBehaviour
                     yield return null;
                 if (record.bundle == null)
                 {
-                    Deliver(owner, number, callback, LoadResource(path, type));
+                    DeliverRoutine(owner, number, callback, LoadResource(path, type));
                     yield break;
                 }
             }
@@ -334,7 +334,7 @@ public class AssetLoader : MonoBehaviour
                                    (string.IsNullOrEmpty(download.error) ? "no bundle in the download" : download.error) +
                                    "); " + path + " comes from the built-in resources");
                     download.Dispose();
-                    Deliver(owner, number, callback, LoadResource(path, type));
+                    DeliverRoutine(owner, number, callback, LoadResource(path, type));
                     yield break;
                 }
                 record.bundle = loaded;
@@ -349,7 +349,7 @@ public class AssetLoader : MonoBehaviour
             Debug.LogError("AssetLoader: bundle " + record.name + " has no " + path + "; it comes from the built-in resources");
             asset = LoadResource(path, type);
         }
-        Deliver(owner, number, callback, asset);
+        DeliverRoutine(owner, number, callback, asset);
     }
 
     public void DownloadIndex(SimpleCallback callback)
