@@ -992,7 +992,7 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
         "shot card_topup;tap 11cardpv Prepaid card;seen Variant 1;shot card_tab;tap 0_goods;tap Buy;wait CardForm;tap Amount;type 30;"
         "tap First;type 5000111122223333;tap Second;type 4821;release;rect Send;shot card_form;tap Send;seen The card was accepted.;shot card_done;"
         "tap OK;gone OK;text Gems;tap Buy;wait CardForm;tap Amount;type 30;tap First;type 5000111122223333;tap Second;type 4821;release;"
-        "tap Send;seen This card has paid already.;shot card_refused;tap OK;seen The card does not pay.;tap OK;gone OK;tap Close;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenC;seen 10 gems;"
+        "tap Send;seen This card has paid already.;shot card_refused;tap OK;seen The card does not pay.;tap OK;gone OK;tap Close;wait MenuHubScreen;tap ScreenC;seen 10 gems;"
         "text Progress;shot card_level",
         &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
