@@ -1101,7 +1101,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // world keeps a player's shop from its scenario's shop, and its Fire
     // Knight level 10 (a card of growth kind 1 there is ready to advance)
     // with the experience at which its template's level 10 starts.
-    ASSERT_NE(std::string::npos, ShopsTapWalk(world, "walker", "wait HomeScreen", &bundle).find("SocialWalk done"));
+    ASSERT_NE(std::string::npos, ShopsTapWalk(world, "walker", "wait ServerNoticePopup", &bundle).find("SocialWalk done"));
     ASSERT_TRUE(world.Restart([](const std::string& folder) {
         const char* const grow =
             "import glob, json, os, sys\n"
