@@ -30,7 +30,7 @@ IMPLEMENT_OBJECT_SERIALIZE(Light)
 namespace
 {
 LightEffectHooks s_EffectHooks = {};
-const int kCubemapClassID = 89;
+const int kCookieCubemapClassID = 89;
 
 void LightTransformChanged(Object* receiver, int, MessageArgument&)
 {
@@ -95,7 +95,7 @@ void Light::CheckConsistency()
     Super::CheckConsistency();
     if (Texture* cookie = m_Cookie.Get())
     {
-        const bool isCube = cookie->GetClassID() == kCubemapClassID;
+        const bool isCube = cookie->GetClassID() == kCookieCubemapClassID;
         if ((m_Type == kLightPoint) != isCube)
             m_Cookie = PPtr<Texture>();
         else if (m_Type == kLightSpot && cookie->GetPixelWidth() != cookie->GetPixelHeight())

@@ -457,7 +457,7 @@ TEST(PlayerHome, AGradeAboveThePlayersLimitRecordFromTheWorldStopsTheStageStartW
     const WalkTap taps[] = {{"campaign", 530, 478}, {"stage", 140, 580}, {"dialogue_ok", 580, 480}, {"fight_warned", 200, 640},
                             {"warning_yes", 410, 550}};
     const int count = sizeof(taps) / sizeof(taps[0]);
-    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
     std::string error;
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_BATTLE_PROBE_DLL,

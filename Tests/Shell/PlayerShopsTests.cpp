@@ -1004,7 +1004,7 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
         "shot card_topup;tap 11cardpvCard;seen Variant 1;shot card_tab;tap 0_goods;tap Buy;wait CardForm;tap Amount;type 30;"
         "tap First;type 5000111122223333;tap Second;type 4821;release;rect Send;shot card_form;tap Send;seen The card was accepted.;shot card_done;"
         "tap OK;gone OK;text Gems;tap Buy;wait CardForm;tap Amount;type 30;tap First;type 5000111122223333;tap Second;type 4821;release;"
-        "tap Send;seen This card has paid already.;shot card_refused;tap OK;seen The card does not pay.;tap OK;gone OK;tap Close;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenC;seen 10 gems;"
+        "tap Send;seen This card has paid already.;shot card_refused;tap OK;seen The card does not pay.;tap OK;gone OK;tap Close;wait MenuHubScreen;tap ScreenC;seen 10 gems;"
         "text Progress;shot card_level;"
         // The card tab under the locale of the special look: the tab set-up
         // named it by the special tab name, so its selection draws the
@@ -1136,7 +1136,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // world keeps a player's shop from its scenario's shop, and its Fire
     // Knight level 10 (a card of growth kind 1 there is ready to advance)
     // with the experience at which its template's level 10 starts.
-    ASSERT_NE(std::string::npos, ShopsTapWalk(world, "walker", "wait HomeScreen", &bundle).find("SocialWalk done"));
+    ASSERT_NE(std::string::npos, ShopsTapWalk(world, "walker", "wait ServerNoticePopup", &bundle).find("SocialWalk done"));
     ASSERT_TRUE(world.Restart([](const std::string& folder) {
         const char* const grow =
             "import glob, json, os, sys\n"

@@ -670,8 +670,9 @@ double AmplitudeAt(const std::vector<float>& sound, size_t from, size_t length, 
 static bool StartWorld(const std::string& folder, const std::string& options)
 {
     const std::string peers = std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py";
-    return std::system(("python3 " + peers + " start --world " + folder + " --protocol " + KORVA_PROTOCOL_JSON + " --kit " +
-                        KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent " + options + " >> " + folder + ".log 2>&1")
+    return std::system((std::string(KORVA_PYTHON) + " " + peers + " start --world " + folder + " --protocol " +
+                        KORVA_PROTOCOL_JSON + " --kit " + KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent " + options +
+                        " >> " + folder + ".log 2>&1")
                            .c_str()) == 0;
 }
 
@@ -683,7 +684,7 @@ TestWorld::TestWorld(const std::string& startOptions) : m_Options(startOptions)
 
 bool TestWorld::Restart(const std::function<void(const std::string& folder)>& whileStopped)
 {
-    std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + m_Folder).c_str());
+    std::system((std::string(KORVA_PYTHON) + " " + KORVA_SOURCE_DIR + "/Tools/Peers/world.py stop --world " + m_Folder).c_str());
     if (whileStopped)
         whileStopped(m_Folder);
     m_Started = StartWorld(m_Folder, m_Options);
@@ -692,7 +693,7 @@ bool TestWorld::Restart(const std::function<void(const std::string& folder)>& wh
 
 TestWorld::~TestWorld()
 {
-    std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + m_Folder).c_str());
+    std::system((std::string(KORVA_PYTHON) + " " + KORVA_SOURCE_DIR + "/Tools/Peers/world.py stop --world " + m_Folder).c_str());
 }
 
 std::string TestWorld::VeteranPassword(const std::string& account) const
@@ -708,7 +709,7 @@ bool TestWorld::Register(const std::string& name, const std::string& password)
 {
     const std::string file = m_Folder + ".password";
     WriteTextFile(file, password + "\n");
-    return std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py account --world " + m_Folder +
+    return std::system((std::string(KORVA_PYTHON) + " " + KORVA_SOURCE_DIR + "/Tools/Peers/world.py account --world " + m_Folder +
                         " --protocol " + KORVA_PROTOCOL_JSON + " " + name + " " + file + " > /dev/null")
                            .c_str()) == 0;
 }

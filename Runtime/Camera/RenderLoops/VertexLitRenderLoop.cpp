@@ -25,10 +25,10 @@ using Korva::Material;
 
 namespace
 {
-const int kPathSlotVertexLit = 0;
-const int kPathSlotVertexLitLightmapped = 1;
-const uint32_t kFirstPassBit = 1u << 16;
-const uint32_t kMultiPassBit = 1u << 17;
+const int kVertexLitSlot = 0;
+const int kVertexLitLightmappedSlot = 1;
+const uint32_t kFirstPassFlag = 1u << 16;
+const uint32_t kMultiPassFlag = 1u << 17;
 
 int InstanceID(const Object* o)
 {
@@ -181,7 +181,7 @@ void BuildVertexLitPassItems(const RenderObjectDataList& objects, const CameraCu
         int sub = rec.subShaderIndex;
         if (sub < 0)
         {
-            sub = shader->GetPathSubShader(lightmapped ? kPathSlotVertexLitLightmapped : kPathSlotVertexLit);
+            sub = shader->GetPathSubShader(lightmapped ? kVertexLitLightmappedSlot : kVertexLitSlot);
             // A shader of unlit passes only serves every path with its
             // active sub-shader.
             if (sub < 0 && shader->GetPathSubShader(2) < 0)
@@ -211,7 +211,7 @@ void BuildVertexLitPassItems(const RenderObjectDataList& objects, const CameraCu
             VertexLitPassItem item;
             item.objectIndex = int32_t(i);
             item.flags =
-                uint32_t(accepted[k]) | (k == 0 ? kFirstPassBit : 0u) | (acceptedCount >= 2 ? kMultiPassBit : 0u);
+                uint32_t(accepted[k]) | (k == 0 ? kFirstPassFlag : 0u) | (acceptedCount >= 2 ? kMultiPassFlag : 0u);
             out.items.push_back(item);
         }
     }

@@ -61,7 +61,7 @@ void ReleaseReferences(GUIWindow& window)
     window.references = GUIWindowReferences();
 }
 
-int CurrentWindowID(GUIState& s)
+int WindowIDInCall(GUIState& s)
 {
     return s.windows && s.windows->currentWindow ? s.windows->currentWindow->id : -1;
 }
@@ -121,7 +121,7 @@ struct InstallWindowHooks
 {
     InstallWindowHooks()
     {
-        g_GUICurrentWindowID = &CurrentWindowID;
+        g_GUICurrentWindowID = &WindowIDInCall;
         g_GUIFocusWindow = &FocusWindow;
     }
 } s_InstallWindowHooks;

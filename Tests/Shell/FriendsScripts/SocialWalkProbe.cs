@@ -87,6 +87,10 @@ public class SocialWalkProbe : MonoBehaviour
 
     static bool s_Walking;
 
+    // How long each frame of a screen's wait for its answers sleeps (beside
+    // the probes' own pacing).
+    const int AnswerWaitSleepMs = 25;
+
     void Start()
     {
         string[] player = (Environment.GetEnvironmentVariable("KORVA_WALK_PLAYER") ?? "").Split(' ');
@@ -204,13 +208,18 @@ public class SocialWalkProbe : MonoBehaviour
         else
             stack.OpenWithCallback(path, o => { opened = o; answered = true; });
         yield return StartCoroutine(Until(() => answered));
-        // The screen's own answers and its opening motion.
+        // The screen's own answers and its opening motion. Once the motion
+        // has ended, the frames of the four seconds only wait for answers
+        // that come in wall time and draw the same screen: each sleeps a
+        // little, so that fewer are drawn for nothing.
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
         while (clock.Elapsed.TotalSeconds < 4 || !ProbeSteps.TransitionEnded())
         {
             if (clock.Elapsed.TotalSeconds > 30)
                 break;
             Waiting();
+            if (ProbeSteps.TransitionEnded())
+                System.Threading.Thread.Sleep(AnswerWaitSleepMs);
             yield return null;
         }
         yield return StartCoroutine(Frames(5));
