@@ -66,7 +66,7 @@ KEPT = {
     "h ": ("fr",), "min": ("fr",), "Version": ("fr",), "Menu": ("fr",), "Potion": ("fr",), "Ticket": ("fr",),
     "Portrait": ("fr",), "Maintenance": ("fr",), "Score": ("fr",), "Auto": ("fr",), "Type": ("fr",), "Mage": ("fr",),
     "$0 points": ("fr",), " points": ("fr",), " tickets": ("fr",),
-    "Code": ("fr",), "Runes": ("fr",),
+    "Code": ("fr",), "Runes": ("fr",), "Message": ("fr",), "Note": ("fr",), "Twitter": ("fr",), "Weibo": ("fr",),
 }
 # The frame's screens whose captions come from keys: (kit file, prefab).
 KEYED_SCREENS = [("GameData.txt", "HomeScreen"), ("Screens/Frame.txt", "MenuHub"), ("GameData.txt", "LaunchScreen"),
