@@ -96,9 +96,6 @@ KEPT_CAPTIONS = {
     ("GearDetailPanel", "Name"): NAMED,
     ("ServerLoginScreen", "Name"): NAMED,
     ("StrengthenResultScreen", "Action/Label"): "shown only in the preview, whose set-up gives it the action's key",
-    # The ranking list's title: its key, "rankinglist.caption.rankings", is
-    # in every locale; the label takes it with the figures' captions beside it.
-    ("RankingListScreen", "Title"): "keyed together with the list's figure captions",
 }
 
 
