@@ -13,9 +13,8 @@ prefixes below, whose full keys are listed with the values the scripts add.
 
 The text tables themselves: every key has a text in all five locales, and
 a text of another locale is its own, never the English one left in place,
-except the few texts that read the same in that language. The frame's
-screens (home, the menu hub, the launch, role creation and registration
-screens) draw their captions from keys, not from literal English.
+except the few texts that read the same in that language. Every prefab of
+the kit draws its word captions from keys, not from literal English.
 
 Needs PROTOCOL_JSON (the registry's JSON table) and SOURCE_DIR (the
 repository); the kit's text tables are read from the source.
@@ -66,10 +65,38 @@ KEPT = {
     "h ": ("fr",), "min": ("fr",), "Version": ("fr",), "Menu": ("fr",), "Potion": ("fr",), "Ticket": ("fr",),
     "Portrait": ("fr",), "Maintenance": ("fr",), "Score": ("fr",), "Auto": ("fr",), "Type": ("fr",), "Mage": ("fr",),
     "$0 points": ("fr",), " points": ("fr",), " tickets": ("fr",),
+    "Code": ("fr",), "Runes": ("fr",), "Message": ("fr",), "Note": ("fr",), "Twitter": ("fr",), "Weibo": ("fr",),
 }
-# The frame's screens whose captions come from keys: (kit file, prefab).
-KEYED_SCREENS = [("GameData.txt", "HomeScreen"), ("Screens/Frame.txt", "MenuHub"), ("GameData.txt", "LaunchScreen"),
-                 ("GameData.txt", "RoleCreationScreen"), ("GameData.txt", "RegistrationScreen")]
+# The labels of the kit's prefabs that keep a literal word, and why:
+# (prefab, node) -> reason.
+FILLED = "its script sets its text as the screen opens"
+NAMED = "the name of the row's card, gear, skill or server, from the tables or the world"
+KEPT_CAPTIONS = {
+    ("TitleScreen", "Content/Name"): "the game's name, the same in every locale",
+    ("MessagePopup", "Body"): "the message the popup is opened with",
+    ("Toast", "Line"): "the line the toast is shown with",
+    ("ConfirmPopup", "Message"): "the question the popup is opened with",
+    ("StrengthenConfirm", "Message"): "the question the popup is opened with",
+    ("ServerNoticePopup", "Title"): "the notice's title from the world",
+    ("ShareRewardScreen", "Title"): "the shared reward's title from the world",
+    ("MainMenuPanel", "Level"): FILLED + " (the player's level)",
+    ("MainMenuPanel", "Points/Label"): FILLED + " (the player's points)",
+    ("PlayerInfoBar", "Lineup/Caption"): FILLED + " (the active lineup's caption, from its keys)",
+    ("PickerCardView", "Copies/Caption"): FILLED + " (the copies caption, from its key)",
+    ("EvolveScreen", "Infos/Main/Card/Copies/Caption"): FILLED + " (the copies caption, from its key)",
+    ("EvolveScreen", "Result/Before/Copies/Caption"): FILLED + " (the copies caption, from its key)",
+    ("EvolveScreen", "Result/After/Copies/Caption"): FILLED + " (the copies caption, from its key)",
+    ("EvolveResultPopup", "Card/Copies/Caption"): FILLED + " (the copies caption, from its key)",
+    ("CollectionCardView", "Copies/Caption"): FILLED + " (the copies caption, from its key)",
+    ("CollectionCardView", "Name"): NAMED,
+    ("CollectionGearView", "Name"): NAMED,
+    ("CardSkillRow", "Name"): NAMED,
+    ("CardSkillDetailRow", "Name"): NAMED,
+    ("CardDetailPanel", "Name"): NAMED,
+    ("GearDetailPanel", "Name"): NAMED,
+    ("ServerLoginScreen", "Name"): NAMED,
+    ("StrengthenResultScreen", "Action/Label"): "shown only in the preview, whose set-up gives it the action's key",
+}
 
 
 def load_registry():
@@ -191,15 +218,21 @@ class Scripts:
                     yield path, "TextTable.Get", 0, key
 
 
-def prefab_labels(relative, prefab):
-    """(node path, script, fields) of every script of the prefab's nodes."""
-    with open(os.path.join(KIT, relative), encoding="utf-8") as f:
-        lines = f.read().split("\n")
-    start = next(i for i, line in enumerate(lines) if re.match(r"prefab %s \d+$" % prefab, line))
-    scripts, nodes, current = [], [], None
-    for line in lines[start + 1:]:
+def kit_prefabs(text):
+    """(prefab, scripts) of every prefab of a kit file's text; scripts are
+    (node path, script, fields) of every script of the prefab's nodes."""
+    prefabs, scripts, nodes, current = [], None, [], None
+    for line in text.split("\n"):
+        m = re.match(r"prefab (\w+) \d+$", line)
+        if m:
+            scripts, nodes, current = [], [], None
+            prefabs.append((m.group(1), scripts))
+            continue
         if line == "end":
-            break
+            scripts = None
+            continue
+        if scripts is None:
+            continue
         indent = len(line) - len(line.lstrip())
         text = line.strip()
         m = re.match(r'node (?:"([^"]+)"|(\S+))$', text)
@@ -207,7 +240,7 @@ def prefab_labels(relative, prefab):
             nodes = [n for n in nodes if n[0] < indent] + [(indent, m.group(1) or m.group(2))]
             current = None
             continue
-        m = re.match(r"script (\w+)$", text)
+        m = re.match(r"script (\w+)", text)
         if m:
             current = (indent, "/".join(n[1] for n in nodes[1:]), m.group(1), {})
             scripts.append(current)
@@ -218,7 +251,35 @@ def prefab_labels(relative, prefab):
                 current[3][m.group(1)] = m.group(2)
         else:
             current = None
-    return [(path, script, fields) for _, path, script, fields in scripts]
+    return [(prefab, [(path, script, fields) for _, path, script, fields in found]) for prefab, found in prefabs]
+
+
+def kit_files():
+    """The kit's files that hold prefabs: the game data and its screens."""
+    return ["GameData.txt"] + sorted(os.path.relpath(path, KIT) for path in glob.glob(os.path.join(KIT, "Screens", "*.txt")))
+
+
+def is_word(text):
+    """A caption a player reads as a word: two letters or more (a number,
+    a sign or "x1" is none)."""
+    return len(re.findall(r"[^\W\d_]", text)) >= 2
+
+
+def literal_captions(prefabs):
+    """(prefab, node, text) of every label of the prefabs that draws a word
+    of its own instead of a text key's text."""
+    found = []
+    for prefab, scripts in prefabs:
+        for path, script, fields in scripts:
+            field = {"UITextWidget": "m_Text", "GameTextLabel": "text"}.get(script)
+            value = fields.get(field, '""') if field else '""'
+            try:
+                value = json.loads(value)
+            except ValueError:
+                value = value.strip('"')
+            if value and is_word(value):
+                found.append((prefab, path, value))
+    return found
 
 
 class KitTexts(unittest.TestCase):
@@ -357,36 +418,48 @@ class KitSkills(unittest.TestCase):
                          ["card 1: skill 2 has no row"], skill_key_gaps(cards, skills, self.locales, self.registry))
 
 
-class FrameCaptions(unittest.TestCase):
+class KitCaptions(unittest.TestCase):
+    # Every label on every prefab the kit ships draws its words from a text
+    # key, so a screen reads in the player's locale; a literal word is kept
+    # only where the list below gives the reason (a text the screen fills at
+    # run time, the game's name).
     @classmethod
     def setUpClass(cls):
         cls.locales = load_locales()
+        cls.prefabs = {}
+        for relative in kit_files():
+            with open(os.path.join(KIT, relative), encoding="utf-8") as f:
+                cls.prefabs[relative] = kit_prefabs(f.read())
 
-    def test_the_frame_screens_draw_their_captions_from_keys(self):
-        literal, keys = [], []
-        for relative, prefab in KEYED_SCREENS:
-            scripts = prefab_labels(relative, prefab)
-            self.assertTrue(scripts, prefab)
-            for path, script, fields in scripts:
-                # A text entry's label too: the screen gives the entry its
-                # default text from a key as it opens.
-                if script == "UITextWidget" and fields.get("m_Text", '""') != '""':
-                    literal.append("%s/%s: %s" % (prefab, path, fields["m_Text"]))
-                if script == "GameTextLabel" and fields.get("text", '""') != '""':
-                    literal.append("%s/%s: %s" % (prefab, path, fields["text"]))
-                if script == "GameTextLabel" and "textKey" in fields:
-                    keys.append((prefab, path, fields["textKey"].strip('"')))
+    def test_every_prefab_draws_its_word_captions_from_keys(self):
+        literal = ["%s: %s/%s: %r" % (relative, prefab, node, text) for relative, prefabs in sorted(self.prefabs.items())
+                   for prefab, node, text in literal_captions(prefabs) if (prefab, node) not in KEPT_CAPTIONS]
         self.assertEqual([], literal)
-        self.assertGreater(len(keys), 40)
+
+    def test_every_kept_caption_is_still_a_literal_word(self):
+        # A kept entry whose label now has a key (or is gone) leaves the list.
+        found = {(prefab, node) for prefabs in self.prefabs.values() for prefab, node, _ in literal_captions(prefabs)}
+        self.assertEqual([], sorted(set(KEPT_CAPTIONS) - found))
+
+    def test_every_text_key_on_a_prefab_has_a_text_in_every_locale(self):
+        keys = [(prefab, path, fields["textKey"].strip('"')) for prefabs in self.prefabs.values() for prefab, scripts in prefabs
+                for path, script, fields in scripts if script == "GameTextLabel" and "textKey" in fields]
+        self.assertGreater(len(keys), 400)
         unknown = ["%s/%s: %r in %s" % (prefab, path, key, locale) for prefab, path, key in keys
                    for locale, table in sorted(self.locales.items()) if not key or key not in table]
         self.assertEqual([], unknown)
 
-    def test_the_label_scan_reads_a_literal_caption(self):
-        # The scan itself on a prefab with literal captions: the title
-        # screen's start button.
-        scripts = prefab_labels("GameData.txt", "TitleScreen")
-        self.assertIn("UITextWidget", [script for _, script, fields in scripts if "m_Text" in fields])
+    def test_the_scan_finds_a_literal_word_on_either_label(self):
+        # A prefab with a literal word put back on a text widget and on a
+        # game label, beside a keyed label, a number and a sign: the two
+        # words are found, with their prefab and node.
+        fixture = "\n".join([
+            "prefab Sample 1", '  node "Sample"', "    node Back", "      node Label", "        script UITextWidget",
+            '          m_Font = prefab "KitFont" UIFontAsset', '          m_Text = "Back"', "    node Title", "      script GameTextLabel",
+            '        font = prefab "KitFont" UIFontAsset', '        text = "Close"', "    node Keyed", "      script GameTextLabel",
+            '        textKey = "hub.caption.back"', "    node Count", "      script UITextWidget", '        m_Text = "12"',
+            "    node Plus", "      script UITextWidget", '        m_Text = "+"', "end", ""])
+        self.assertEqual([("Sample", "Back/Label", "Back"), ("Sample", "Title", "Close")], literal_captions(kit_prefabs(fixture)))
 
 
 if __name__ == "__main__":

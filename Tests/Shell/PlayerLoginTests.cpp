@@ -962,8 +962,10 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
         "KitScreensProbe: fixed popup: [Notice][This name cannot be used.][OK]\n",
         "KitScreensProbe: fixed popup: [Notice][The account service cannot be\nreached.][OK]\n",
         "KitScreensProbe: finish now: finishnow.cost [Notice][Finish now for 10 gems?][No][Yes]\n",
-        "KitScreensProbe: side screen: account_menu_of_the_launch_screen [Account][Bind the account][Change the password]"
-        "[Register][Back]\n",
+        // The keyed title draws through its twin, which lies after the
+        // buttons.
+        "KitScreensProbe: side screen: account_menu_of_the_launch_screen [Bind the account][Change the password][Register]"
+        "[Back][Account]\n",
         "KitScreensProbe: side screen: closed True",
         "KitScreensProbe: account notice: [Your account][Please read the notice for your account.][OK]\n",
         "KitScreensProbe: server notice: [Welcome back][The arena opens at noon.][2026-12-18][OK]\n",

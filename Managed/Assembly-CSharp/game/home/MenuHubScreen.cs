@@ -98,9 +98,11 @@ public class MenuHubScreen : MonoBehaviour
             return;
         if (localeObjectB != null)
         {
-            UITextWidget text = localeObjectB.GetComponentInChildren<UITextWidget>();
+            // The replacing button's caption is a text key, so it reads in
+            // the locale that shows it.
+            GameTextLabel text = localeObjectB.GetComponentInChildren<GameTextLabel>();
             if (text != null)
-                text.SetText(S.HubReplacedText);
+                text.SetTextKey(S.HubReplacedText);
             Transform child = localeObjectB.transform.Find(S.HubReplacedChild);
             UIImageWidget image = child != null ? child.GetComponent<UIImageWidget>() : null;
             if (image != null)

@@ -116,7 +116,15 @@ public class AccountBindForm : MonoBehaviour
 
     static ScreenCallback s_Alert;
 
-    public void OnStart() { AccountChecks.ShowHints(firstHint, secondHint); }
+    // The hints, and the entries' default texts in the player's locale.
+    public void OnStart()
+    {
+        AccountChecks.ShowHints(firstHint, secondHint);
+        AccountChecks.SetDefaultTextKey(accountInput, K.AccountEntry);
+        AccountChecks.SetDefaultTextKey(passwordInput, K.PasswordEntry);
+        AccountChecks.SetDefaultTextKey(thirdInput, K.MailEntry);
+    }
+
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
     internal void OnNothing() { }
 
@@ -150,7 +158,16 @@ public class PasswordChangeForm : MonoBehaviour
 
     static ScreenCallback s_Alert;
 
-    public void OnStart() { AccountChecks.ShowHints(firstHint, secondHint); }
+    // The hints, and the entries' default texts in the player's locale.
+    public void OnStart()
+    {
+        AccountChecks.ShowHints(firstHint, secondHint);
+        AccountChecks.SetDefaultTextKey(accountInput, K.AccountEntry);
+        AccountChecks.SetDefaultTextKey(currentPasswordInput, K.CurrentPasswordEntry);
+        AccountChecks.SetDefaultTextKey(newPasswordInput, K.NewPasswordEntry);
+        AccountChecks.SetDefaultTextKey(repeatInput, K.RepeatEntry);
+    }
+
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
     internal void OnNothing() { }
 

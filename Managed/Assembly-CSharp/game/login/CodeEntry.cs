@@ -162,6 +162,14 @@ public class AccountBindPanel : MonoBehaviour
 
     void Awake() { CheckSingle(); }
 
+    // The entries' default texts in the player's locale.
+    void Start()
+    {
+        AccountChecks.SetDefaultTextKey(passwordInput, ProtocolNames.TextKeys.PasswordEntry);
+        AccountChecks.SetDefaultTextKey(repeatInput, ProtocolNames.TextKeys.RepeatEntry);
+        AccountChecks.SetDefaultTextKey(thirdInput, ProtocolNames.TextKeys.MailEntry);
+    }
+
     public void CheckSingle()
     {
         if (instance == null)
