@@ -1039,14 +1039,15 @@ TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/chat_sent.png", rgba, width, height));
     EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "Send"), 8, 8), 240, 170, 40, 40), 0.2)
         << ProbeLine(output, probe, "rect Send");
-    // The line's origin is its top left: its first row of text lies right
-    // of and below it.
+    // The point the probe names is the origin of the label that shows the
+    // text: the line's top left, or the centre of the rich text's run that
+    // holds it. The box around it covers the text either way.
     int x = 0, y = 0;
     ASSERT_EQ(2, std::sscanf(ProbeLine(output, probe, "seen hello from the walk at").c_str(), "seen hello from the walk at %d %d", &x, &y)) << output;
     ScreenRect line;
-    line.left = x;
-    line.right = x + 400;
-    line.top = y;
+    line.left = std::max(0, x - 150);
+    line.right = x + 250;
+    line.top = std::max(0, y - 15);
     line.bottom = y + 30;
     ASSERT_GT(line.top, 0) << ProbeLine(output, probe, "seen hello from the walk at");
     EXPECT_GT(ShareNear(rgba, width, height, line, 255, 255, 255, 60), 0.03) << ProbeLine(output, probe, "seen hello from the walk at");
