@@ -729,8 +729,11 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
                             {"challenges_back", 440, 880}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     // The challenge's battle plays its whole log before the result popup's
-    // tap: the taps after it come that many frames later.
-    const int beforeBattle = 3, battleFrames = 2400;
+    // tap. Its budget is only the latest that tap comes: the probe is ready
+    // for it once the popup is up, and the tap comes then (the taps after it
+    // as much earlier), so a generous budget costs a fast run nothing and
+    // leaves a loaded machine room for the world's answers.
+    const int beforeBattle = 3, battleFrames = 7200;
     const TapWalk first = MakeTapWalk(taps, beforeBattle, 1500, 150, "AreaWalk");
     const int lastFrame = 1500 + 150 * (beforeBattle - 1) + battleFrames + 150 * (count - beforeBattle);
     const TapWalk rest = MakeTapWalk(taps + beforeBattle, count - beforeBattle, 1500 + 150 * (beforeBattle - 1) + battleFrames, 150, "AreaWalk", beforeBattle);
@@ -1047,10 +1050,15 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // fight after the second poll taking 100 off the progress, the ranking
     // page's face shown by its tab, and the world's one ranked player (this
     // one) with the fight's score.
-    EXPECT_EQ("shows event_open event progress [700/1000] standing [1] polls 0 tabs off off", line("shows event_open ")) << output;
+    // The running event's mark: its green dot at its own size and its word.
+    EXPECT_EQ("shows event_open event progress [700/1000] standing [1] polls 0 tabs off off mark [event_running 24x24 Event running]",
+              line("shows event_open "))
+        << output;
     EXPECT_EQ(0u, line("shows join ").find("shows join battle; card picture ")) << line("shows join ");
     EXPECT_NE(std::string::npos, line("shows join ").find("; speed button off picture speed_1 timeScale 1; result coins [30]")) << line("shows join ");
-    EXPECT_EQ("shows event_result_ok event progress [600/1000] standing [1] polls 2 tabs off off", line("shows event_result_ok ")) << output;
+    EXPECT_EQ("shows event_result_ok event progress [600/1000] standing [1] polls 2 tabs off off mark [event_running 24x24 Event running]",
+              line("shows event_result_ok "))
+        << output;
     EXPECT_EQ("shows ranking_tab event progress [600/1000] standing [1] polls 2 tabs off on", line("shows ranking_tab ")) << output;
     EXPECT_EQ("shows ranking ranking rows 1 Ezra Lv.18 100", line("shows ranking ")) << output;
     // The queue's speed-up asks its price in gems; no leaves the wait.
@@ -1085,6 +1093,8 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{385, 170, 398, 190}, 230, 80, 60, 40), 200u) << "the progress bar's end";
     EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{0, 170, 115, 190}, 230, 80, 60, 40), 20u) << "the bar left of its start";
     EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{405, 170, 480, 190}, 230, 80, 60, 40), 20u) << "the bar past its share";
+    EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "event_open_event_mark"), 70, 200, 90, 40), 200u)
+        << line("rect event_open_event_mark");
     // The reward page's title reads clear between the tabs and the page's
     // icons: its letters light, no icon under them, the icon below.
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 626, 370, 652}, 255, 255, 255, 60), 40u) << "the page title";
@@ -1444,8 +1454,9 @@ TEST(PlayerBattle, AStagesFirstWinThatGivesAFiveStarCardShowsTheFeaturedCardByTa
     // the stage popup's fight button at its lower left; the result's OK;
     // the confirm of each reward notice below its middle; the featured
     // card's OK below its card.
-    const WalkTap taps[] = {{"campaign", 530, 478},   {"stage", 320, 470},         {"fight", 200, 640},        {"result_ok", 320, 750},
-                            {"card_notice", 320, 600}, {"featured_notice", 320, 600}, {"featured_ok", 320, 580}};
+    const WalkTap taps[] = {{"campaign", 530, 478},    {"stage", 320, 470},       {"fight", 200, 640},
+                            {"result_ok", 320, 750},   {"card_notice", 320, 600}, {"closing", 320, 600},
+                            {"featured_notice", 580, 480}, {"featured_ok", 320, 580}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
     const std::string bundle = walkBundle(walk, &error);
@@ -1465,14 +1476,25 @@ TEST(PlayerBattle, AStagesFirstWinThatGivesAFiveStarCardShowsTheFeaturedCardByTa
     EXPECT_EQ("after featured_ok top campaign_chapter_board title [(none)] front []", line("after featured_ok ")) << output;
     // The card the world gave: its name from the card table, its five stars
     // and its picture from the kit's icons (32 by 32).
-    EXPECT_NE(std::string::npos, line("shows featured_notice ").find("featured [Card info] card 105 [Dawn Cleric] stars 5 picture 32x32"))
+    // Its type named as its detail names it, and its value, attack and
+    // rank from the card table, each after its caption.
+    EXPECT_NE(std::string::npos, line("shows featured_notice ").find("featured [Card info] card 105 [Dawn Cleric] stars 5 picture 32x32 type [Other] "
+                                                                     "Value [500] Attack [140] Rank [5]"))
         << line("shows featured_notice ");
     EXPECT_EQ(std::string::npos, line("shows card_notice ").find("featured ")) << "not before the notices are gone";
+    // The stage's first win plays its closing dialogue once the notices
+    // are gone, before the featured card: the kit's line, in the player's
+    // language, with its speaker's name; its tap goes on to the card.
+    EXPECT_NE(std::string::npos, line("shows closing ").find("story [Ann: A cleric joins our ranks!]")) << line("shows closing ");
+    EXPECT_EQ(std::string::npos, line("shows closing ").find("featured ")) << "the card waits for the dialogue";
+    EXPECT_EQ(std::string::npos, line("shows featured_notice ").find("story [")) << "the dialogue closed";
     // The pixel probes: the card's picture (its purple art) in its frame,
     // the heading and the name drawn over the panel's fill, the five stars
     // in their row.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/closing.png", rgba, width, height));
+    EXPECT_GT(StandingPixels(rgba, width, height, ProbeRect(output, "AreaWalk", "closing_story_line")), 100) << line("rect closing_story_line");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/featured_notice.png", rgba, width, height));
     const ScreenRect picture = ProbeRect(output, "AreaWalk", "featured_notice_featured_picture");
     EXPECT_GT(PixelsNear(rgba, width, height, MiddleHalf(picture), 150, 90, 200, 30), 1500u) << line("rect featured_notice_featured_picture");
