@@ -622,6 +622,7 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     // button at its lower left, the popups' confirm buttons below their
     // middle.
     const WalkTap taps[] = {{"cards", 320, 412},     {"edit_cards", 120, 680},  {"detail", 320, 880},    {"detail_close", 580, 100},
+                        {"gear_tab", 520, 880},  {"gear_detail", 320, 880}, {"gear_detail_close", 580, 100},
                         {"collection_back", 120, 780}, {"lineup_back", 100, 50}, {"battle", 320, 478}, {"opponents_back", 70, 50},
                         {"campaign", 530, 478},  {"stage", 140, 580},       {"dialogue_ok", 580, 480}, {"fight", 200, 640},
                         {"result_ok", 320, 750}, {"notice_ok", 320, 600}};
@@ -661,6 +662,9 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     EXPECT_EQ(std::string::npos, line("shows edit_cards ").find("collection items 0")) << line("shows edit_cards ");
     // The kit's card table names its cards as a player reads them.
     EXPECT_NE(std::string::npos, line("shows detail ").find("detail name [Dawn Cleric]")) << line("shows detail ");
+    // The gear tab's first piece, the Iron Blade the world gives a new
+    // player, in its own detail panel with the world's level.
+    EXPECT_NE(std::string::npos, line("shows gear_detail ").find("gear detail name [Iron Blade] level [")) << line("shows gear_detail ");
     // Its skill lists and copy limit: both of its skills' rows and the limit line.
     EXPECT_NE(std::string::npos, line("shows detail ").find("skill rows 2 limit on [Copy limit: 2]")) << line("shows detail ");
     EXPECT_NE(std::string::npos, line("shows battle ").find("opponents 3")) << line("shows battle ");
@@ -680,6 +684,7 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{180, 45, 460, 75}, 150, 60, 40, 30), 4000u) << "banner";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/dialogue_ok.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 230, 370, 290}, 200, 120, 60, 30), 2000u) << "stage picture";
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 230, 370, 290}, 255, 255, 255, 40), 150u) << "the stage's name in its picture";
     // The popup is drawn over the map: its Fight button's top left, where
     // the map's first stage button lies under it, is the button's colour.
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{110, 614, 190, 630}, 240, 170, 40, 30), 1000u) << "the popup's Fight button";
@@ -1059,7 +1064,9 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     EXPECT_EQ("shows event_result_ok event progress [600/1000] standing [1] polls 2 tabs off off mark [event_running 24x24 Event running]",
               line("shows event_result_ok "))
         << output;
-    EXPECT_EQ("shows ranking_tab event progress [600/1000] standing [1] polls 2 tabs off on", line("shows ranking_tab ")) << output;
+    EXPECT_EQ("shows ranking_tab event progress [600/1000] standing [1] polls 2 tabs off on mark [event_running 24x24 Event running]",
+              line("shows ranking_tab "))
+        << output;
     EXPECT_EQ("shows ranking ranking rows 1 Ezra Lv.18 100", line("shows ranking ")) << output;
     // The queue's speed-up asks its price in gems; no leaves the wait.
     EXPECT_NE(std::string::npos, line("shows event_speed_up ").find("question [Finish now for ")) << line("shows event_speed_up ");

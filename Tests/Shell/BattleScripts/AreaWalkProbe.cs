@@ -201,6 +201,13 @@ public class AreaWalkProbe : MonoBehaviour
                                                         CountActive<CardView>(Top<CollectionScreen>().strip.gameObject) > 0, 30));
             if (step == "detail")
                 yield return StartCoroutine(Until(() => Find<ItemInfoPopup>() != null, 20));
+            // The gear tab fills the strip from the gear answer; the gear's
+            // detail comes with its panel.
+            if (step == "gear_tab")
+                yield return StartCoroutine(Until(() => Top<CollectionScreen>() != null && Top<CollectionScreen>().loaded, 20));
+            if (step == "gear_detail")
+                yield return StartCoroutine(Until(() => Find<ItemInfoPopup>() != null && Find<ItemInfoPopup>().gearPanel != null &&
+                                                        Find<ItemInfoPopup>().gearPanel.gameObject.activeInHierarchy, 20));
             // A stage's battle plays out before its result popup comes; the
             // result's notices come over the map once the popup is closed.
             if (step == "fight")
@@ -346,7 +353,14 @@ public class AreaWalkProbe : MonoBehaviour
         if (top != null && top.GetComponent<CollectionScreen>() != null)
             parts.Add("collection items " + CountActive<CardView>(top.GetComponent<CollectionScreen>().strip.gameObject));
         ItemInfoPopup detail = Find<ItemInfoPopup>();
-        if (detail != null)
+        if (detail != null && detail.gearPanel != null && detail.gearPanel.gameObject.activeInHierarchy)
+        {
+            // The gear's panel: its name, level and experience line.
+            GearInfoPanel gear = detail.gearPanel;
+            parts.Add("gear detail name [" + (gear.nameLabel != null ? gear.nameLabel.Text : "") + "] level [" +
+                      (gear.levelLabel != null ? gear.levelLabel.Text : "") + "] exp [" + (gear.expLabel != null ? gear.expLabel.Text : "") + "]");
+        }
+        else if (detail != null)
         {
             parts.Add("detail name [" + detail.cardPanel.nameLabel.Text + "]");
             // The skill rows and the copy limit line the card's template gives.
