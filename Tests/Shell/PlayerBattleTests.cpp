@@ -622,6 +622,7 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     // button at its lower left, the popups' confirm buttons below their
     // middle.
     const WalkTap taps[] = {{"cards", 320, 412},     {"edit_cards", 120, 680},  {"detail", 320, 880},    {"detail_close", 580, 100},
+                        {"gear_tab", 520, 880},  {"gear_detail", 320, 880}, {"gear_detail_close", 580, 100},
                         {"collection_back", 120, 780}, {"lineup_back", 100, 50}, {"battle", 320, 478}, {"opponents_back", 70, 50},
                         {"campaign", 530, 478},  {"stage", 140, 580},       {"dialogue_ok", 580, 480}, {"fight", 200, 640},
                         {"result_ok", 320, 750}, {"notice_ok", 320, 600}};
@@ -661,6 +662,9 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     EXPECT_EQ(std::string::npos, line("shows edit_cards ").find("collection items 0")) << line("shows edit_cards ");
     // The kit's card table names its cards as a player reads them.
     EXPECT_NE(std::string::npos, line("shows detail ").find("detail name [Dawn Cleric]")) << line("shows detail ");
+    // The gear tab's first piece, the Iron Blade the world gives a new
+    // player, in its own detail panel with the world's level.
+    EXPECT_NE(std::string::npos, line("shows gear_detail ").find("gear detail name [Iron Blade] level [")) << line("shows gear_detail ");
     // Its skill lists and copy limit: both of its skills' rows and the limit line.
     EXPECT_NE(std::string::npos, line("shows detail ").find("skill rows 2 limit on [Copy limit: 2]")) << line("shows detail ");
     EXPECT_NE(std::string::npos, line("shows battle ").find("opponents 3")) << line("shows battle ");
@@ -680,6 +684,7 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{180, 45, 460, 75}, 150, 60, 40, 30), 4000u) << "banner";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/dialogue_ok.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 230, 370, 290}, 200, 120, 60, 30), 2000u) << "stage picture";
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 230, 370, 290}, 255, 255, 255, 40), 150u) << "the stage's name in its picture";
     // The popup is drawn over the map: its Fight button's top left, where
     // the map's first stage button lies under it, is the button's colour.
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{110, 614, 190, 630}, 240, 170, 40, 30), 1000u) << "the popup's Fight button";
@@ -729,8 +734,11 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
                             {"challenges_back", 440, 880}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     // The challenge's battle plays its whole log before the result popup's
-    // tap: the taps after it come that many frames later.
-    const int beforeBattle = 3, battleFrames = 2400;
+    // tap. Its budget is only the latest that tap comes: the probe is ready
+    // for it once the popup is up, and the tap comes then (the taps after it
+    // as much earlier), so a generous budget costs a fast run nothing and
+    // leaves a loaded machine room for the world's answers.
+    const int beforeBattle = 3, battleFrames = 7200;
     const TapWalk first = MakeTapWalk(taps, beforeBattle, 1500, 150, "AreaWalk");
     const int lastFrame = 1500 + 150 * (beforeBattle - 1) + battleFrames + 150 * (count - beforeBattle);
     const TapWalk rest = MakeTapWalk(taps + beforeBattle, count - beforeBattle, 1500 + 150 * (beforeBattle - 1) + battleFrames, 150, "AreaWalk", beforeBattle);
@@ -1047,11 +1055,18 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // fight after the second poll taking 100 off the progress, the ranking
     // page's face shown by its tab, and the world's one ranked player (this
     // one) with the fight's score.
-    EXPECT_EQ("shows event_open event progress [700/1000] standing [1] polls 0 tabs off off", line("shows event_open ")) << output;
+    // The running event's mark: its green dot at its own size and its word.
+    EXPECT_EQ("shows event_open event progress [700/1000] standing [1] polls 0 tabs off off mark [event_running 24x24 Event running]",
+              line("shows event_open "))
+        << output;
     EXPECT_EQ(0u, line("shows join ").find("shows join battle; card picture ")) << line("shows join ");
     EXPECT_NE(std::string::npos, line("shows join ").find("; speed button off picture speed_1 timeScale 1; result coins [30]")) << line("shows join ");
-    EXPECT_EQ("shows event_result_ok event progress [600/1000] standing [1] polls 2 tabs off off", line("shows event_result_ok ")) << output;
-    EXPECT_EQ("shows ranking_tab event progress [600/1000] standing [1] polls 2 tabs off on", line("shows ranking_tab ")) << output;
+    EXPECT_EQ("shows event_result_ok event progress [600/1000] standing [1] polls 2 tabs off off mark [event_running 24x24 Event running]",
+              line("shows event_result_ok "))
+        << output;
+    EXPECT_EQ("shows ranking_tab event progress [600/1000] standing [1] polls 2 tabs off on mark [event_running 24x24 Event running]",
+              line("shows ranking_tab "))
+        << output;
     EXPECT_EQ("shows ranking ranking rows 1 Ezra Lv.18 100", line("shows ranking ")) << output;
     // The queue's speed-up asks its price in gems; no leaves the wait.
     EXPECT_NE(std::string::npos, line("shows event_speed_up ").find("question [Finish now for ")) << line("shows event_speed_up ");
@@ -1085,6 +1100,8 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{385, 170, 398, 190}, 230, 80, 60, 40), 200u) << "the progress bar's end";
     EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{0, 170, 115, 190}, 230, 80, 60, 40), 20u) << "the bar left of its start";
     EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{405, 170, 480, 190}, 230, 80, 60, 40), 20u) << "the bar past its share";
+    EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "event_open_event_mark"), 70, 200, 90, 40), 200u)
+        << line("rect event_open_event_mark");
     // The reward page's title reads clear between the tabs and the page's
     // icons: its letters light, no icon under them, the icon below.
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 626, 370, 652}, 255, 255, 255, 60), 40u) << "the page title";
@@ -1447,9 +1464,10 @@ TEST(PlayerBattle, AStagesFirstWinThatGivesAFiveStarCardShowsTheFeaturedCardByTa
     // the confirm of each reward notice below its middle; the featured
     // card's OK below its card; the map's back at its top left, home's
     // cards and the lineup screen's edit button.
-    const WalkTap taps[] = {{"campaign", 530, 478},   {"stage", 320, 470},            {"fight", 200, 640},     {"result_ok", 320, 750},
-                            {"card_notice", 320, 600}, {"featured_notice", 320, 600}, {"featured_ok", 320, 580}, {"map_back", 70, 50},
-                            {"cards", 320, 412},       {"edit_cards", 120, 680}};
+    const WalkTap taps[] = {{"campaign", 530, 478},        {"stage", 320, 470},       {"fight", 200, 640},
+                            {"result_ok", 320, 750},       {"card_notice", 320, 600}, {"closing", 320, 600},
+                            {"featured_notice", 580, 480}, {"featured_ok", 320, 580}, {"map_back", 70, 50},
+                            {"cards", 320, 412},           {"edit_cards", 120, 680}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
     const std::string bundle = walkBundle(walk, &error);
@@ -1469,14 +1487,25 @@ TEST(PlayerBattle, AStagesFirstWinThatGivesAFiveStarCardShowsTheFeaturedCardByTa
     EXPECT_EQ("after featured_ok top campaign_chapter_board title [(none)] front []", line("after featured_ok ")) << output;
     // The card the world gave: its name from the card table, its five stars
     // and its picture from the kit's icons (32 by 32).
-    EXPECT_NE(std::string::npos, line("shows featured_notice ").find("featured [Card info] card 105 [Dawn Cleric] stars 5 picture 32x32"))
+    // Its type named as its detail names it, and its value, attack and
+    // rank from the card table, each after its caption.
+    EXPECT_NE(std::string::npos, line("shows featured_notice ").find("featured [Card info] card 105 [Dawn Cleric] stars 5 picture 32x32 type [Other] "
+                                                                     "Value [500] Attack [140] Rank [5]"))
         << line("shows featured_notice ");
     EXPECT_EQ(std::string::npos, line("shows card_notice ").find("featured ")) << "not before the notices are gone";
+    // The stage's first win plays its closing dialogue once the notices
+    // are gone, before the featured card: the kit's line, in the player's
+    // language, with its speaker's name; its tap goes on to the card.
+    EXPECT_NE(std::string::npos, line("shows closing ").find("story [Ann: A cleric joins our ranks!]")) << line("shows closing ");
+    EXPECT_EQ(std::string::npos, line("shows closing ").find("featured ")) << "the card waits for the dialogue";
+    EXPECT_EQ(std::string::npos, line("shows featured_notice ").find("story [")) << "the dialogue closed";
     // The pixel probes: the card's picture (its purple art) in its frame,
     // the heading and the name drawn over the panel's fill, the five stars
     // in their row.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/closing.png", rgba, width, height));
+    EXPECT_GT(StandingPixels(rgba, width, height, ProbeRect(output, "AreaWalk", "closing_story_line")), 100) << line("rect closing_story_line");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/featured_notice.png", rgba, width, height));
     const ScreenRect picture = ProbeRect(output, "AreaWalk", "featured_notice_featured_picture");
     EXPECT_GT(PixelsNear(rgba, width, height, MiddleHalf(picture), 150, 90, 200, 30), 1500u) << line("rect featured_notice_featured_picture");

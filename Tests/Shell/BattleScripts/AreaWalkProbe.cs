@@ -67,6 +67,33 @@ public class AreaWalkProbe : MonoBehaviour
         return string.Join(",", names.ToArray());
     }
 
+    // An event state mark that is shown: its picture's name and size and
+    // the word beside it.
+    static string EventMark(GameObject state)
+    {
+        if (state == null || !state.activeInHierarchy)
+            return "";
+        Transform mark = state.transform.Find("Mark");
+        Transform caption = state.transform.Find("Caption");
+        UIImageWidget picture = mark != null ? mark.GetComponent<UIImageWidget>() : null;
+        GameTextLabel word = caption != null ? caption.GetComponent<GameTextLabel>() : null;
+        return (picture != null ? picture.GetImageName() + " " + (int)mark.localScale.x + "x" + (int)mark.localScale.y : "(no picture)") + " " +
+               (word != null ? word.GetText() : "(no word)");
+    }
+
+    // The featured card's three figures, each after the caption beside it.
+    static string FeaturedFigures(CardShopCardPanel panel)
+    {
+        Func<string, string> caption = name => {
+            Transform node = panel.transform.Find(name);
+            GameTextLabel label = node != null ? node.GetComponent<GameTextLabel>() : null;
+            return label != null ? label.GetText() : "(none)";
+        };
+        return caption("ValueCaption") + " [" + (panel.valueLabel != null ? panel.valueLabel.Text : "") + "] " + caption("FirstValueCaption") + " [" +
+               (panel.firstValueLabel != null ? panel.firstValueLabel.Text : "") + "] " + caption("CaptionCaption") + " [" +
+               (panel.captionLabel != null ? panel.captionLabel.Text : "") + "]";
+    }
+
     static T Find<T>() where T : Component
     {
         foreach (T c in FindObjectsOfType(typeof(T)))
@@ -174,6 +201,13 @@ public class AreaWalkProbe : MonoBehaviour
                                                         CountActive<CardView>(Top<CollectionScreen>().strip.gameObject) > 0, 30));
             if (step == "detail")
                 yield return StartCoroutine(Until(() => Find<ItemInfoPopup>() != null, 20));
+            // The gear tab fills the strip from the gear answer; the gear's
+            // detail comes with its panel.
+            if (step == "gear_tab")
+                yield return StartCoroutine(Until(() => Top<CollectionScreen>() != null && Top<CollectionScreen>().loaded, 20));
+            if (step == "gear_detail")
+                yield return StartCoroutine(Until(() => Find<ItemInfoPopup>() != null && Find<ItemInfoPopup>().gearPanel != null &&
+                                                        Find<ItemInfoPopup>().gearPanel.gameObject.activeInHierarchy, 20));
             // A stage's battle plays out before its result popup comes; the
             // result's notices come over the map once the popup is closed.
             if (step == "fight")
@@ -199,7 +233,7 @@ public class AreaWalkProbe : MonoBehaviour
             if (step == "timed")
                 yield return StartCoroutine(Until(() => CountActive<PlayerEntryItem>(stack.Top()) > 0, 30));
             if (step == "challenge")
-                yield return StartCoroutine(Until(() => Find<ResultPopup>() != null, 60));
+                yield return StartCoroutine(Until(() => Find<ResultPopup>() != null, 240));
             // A challenge's battle, reported once its replay runs.
             if (step == "challenge_fight")
                 yield return StartCoroutine(Until(() => Find<FightStepPlayer>() != null && !Find<FightStepPlayer>().finished, 30));
@@ -333,7 +367,14 @@ public class AreaWalkProbe : MonoBehaviour
             parts.Add("cards [" + string.Join(" | ", shown.ToArray()) + "]");
         }
         ItemInfoPopup detail = Find<ItemInfoPopup>();
-        if (detail != null)
+        if (detail != null && detail.gearPanel != null && detail.gearPanel.gameObject.activeInHierarchy)
+        {
+            // The gear's panel: its name, level and experience line.
+            GearInfoPanel gear = detail.gearPanel;
+            parts.Add("gear detail name [" + (gear.nameLabel != null ? gear.nameLabel.Text : "") + "] level [" +
+                      (gear.levelLabel != null ? gear.levelLabel.Text : "") + "] exp [" + (gear.expLabel != null ? gear.expLabel.Text : "") + "]");
+        }
+        else if (detail != null)
         {
             parts.Add("detail name [" + detail.cardPanel.nameLabel.Text + "]");
             // The skill rows and the copy limit line the card's template gives.
@@ -392,6 +433,13 @@ public class AreaWalkProbe : MonoBehaviour
         if (steps != null && steps.speedImage != null)
             parts.Add("speed button " + Shown(steps.speedImage.transform.parent.gameObject) + " picture " + steps.speedImage.GetImageName() +
                       " timeScale " + Time.timeScale.ToString("0.##", System.Globalization.CultureInfo.InvariantCulture));
+        // A dialogue line in the notice slot: the text its line shows.
+        StoryWindow story = Find<StoryWindow>();
+        if (story != null && story.line != null)
+        {
+            parts.Add("story [" + story.line.Text + "]");
+            Log("rect " + step + "_story_line " + ScreenRectAround(story.line.transform, 400, 60));
+        }
         // The featured card: its header, the card's name, its shown stars and
         // its picture's size.
         HighStarCardNotice featured = Find<HighStarCardNotice>();
@@ -406,7 +454,8 @@ public class AreaWalkProbe : MonoBehaviour
             Texture picture = FeaturedPicture(featured);
             parts.Add("featured [" + (panel.headerLabel != null ? panel.headerLabel.GetText() : "") + "] card " + panel.cardId + " [" +
                       (panel.cardNameLabel != null ? panel.cardNameLabel.Text : "") + "] stars " + stars + " picture " +
-                      (picture != null ? picture.width + "x" + picture.height : "none"));
+                      (picture != null ? picture.width + "x" + picture.height : "none") + " type [" +
+                      (panel.typeLabel != null ? panel.typeLabel.GetText() : "") + "] " + FeaturedFigures(panel));
             // The picture's screen rectangle: its widget's size in the
             // 640 by 960 view.
             Vector3 size = panel.pictureWidget.transform.localScale;
@@ -433,8 +482,13 @@ public class AreaWalkProbe : MonoBehaviour
         }
         EventBattleScreen eventBattle = top != null ? top.GetComponent<EventBattleScreen>() : null;
         if (eventBattle != null)
+        {
             parts.Add("event progress [" + eventBattle.progressLabel.Text + "] standing [" + eventBattle.standingLabel.Text + "] polls " +
-                      eventBattle.pollsSent + " tabs " + Shown(eventBattle.firstTab) + " " + Shown(eventBattle.secondTab));
+                      eventBattle.pollsSent + " tabs " + Shown(eventBattle.firstTab) + " " + Shown(eventBattle.secondTab) + " mark [" +
+                      EventMark(eventBattle.noProgressState) + EventMark(eventBattle.progressState) + "]");
+            if (eventBattle.progressState != null && eventBattle.progressState.activeInHierarchy)
+                Log("rect " + step + "_event_mark " + ScreenRectAround(eventBattle.progressState.transform.Find("Mark"), 24, 24));
+        }
         if (top != null && top.GetComponent<RankingScreen>() != null)
         {
             List<string> rows = new List<string>();

@@ -67,6 +67,7 @@ public class StageRecord
     public float mapX;
     public float mapY;
     public JsonData dialogue;
+    public JsonData closingDialogue;
     public string nextId;
     public string rewardId;
     public List<StageRewardEntry> rewards = new List<StageRewardEntry>();
@@ -79,6 +80,8 @@ public class StageRecord
     public int GetNumber() { int n; return CampaignRead.TryInt(id, out n) ? n : 0; }
 
     internal bool HasDialogue() { return dialogue != null && dialogue.IsArray() && dialogue.Count() > 0; }
+
+    internal bool HasClosingDialogue() { return closingDialogue != null && closingDialogue.IsArray() && closingDialogue.Count() > 0; }
 }
 
 // One chapter: its stages in map order and the figures of its header.
@@ -183,6 +186,7 @@ public class CampaignTables
                     mapX = CampaignRead.Int(row, C.StageX, 480),
                     mapY = CampaignRead.Int(row, C.StageY, 320),
                     dialogue = CampaignRead.Array(row, C.StageDialogue),
+                    closingDialogue = CampaignRead.Array(row, C.StageClosingDialogue),
                     nextId = CampaignRead.Text(row, C.StageNext),
                     rewardId = CampaignRead.Text(row, C.StageReward),
                 };

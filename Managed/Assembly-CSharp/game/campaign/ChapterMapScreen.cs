@@ -470,12 +470,15 @@ public class ChapterMapScreen : MonoBehaviour
         NoticeQueue.Show(choice => OnNoticesDone(closure));
     }
 
-    // Once the result's notices are gone, a card above grade 4 that the
-    // result gave is shown in the featured-card screen.
+    // Once the result's notices are gone, a stage's first win plays the
+    // stage's closing dialogue; then a card above grade 4 that the result
+    // gave is shown in the featured-card screen.
     internal void OnNoticesDone(CampaignResult closure)
     {
         DebugConsole.Log(C.NoticesDoneLine + (closure.newStage ? "1" : "0") + (closure.newChapter ? "1" : "0"));
-        AttemptStagePopup.ShowFeatured(closure);
+        if (closure.newStage && closure.stage != null && closure.stage.HasClosingDialogue())
+            MarqueeQueue.Load(closure.stage.closingDialogue, true);
+        MarqueeQueue.ShowNext(choice => AttemptStagePopup.ShowFeatured(closure));
     }
 
     // The reward entry whose cost a battle of the stage had: entry stars - 1

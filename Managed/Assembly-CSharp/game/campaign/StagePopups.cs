@@ -629,7 +629,9 @@ public class StageRewardItem : MonoBehaviour
             own.enabled = index == stars;
         if (rewardText != null)
         {
-            rewardText.SetText(e.rewardText);
+            // The kit's reward texts are text keys of the locale table; a
+            // text the table lacks is shown as it stands.
+            rewardText.SetText(TextTable.Instance().Get(e.rewardText) ?? e.rewardText);
             DebugConsole.Log(e.rewardText + C.ItemLogSeparator + rewardText.Text);
         }
     }

@@ -461,7 +461,12 @@ public static class MarqueeQueue
 
     // An element without its message, kind, name or id is skipped with a
     // log line; the others are queued in order.
-    public static void Load(JsonData list)
+    public static void Load(JsonData list) { Load(list, false); }
+
+    // As Load; with `keyed` each message is a text key of the locale table,
+    // shown in the player's language (a message the table lacks is shown as
+    // it stands), as the content kit's own dialogue lines are.
+    public static void Load(JsonData list, bool keyed)
     {
         int count = list != null && list.IsArray() ? list.Count() : 0;
         for (int i = 0; i < count; ++i)
@@ -483,6 +488,8 @@ public static class MarqueeQueue
                 name = (PopupRecords.PlayerTitleFlag() ? ProtocolNames.Popups.MarqueePrefixB : ProtocolNames.Popups.MarqueePrefixA) + name;
                 id = PopupRecords.PlayerName();
             }
+            if (keyed)
+                text = TextTable.Instance().Get(text) ?? text;
             MarqueeMessage message = new MarqueeMessage { message = text };
             if (kind == 1)
             {

@@ -128,6 +128,9 @@ public static class CardShopRules
         return ids;
     }
 
+    // Whether the type code is one of the four the type keys name.
+    public static bool HasTypeKey(string typeCode) { return typeCode == "0" || typeCode == "1" || typeCode == "2" || typeCode == "3"; }
+
     // The type key of a card's type code: the four known codes, the first
     // key for any other.
     public static string TypeKey(string typeCode)

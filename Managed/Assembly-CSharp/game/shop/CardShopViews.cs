@@ -332,8 +332,12 @@ public class CardShopCardPanel : MonoBehaviour
             starRow.gameObject.SetActive(true);
             starRow.ShowFirst(card.GetGrade());
         }
+        // The four type keys name the codes 0 to 3; a card of another type
+        // gets the name its detail shows, where the first key would name a
+        // type the card does not have.
         if (typeLabel != null)
-            typeLabel.SetTextKey(CardShopRules.TypeKey(card.GetTypeCode()));
+            typeLabel.SetTextKey(CardShopRules.HasTypeKey(card.GetTypeCode()) ? CardShopRules.TypeKey(card.GetTypeCode())
+                                                                               : CardInfoPanel.TypeNameKey(card.GetTypeCode()));
         UIWidget picture = pictureWidget;
         AssetLoader.Instance().LoadAsync(IconPath.ForId(id), loaded => {
             Texture texture = loaded as Texture;
