@@ -97,6 +97,19 @@ std::string AreaWalkBundle(const TapWalk& walk, const std::string& extra, const 
                                   prefix, error);
 }
 
+// The area walk's taps played by the walk's player (its KORVA_WALK_PLAYER
+// setting) on the world's deployment for `frames` frames; the taps and the
+// output are kept beside the bundle. Returns the player's output.
+std::string RunAreaWalk(const TestWorld& world, const std::string& player, const std::string& bundle, const TapWalk& walk, int frames)
+{
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    std::string output;
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames " + std::to_string(frames) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    return output;
+}
+
 // Every tap of an area walk came once the probe was ready for it and hit a
 // collider.
 void ExpectEveryTapTaken(const std::string& output, const WalkTap* taps, int count)
@@ -631,12 +644,7 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     std::string error;
     const std::string bundle = AreaWalkBundle(walk, "", "korva-area-walk-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    WriteTextFile(bundle + "/taps.txt", walk.input);
-    std::string output;
-    RunPlayer("KORVA_WALK_PLAYER=\"walker pw-Walk-1 Wanda\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
-                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
-              "-frames " + std::to_string(1500 + 150 * count + 200) + " -input " + bundle + "/taps.txt", &output);
-    WriteTextFile(bundle + "/output.txt", output);
+    const std::string output = RunAreaWalk(world, "KORVA_WALK_PLAYER=\"walker pw-Walk-1 Wanda\" ", bundle, walk, 1500 + 150 * count + 200);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
     EXPECT_EQ("home True login 0", line("home ")) << output;
@@ -747,12 +755,7 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     std::string error;
     const std::string bundle = AreaWalkBundle(walk, "      readFlag = 1\n", "korva-extras-walk-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    WriteTextFile(bundle + "/taps.txt", walk.input);
-    std::string output;
-    RunPlayer("KORVA_WALK_PLAYER=\"extras pw-Extra-1 Xena\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
-                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
-              "-frames " + std::to_string(lastFrame + 300) + " -input " + bundle + "/taps.txt", &output);
-    WriteTextFile(bundle + "/output.txt", output);
+    const std::string output = RunAreaWalk(world, "KORVA_WALK_PLAYER=\"extras pw-Extra-1 Xena\" ", bundle, walk, lastFrame + 300);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
     EXPECT_EQ("home True login 0", line("home ")) << output;
@@ -902,12 +905,7 @@ TEST(PlayerBattle, TheAlbumsTheMaterialsAndTheRankingListOpenByTapsFromHomeInThe
     std::string error;
     const std::string bundle = AreaWalkBundle(walk, "      readFlag = 1\n", "korva-albums-walk-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    WriteTextFile(bundle + "/taps.txt", walk.input);
-    std::string output;
-    RunPlayer("KORVA_WALK_PLAYER=\"keeper pw-Keep-1 Kira\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
-                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
-              "-frames " + std::to_string(1500 + 150 * count + 200) + " -input " + bundle + "/taps.txt", &output);
-    WriteTextFile(bundle + "/output.txt", output);
+    const std::string output = RunAreaWalk(world, "KORVA_WALK_PLAYER=\"keeper pw-Keep-1 Kira\" ", bundle, walk, 1500 + 150 * count + 200);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
     ExpectEveryTapTaken(output, taps, count);
@@ -1029,11 +1027,7 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     const TapWalk walk{head.input + rest.input, head.frames + "," + rest.frames, head.points + ";" + rest.points, head.steps + "," + rest.steps};
     const std::string bundle = walkBundle(walk, &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    WriteTextFile(bundle + "/taps.txt", walk.input);
-    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
-                  "/deployment.json",
-              "-frames " + std::to_string(afterFight + 150 * (count - beforeFight) + 300) + " -input " + bundle + "/taps.txt", &output);
-    WriteTextFile(bundle + "/output.txt", output);
+    output = RunAreaWalk(world, player, bundle, walk, afterFight + 150 * (count - beforeFight) + 300);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
     ExpectEveryTapTaken(output, taps, count);
@@ -1191,11 +1185,7 @@ TEST(PlayerBattle, APlayerWithATopUpLevelBuysATryAndTurnsTheBattlesSpeedByTapsIn
     const TapWalk walk{head.input + rest.input, head.frames + "," + rest.frames, head.points + ";" + rest.points, head.steps + "," + rest.steps};
     const std::string bundle = walkBundle(walk, &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    WriteTextFile(bundle + "/taps.txt", walk.input);
-    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
-                  "/deployment.json",
-              "-frames " + std::to_string(afterBattle + 150 * (count - beforeResult) + 300) + " -input " + bundle + "/taps.txt", &output);
-    WriteTextFile(bundle + "/output.txt", output);
+    output = RunAreaWalk(world, player, bundle, walk, afterBattle + 150 * (count - beforeResult) + 300);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
     ExpectEveryTapTaken(output, taps, count);
@@ -1289,11 +1279,7 @@ TEST(PlayerBattle, SeveralRunsOfAStageOpenTheStageRecordByTapsInThePlayableWorld
     const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
     const std::string bundle = walkBundle(walk, &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    WriteTextFile(bundle + "/taps.txt", walk.input);
-    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
-                  "/deployment.json",
-              "-frames " + std::to_string(1500 + 150 * count + 300) + " -input " + bundle + "/taps.txt", &output);
-    WriteTextFile(bundle + "/output.txt", output);
+    output = RunAreaWalk(world, player, bundle, walk, 1500 + 150 * count + 300);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
     ExpectEveryTapTaken(output, taps, count);
@@ -1339,11 +1325,7 @@ TEST(PlayerBattle, OneRunThatLeavesTooLittleEnergyOpensTheFollowUpOpponentsByTap
     const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
     const std::string bundle = walkBundle(walk, &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    WriteTextFile(bundle + "/taps.txt", walk.input);
-    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
-                  "/deployment.json",
-              "-frames " + std::to_string(1500 + 150 * count + 300) + " -input " + bundle + "/taps.txt", &output);
-    WriteTextFile(bundle + "/output.txt", output);
+    output = RunAreaWalk(world, player, bundle, walk, 1500 + 150 * count + 300);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
     ExpectEveryTapTaken(output, taps, count);
@@ -1398,11 +1380,7 @@ TEST(PlayerBattle, AStagesOpponentEntryStartsAMode3BattleAgainstItsPlayerByTapsI
     const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
     const std::string bundle = walkBundle(walk, &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    WriteTextFile(bundle + "/taps.txt", walk.input);
-    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
-                  "/deployment.json",
-              "-frames " + std::to_string(1500 + 150 * count + 300) + " -input " + bundle + "/taps.txt", &output);
-    WriteTextFile(bundle + "/output.txt", output);
+    output = RunAreaWalk(world, player, bundle, walk, 1500 + 150 * count + 300);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
     ExpectEveryTapTaken(output, taps, count);
@@ -1472,11 +1450,7 @@ TEST(PlayerBattle, AStagesFirstWinThatGivesAFiveStarCardShowsTheFeaturedCardByTa
     const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
     const std::string bundle = walkBundle(walk, &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    WriteTextFile(bundle + "/taps.txt", walk.input);
-    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
-                  "/deployment.json",
-              "-frames " + std::to_string(1500 + 150 * count + 300) + " -input " + bundle + "/taps.txt", &output);
-    WriteTextFile(bundle + "/output.txt", output);
+    output = RunAreaWalk(world, player, bundle, walk, 1500 + 150 * count + 300);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
     ExpectEveryTapTaken(output, taps, count);
@@ -1552,12 +1526,7 @@ TEST(PlayerBattle, TheWorldsLevel35PlayerBuysAFurtherLineupByTapsForItsGems)
     std::string error;
     const std::string bundle = AreaWalkBundle(walk, "      lineupBuy = 1\n", "korva-lineup-buy-walk-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    WriteTextFile(bundle + "/taps.txt", walk.input);
-    std::string output;
-    RunPlayer("KORVA_WALK_PLAYER=\"captain " + password + " Corin\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
-                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
-              "-frames " + std::to_string(1500 + 150 * count + 200) + " -input " + bundle + "/taps.txt", &output);
-    WriteTextFile(bundle + "/output.txt", output);
+    const std::string output = RunAreaWalk(world, "KORVA_WALK_PLAYER=\"captain " + password + " Corin\" ", bundle, walk, 1500 + 150 * count + 200);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
     ExpectEveryTapTaken(output, taps, count);
