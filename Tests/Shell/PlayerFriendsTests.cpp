@@ -675,7 +675,9 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     const std::string output =
         RunTapWalk(world, "mailer",
                    "wait ServerNoticePopup;tap OK;wait HomeScreen;shot mail_home;tap Tabs;wait 0000;shot mail_list;tap 0000;wait Claim;text Reward;rect Reward;rect Claim;shot mail_detail;"
-                   "tap Claim;gone Claim;text Reward;shot mail_claimed;tap Back;tap Back;wait HomeScreen;shot mail_back",
+                   "tap Claim;gone Claim;text Reward;shot mail_claimed;tap Back;tap Back;wait HomeScreen;shot mail_back;"
+                   "tap Tabs;wait 0000;tap Delete;wait MailComposePanel;frames 5;text ToCaption;text TextCaption;text Send/Label;"
+                   "rect ToCaption;shot mail_compose;tap Back;wait HomeScreen",
                    &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -693,6 +695,12 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     EXPECT_EQ(before + 50, SocialWalkGems(output, "mail_claimed")) << output;
     EXPECT_EQ(before + 50, SocialWalkGems(output, "mail_back")) << output;
     EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 19 wait HomeScreen").find("-> ok")) << output;
+    // The mailbox's Write opens the compose form, whose two fields and Send
+    // say what they are for; the mailbox's Back leaves both.
+    EXPECT_EQ("text ToCaption [To: a player's name]", ProbeLine(output, probe, "text ToCaption")) << output;
+    EXPECT_EQ("text TextCaption [Your mail]", ProbeLine(output, probe, "text TextCaption")) << output;
+    EXPECT_EQ("text Send/Label [Send]", ProbeLine(output, probe, "text Send/Label")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 32 wait HomeScreen").find("-> ok")) << output;
     // The peer: the mail is claimed in the player's book, and its shops hold
     // the credited gems.
     const std::string books = ReadText(world.Folder() + "/game_server/friends.json");
@@ -713,6 +721,10 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     line.top = 460;
     line.bottom = 480;
     EXPECT_GT(ShareNear(rgba, width, height, line, 64, 31, 5, 40), 0.03);
+    // The receiver's caption drawn light on the form's frame.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mail_compose.png", rgba, width, height));
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "ToCaption"), 0, -8), 255, 255, 255, 60), 0.03)
+        << ProbeLine(output, probe, "rect ToCaption");
 }
 
 // The friend screens by taps from home: home's friends button, the friend
@@ -729,7 +741,9 @@ TEST(PlayerFriends, TheFriendScreensAndThePlayerListAreWalkedByTapsFromHome)
         world, "friender",
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Friends;wait FriendListScreen;shot friends;tap Players;wait 000001;"
         "text Own;shot players;rect 000000;tap 000000;tap Add;tap OK;tap Back;wait FriendListScreen;tap Requests;wait FriendRequestScreen;"
-        "shot requests;tap OK;wait FriendListScreen;tap Search;wait FriendSearchScreen;shot search;tap Back;wait FriendListScreen;"
+        "shot requests;tap OK;wait FriendListScreen;tap Search;wait FriendSearchScreen;wait friend_player_row_1;tap Input;type Cato;release;"
+        "tap Search;gone friend_player_row_1;wait friend_player_row_0;text friend_player_row_0/Name;shot search;tap friend_player_row_0;"
+        "tap Add;wait OK;text Body;tap OK;tap Back;wait FriendListScreen;"
         "tap Back;wait HomeScreen",
         &bundle);
     const char* const probe = "SocialWalk";
@@ -739,8 +753,10 @@ TEST(PlayerFriends, TheFriendScreensAndThePlayerListAreWalkedByTapsFromHome)
                              "tap 11 tap 000000 -> hits 000000", "tap 12 tap Add -> hits Add", "tap 13 tap OK -> hits OK",
                              "tap 14 tap Back -> hits Back top friends_and_requests", "tap 16 tap Requests -> hits Requests",
                              "tap 17 wait FriendRequestScreen -> ok", "tap 19 tap OK -> hits OK top friends_and_requests", "tap 21 tap Search -> hits Search",
-                             "tap 22 wait FriendSearchScreen -> ok", "tap 24 tap Back -> hits Back top friends_and_requests",
-                             "tap 26 tap Back -> hits Back top home", "tap 27 wait HomeScreen -> ok"})
+                             "tap 22 wait FriendSearchScreen -> ok", "tap 27 tap Search -> hits Search",
+                             "tap 32 tap friend_player_row_0 -> hits", "tap 33 tap Add -> hits Add", "tap 36 tap OK -> hits OK",
+                             "tap 37 tap Back -> hits Back top friends_and_requests", "tap 39 tap Back -> hits Back top home",
+                             "tap 40 wait HomeScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The player list's header names the player, its rows the kit's players.
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Own [Tapper]")) << output;
@@ -750,6 +766,10 @@ TEST(PlayerFriends, TheFriendScreensAndThePlayerListAreWalkedByTapsFromHome)
     const size_t sent = books.rfind("\"sent_requests\": [");
     ASSERT_NE(std::string::npos, sent) << books;
     EXPECT_EQ(books.find("\"p2\"", sent), books.find_first_not_of(" \n", sent + 18)) << books;
+    // The search by the typed name finds that one player, and the search
+    // screen's Add sends the request for the selected row.
+    EXPECT_EQ("text friend_player_row_0/Name [Cato]", ProbeLine(output, probe, "text friend_player_row_0/Name")) << output;
+    EXPECT_NE(std::string::npos, books.find("\"p3\"", sent)) << books;
     // The player list's first row drawn: its light row back behind dark
     // and light text.
     std::vector<uint8_t> rgba;
@@ -796,6 +816,9 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
     EXPECT_NE(std::string::npos, output.find("SocialWalk shot spots top spot_list gems 40")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text HeaderFirstCaption [Gems]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text HeaderFirst [40]")) << output;
+    // The shop's entries show the world's prices before their Buy.
+    EXPECT_NE(std::string::npos, output.find("SocialWalk shown spot_shop [Seal][Buy][-][-][Price: 30 gems][Crown][Buy][-][-][Price: 500 gems]"))
+        << output;
     // Each screen draws more than its backdrop.
     for (const char* shot : {"regions", "region", "spots", "spot", "spot_shop", "spot_records"})
     {
@@ -1099,7 +1122,8 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         "wait Balance;text Name;text Balance;text Caption;shot territory_map;tap Toggle;wait Exit;wait FinishNow;wait Sides;"
         "rect Sides;shot territory_menu;tap FinishNow;wait LabelHolder;text Message;rect Yes;shot territory_finish;tap No;"
         "gone LabelHolder;tap Sides;wait SideOverviewScreen;wait Detail;seen Sable;seen 162;text Side1/Top0;rect Caption;rect Detail;"
-        "shot territory_sides;tap Side1/Detail;wait SideMembersPopup;seen Sable;text SideMembersPopup/Name;shot territory_members;tap Close;"
+        "shot territory_sides;tap Side1/Detail;wait SideMembersPopup;seen Sable;text SideMembersPopup/Name;rect SideMembersPopup/Emblem;"
+        "shot territory_members;tap Close;"
         "gone SideMembersPopup;tap Close;"
         "wait TerritoryMapScreen;tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
         &bundle);
@@ -1111,9 +1135,9 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
                              "tap 24 gone LabelHolder -> ok top territory_map", "tap 25 tap Sides -> hits Sides top side_overview",
                              "tap 28 seen Sable -> ok top side_overview", "tap 29 seen 162 -> ok top side_overview",
                              "tap 34 tap Side1/Detail -> hits Detail top side_members",
-                             "tap 36 seen Sable -> ok", "tap 39 tap Close -> hits Close top side_overview",
-                             "tap 41 tap Close -> hits Close top territory_map", "tap 43 tap Back -> hits Back top events",
-                             "tap 45 tap Close -> hits Close", "tap 46 wait HomeScreen -> ok top home"})
+                             "tap 36 seen Sable -> ok", "tap 40 tap Close -> hits Close top side_overview",
+                             "tap 42 tap Close -> hits Close top territory_map", "tap 44 tap Back -> hits Back top events",
+                             "tap 46 tap Close -> hits Close", "tap 47 wait HomeScreen -> ok top home"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's record on the map: the player's role and the gems the
     // world's player has earned, the first plot's name.
@@ -1177,6 +1201,10 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     row.top = y - 10;
     row.bottom = y + 10;
     EXPECT_GT(ShareNear(rgba, width, height, row, 77, 31, 5, 60), 0.03) << ProbeLine(output.substr(popup), probe, "seen Sable at");
+    // The popup's emblem is the side's own picture: the player's side's
+    // colour (the overview's) at the popup's top left.
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "SideMembersPopup/Emblem"), 4, 4), 40, 200, 200, 40), 0.5)
+        << ProbeLine(output, probe, "rect SideMembersPopup/Emblem");
     // The side's members are the world's players: the player's own side
     // (the second) lists the player, the overview's first name and the
     // popup's first row both, and that name is a role of the world's
