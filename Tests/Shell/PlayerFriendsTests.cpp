@@ -1120,7 +1120,7 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         world, "veteran", "Sable",
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Territory;wait FeatureMenu;tap Territory;wait TerritoryMapScreen;"
         "wait Balance;text Name;text Balance;text Caption;shot territory_map;tap Toggle;wait Exit;wait FinishNow;wait Sides;"
-        "rect Sides;shot territory_menu;tap FinishNow;wait LabelHolder;text Message;rect Yes;shot territory_finish;tap No;"
+        "rect Sides;shot territory_menu;tap FinishNow;wait LabelHolder;rect Yes;rect LabelHolder/Panel;shown Message;shot territory_finish;tap No;"
         "gone LabelHolder;tap Sides;wait SideOverviewScreen;wait Detail;seen Sable;seen 162;text Side1/Top0;rect Caption;rect Detail;"
         "shot territory_sides;tap Side1/Detail;wait SideMembersPopup;seen Sable;text SideMembersPopup/Name;rect SideMembersPopup/Emblem;"
         "shot territory_members;tap Close;"
@@ -1131,13 +1131,13 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     for (const char* step : {"tap 3 tap Territory -> hits Territory top events", "tap 5 tap Territory -> hits Territory",
                              "tap 6 wait TerritoryMapScreen -> ok top territory_map", "tap 12 tap Toggle -> hits Toggle",
-                             "tap 18 tap FinishNow -> hits FinishNow", "tap 19 wait LabelHolder -> ok", "tap 23 tap No -> hits No",
-                             "tap 24 gone LabelHolder -> ok top territory_map", "tap 25 tap Sides -> hits Sides top side_overview",
-                             "tap 28 seen Sable -> ok top side_overview", "tap 29 seen 162 -> ok top side_overview",
-                             "tap 34 tap Side1/Detail -> hits Detail top side_members",
-                             "tap 36 seen Sable -> ok", "tap 40 tap Close -> hits Close top side_overview",
-                             "tap 42 tap Close -> hits Close top territory_map", "tap 44 tap Back -> hits Back top events",
-                             "tap 46 tap Close -> hits Close", "tap 47 wait HomeScreen -> ok top home"})
+                             "tap 18 tap FinishNow -> hits FinishNow", "tap 19 wait LabelHolder -> ok", "tap 24 tap No -> hits No",
+                             "tap 25 gone LabelHolder -> ok top territory_map", "tap 26 tap Sides -> hits Sides top side_overview",
+                             "tap 29 seen Sable -> ok top side_overview", "tap 30 seen 162 -> ok top side_overview",
+                             "tap 35 tap Side1/Detail -> hits Detail top side_members",
+                             "tap 37 seen Sable -> ok", "tap 41 tap Close -> hits Close top side_overview",
+                             "tap 43 tap Close -> hits Close top territory_map", "tap 45 tap Back -> hits Back top events",
+                             "tap 47 tap Close -> hits Close", "tap 48 wait HomeScreen -> ok top home"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's record on the map: the player's role and the gems the
     // world's player has earned, the first plot's name.
@@ -1163,12 +1163,34 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     EXPECT_GT(ShareNear(rgba, width, height, label, 255, 255, 255, 60), 0.08);
     // The menu's finish-now asks with the price of the build countdown's
     // started minutes, and its No leaves the map as it was.
-    EXPECT_EQ(0u, ProbeLine(output, probe, "text Message").find("text Message [Finish now for ")) << output;
+    EXPECT_EQ(0u, ProbeLine(output, probe, "shown Message").find("shown Message [Finish now for ")) << output;
     // The question's Yes has its dark caption on its orange frame.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_finish.png", rgba, width, height));
     const ScreenRect yes = ProbeRect(output, probe, "Yes");
     EXPECT_GT(ShareNear(rgba, width, height, Inset(yes, 8, 8), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect Yes");
     EXPECT_GT(ShareNear(rgba, width, height, Inset(yes, 20, 12), 64, 31, 5, 60), 0.03) << ProbeLine(output, probe, "rect Yes");
+    // The question names its currency, and the popup draws in front of the
+    // map: between the question and the buttons its panel is one light
+    // colour, with none of the plots' white captions and capacities below it
+    // showing through.
+    const std::string question = ProbeLine(output, probe, "shown Message");
+    int price = 0;
+    char tail[16] = {0};
+    ASSERT_EQ(2, std::sscanf(question.c_str(), "shown Message [Finish now for %d %15[^]]", &price, tail)) << question;
+    EXPECT_EQ(std::string("gems?"), tail) << question;
+    EXPECT_GT(price, 0) << question;
+    const ScreenRect panel = ProbeRect(output, probe, "LabelHolder/Panel");
+    ASSERT_GT(panel.right, panel.left + 300) << ProbeLine(output, probe, "rect LabelHolder/Panel");
+    ScreenRect strip;
+    strip.left = panel.left + 12;
+    strip.right = panel.right - 12;
+    strip.top = panel.top + 85;
+    strip.bottom = yes.top - 6;
+    ASSERT_GT(strip.bottom, strip.top + 30) << ProbeLine(output, probe, "rect LabelHolder/Panel") << ProbeLine(output, probe, "rect Yes");
+    const size_t corner = 4 * (static_cast<size_t>(strip.top) * width + strip.left);
+    EXPECT_GT(ShareNear(rgba, width, height, strip, rgba[corner], rgba[corner + 1], rgba[corner + 2], 24), 0.995)
+        << ProbeLine(output, probe, "rect LabelHolder/Panel");
+    EXPECT_GT(rgba[corner] + rgba[corner + 1] + rgba[corner + 2], 3 * 180) << ProbeLine(output, probe, "rect LabelHolder/Panel");
     // The pictures: the menu's row slid in (its Sides button's orange frame
     // where the row ends up), the overview's Members button drawn with its
     // dark caption on the orange frame, the side's member rows in dark ink on
@@ -1192,7 +1214,7 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     EXPECT_GT(ShareNear(rgba, width, height, name, 77, 31, 5, 60), 0.05) << ProbeLine(output, probe, "rect Caption");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_members.png", rgba, width, height));
     int x = 0, y = 0;
-    const size_t popup = output.find("SocialWalk tap 35 ");
+    const size_t popup = output.find("SocialWalk tap 36 ");
     ASSERT_NE(std::string::npos, popup) << output;
     ASSERT_EQ(2, std::sscanf(ProbeLine(output.substr(popup), probe, "seen Sable at").c_str(), "seen Sable at %d %d", &x, &y)) << output;
     ScreenRect row;
