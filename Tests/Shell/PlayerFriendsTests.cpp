@@ -677,7 +677,9 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
                    "wait ServerNoticePopup;tap OK;wait HomeScreen;shot mail_home;tap Tabs;wait 0000;shot mail_list;tap 0000;wait Claim;text Reward;rect Reward;rect Claim;shot mail_detail;"
                    "tap Claim;gone Claim;text Reward;shot mail_claimed;tap Back;tap Back;wait HomeScreen;shot mail_back;"
                    "tap Tabs;wait 0000;tap Delete;wait MailComposePanel;frames 5;text ToCaption;text TextCaption;text Send/Label;"
-                   "rect ToCaption;shot mail_compose;tap Back;wait HomeScreen",
+                   "rect ToCaption;shot mail_compose;tap Receiver;type Nobody;tap Content;type See you at the gate;textbox Receiver;"
+                   "textbox Content;rect ReceiverBack;rect ContentBack;shot mail_typed;tap Send;wait TwoLabelPanel;shot mail_refused;tap OK;"
+                   "gone TwoLabelPanel;wait MailComposePanel;text Receiver;tap Back;wait HomeScreen",
                    &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -700,7 +702,32 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     EXPECT_EQ("text ToCaption [To: a player's name]", ProbeLine(output, probe, "text ToCaption")) << output;
     EXPECT_EQ("text TextCaption [Your mail]", ProbeLine(output, probe, "text TextCaption")) << output;
     EXPECT_EQ("text Send/Label [Send]", ProbeLine(output, probe, "text Send/Label")) << output;
-    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 32 wait HomeScreen").find("-> ok")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 48 wait HomeScreen").find("-> ok")) << output;
+    // Typed text starts inside its field: the name on the receiver's slot,
+    // the mail's text from the top left of its own.
+    const ScreenRect receiverBack = ProbeRect(output, probe, "ReceiverBack");
+    const ScreenRect receiverText = ProbeRect(output, probe, "Receiver:text");
+    const ScreenRect contentBack = ProbeRect(output, probe, "ContentBack");
+    const ScreenRect contentText = ProbeRect(output, probe, "Content:text");
+    ASSERT_GT(receiverText.right, receiverText.left) << ProbeLine(output, probe, "rect Receiver:text");
+    ASSERT_GT(contentText.right, contentText.left) << ProbeLine(output, probe, "rect Content:text");
+    for (const auto& field : {std::make_pair(receiverBack, receiverText), std::make_pair(contentBack, contentText)})
+    {
+        EXPECT_GE(field.second.left, field.first.left + 4) << output;
+        EXPECT_LE(field.second.left, field.first.left + 20) << output;
+        EXPECT_LE(field.second.right, field.first.right) << output;
+        EXPECT_GE(field.second.top, field.first.top) << output;
+        EXPECT_LE(field.second.bottom, field.first.bottom) << output;
+    }
+    EXPECT_LE(contentText.top, contentBack.top + 20) << output;
+    // The world refuses a mail to a name none of its players has: the error
+    // notice says so in the game's own words, the log keeps the world's, and
+    // the form keeps what was typed.
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "shown mail_refused").find("[The mail was not sent."))
+        << output;
+    EXPECT_EQ(std::string::npos, ProbeLine(output, probe, "shown mail_refused").find("no player is named")) << output;
+    EXPECT_NE(std::string::npos, output.find("MailComposePanel: the server refused the mail; the form keeps it: no player is named Nobody")) << output;
+    EXPECT_EQ("text Receiver [Nobody]", ProbeLine(output, probe, "text Receiver")) << output;
     // The peer: the mail is claimed in the player's book, and its shops hold
     // the credited gems.
     const std::string books = ReadText(world.Folder() + "/game_server/friends.json");
@@ -725,6 +752,12 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mail_compose.png", rgba, width, height));
     EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "ToCaption"), 0, -8), 255, 255, 255, 60), 0.03)
         << ProbeLine(output, probe, "rect ToCaption");
+    // The typed name is drawn on its slot: inside the text's box the slot's
+    // own colour (at the slot's right end) gives way to the letters.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mail_typed.png", rgba, width, height));
+    const size_t slot = 4 * (static_cast<size_t>((receiverBack.top + receiverBack.bottom) / 2) * width + receiverBack.right - 8);
+    EXPECT_LT(ShareNear(rgba, width, height, receiverText, rgba[slot], rgba[slot + 1], rgba[slot + 2], 30), 0.9)
+        << ProbeLine(output, probe, "rect Receiver:text");
 }
 
 // The friend screens by taps from home: home's friends button, the friend
