@@ -677,7 +677,7 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
                    "wait ServerNoticePopup;tap OK;wait HomeScreen;shot mail_home;tap Tabs;wait 0000;shot mail_list;tap 0000;wait Claim;text Reward;rect Reward;rect Claim;shot mail_detail;"
                    "tap Claim;gone Claim;text Reward;shot mail_claimed;tap Back;tap Back;wait HomeScreen;shot mail_back;"
                    "tap Tabs;wait 0000;tap Delete;wait MailComposePanel;frames 5;text ToCaption;text TextCaption;text Send/Label;"
-                   "rect ToCaption;shot mail_compose;tap Receiver;type Nobody;tap Content;type See you at the gate;textbox Receiver;"
+                   "text MailComposePanel/Title;rect MailComposePanel/Title;rect ToCaption;shot mail_compose;tap Receiver;type Nobody;tap Content;type See you at the gate;textbox Receiver;"
                    "textbox Content;rect ReceiverBack;rect ContentBack;shot mail_typed;tap Send;wait TwoLabelPanel;shot mail_refused;tap OK;"
                    "gone TwoLabelPanel;wait MailComposePanel;text Receiver;tap Back;wait HomeScreen",
                    &bundle);
@@ -702,7 +702,8 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     EXPECT_EQ("text ToCaption [To: a player's name]", ProbeLine(output, probe, "text ToCaption")) << output;
     EXPECT_EQ("text TextCaption [Your mail]", ProbeLine(output, probe, "text TextCaption")) << output;
     EXPECT_EQ("text Send/Label [Send]", ProbeLine(output, probe, "text Send/Label")) << output;
-    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 48 wait HomeScreen").find("-> ok")) << output;
+    EXPECT_EQ("text MailComposePanel/Title [Write a mail]", ProbeLine(output, probe, "text MailComposePanel/Title")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 50 wait HomeScreen").find("-> ok")) << output;
     // Typed text starts inside its field: the name on the receiver's slot,
     // the mail's text from the top left of its own.
     const ScreenRect receiverBack = ProbeRect(output, probe, "ReceiverBack");
@@ -748,10 +749,13 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     line.top = 460;
     line.bottom = 480;
     EXPECT_GT(ShareNear(rgba, width, height, line, 64, 31, 5, 40), 0.03);
-    // The receiver's caption drawn light on the form's frame.
+    // The receiver's caption drawn dark on the form's light middle, the
+    // form's title light on its frame.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mail_compose.png", rgba, width, height));
-    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "ToCaption"), 0, -8), 255, 255, 255, 60), 0.03)
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "ToCaption"), 0, -8), 64, 31, 5, 60), 0.03)
         << ProbeLine(output, probe, "rect ToCaption");
+    EXPECT_GT(StandingPixels(rgba, width, height, ProbeRect(output, probe, "MailComposePanel/Title")), 10)
+        << ProbeLine(output, probe, "rect MailComposePanel/Title");
     // The typed name is drawn on its slot: inside the text's box the slot's
     // own colour (at the slot's right end) gives way to the letters.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mail_typed.png", rgba, width, height));
@@ -794,6 +798,7 @@ TEST(PlayerFriends, TheFriendScreensAndThePlayerListAreWalkedByTapsFromHome)
     // The player list's header names the player, its rows the kit's players.
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Own [Tapper]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk shot players top PlayerList")) << output;
+    ExpectTitleDrawn(output, probe, "players", bundle + "/home/Documents/players.png", "Players");
     // The request to the first listed player is in the player's book.
     const std::string books = ReadText(world.Folder() + "/game_server/friends.json");
     const size_t sent = books.rfind("\"sent_requests\": [");
@@ -852,6 +857,9 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
     // The shop's entries show the world's prices before their Buy.
     EXPECT_NE(std::string::npos, output.find("SocialWalk shown spot_shop [Seal][Buy][-][-][Price: 30 gems][Crown][Buy][-][-][Price: 500 gems]"))
         << output;
+    // The shop and the records have their titles at the top.
+    ExpectTitleDrawn(output, "SocialWalk", "spot_shop", bundle + "/home/Documents/spot_shop.png", "Shop");
+    ExpectTitleDrawn(output, "SocialWalk", "spot_records", bundle + "/home/Documents/spot_records.png", "Records");
     // Each screen draws more than its backdrop.
     for (const char* shot : {"regions", "region", "spots", "spot", "spot_shop", "spot_records"})
     {
@@ -999,6 +1007,7 @@ TEST(PlayerFriends, TheProfileAndTheSettingsChangeThePortraitAndTheNameByTapsFro
     const std::string players = ReadText(world.Folder() + "/game_server/players.json");
     EXPECT_NE(std::string::npos, players.find("\"role\": \"Kestrel\"")) << players;
     EXPECT_NE(std::string::npos, players.find("\"portrait\": \"101\"")) << players;
+    ExpectTitleDrawn(output, "SocialWalk", "settings", bundle + "/home/Documents/settings.png", "Settings");
     // The pictures: the profile's cards and the picker's cells drawn over
     // their backdrops.
     for (const char* shot : {"profile", "settings", "portraits"})
