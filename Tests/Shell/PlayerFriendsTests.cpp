@@ -579,9 +579,12 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     ASSERT_TRUE(ReadPng(bundle + "/first/Documents/info.png", rgba, width, height));
     EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(ann, probe, "info.panel"), 12, 12), 230, 225, 210, 30), 0.3)
         << ProbeLine(ann, probe, "rect info.panel");
+    // The request row's name is read right of the name label's left end
+    // (the box around the label reaches over the row's portrait).
     ASSERT_TRUE(ReadPng(bundle + "/second/Documents/requests.png", rgba, width, height));
-    EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(bo, probe, "requests.name"), 255, 255, 255, 40), 0.05)
-        << ProbeLine(bo, probe, "rect requests.name");
+    ScreenRect requester = ProbeRect(bo, probe, "requests.name");
+    requester.left = (requester.left + requester.right) / 2;
+    EXPECT_GT(ShareNear(rgba, width, height, requester, 255, 255, 255, 40), 0.05) << ProbeLine(bo, probe, "rect requests.name");
     // The mail's row in the second player's mailbox: its sender and text
     // drawn in white on the row.
     ASSERT_TRUE(ReadPng(bundle + "/second/Documents/mail.png", rgba, width, height));
@@ -799,6 +802,21 @@ TEST(PlayerFriends, TheFriendScreensAndThePlayerListAreWalkedByTapsFromHome)
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Own [Tapper]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk shot players top PlayerList")) << output;
     ExpectTitleDrawn(output, probe, "players", bundle + "/home/Documents/players.png", "Players");
+    // Each row shows its player's portrait from the kit: the first listed
+    // player's (Bela's, the kit's red picture 101) on the first row, and on
+    // the search's one row Cato's (the blue picture 102).
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/players.png", rgba, width, height));
+        EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, probe, "000000"), 220, 70, 40, 30), 0.015)
+            << ProbeLine(output, probe, "rect 000000");
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/search.png", rgba, width, height));
+        ScreenRect frame;
+        frame.right = int(width);
+        frame.bottom = int(height);
+        EXPECT_GT(ShareNear(rgba, width, height, frame, 60, 160, 230, 30), 0.002);
+    }
     // The request to the first listed player is in the player's book.
     const std::string books = ReadText(world.Folder() + "/game_server/friends.json");
     const size_t sent = books.rfind("\"sent_requests\": [");
