@@ -802,6 +802,10 @@ TEST(PlayerFriends, TheFriendScreensAndThePlayerListAreWalkedByTapsFromHome)
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Own [Tapper]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk shot players top PlayerList")) << output;
     ExpectTitleDrawn(output, probe, "players", bundle + "/home/Documents/players.png", "Players");
+    // The win rate and the battle count are captioned, over the player's own
+    // figures and over each row's.
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "shown players").find("[Tapper][Level 12][--][0][Win rate / Battles]")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "shown players").find("[Bela][Level 9][--][0][Win rate / Battles]")) << output;
     // Each row shows its player's portrait from the kit: the first listed
     // player's (Bela's, the kit's red picture 101) on the first row, and on
     // the search's one row Cato's (the blue picture 102).
