@@ -579,9 +579,12 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     ASSERT_TRUE(ReadPng(bundle + "/first/Documents/info.png", rgba, width, height));
     EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(ann, probe, "info.panel"), 12, 12), 230, 225, 210, 30), 0.3)
         << ProbeLine(ann, probe, "rect info.panel");
+    // The request row's name is read right of the name label's left end
+    // (the box around the label reaches over the row's portrait).
     ASSERT_TRUE(ReadPng(bundle + "/second/Documents/requests.png", rgba, width, height));
-    EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(bo, probe, "requests.name"), 255, 255, 255, 40), 0.05)
-        << ProbeLine(bo, probe, "rect requests.name");
+    ScreenRect requester = ProbeRect(bo, probe, "requests.name");
+    requester.left = (requester.left + requester.right) / 2;
+    EXPECT_GT(ShareNear(rgba, width, height, requester, 255, 255, 255, 40), 0.05) << ProbeLine(bo, probe, "rect requests.name");
     // The mail's row in the second player's mailbox: its sender and text
     // drawn in white on the row.
     ASSERT_TRUE(ReadPng(bundle + "/second/Documents/mail.png", rgba, width, height));
@@ -675,7 +678,11 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     const std::string output =
         RunTapWalk(world, "mailer",
                    "wait ServerNoticePopup;tap OK;wait HomeScreen;shot mail_home;tap Tabs;wait 0000;shot mail_list;tap 0000;wait Claim;text Reward;rect Reward;rect Claim;shot mail_detail;"
-                   "tap Claim;gone Claim;text Reward;shot mail_claimed;tap Back;tap Back;wait HomeScreen;shot mail_back",
+                   "tap Claim;gone Claim;text Reward;shot mail_claimed;tap Back;tap Back;wait HomeScreen;shot mail_back;"
+                   "tap Tabs;wait 0000;tap Delete;wait MailComposePanel;frames 5;text ToCaption;text TextCaption;text Send/Label;"
+                   "text MailComposePanel/Title;rect MailComposePanel/Title;rect ToCaption;shot mail_compose;tap Receiver;type Nobody;tap Content;type See you at the gate;textbox Receiver;"
+                   "textbox Content;rect ReceiverBack;rect ContentBack;shot mail_typed;tap Send;wait TwoLabelPanel;shot mail_refused;tap OK;"
+                   "gone TwoLabelPanel;wait MailComposePanel;text Receiver;tap Back;wait HomeScreen",
                    &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -693,6 +700,38 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     EXPECT_EQ(before + 50, SocialWalkGems(output, "mail_claimed")) << output;
     EXPECT_EQ(before + 50, SocialWalkGems(output, "mail_back")) << output;
     EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 19 wait HomeScreen").find("-> ok")) << output;
+    // The mailbox's Write opens the compose form, whose two fields and Send
+    // say what they are for; the mailbox's Back leaves both.
+    EXPECT_EQ("text ToCaption [To: a player's name]", ProbeLine(output, probe, "text ToCaption")) << output;
+    EXPECT_EQ("text TextCaption [Your mail]", ProbeLine(output, probe, "text TextCaption")) << output;
+    EXPECT_EQ("text Send/Label [Send]", ProbeLine(output, probe, "text Send/Label")) << output;
+    EXPECT_EQ("text MailComposePanel/Title [Write a mail]", ProbeLine(output, probe, "text MailComposePanel/Title")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 50 wait HomeScreen").find("-> ok")) << output;
+    // Typed text starts inside its field: the name on the receiver's slot,
+    // the mail's text from the top left of its own.
+    const ScreenRect receiverBack = ProbeRect(output, probe, "ReceiverBack");
+    const ScreenRect receiverText = ProbeRect(output, probe, "Receiver:text");
+    const ScreenRect contentBack = ProbeRect(output, probe, "ContentBack");
+    const ScreenRect contentText = ProbeRect(output, probe, "Content:text");
+    ASSERT_GT(receiverText.right, receiverText.left) << ProbeLine(output, probe, "rect Receiver:text");
+    ASSERT_GT(contentText.right, contentText.left) << ProbeLine(output, probe, "rect Content:text");
+    for (const auto& field : {std::make_pair(receiverBack, receiverText), std::make_pair(contentBack, contentText)})
+    {
+        EXPECT_GE(field.second.left, field.first.left + 4) << output;
+        EXPECT_LE(field.second.left, field.first.left + 20) << output;
+        EXPECT_LE(field.second.right, field.first.right) << output;
+        EXPECT_GE(field.second.top, field.first.top) << output;
+        EXPECT_LE(field.second.bottom, field.first.bottom) << output;
+    }
+    EXPECT_LE(contentText.top, contentBack.top + 20) << output;
+    // The world refuses a mail to a name none of its players has: the error
+    // notice says so in the game's own words, the log keeps the world's, and
+    // the form keeps what was typed.
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "shown mail_refused").find("[The mail was not sent."))
+        << output;
+    EXPECT_EQ(std::string::npos, ProbeLine(output, probe, "shown mail_refused").find("no player is named")) << output;
+    EXPECT_NE(std::string::npos, output.find("MailComposePanel: the server refused the mail; the form keeps it: no player is named Nobody")) << output;
+    EXPECT_EQ("text Receiver [Nobody]", ProbeLine(output, probe, "text Receiver")) << output;
     // The peer: the mail is claimed in the player's book, and its shops hold
     // the credited gems.
     const std::string books = ReadText(world.Folder() + "/game_server/friends.json");
@@ -713,6 +752,19 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     line.top = 460;
     line.bottom = 480;
     EXPECT_GT(ShareNear(rgba, width, height, line, 64, 31, 5, 40), 0.03);
+    // The receiver's caption drawn dark on the form's light middle, the
+    // form's title light on its frame.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mail_compose.png", rgba, width, height));
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "ToCaption"), 0, -8), 64, 31, 5, 60), 0.03)
+        << ProbeLine(output, probe, "rect ToCaption");
+    EXPECT_GT(StandingPixels(rgba, width, height, ProbeRect(output, probe, "MailComposePanel/Title")), 10)
+        << ProbeLine(output, probe, "rect MailComposePanel/Title");
+    // The typed name is drawn on its slot: inside the text's box the slot's
+    // own colour (at the slot's right end) gives way to the letters.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mail_typed.png", rgba, width, height));
+    const size_t slot = 4 * (static_cast<size_t>((receiverBack.top + receiverBack.bottom) / 2) * width + receiverBack.right - 8);
+    EXPECT_LT(ShareNear(rgba, width, height, receiverText, rgba[slot], rgba[slot + 1], rgba[slot + 2], 30), 0.9)
+        << ProbeLine(output, probe, "rect Receiver:text");
 }
 
 // The friend screens by taps from home: home's friends button, the friend
@@ -729,7 +781,9 @@ TEST(PlayerFriends, TheFriendScreensAndThePlayerListAreWalkedByTapsFromHome)
         world, "friender",
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Friends;wait FriendListScreen;shot friends;tap Players;wait 000001;"
         "text Own;shot players;rect 000000;tap 000000;tap Add;tap OK;tap Back;wait FriendListScreen;tap Requests;wait FriendRequestScreen;"
-        "shot requests;tap OK;wait FriendListScreen;tap Search;wait FriendSearchScreen;shot search;tap Back;wait FriendListScreen;"
+        "shot requests;tap OK;wait FriendListScreen;tap Search;wait FriendSearchScreen;wait friend_player_row_1;tap Input;type Cato;release;"
+        "tap Search;gone friend_player_row_1;wait friend_player_row_0;text friend_player_row_0/Name;shot search;tap friend_player_row_0;"
+        "tap Add;wait OK;text Body;tap OK;tap Back;wait FriendListScreen;"
         "tap Back;wait HomeScreen",
         &bundle);
     const char* const probe = "SocialWalk";
@@ -739,17 +793,43 @@ TEST(PlayerFriends, TheFriendScreensAndThePlayerListAreWalkedByTapsFromHome)
                              "tap 11 tap 000000 -> hits 000000", "tap 12 tap Add -> hits Add", "tap 13 tap OK -> hits OK",
                              "tap 14 tap Back -> hits Back top friends_and_requests", "tap 16 tap Requests -> hits Requests",
                              "tap 17 wait FriendRequestScreen -> ok", "tap 19 tap OK -> hits OK top friends_and_requests", "tap 21 tap Search -> hits Search",
-                             "tap 22 wait FriendSearchScreen -> ok", "tap 24 tap Back -> hits Back top friends_and_requests",
-                             "tap 26 tap Back -> hits Back top home", "tap 27 wait HomeScreen -> ok"})
+                             "tap 22 wait FriendSearchScreen -> ok", "tap 27 tap Search -> hits Search",
+                             "tap 32 tap friend_player_row_0 -> hits", "tap 33 tap Add -> hits Add", "tap 36 tap OK -> hits OK",
+                             "tap 37 tap Back -> hits Back top friends_and_requests", "tap 39 tap Back -> hits Back top home",
+                             "tap 40 wait HomeScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The player list's header names the player, its rows the kit's players.
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Own [Tapper]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk shot players top PlayerList")) << output;
+    ExpectTitleDrawn(output, probe, "players", bundle + "/home/Documents/players.png", "Players");
+    // The win rate and the battle count are captioned, over the player's own
+    // figures and over each row's.
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "shown players").find("[Tapper][Level 12][--][0][Win rate / Battles]")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "shown players").find("[Bela][Level 9][--][0][Win rate / Battles]")) << output;
+    // Each row shows its player's portrait from the kit: the first listed
+    // player's (Bela's, the kit's red picture 101) on the first row, and on
+    // the search's one row Cato's (the blue picture 102).
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/players.png", rgba, width, height));
+        EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, probe, "000000"), 220, 70, 40, 30), 0.015)
+            << ProbeLine(output, probe, "rect 000000");
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/search.png", rgba, width, height));
+        ScreenRect frame;
+        frame.right = int(width);
+        frame.bottom = int(height);
+        EXPECT_GT(ShareNear(rgba, width, height, frame, 60, 160, 230, 30), 0.002);
+    }
     // The request to the first listed player is in the player's book.
     const std::string books = ReadText(world.Folder() + "/game_server/friends.json");
     const size_t sent = books.rfind("\"sent_requests\": [");
     ASSERT_NE(std::string::npos, sent) << books;
     EXPECT_EQ(books.find("\"p2\"", sent), books.find_first_not_of(" \n", sent + 18)) << books;
+    // The search by the typed name finds that one player, and the search
+    // screen's Add sends the request for the selected row.
+    EXPECT_EQ("text friend_player_row_0/Name [Cato]", ProbeLine(output, probe, "text friend_player_row_0/Name")) << output;
+    EXPECT_NE(std::string::npos, books.find("\"p3\"", sent)) << books;
     // The player list's first row drawn: its light row back behind dark
     // and light text.
     std::vector<uint8_t> rgba;
@@ -796,6 +876,12 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
     EXPECT_NE(std::string::npos, output.find("SocialWalk shot spots top spot_list gems 40")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text HeaderFirstCaption [Gems]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text HeaderFirst [40]")) << output;
+    // The shop's entries show the world's prices before their Buy.
+    EXPECT_NE(std::string::npos, output.find("SocialWalk shown spot_shop [Seal][Buy][-][-][Price: 30 gems][Crown][Buy][-][-][Price: 500 gems]"))
+        << output;
+    // The shop and the records have their titles at the top.
+    ExpectTitleDrawn(output, "SocialWalk", "spot_shop", bundle + "/home/Documents/spot_shop.png", "Shop");
+    ExpectTitleDrawn(output, "SocialWalk", "spot_records", bundle + "/home/Documents/spot_records.png", "Records");
     // Each screen draws more than its backdrop.
     for (const char* shot : {"regions", "region", "spots", "spot", "spot_shop", "spot_records"})
     {
@@ -943,6 +1029,7 @@ TEST(PlayerFriends, TheProfileAndTheSettingsChangeThePortraitAndTheNameByTapsFro
     const std::string players = ReadText(world.Folder() + "/game_server/players.json");
     EXPECT_NE(std::string::npos, players.find("\"role\": \"Kestrel\"")) << players;
     EXPECT_NE(std::string::npos, players.find("\"portrait\": \"101\"")) << players;
+    ExpectTitleDrawn(output, "SocialWalk", "settings", bundle + "/home/Documents/settings.png", "Settings");
     // The pictures: the profile's cards and the picker's cells drawn over
     // their backdrops.
     for (const char* shot : {"profile", "settings", "portraits"})
@@ -1097,9 +1184,10 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         world, "veteran", "Sable",
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Territory;wait FeatureMenu;tap Territory;wait TerritoryMapScreen;"
         "wait Balance;text Name;text Balance;text Caption;shot territory_map;tap Toggle;wait Exit;wait FinishNow;wait Sides;"
-        "rect Sides;shot territory_menu;tap FinishNow;wait LabelHolder;text Message;rect Yes;shot territory_finish;tap No;"
+        "rect Sides;shot territory_menu;tap FinishNow;wait LabelHolder;rect Yes;rect LabelHolder/Panel;shown Message;shot territory_finish;tap No;"
         "gone LabelHolder;tap Sides;wait SideOverviewScreen;wait Detail;seen Sable;seen 162;text Side1/Top0;rect Caption;rect Detail;"
-        "shot territory_sides;tap Side1/Detail;wait SideMembersPopup;seen Sable;text SideMembersPopup/Name;shot territory_members;tap Close;"
+        "shot territory_sides;tap Side1/Detail;wait SideMembersPopup;seen Sable;text SideMembersPopup/Name;rect SideMembersPopup/Emblem;"
+        "shot territory_members;tap Close;"
         "gone SideMembersPopup;tap Close;"
         "wait TerritoryMapScreen;tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
         &bundle);
@@ -1107,13 +1195,13 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     for (const char* step : {"tap 3 tap Territory -> hits Territory top events", "tap 5 tap Territory -> hits Territory",
                              "tap 6 wait TerritoryMapScreen -> ok top territory_map", "tap 12 tap Toggle -> hits Toggle",
-                             "tap 18 tap FinishNow -> hits FinishNow", "tap 19 wait LabelHolder -> ok", "tap 23 tap No -> hits No",
-                             "tap 24 gone LabelHolder -> ok top territory_map", "tap 25 tap Sides -> hits Sides top side_overview",
-                             "tap 28 seen Sable -> ok top side_overview", "tap 29 seen 162 -> ok top side_overview",
-                             "tap 34 tap Side1/Detail -> hits Detail top side_members",
-                             "tap 36 seen Sable -> ok", "tap 39 tap Close -> hits Close top side_overview",
-                             "tap 41 tap Close -> hits Close top territory_map", "tap 43 tap Back -> hits Back top events",
-                             "tap 45 tap Close -> hits Close", "tap 46 wait HomeScreen -> ok top home"})
+                             "tap 18 tap FinishNow -> hits FinishNow", "tap 19 wait LabelHolder -> ok", "tap 24 tap No -> hits No",
+                             "tap 25 gone LabelHolder -> ok top territory_map", "tap 26 tap Sides -> hits Sides top side_overview",
+                             "tap 29 seen Sable -> ok top side_overview", "tap 30 seen 162 -> ok top side_overview",
+                             "tap 35 tap Side1/Detail -> hits Detail top side_members",
+                             "tap 37 seen Sable -> ok", "tap 41 tap Close -> hits Close top side_overview",
+                             "tap 43 tap Close -> hits Close top territory_map", "tap 45 tap Back -> hits Back top events",
+                             "tap 47 tap Close -> hits Close", "tap 48 wait HomeScreen -> ok top home"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's record on the map: the player's role and the gems the
     // world's player has earned, the first plot's name.
@@ -1139,12 +1227,34 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     EXPECT_GT(ShareNear(rgba, width, height, label, 255, 255, 255, 60), 0.08);
     // The menu's finish-now asks with the price of the build countdown's
     // started minutes, and its No leaves the map as it was.
-    EXPECT_EQ(0u, ProbeLine(output, probe, "text Message").find("text Message [Finish now for ")) << output;
+    EXPECT_EQ(0u, ProbeLine(output, probe, "shown Message").find("shown Message [Finish now for ")) << output;
     // The question's Yes has its dark caption on its orange frame.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_finish.png", rgba, width, height));
     const ScreenRect yes = ProbeRect(output, probe, "Yes");
     EXPECT_GT(ShareNear(rgba, width, height, Inset(yes, 8, 8), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect Yes");
     EXPECT_GT(ShareNear(rgba, width, height, Inset(yes, 20, 12), 64, 31, 5, 60), 0.03) << ProbeLine(output, probe, "rect Yes");
+    // The question names its currency, and the popup draws in front of the
+    // map: between the question and the buttons its panel is one light
+    // colour, with none of the plots' white captions and capacities below it
+    // showing through.
+    const std::string question = ProbeLine(output, probe, "shown Message");
+    int price = 0;
+    char tail[16] = {0};
+    ASSERT_EQ(2, std::sscanf(question.c_str(), "shown Message [Finish now for %d %15[^]]", &price, tail)) << question;
+    EXPECT_EQ(std::string("gems?"), tail) << question;
+    EXPECT_GT(price, 0) << question;
+    const ScreenRect panel = ProbeRect(output, probe, "LabelHolder/Panel");
+    ASSERT_GT(panel.right, panel.left + 300) << ProbeLine(output, probe, "rect LabelHolder/Panel");
+    ScreenRect strip;
+    strip.left = panel.left + 12;
+    strip.right = panel.right - 12;
+    strip.top = panel.top + 85;
+    strip.bottom = yes.top - 6;
+    ASSERT_GT(strip.bottom, strip.top + 30) << ProbeLine(output, probe, "rect LabelHolder/Panel") << ProbeLine(output, probe, "rect Yes");
+    const size_t corner = 4 * (static_cast<size_t>(strip.top) * width + strip.left);
+    EXPECT_GT(ShareNear(rgba, width, height, strip, rgba[corner], rgba[corner + 1], rgba[corner + 2], 24), 0.995)
+        << ProbeLine(output, probe, "rect LabelHolder/Panel");
+    EXPECT_GT(rgba[corner] + rgba[corner + 1] + rgba[corner + 2], 3 * 180) << ProbeLine(output, probe, "rect LabelHolder/Panel");
     // The pictures: the menu's row slid in (its Sides button's orange frame
     // where the row ends up), the overview's Members button drawn with its
     // dark caption on the orange frame, the side's member rows in dark ink on
@@ -1168,7 +1278,7 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     EXPECT_GT(ShareNear(rgba, width, height, name, 77, 31, 5, 60), 0.05) << ProbeLine(output, probe, "rect Caption");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_members.png", rgba, width, height));
     int x = 0, y = 0;
-    const size_t popup = output.find("SocialWalk tap 35 ");
+    const size_t popup = output.find("SocialWalk tap 36 ");
     ASSERT_NE(std::string::npos, popup) << output;
     ASSERT_EQ(2, std::sscanf(ProbeLine(output.substr(popup), probe, "seen Sable at").c_str(), "seen Sable at %d %d", &x, &y)) << output;
     ScreenRect row;
@@ -1177,6 +1287,10 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     row.top = y - 10;
     row.bottom = y + 10;
     EXPECT_GT(ShareNear(rgba, width, height, row, 77, 31, 5, 60), 0.03) << ProbeLine(output.substr(popup), probe, "seen Sable at");
+    // The popup's emblem is the side's own picture: the player's side's
+    // colour (the overview's) at the popup's top left.
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "SideMembersPopup/Emblem"), 4, 4), 40, 200, 200, 40), 0.5)
+        << ProbeLine(output, probe, "rect SideMembersPopup/Emblem");
     // The side's members are the world's players: the player's own side
     // (the second) lists the player, the overview's first name and the
     // popup's first row both, and that name is a role of the world's

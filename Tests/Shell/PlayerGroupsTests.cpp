@@ -644,7 +644,7 @@ TEST(PlayerGroups, AMemberTakesACardFromTheExchangeAndGivesToTheGroupByTapsInThe
         "tap Exchange;wait CardExchangeItem;frames 3;text Wait;text 000000/Name;text 000000/Points;text 000000/PointsCaption;rect 000000/Points;rect 000000;rect Take;shot group_exchange;"
         "tap Take;wait Yes;text Message;tap Yes;gone Yes;frames 5;text Counter;shot group_exchanged;"
         "tap SpeedUp;wait Yes;shown Message;shot group_speedup;tap Yes;gone Yes;frames 5;text Wait;shot group_sped;tap ExchangeClose;gone CardExchangeItem;"
-        "tap Support;wait PaidOptionsPopup;text PaidOptionsPopup/A;text PaidOptionsPopup/B;text PaidOptionsPopup/C;rect Option2;shot group_paid;tap Option2;wait Yes;text Message;shot group_paid_ask;tap Yes;"
+        "tap Support;wait PaidOptionsPopup;text PaidOptionsPopup/A;text PaidOptionsPopup/B;text PaidOptionsPopup/C;rect Option2;text PaidOptionsPopup/Title;rect PaidOptionsPopup/Title;rect PaidOptionsPopup/Fill;rect GroupInfoPanel/Rename;shot group_paid;tap Option2;wait Yes;text Message;shot group_paid_ask;tap Yes;"
         "wait Body;text Body;tap OK;gone Body;tap PaidClose;gone PaidOptionsPopup;wait GroupInfoPanel;frames 5;text Funds;shot group_funds";
     std::string bundle;
     const std::string output = RunWorldWalk(world, "veteran", "Sable", steps, &bundle);
@@ -723,4 +723,14 @@ TEST(PlayerGroups, AMemberTakesACardFromTheExchangeAndGivesToTheGroupByTapsInThe
         << ProbeLine(output, probe, "rect 000000/Points");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_paid.png", rgba, width, height));
     EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, probe, "Option2"), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect Option2");
+    // The popup's title is drawn on its panel, and the panel covers the
+    // info panel's row of buttons behind it.
+    EXPECT_EQ("text PaidOptionsPopup/Title [Add to the group's funds]", ProbeLine(output, probe, "text PaidOptionsPopup/Title")) << output;
+    EXPECT_GT(StandingPixels(rgba, width, height, ProbeRect(output, probe, "PaidOptionsPopup/Title")), 10)
+        << ProbeLine(output, probe, "rect PaidOptionsPopup/Title");
+    const ScreenRect fill = ProbeRect(output, probe, "PaidOptionsPopup/Fill");
+    const ScreenRect rename = ProbeRect(output, probe, "GroupInfoPanel/Rename");
+    ASSERT_GT(rename.bottom, rename.top) << ProbeLine(output, probe, "rect GroupInfoPanel/Rename");
+    EXPECT_LE(fill.top, rename.top) << ProbeLine(output, probe, "rect PaidOptionsPopup/Fill");
+    EXPECT_GE(fill.bottom, rename.bottom) << ProbeLine(output, probe, "rect PaidOptionsPopup/Fill") << ProbeLine(output, probe, "rect GroupInfoPanel/Rename");
 }

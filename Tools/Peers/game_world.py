@@ -164,13 +164,22 @@ class Players:
             return str(player["record"].get(self.p["Records"]["OwnerId"], "")) if player else None
 
     def directory(self):
-        """Every player with a role: id -> the entry a friend list shows."""
-        f, r = self.p["Friends"], self.p["Records"]
+        """Every player with a role: id -> the entry a friend list shows,
+        with the portrait (and its variant) the player's record holds."""
+        f, r, s = self.p["Friends"], self.p["Records"], self.p["Screens"]
         with self.lock:
-            return {str(p["record"].get(r["OwnerId"], "")): {
-                f["Uid"]: str(p["record"].get(r["OwnerId"], "")), f["Name"]: p["role"],
-                f["Level"]: p["record"].get(f["Level"], 1), f["Wins"]: 0, f["Losses"]: 0}
-                for p in self.players.values() if p.get("role")}
+            found = {}
+            for p in self.players.values():
+                if not p.get("role"):
+                    continue
+                record = p["record"]
+                entry = {f["Uid"]: str(record.get(r["OwnerId"], "")), f["Name"]: p["role"],
+                         f["Level"]: record.get(f["Level"], 1), f["Wins"]: 0, f["Losses"]: 0}
+                if record.get(s["Portrait"]) not in (None, ""):
+                    entry[f["PortraitId"]] = str(record[s["Portrait"]])
+                    entry[f["PortraitPrefix"]] = str(record.get(s["PortraitVariant"], ""))
+                found[entry[f["Uid"]]] = entry
+            return found
 
     def name_of_uid(self, uid):
         entry = self.directory().get(uid)

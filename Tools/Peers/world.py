@@ -188,8 +188,11 @@ def world_scenario(kit, protocol, guided=False):
     # The kit's players (the peers, who send its mails) are every new
     # player's suggested players, whom the player list and search show.
     f = protocol["Friends"]
-    candidates = [{f["Uid"]: str(peer.get("id", "")), f["Name"]: str(peer.get("name", "")), f["Level"]: int(peer.get("level", 1)),
-                   f["Wins"]: 0, f["Losses"]: 0}
+    # Each keeps the portrait the kit gives it.
+    candidates = [dict({f["Uid"]: str(peer.get("id", "")), f["Name"]: str(peer.get("name", "")), f["Level"]: int(peer.get("level", 1)),
+                        f["Wins"]: 0, f["Losses"]: 0},
+                       **({f["PortraitId"]: str(peer[f["PortraitId"]]), f["PortraitPrefix"]: str(peer.get(f["PortraitPrefix"], ""))}
+                          if peer.get(f["PortraitId"]) not in (None, "") else {}))
                   for peer in answers.get("Peers", {}).get("data", {}).get("list", []) if peer.get("id")]
     scenario.setdefault("friends", {"mails": mails, "candidates": candidates})
     for name in list(answers):

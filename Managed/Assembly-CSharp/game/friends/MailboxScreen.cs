@@ -537,8 +537,19 @@ public class MailComposePanel : MonoBehaviour
             return;
         sending = false;
         ScreenStack.Instance().ShowTopOnly(Parent());
-        if (answer.IsEmpty() || !answer.IsSuccess())
+        if (answer.IsEmpty())
             return;
+        if (!answer.IsSuccess())
+        {
+            // The server's reason is for the log, in its own words; the error
+            // notice that the answer handler opens after this callback shows
+            // the game's text in the player's language. The typed form stays.
+            Debug.LogWarning(M.MailSendRefused + (answer.GetMessage() ?? ""));
+            string own = TextTable.Instance().Get(M.MailSendRefusedKey);
+            if (!string.IsNullOrEmpty(own) && answer.root != null && answer.root.IsObject())
+                answer.root.SetMember(ProtocolNames.Members.Message, new JsonData(own));
+            return;
+        }
         FriendButtons.NoticeOnce(ref s_Sent, M.MailSentKey);
         Finish();
     }
