@@ -1116,8 +1116,9 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
 // store, whose receipt the world's payment peer confirms and its game
 // server credits (40 + 60 shown); then the hub's card shop, whose featured
 // Fire Pack (50 gems and 10 more for the one bought before) is bought with
-// them (100 - 60 shown). The payment peer's and the game server's records
-// hold the receipt, the confirmation, the purchase and the balance after.
+// them (100 - 60 shown), and the purchase's result lists the cards under its
+// title. The payment peer's and the game server's records hold the receipt,
+// the confirmation, the purchase and the balance after.
 TEST(PlayerShops, GemsBoughtByTopUpInTheWorldAreCreditedThereAndSpentInTheCardShop)
 {
     TestWorld world;
@@ -1126,7 +1127,8 @@ TEST(PlayerShops, GemsBoughtByTopUpInTheWorldAreCreditedThereAndSpentInTheCardSh
     const char* const steps[] = {"wait ServerNoticePopup", "tap OK", "wait HomeScreen", "tap Hub", "wait MenuHubScreen", "tap ScreenC",
                                  "seen 60 gems", "text Gems", "seconds 2", "tap 1_goods", "tap Buy", "seconds 12", "text Gems",
                                  "shot gems_bought", "tap Close", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "text Gems",
-                                 "tap Featured/Buy", "tap Yes", "seen You got new cards!", "shot gems_spent", "text Gems"};
+                                 "tap Featured/Buy", "tap Yes", "seen You got new cards!", "shot gems_spent", "text Gems",
+                                 "tap Ok", "wait CardShopResultDialog", "text ValueCaption", "text FirstCaption", "shot gems_result"};
     std::string walk;
     for (const char* step : steps)
         walk += (walk.empty() ? "" : ";") + std::string(step);
@@ -1190,6 +1192,11 @@ TEST(PlayerShops, GemsBoughtByTopUpInTheWorldAreCreditedThereAndSpentInTheCardSh
     // The shots show the credited balance and the purchase's notice.
     EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown gems_bought ").find("[100]")) << output;
     EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shot gems_spent ").find("gems 40")) << output;
+    // The purchase's result under its title, each card's two figures after
+    // their captions.
+    ShopsExpectShotShows(output, bundle, {"gems_result", "Cards bought", "[Value]"});
+    EXPECT_EQ("text ValueCaption [Value]", ProbeLine(output, "SocialWalk", "text ValueCaption")) << output;
+    EXPECT_EQ("text FirstCaption [Attack]", ProbeLine(output, "SocialWalk", "text FirstCaption")) << output;
 }
 
 // The area's screens by taps from home on the playable world, each reached
