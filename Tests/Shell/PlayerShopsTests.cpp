@@ -939,7 +939,8 @@ namespace
 // A walk by taps from home on the playable world, by the social walk's
 // probe (its steps: tap, wait, gone, shot, rect, text, type, seen,
 // release): a new account with its role (or, with `registers` false, the
-// account of an earlier walk), then the steps; the output.
+// account of an earlier walk), then the steps; the output. The device store
+// is the world's, which sells its gem goods (as on the road).
 std::string ShopsTapWalk(TestWorld& world, const std::string& account, const std::string& steps, std::string* bundle, bool registers = true)
 {
     if (registers && !world.Register(account, "pw-Shop-1"))
@@ -953,7 +954,7 @@ std::string ShopsTapWalk(TestWorld& world, const std::string& account, const std
     std::string output;
     RunPlayer("KORVA_WALK_PLAYER=\"" + account + " pw-Shop-1 Shopper\" KORVA_TAP_WALK=\"" + steps + "\" KORVA_BUNDLE_PATH=" + *bundle +
                   " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() +
-                  "/config XDG_CONFIG_HOME=" + world.Folder() + "/config/.config",
+                  "/config XDG_CONFIG_HOME=" + world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
               "-frames 60000", &output);
     WriteTextFile(*bundle + "/output.txt", output);
     return output;
@@ -1108,6 +1109,94 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
     // into its entries.
     for (const char* code : {"5000111122223333", "4821"})
         EXPECT_EQ(std::string::npos, ProbeLine(output, "SocialWalk", "shown card_form ").find(code)) << ProbeLine(output, "SocialWalk", "shown card_form ");
+}
+
+// Gems bought by top-up in the playable world and spent there, by taps from
+// home: the hub's top-up, its sixty-gem goods bought at the world's device
+// store, whose receipt the world's payment peer confirms and its game
+// server credits (40 + 60 shown); then the hub's card shop, whose featured
+// Fire Pack (50 gems and 10 more for the one bought before) is bought with
+// them (100 - 60 shown), and the purchase's result lists the cards under its
+// title. The payment peer's and the game server's records hold the receipt,
+// the confirmation, the purchase and the balance after.
+TEST(PlayerShops, GemsBoughtByTopUpInTheWorldAreCreditedThereAndSpentInTheCardShop)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const char* const steps[] = {"wait ServerNoticePopup", "tap OK", "wait HomeScreen", "tap Hub", "wait MenuHubScreen", "tap ScreenC",
+                                 "seen 60 gems", "text Gems", "seconds 2", "tap 1_goods", "tap Buy", "seconds 12", "text Gems",
+                                 "shot gems_bought", "tap Close", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "text Gems",
+                                 "tap Featured/Buy", "tap Yes", "seen You got new cards!", "shot gems_spent", "text Gems",
+                                 "tap Ok", "wait CardShopResultDialog", "text ValueCaption", "text FirstCaption", "shot gems_result"};
+    std::string walk;
+    for (const char* step : steps)
+        walk += (walk.empty() ? "" : ";") + std::string(step);
+    const std::string output = ShopsTapWalk(world, "spender", walk, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i)
+    {
+        const std::string step = steps[i];
+        const std::string line = ShopsStep(output, int(i), step);
+        if (step.rfind("tap ", 0) == 0)
+            EXPECT_NE(std::string::npos, line.find("-> hits " + step.substr(step.rfind('/') == std::string::npos ? 4 : step.rfind('/') + 1)))
+                << i << " " << line << "\n" << output;
+        else if (step.rfind("wait ", 0) == 0 || step.rfind("seen ", 0) == 0 || step.rfind("gone ", 0) == 0)
+            EXPECT_NE(std::string::npos, line.find("-> ok")) << i << " " << line << "\n" << output;
+    }
+    // The balance shown: 40 before, 40 + 60 once credited (on the top-up
+    // and on the card shop), 100 - 60 after the Fire Pack.
+    std::vector<std::string> shown;
+    for (size_t at = output.find("SocialWalk text Gems ["); at != std::string::npos; at = output.find("SocialWalk text Gems [", at + 1))
+        if (at == 0 || output[at - 1] == '\n')
+            shown.push_back(output.substr(at + 22, output.find(']', at) - at - 22));
+    EXPECT_EQ((std::vector<std::string>{"40", "100", "100", "40"}), shown) << output;
+    // The payment peer confirmed the store's receipt of the sixty gems once.
+    size_t receipts = 0;
+    const std::string payments = ReadText(world.Folder() + "/payment/requests.jsonl");
+    for (size_t at = 0; at < payments.size();)
+    {
+        const size_t end = std::min(payments.find('\n', at), payments.size());
+        PlatformJson record;
+        if (PlatformJson::Parse(payments.substr(at, end - at), &record) && record.TextOf("service") == "inAppPurchaseJson")
+        {
+            ++receipts;
+            EXPECT_EQ("gem.60", record.TextOf("product")) << payments;
+            EXPECT_TRUE(record.Find("credited") && record.Find("credited")->boolean) << payments;
+        }
+        at = end + 1;
+    }
+    EXPECT_EQ(1u, receipts) << payments;
+    // The game server was asked to credit it once and sold the Fire Pack
+    // once; its record of the player's shop holds the credit and the
+    // balance after the spend.
+    const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
+    EXPECT_EQ(1u, ShopsOccurrences(requests, "\"ConfirmedPath\"")) << requests;
+    EXPECT_EQ(1u, ShopsOccurrences(requests, "\"CardShopBuy\"")) << requests;
+    std::string shops;
+    for (const auto& player : std::filesystem::directory_iterator(world.Folder() + "/game_server/players"))
+    {
+        PlatformJson state;
+        if (!PlatformJson::Parse(ReadText(player.path().string() + "/shop_state.json"), &state) || !state.Find("credits"))
+            continue;
+        shops += ReadText(player.path().string() + "/shop_state.json") + "\n";
+        if (state.Find("credits")->text != "1")
+            continue;
+        const PlatformJson* gems = state.Find("balances") ? state.Find("balances")->Find("gems") : nullptr;
+        EXPECT_EQ("40", gems ? gems->text : std::string()) << shops;
+        const PlatformJson* credited = state.Find("credited");
+        ASSERT_TRUE(credited && credited->kind == PlatformJson::kArray) << shops;
+        EXPECT_EQ(1u, credited->items.size()) << shops;
+    }
+    EXPECT_EQ(1u, ShopsOccurrences(shops, "\"credits\": 1")) << shops;
+    // The shots show the credited balance and the purchase's notice.
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown gems_bought ").find("[100]")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shot gems_spent ").find("gems 40")) << output;
+    // The purchase's result under its title, each card's two figures after
+    // their captions.
+    ShopsExpectShotShows(output, bundle, {"gems_result", "Cards bought", "[Value]"});
+    EXPECT_EQ("text ValueCaption [Value]", ProbeLine(output, "SocialWalk", "text ValueCaption")) << output;
+    EXPECT_EQ("text FirstCaption [Attack]", ProbeLine(output, "SocialWalk", "text FirstCaption")) << output;
 }
 
 // The area's screens by taps from home on the playable world, each reached
