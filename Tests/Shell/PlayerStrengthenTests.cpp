@@ -52,7 +52,9 @@ double StrengthenShare(const std::vector<uint8_t>& rgba, unsigned width, unsigne
 // late, so the probe sees each screen wait for its answer; later bonus
 // answers are the server's plain success without a bonus. The status the
 // bonus answer asks for again is the socket identity of the logged-in player.
+// The first sale is refused; the next is the server's own.
 const char* const kStrengthenScenario = R"({"socket": {"player": "1001"}, "answers": {"AccountLogin": {"data": {"id": "1001"}},
+    "Sell": [{"code": 0, "msg": "the market is closed"}, {"check": true}],
     "StrengthenBonus": [{"fault": "delay", "seconds": 0.5}, {}],
     "Lineups": {"fault": "delay", "seconds": 0.5,
                 "data": {"owned_cards": [], "owned_items": [], "lineups": [{"lineup_key": "7", "card_ids": [], "gear_ids": []}], "default_lineup": "~"}}},
@@ -391,6 +393,14 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // button opened the picker and the back button left the screen.
     EXPECT_EQ("sell buttons AddCards:OnAddCardsClick AddGear:OnAddEquipmentClick SellButton:OnSellClick Back:OnBackClick", line("sell buttons"));
     EXPECT_EQ("sell tiles 2 total 160 gold 390", line("sell tiles"));
+    // The refused sale: one request, one notice in the game's words (the
+    // server's reason goes to the log), and the screen keeps both tiles,
+    // the total, the gold shown and the cards.
+    EXPECT_EQ("sell refused: requests 1 notices 1 says [Notice][Nothing was sold. Your cards and gems are kept.][OK] tiles 2 total 160 gold 390 "
+              "chosen s1,s2 s1 owned True",
+              line("sell refused:"));
+    EXPECT_NE(std::string::npos, output.find("Sell: the server refused the sale; the choice and the gold are kept: the market is closed")) << output;
+    EXPECT_EQ("sell refusal closed: notices 0 top sell", line("sell refusal closed"));
     EXPECT_EQ("sold: gold 550 label 550 total 0 chosen 0 s1 owned False", line("sold:"));
     // The second tap while the sale is on its way sent nothing.
     EXPECT_NE(std::string::npos, output.find("Sell: a sell request is on its way; the tap sends nothing")) << output;
@@ -442,7 +452,9 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
         bonuses += record.TextOf("name") == "StrengthenBonus";
         statuses += record.TextOf("name") == "SocketIdentity";
     }
-    EXPECT_EQ(1u, sells) << ReadText(peer.state + "/requests.jsonl");
+    // The refused sale and the one that went through; the peer sold the
+    // two cards once.
+    EXPECT_EQ(2u, sells) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_GE(statuses, 1u) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_LE(statuses, bonuses) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_NE(std::string::npos, ReadText(peer.state + "/requests.jsonl").find("[\"card_ids\", \"s1,s2\"], [\"equip_ids\", \"\"]"));

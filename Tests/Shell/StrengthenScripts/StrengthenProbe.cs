@@ -1477,6 +1477,41 @@ public class StrengthenProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => Top<SellScreen>() == sell));
         yield return null;
         Log("sell tiles " + sell.cardTileGrid.transform.childCount + " total " + sell.totalLabel.Text + " gold " + sell.goldLabel.Text);
+        // The peer refuses the first sale: the screen keeps its choice and
+        // the gold shown, and the one error notice says so in the game's
+        // words; its OK, tapped where it is drawn, closes it.
+        int refusedFrom = HttpRequester.Instance().requestCounter;
+        PressAt(320f, 860f);
+        TwoLabelPanel refusal = null;
+        yield return StartCoroutine(Until(() => (refusal = ProbeSteps.Shown<TwoLabelPanel>()) != null && ProbeSteps.TransitionEnded() &&
+                                                !sell.sellPending));
+        yield return null;
+        yield return null;
+        int notices = 0;
+        foreach (TwoLabelPanel shown in FindObjectsOfType(typeof(TwoLabelPanel)))
+            notices += shown.gameObject.activeInHierarchy ? 1 : 0;
+        Log("sell refused: requests " + (HttpRequester.Instance().requestCounter - refusedFrom) + " notices " + notices + " says " +
+            (refusal != null ? ProbeSteps.ActiveTexts(refusal.gameObject).Replace("\n", " ") : "nothing") + " tiles " + sell.cardTileGrid.transform.childCount +
+            " total " + sell.totalLabel.Text + " gold " + sell.goldLabel.Text + " chosen " + string.Join(",", sell.selection.materialCardIds.ToArray()) +
+            " s1 owned " + (session.cards.GetCard("s1") != null));
+        Application.CaptureScreenshot("sell_refused.png");
+        yield return null;
+        yield return null;
+        Transform ok = null;
+        if (refusal != null)
+            foreach (UITriggerMessage button in refusal.GetComponentsInChildren<UITriggerMessage>())
+                if (button.gameObject.activeInHierarchy && button.messageName == "OnConfirm")
+                    ok = button.transform;
+        Camera uiCamera = ProbeSteps.UiCamera();
+        if (ok != null && uiCamera != null)
+        {
+            Vector3 at = uiCamera.WorldToScreenPoint(ok.position);
+            PressAt(at.x, Screen.height - at.y);
+        }
+        else
+            Log("sell refused: no OK to tap");
+        yield return StartCoroutine(Until(() => ProbeSteps.Shown<TwoLabelPanel>() == null && ProbeSteps.TransitionEnded()));
+        Log("sell refusal closed: notices " + (ProbeSteps.Shown<TwoLabelPanel>() != null ? 1 : 0) + " top " + ProbeSteps.TopScreen());
         int before = session.GetPlayer().GetCurrency();
         // A second tap before the answer sends nothing (the peer records one
         // sale).

@@ -314,8 +314,22 @@ public class SellScreen : MonoBehaviour
     {
         DebugConsole.Log(S.AnswerPrefix + (answer != null ? answer.ToText() : ""));
         sellPending = false;
-        if (answer == null || !answer.IsSuccess())
+        if (answer == null)
             return;
+        if (!answer.IsSuccess())
+        {
+            // A refusal keeps the choice and the gold as they are. The
+            // server's reason is for the log, in its own words; the error
+            // notice the answer handler opens after this callback shows the
+            // game's text in the player's language.
+            if (answer.IsEmpty())
+                return;
+            Debug.LogWarning(S.SellRefusedLine + (answer.GetMessage() ?? ""));
+            string own = TextTable.Instance().Get(S.SellRefusedKey);
+            if (!string.IsNullOrEmpty(own) && answer.root != null && answer.root.IsObject())
+                answer.root.SetMember(ProtocolNames.Members.Message, new JsonData(own));
+            return;
+        }
         JsonData data = answer.GetData();
         int balance = PieceRead.ParseOr(PieceRead.Text(data, ProtocolNames.Player.Currency), -1);
         if (balance < 0)
