@@ -154,11 +154,12 @@ class ShopsTest(unittest.TestCase):
         self.scenario["shop"]["gems_per_product"] = {"card.30": 30}
         shops = self.shops()
         sh = self.sh
-        # (first, second, amount, code, error, gems after it)
-        cases = [("1111", "2222", "5", 1, None, "70"), ("1111", "2222", "5", 0, "7", "70"),
+        # (first, second, amount, code, error, gems after it): a used card,
+        # an unknown one and a wrong amount each have their own error.
+        cases = [("1111", "2222", "5", 1, None, "70"), ("1111", "2222", "5", 0, "8", "70"),
                  ("1111", "1111", "5", 0, PROTOCOL["Codes"]["Code0"], "70"), ("9", "8", "5", 0, "7", "70"),
-                 ("3333", "4444", "31", 0, "7", "70"), ("3333", "4444", "30", 1, None, "100"),
-                 ("3333", "4444", "30", 0, "7", "100")]
+                 ("3333", "4444", "31", 0, "9", "70"), ("3333", "4444", "30", 1, None, "100"),
+                 ("3333", "4444", "30", 0, "8", "100")]
         for first, second, amount, code, error, gems in cases:
             answer = shops.card_purchase([(sh["CardFirstField"], first), (sh["CardSecondField"], second),
                                           (sh["CardAmountField"], amount), (sh["CardGoodsField"], "card.30")])
@@ -166,6 +167,11 @@ class ShopsTest(unittest.TestCase):
             self.assertEqual(gems, self.balances(answer)[self.gems], (first, second, amount))
             if error is not None:
                 self.assertEqual(error, answer["data"][sh["CardError"]])
+                # The card form shows the cause itself: the refusal reaches
+                # no answer handler that would show it again.
+                self.assertEqual(1314, answer["errno"], (first, second, amount))
+            else:
+                self.assertNotIn("errno", answer)
         # The card's gems count toward the top-up level; a used card stays
         # used after the state is read again.
         self.scenario["shop"]["topup_levels"] = {"thresholds": [0, 10, 50], "table": {"1": {"gift": "g"}}}

@@ -1005,7 +1005,7 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
         "shot card_topup;tap 11cardpvCard;seen Variant 1;shot card_tab;tap 0_goods;tap Buy;wait CardForm;tap Amount;type 30;"
         "tap First;type 5000111122223333;tap Second;type 4821;release;rect Send;shot card_form;tap Send;seen The card was accepted.;shot card_done;"
         "tap OK;gone OK;text Gems;tap Buy;wait CardForm;tap Amount;type 30;tap First;type 5000111122223333;tap Second;type 4821;release;"
-        "tap Send;seen This card has paid already.;shot card_refused;tap OK;seen The card does not pay.;tap OK;gone OK;tap Close;wait MenuHubScreen;tap ScreenC;seen 10 gems;"
+        "tap Send;seen This card has paid already.;shot card_refused;tap OK;gone OK;tap Close;wait MenuHubScreen;tap ScreenC;seen 10 gems;"
         "text Progress;shot card_level;"
         // The card tab under the locale of the special look: the tab set-up
         // named it by the special tab name, so its selection draws the
@@ -1024,11 +1024,14 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
     // Credited once at the game server: 30 gems more on the top-up screen.
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Gems [70]")) << output;
     EXPECT_NE(std::string::npos, output.find("ShopNotice: pay.ok!")) << output;
-    // The card again: refused with the card's cause from the pay texts (the
-    // game server's own message in the common error dialog beside it),
-    // nothing credited; the level counts the card's 30 gems.
+    // The card again: refused with the card's cause from the pay texts in
+    // one notice (one OK closes it, and the common error dialog does not
+    // repeat the refusal), nothing credited; the level counts the card's 30
+    // gems.
     EXPECT_NE(std::string::npos, ShopsStep(output, 41, "seen This card has paid already.").find("-> ok")) << output;
-    EXPECT_NE(std::string::npos, ShopsStep(output, 44, "seen The card does not pay.").find("-> ok")) << output;
+    EXPECT_NE(std::string::npos, ShopsStep(output, 43, "tap OK").find("-> hits OK")) << output;
+    EXPECT_NE(std::string::npos, ShopsStep(output, 44, "gone OK").find("-> ok")) << output;
+    EXPECT_EQ(std::string::npos, output.find("GameConfig: error dialog shown")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Gems [70]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Progress [30/50]")) << output;
     // The special look, named and drawn: the selected card tab in its violet.

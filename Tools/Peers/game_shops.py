@@ -228,9 +228,20 @@ class Shops:
             self.save()
             return self.answer({sh["PointCard"]: wanted, sh["PointBalance"]: str(balances["third"])})
 
-    # The card error of a card that does not pay (unknown, used, or of
-    # another value than the amount typed).
+    # The card errors of a card that does not pay: unknown, used already, or
+    # of another value than the amount typed. The card form shows the
+    # error's own notice; the refusal carries the error number the game's
+    # requester passes to no answer handler, so the common error dialog does
+    # not open over it with the same refusal a second time.
     CARD_REFUSED = "7"
+    CARD_USED = "8"
+    CARD_AMOUNT = "9"
+    CAUSE_SHOWN = 1314
+
+    def card_refusal(self, error, msg):
+        answer = self.answer({self.sh["CardError"]: error}, 0, msg)
+        answer["errno"] = self.CAUSE_SHOWN
+        return answer
 
     def card_purchase(self, form):
         sh = self.sh
@@ -238,15 +249,15 @@ class Shops:
         pair = [values.get(sh["CardFirstField"]), values.get(sh["CardSecondField"])]
         with self.lock:
             if pair[0] == pair[1]:
-                return self.answer({sh["CardError"]: self.p["Codes"]["Code0"]}, 0, "The two codes are the same.")
+                return self.card_refusal(self.p["Codes"]["Code0"], "The two codes are the same.")
             card = next((c for c in self.config.get("cards", {}).get("accept", []) if list(c[:2]) == pair), None)
             if card is None:
-                return self.answer({sh["CardError"]: self.CARD_REFUSED}, 0, "This card does not pay.")
+                return self.card_refusal(self.CARD_REFUSED, "This card does not pay.")
             used = self.state.setdefault("used_cards", [])
             if pair[0] in used:
-                return self.answer({sh["CardError"]: self.CARD_REFUSED}, 0, "This card has paid already.")
+                return self.card_refusal(self.CARD_USED, "This card has paid already.")
             if len(card) > 2 and str(values.get(sh["CardAmountField"], "")).strip() != str(card[2]):
-                return self.answer({sh["CardError"]: self.CARD_REFUSED}, 0, "The amount is not the card's value.")
+                return self.card_refusal(self.CARD_AMOUNT, "The amount is not the card's value.")
             gems = int(self.config.get("gems_per_product", {}).get(values.get(sh["CardGoodsField"]), 0))
             used.append(pair[0])
             self.state["card_purchases"] += 1
