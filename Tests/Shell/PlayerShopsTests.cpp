@@ -150,6 +150,11 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ("tab looks 11cardpvCard shop_tab_normal1,tab_sp_s,shop_tab_select1,tab_sp_n,"
               "shop_tab_normal1,shop_tab_select1,shop_tab_select1,shop_tab_normal1",
               ShopsLine(output, "tab looks")) << output;
+    // With the special group listed first its tab is named for the first
+    // position and keeps the special look; the other group's tab does not
+    // take it at the second position.
+    EXPECT_EQ("special group first: 11App Store gems=shop_tab_normal1,00cardpvCard=tab_sp_s,11App Store gems=shop_tab_select1,00cardpvCard=tab_sp_n",
+              ShopsLine(output, "special group first")) << output;
     EXPECT_EQ("special grid 30 first 0_goods last 29_goods", ShopsLine(output, "special grid")) << output;
     // Item 17 is the second goods in the third variant; the highlight
     // marks it and keeps its position for the payment.

@@ -195,6 +195,7 @@ public class ShopsProbe : MonoBehaviour
         shop.AddGoods(new GoodsData {group = "sp", goodsId = "card.a", price = "30", caption = "A", marker = "x", listEntry = "a"});
         shop.AddGoods(new GoodsData {group = "sp", goodsId = "card.b", price = "60", caption = "B", marker = "x", listEntry = "b"});
         TabLooks(shop);
+        yield return StartCoroutine(SpecialGroupFirst());
         shop.ShowTab(1);
         Transform grid = shop.grid.transform;
         Log("special grid " + grid.childCount + " first " + grid.GetChild(0).name + " last " + grid.GetChild(grid.childCount - 1).name);
@@ -538,6 +539,32 @@ public class ShopsProbe : MonoBehaviour
         }
         GameConfig.Instance.localeCode1 = saved;
         Log("tab looks " + shop.tabs[1].gameObject.name + " " + string.Join(",", looks.ToArray()));
+    }
+
+    // A second kit goods shop whose platform lists the special group first:
+    // its tab is named for the first position, and still shows the special
+    // look under the special locale, selected and not.
+    IEnumerator SpecialGroupFirst()
+    {
+        GoodsShopScreen shop = ProbeSteps.KitScreen<GoodsShopScreen>(ProtocolNames.Shops.GoodsShopScreen, "SpecialFirstProbe");
+        if (shop == null)
+            yield break;
+        yield return null;
+        shop.AddTabs("cardpvCard", "sp");
+        shop.AddTabs("App Store gems", "ch12");
+        string saved = GameConfig.Instance.localeCode1;
+        GameConfig.Instance.localeCode1 = Sh.SpecialTabLocale;
+        List<string> looks = new List<string>();
+        foreach (int shown in new[] { 0, 1 })
+        {
+            shop.ShowTab(shown);
+            foreach (ShopTabButton tab in shop.tabs)
+                looks.Add(tab.gameObject.name + "=" + tab.image.GetImageName());
+        }
+        GameConfig.Instance.localeCode1 = saved;
+        Log("special group first: " + string.Join(",", looks.ToArray()));
+        KorvaEngine.Object.Destroy(shop.gameObject);
+        yield return null;
     }
 
     // The top-up list builds its catalogue from the shop answer; the goods

@@ -34,9 +34,27 @@ public class ShopTabButton : MonoBehaviour
         return item;
     }
 
+    // The special tab name is the name the tab set-up gives the special
+    // group's tab at the second position; the same group's tab at any other
+    // position has the same name behind its own position (the set-up puts
+    // the position in front twice), so the look follows the group wherever
+    // the payment platform lists it.
+    public static bool HasSpecialName(string name, int position)
+    {
+        if (name == Sh.SpecialTabName)
+            return true;
+        if (name == null || position < 0)
+            return false;
+        string place = position.ToString(CultureInfo.InvariantCulture);
+        place += place;
+        return name.Length == place.Length + Sh.SpecialTabName.Length - Sh.SpecialTabPlace.Length &&
+               name.StartsWith(place, System.StringComparison.Ordinal) &&
+               string.CompareOrdinal(name, place.Length, Sh.SpecialTabName, Sh.SpecialTabPlace.Length, name.Length - place.Length) == 0;
+    }
+
     public void ShowSelection(int selectedIndex)
     {
-        bool special = gameObject.name == Sh.SpecialTabName && GameConfig.GetLocale() == Sh.SpecialTabLocale;
+        bool special = HasSpecialName(gameObject.name, index) && GameConfig.GetLocale() == Sh.SpecialTabLocale;
         string name;
         if (selectedIndex == index)
             name = special ? Sh.SpecialSelectedImage : selectedImage;
