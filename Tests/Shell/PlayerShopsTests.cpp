@@ -1587,11 +1587,15 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     for (const ShopsShot& shot : shown)
         ShopsExpectShotShows(output, bundle, shot);
     // The pickers show one state of the pick: beside a count of picks no
-    // caption says that none is picked; the count's legend is drawn inside
-    // the screen.
+    // caption says that none is picked; the count's legend says how both
+    // kinds of count read (a many-pick count beside it, "Picked 1", as well
+    // as a single pick's "1/1"), and is drawn inside the screen.
     for (const char* shot : {"area_materials_picked", "area_advance_picked"})
-        EXPECT_EQ(std::string::npos, ProbeLine(output, "SocialWalk", std::string("shown ") + shot + " ").find("None picked"))
-            << ProbeLine(output, "SocialWalk", std::string("shown ") + shot + " ");
+    {
+        const std::string shown = ProbeLine(output, "SocialWalk", std::string("shown ") + shot + " ");
+        EXPECT_EQ(std::string::npos, shown.find("None picked")) << shown;
+        EXPECT_NE(std::string::npos, shown.find("[0/1 for one pick, a number for several]")) << shown;
+    }
     // (The advance picker's legend is drawn on its own line under the list's
     // title, not beside the count where it ran off the screen's edge.)
     {
