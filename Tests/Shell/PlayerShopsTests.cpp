@@ -1305,24 +1305,25 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "touch card:Fire Knight", "tap Confirm", "wait EvolveScreen", "seen Ember Lord", "tap EvolveButton", "tap Pick", "wait AdvancePicker", "wait view0",
         "seen Ember Lord", "touch card:Ember Lord", "tap Confirm", "wait EvolveScreen", "text CostCaption", "text CurrencyCaption", "shot area_evolve_ready", "tap Confirm", "wait ConfirmPopup",
         "tap Input", "typeshown Message", "release", "shot area_evolve_confirm", "tap Yes", "wait StrengthenResultPopup", "text EvolutionBefore",
-        "text EvolutionAfter", "text EvolutionCaption", "text LevelBefore", "text LevelAfter", "text SkillA", "text SkillB", "shot area_evolve_result", "tap Close", "wait EvolveScreen", "tap Back", "wait CardMenu", "tap Close",
+        "text EvolutionAfter", "text EvolutionCaption", "text LevelBefore", "text LevelAfter", "text SkillA", "text SkillB", "text StrengthenResultPopup/Title", "shot area_evolve_result", "tap Close", "wait EvolveScreen", "tap Back", "wait CardMenu", "tap Close",
         "wait MenuHubScreen",
         "tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen", "tap Unread",
         "wait RewardListScreen", "shot area_reward_list",
         // The reward list's table button: the world's reward table, the
         // card entry named from the kit's card table.
-        "tap Table", "wait RewardTableScreen", "seen Fire Knight", "shot area_reward_table", "tap Back", "wait RewardListScreen",
+        "tap Table", "wait RewardTableScreen", "seen Fire Knight", "text RewardTableScreen/Title", "shot area_reward_table", "tap Back", "wait RewardListScreen",
         "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen",
         "tap Features", "tap First", "wait CardAlbumScreen", "shot area_card_album", "tap Back", "wait FeatureMenuPanel", "tap Back",
         "wait HomeScreen",
         // The achievements' steps button: the world's ladder of steps, its
         // way out back to home.
         "tap Hub", "wait MenuHubScreen", "tap ScreenD", "wait AchievementScreen", "tap Steps", "wait StepStatusPanel", "wait StepRow",
-        "seen at step", "shot area_steps",
+        "seen at step", "text StepStatusPanel/Title", "shot area_steps",
         // A step row's tap shows that step's detail, the world's entries of
         // the step, in the ladder's place; its next button the next step's,
         // its close the ladder again.
-        "tap 02", "wait StepDetailPanel", "seen Ten coins", "shot area_step_detail", "tap Next", "seen A rune", "shot area_step_next",
+        "tap 02", "wait StepDetailPanel", "seen Ten coins", "text StepDetailPanel/Title", "image StepDetailPanel/Image", "shot area_step_detail",
+        "tap Next", "seen A rune", "image StepDetailPanel/Image", "shot area_step_next",
         "tap Close", "gone StepDetailPanel", "seen at step", "tap Back", "wait AchievementScreen"};
     std::string walk;
     for (const char* step : steps)
@@ -1577,15 +1578,29 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         {"area_points_bought", "Point shop", "[180]"},
         {"area_evolve_ready", "Grow your card", "[Ember Lord]"},
         {"area_evolve_confirm", "Type this number to confirm:|", "[Yes]"},
-        {"area_evolve_result", nullptr, "[Lv 11]"},
+        {"area_evolve_result", "Evolve result", "[Lv 11]"},
         {"area_achievements", "Achievements", "[Win ten battles]"},
         {"area_reward_list", "Rewards", "[40 coins]"},
+        {"area_reward_table", "Reward table", "[Fire Knight]"},
+        {"area_steps", "Steps", "[220 more to the next step]"},
         {"area_card_album", "Card books", "[Fire]"},
         {"area_step_detail", "Rewards of this step", "[Ten coins]"},
         {"area_step_next", "Rewards of this step", "[A rune]"},
     };
     for (const ShopsShot& shot : shown)
         ShopsExpectShotShows(output, bundle, shot);
+    // Those titles are the screens' own title nodes, not the highest label.
+    for (const char* title : {"StrengthenResultPopup/Title [Evolve result]", "RewardTableScreen/Title [Reward table]", "StepStatusPanel/Title [Steps]",
+                              "StepDetailPanel/Title [Rewards of this step]"})
+    {
+        const std::string line = std::string("text ") + title;
+        EXPECT_EQ(line, ProbeLine(output, "SocialWalk", line.substr(0, line.find(" ["))));
+    }
+    // The step detail names the step it shows: its picture is that step's,
+    // with the step's number on it (the first row's step 1, then 2 after
+    // Next).
+    EXPECT_EQ("image StepDetailPanel/Image [step_1]", ProbeLine(output, "SocialWalk", "image StepDetailPanel/Image"));
+    EXPECT_NE(std::string::npos, output.find("SocialWalk image StepDetailPanel/Image [step_2]")) << output;
     // The pickers show one state of the pick: beside a count of picks no
     // caption says that none is picked; the count's legend says how both
     // kinds of count read (a many-pick count beside it, "Picked 1", as well
@@ -1722,22 +1737,22 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         ScreenRect card;
         card.left = 46;
         card.right = 74;
-        card.top = 286;
-        card.bottom = 314;
+        card.top = 326;
+        card.bottom = 354;
         EXPECT_GT(ShareNear(rgba, width, height, card, 220, 90, 40, 40), 0.6) << "the table's card picture";
         // The card's star stands in its row, under its name right of the
         // picture, and nothing of it left of the row's edge.
         ScreenRect star;
         star.left = 98;
         star.right = 122;
-        star.top = 310;
-        star.bottom = 334;
+        star.top = 350;
+        star.bottom = 374;
         EXPECT_GT(ShareNear(rgba, width, height, star, 255, 210, 0, 40), 0.15) << "the table's card star";
         ScreenRect outside;
         outside.left = 0;
         outside.right = 18;
-        outside.top = 262;
-        outside.bottom = 338;
+        outside.top = 302;
+        outside.bottom = 378;
         EXPECT_LT(ShareNear(rgba, width, height, outside, 255, 210, 0, 40), 0.01) << "a star left of the row";
     }
     // The evolve result's evolution figures have their caption between
@@ -1753,6 +1768,17 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         step.top = 40;
         step.bottom = 120;
         EXPECT_GT(ShareNear(rgba, width, height, step, 20, 120, 200, 30), 0.6) << "the ladder's step picture";
+    }
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_step_detail.png", rgba, width, height));
+    {
+        // The number's white strokes on the detail's step picture.
+        ScreenRect number;
+        number.left = 280;
+        number.right = 360;
+        number.top = 60;
+        number.bottom = 140;
+        EXPECT_GT(ShareNear(rgba, width, height, number, 255, 255, 255, 40), 0.04) << "the step's number";
+        EXPECT_GT(ShareNear(rgba, width, height, number, 20, 120, 200, 30), 0.5) << "the step's picture";
     }
     // Each screen draws more than its backdrop.
     for (const char* shot : {"area_runes", "area_rune_done", "area_features", "area_tasks", "area_centre", "area_signin", "area_categories",
