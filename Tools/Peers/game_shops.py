@@ -23,7 +23,10 @@ The scenario's "shop" object gives the starting state:
       the payment peer whose credited receipts are confirmed purchases too
       (its request records name each receipt's transaction and product).
 A card purchase credits the gems of its goods (gems_per_product) once the
-card is accepted; a card that paid once is refused after it.
+card is accepted; a card that paid once is refused after it. Each refusal
+names its cause in the card error (two equal codes, an unknown card, a card
+used already, an amount other than the card's value) and carries the error
+number 1314, so the card form's own notice of that cause is the only one.
 A card shop purchase checks the balance against the price due now (base
 price and one step per purchase made), takes it, counts the purchase and
 answers the reward text with the balances after it. A confirmation names
