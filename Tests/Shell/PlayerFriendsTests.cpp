@@ -1187,9 +1187,10 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         "rect Sides;shot territory_menu;tap FinishNow;wait LabelHolder;rect Yes;rect LabelHolder/Panel;shown Message;shot territory_finish;tap No;"
         "gone LabelHolder;tap Sides;wait SideOverviewScreen;wait Detail;seen Sable;seen 162;text Side1/Top0;rect Caption;rect Detail;"
         "shot territory_sides;tap Side1/Detail;wait SideMembersPopup;seen Sable;text SideMembersPopup/Name;rect SideMembersPopup/Emblem;"
-        "shot territory_members;tap Close;"
-        "gone SideMembersPopup;tap Close;"
-        "wait TerritoryMapScreen;tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
+        "shot territory_members;shown SideMembersPopup/Value;rect SideMembersPopup/Value;tap Close;"
+        "gone SideMembersPopup;text Side1/PlotsCaption;text Side1/ReadyCaption;text Side1/MapPlotsCaption;rect Side1/PlotsCaption;tap Close;"
+        "wait TerritoryMapScreen;text SideCaptions/C2;rect SideCaptions/C2;text BalanceCaption;rect BalanceCaption;text StatusCaption;"
+        "tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -1199,9 +1200,9 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
                              "tap 25 gone LabelHolder -> ok top territory_map", "tap 26 tap Sides -> hits Sides top side_overview",
                              "tap 29 seen Sable -> ok top side_overview", "tap 30 seen 162 -> ok top side_overview",
                              "tap 35 tap Side1/Detail -> hits Detail top side_members",
-                             "tap 37 seen Sable -> ok", "tap 41 tap Close -> hits Close top side_overview",
-                             "tap 43 tap Close -> hits Close top territory_map", "tap 45 tap Back -> hits Back top events",
-                             "tap 47 tap Close -> hits Close", "tap 48 wait HomeScreen -> ok top home"})
+                             "tap 37 seen Sable -> ok", "tap 43 tap Close -> hits Close top side_overview",
+                             "tap 49 tap Close -> hits Close top territory_map", "tap 56 tap Back -> hits Back top events",
+                             "tap 58 tap Close -> hits Close", "tap 59 wait HomeScreen -> ok top home"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's record on the map: the player's role and the gems the
     // world's player has earned, the first plot's name.
@@ -1304,6 +1305,37 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         known |= player.second.TextOf("role") == "Sable";
     EXPECT_TRUE(known) << players.Write();
     EXPECT_EQ(std::string::npos, output.find("North 1")) << output;
+
+    // Every figure has its caption beside it: the member's value is the
+    // level; the overview's figures are the side's plots, stock, count,
+    // ready seconds and capacity, and the board's number and the map's
+    // plots; the map's counts belong to their sides (the second side's
+    // second from the left), the balance is the gems and the status number
+    // is named. Each caption is drawn: its ink on its panel or backdrop.
+    EXPECT_EQ("shown SideMembersPopup/Value [Level 18]", ProbeLine(output, probe, "shown SideMembersPopup/Value")) << output;
+    EXPECT_EQ("text Side1/PlotsCaption [Plots]", ProbeLine(output, probe, "text Side1/PlotsCaption")) << output;
+    EXPECT_EQ("text Side1/ReadyCaption [Ready in (s)]", ProbeLine(output, probe, "text Side1/ReadyCaption")) << output;
+    EXPECT_EQ("text Side1/MapPlotsCaption [Map plots]", ProbeLine(output, probe, "text Side1/MapPlotsCaption")) << output;
+    EXPECT_EQ("text SideCaptions/C2 [Side 2]", ProbeLine(output, probe, "text SideCaptions/C2")) << output;
+    EXPECT_EQ("text BalanceCaption [Gems]", ProbeLine(output, probe, "text BalanceCaption")) << output;
+    EXPECT_EQ("text StatusCaption [Status]", ProbeLine(output, probe, "text StatusCaption")) << output;
+    const struct
+    {
+        const char* shot;
+        const char* node;
+        int red, green, blue;
+    } drawn[] = {{"territory_members", "SideMembersPopup/Value", 77, 31, 5},
+                 {"territory_sides", "Side1/PlotsCaption", 77, 31, 5},
+                 {"territory_map", "SideCaptions/C2", 217, 217, 230},
+                 {"territory_map", "BalanceCaption", 217, 217, 230}};
+    for (const auto& caption : drawn)
+    {
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + caption.shot + ".png", rgba, width, height)) << caption.shot;
+        const ScreenRect box = ProbeRect(output, probe, caption.node);
+        ASSERT_GT(box.right, box.left) << ProbeLine(output, probe, std::string("rect ") + caption.node);
+        EXPECT_GT(ShareNear(rgba, width, height, box, caption.red, caption.green, caption.blue, 60), 0.05)
+            << caption.shot << " " << ProbeLine(output, probe, std::string("rect ") + caption.node);
+    }
 }
 
 // A group's fee by taps from home, the kit's 100 gems: a new player (40
