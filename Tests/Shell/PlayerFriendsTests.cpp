@@ -856,7 +856,8 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait ScreenH;shot hub;tap ScreenH;wait RegionMap;wait 002;shot regions;"
         "tap 002;wait RegionDetail;shot region;tap Back;wait RegionMap;tap SpotLink;wait SpotList;wait 000;shot spots;tap Detail;wait SpotDetail;shot spot;"
         "tap Back;wait SpotList;tap ShopLink;wait SpotShopList;shot spot_shop;tap Back;wait SpotList;tap RecordLink;wait SpotRecordList;"
-        "shot spot_records;tap Back;wait SpotList;text HeaderFirstCaption;text HeaderFirst;tap Back;wait RegionMap;tap Back;wait ScreenH;tap Back;"
+        "shot spot_records;tap Back;wait SpotList;text HeaderFirstCaption;text HeaderFirst;tap Back;wait RegionMap;text LevelCaption;text Level;"
+        "text 005/Caption;text 005/State;rect LevelCaption;rect 005/Caption;tap Back;wait ScreenH;tap Back;"
         "wait HomeScreen",
         &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -866,8 +867,8 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
           "tap 19 tap Detail -> hits Detail", "tap 20 wait SpotDetail -> ok", "tap 22 tap Back -> hits Back top spot_list",
           "tap 24 tap ShopLink -> hits ShopLink", "tap 25 wait SpotShopList -> ok", "tap 27 tap Back -> hits Back top spot_list",
           "tap 29 tap RecordLink -> hits RecordLink", "tap 30 wait SpotRecordList -> ok", "tap 32 tap Back -> hits Back top spot_list",
-          "tap 36 tap Back -> hits Back top h", "tap 38 tap Back -> hits Back top main_hub_of_screen_buttons", "tap 40 tap Back -> hits Back top home",
-          "tap 41 wait HomeScreen -> ok"})
+          "tap 36 tap Back -> hits Back top h", "tap 44 tap Back -> hits Back top main_hub_of_screen_buttons", "tap 46 tap Back -> hits Back top home",
+          "tap 47 wait HomeScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's regions and spots: the region's name over its detail, the
     // spot list's balance line, which is the player's one gems balance, the
@@ -882,6 +883,21 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
     // The shop and the records have their titles at the top.
     ExpectTitleDrawn(output, "SocialWalk", "spot_shop", bundle + "/home/Documents/spot_shop.png", "Shop");
     ExpectTitleDrawn(output, "SocialWalk", "spot_records", bundle + "/home/Documents/spot_records.png", "Records");
+    // The region map's figures under their captions: the player's level
+    // (the level of the world's regions, 15) and, on a region above it, the level
+    // the region needs (the fifth's 40), each caption drawn in its light ink.
+    EXPECT_EQ("text LevelCaption [Level]", ProbeLine(output, "SocialWalk", "text LevelCaption")) << output;
+    EXPECT_EQ("text Level [15]", ProbeLine(output, "SocialWalk", "text Level [")) << output;
+    EXPECT_EQ("text 005/Caption [Needs level]", ProbeLine(output, "SocialWalk", "text 005/Caption")) << output;
+    EXPECT_EQ("text 005/State [40]", ProbeLine(output, "SocialWalk", "text 005/State")) << output;
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/regions.png", rgba, width, height));
+        for (const char* caption : {"LevelCaption", "005/Caption"})
+            EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, "SocialWalk", caption), -25, -2), 217, 217, 230, 60), 0.03)
+                << ProbeLine(output, "SocialWalk", std::string("rect ") + caption);
+    }
     // Each screen draws more than its backdrop.
     for (const char* shot : {"regions", "region", "spots", "spot", "spot_shop", "spot_records"})
     {
