@@ -512,6 +512,8 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     const std::string card = ProbeLine(ann, probe, "card ");
     EXPECT_EQ(0u, card.find("card [Borin] [")) << card;
     EXPECT_NE(std::string::npos, card.find("] id True")) << card;
+    // The card's number is captioned as the player's id.
+    EXPECT_EQ("card id caption [Player ID]", ProbeLine(ann, probe, "card id caption")) << ann;
     EXPECT_EQ("card close hits OK", ProbeLine(ann, probe, "card close")) << ann;
 
     // The mail: the first player writes it in its mailbox's form to the
@@ -579,6 +581,8 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     ASSERT_TRUE(ReadPng(bundle + "/first/Documents/info.png", rgba, width, height));
     EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(ann, probe, "info.panel"), 12, 12), 230, 225, 210, 30), 0.3)
         << ProbeLine(ann, probe, "rect info.panel");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(ann, probe, "info.idcaption"), -30, -2), 64, 31, 5, 60), 0.03)
+        << ProbeLine(ann, probe, "rect info.idcaption");
     // The request row's name is read right of the name label's left end
     // (the box around the label reaches over the row's portrait).
     ASSERT_TRUE(ReadPng(bundle + "/second/Documents/requests.png", rgba, width, height));
