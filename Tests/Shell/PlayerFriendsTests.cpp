@@ -512,6 +512,8 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     const std::string card = ProbeLine(ann, probe, "card ");
     EXPECT_EQ(0u, card.find("card [Borin] [")) << card;
     EXPECT_NE(std::string::npos, card.find("] id True")) << card;
+    // The card's number is captioned as the player's id.
+    EXPECT_EQ("card id caption [Player ID]", ProbeLine(ann, probe, "card id caption")) << ann;
     EXPECT_EQ("card close hits OK", ProbeLine(ann, probe, "card close")) << ann;
 
     // The mail: the first player writes it in its mailbox's form to the
@@ -579,6 +581,8 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     ASSERT_TRUE(ReadPng(bundle + "/first/Documents/info.png", rgba, width, height));
     EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(ann, probe, "info.panel"), 12, 12), 230, 225, 210, 30), 0.3)
         << ProbeLine(ann, probe, "rect info.panel");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(ann, probe, "info.idcaption"), -30, -2), 64, 31, 5, 60), 0.03)
+        << ProbeLine(ann, probe, "rect info.idcaption");
     // The request row's name is read right of the name label's left end
     // (the box around the label reaches over the row's portrait).
     ASSERT_TRUE(ReadPng(bundle + "/second/Documents/requests.png", rgba, width, height));
@@ -856,7 +860,8 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait ScreenH;shot hub;tap ScreenH;wait RegionMap;wait 002;shot regions;"
         "tap 002;wait RegionDetail;shot region;tap Back;wait RegionMap;tap SpotLink;wait SpotList;wait 000;shot spots;tap Detail;wait SpotDetail;shot spot;"
         "tap Back;wait SpotList;tap ShopLink;wait SpotShopList;shot spot_shop;tap Back;wait SpotList;tap RecordLink;wait SpotRecordList;"
-        "shot spot_records;tap Back;wait SpotList;text HeaderFirstCaption;text HeaderFirst;tap Back;wait RegionMap;tap Back;wait ScreenH;tap Back;"
+        "shot spot_records;tap Back;wait SpotList;text HeaderFirstCaption;text HeaderFirst;tap Back;wait RegionMap;text LevelCaption;text Level;"
+        "text 005/Caption;text 005/State;rect LevelCaption;rect 005/Caption;tap Back;wait ScreenH;tap Back;"
         "wait HomeScreen",
         &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -866,8 +871,8 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
           "tap 19 tap Detail -> hits Detail", "tap 20 wait SpotDetail -> ok", "tap 22 tap Back -> hits Back top spot_list",
           "tap 24 tap ShopLink -> hits ShopLink", "tap 25 wait SpotShopList -> ok", "tap 27 tap Back -> hits Back top spot_list",
           "tap 29 tap RecordLink -> hits RecordLink", "tap 30 wait SpotRecordList -> ok", "tap 32 tap Back -> hits Back top spot_list",
-          "tap 36 tap Back -> hits Back top h", "tap 38 tap Back -> hits Back top main_hub_of_screen_buttons", "tap 40 tap Back -> hits Back top home",
-          "tap 41 wait HomeScreen -> ok"})
+          "tap 36 tap Back -> hits Back top h", "tap 44 tap Back -> hits Back top main_hub_of_screen_buttons", "tap 46 tap Back -> hits Back top home",
+          "tap 47 wait HomeScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's regions and spots: the region's name over its detail, the
     // spot list's balance line, which is the player's one gems balance, the
@@ -882,6 +887,21 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
     // The shop and the records have their titles at the top.
     ExpectTitleDrawn(output, "SocialWalk", "spot_shop", bundle + "/home/Documents/spot_shop.png", "Shop");
     ExpectTitleDrawn(output, "SocialWalk", "spot_records", bundle + "/home/Documents/spot_records.png", "Records");
+    // The region map's figures under their captions: the player's level
+    // (the level of the world's regions, 15) and, on a region above it, the level
+    // the region needs (the fifth's 40), each caption drawn in its light ink.
+    EXPECT_EQ("text LevelCaption [Level]", ProbeLine(output, "SocialWalk", "text LevelCaption")) << output;
+    EXPECT_EQ("text Level [15]", ProbeLine(output, "SocialWalk", "text Level [")) << output;
+    EXPECT_EQ("text 005/Caption [Needs level]", ProbeLine(output, "SocialWalk", "text 005/Caption")) << output;
+    EXPECT_EQ("text 005/State [40]", ProbeLine(output, "SocialWalk", "text 005/State")) << output;
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/regions.png", rgba, width, height));
+        for (const char* caption : {"LevelCaption", "005/Caption"})
+            EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, "SocialWalk", caption), -25, -2), 217, 217, 230, 60), 0.03)
+                << ProbeLine(output, "SocialWalk", std::string("rect ") + caption);
+    }
     // Each screen draws more than its backdrop.
     for (const char* shot : {"regions", "region", "spots", "spot", "spot_shop", "spot_records"})
     {
@@ -1187,9 +1207,10 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         "rect Sides;shot territory_menu;tap FinishNow;wait LabelHolder;rect Yes;rect LabelHolder/Panel;shown Message;shot territory_finish;tap No;"
         "gone LabelHolder;tap Sides;wait SideOverviewScreen;wait Detail;seen Sable;seen 162;text Side1/Top0;rect Caption;rect Detail;"
         "shot territory_sides;tap Side1/Detail;wait SideMembersPopup;seen Sable;text SideMembersPopup/Name;rect SideMembersPopup/Emblem;"
-        "shot territory_members;tap Close;"
-        "gone SideMembersPopup;tap Close;"
-        "wait TerritoryMapScreen;tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
+        "shot territory_members;shown SideMembersPopup/Value;rect SideMembersPopup/Value;tap Close;"
+        "gone SideMembersPopup;text Side1/PlotsCaption;text Side1/ReadyCaption;text Side1/MapPlotsCaption;rect Side1/PlotsCaption;tap Close;"
+        "wait TerritoryMapScreen;text SideCaptions/C2;rect SideCaptions/C2;text BalanceCaption;rect BalanceCaption;text StatusCaption;"
+        "tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -1199,9 +1220,9 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
                              "tap 25 gone LabelHolder -> ok top territory_map", "tap 26 tap Sides -> hits Sides top side_overview",
                              "tap 29 seen Sable -> ok top side_overview", "tap 30 seen 162 -> ok top side_overview",
                              "tap 35 tap Side1/Detail -> hits Detail top side_members",
-                             "tap 37 seen Sable -> ok", "tap 41 tap Close -> hits Close top side_overview",
-                             "tap 43 tap Close -> hits Close top territory_map", "tap 45 tap Back -> hits Back top events",
-                             "tap 47 tap Close -> hits Close", "tap 48 wait HomeScreen -> ok top home"})
+                             "tap 37 seen Sable -> ok", "tap 43 tap Close -> hits Close top side_overview",
+                             "tap 49 tap Close -> hits Close top territory_map", "tap 56 tap Back -> hits Back top events",
+                             "tap 58 tap Close -> hits Close", "tap 59 wait HomeScreen -> ok top home"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's record on the map: the player's role and the gems the
     // world's player has earned, the first plot's name.
@@ -1304,6 +1325,37 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         known |= player.second.TextOf("role") == "Sable";
     EXPECT_TRUE(known) << players.Write();
     EXPECT_EQ(std::string::npos, output.find("North 1")) << output;
+
+    // Every figure has its caption beside it: the member's value is the
+    // level; the overview's figures are the side's plots, stock, count,
+    // ready seconds and capacity, and the board's number and the map's
+    // plots; the map's counts belong to their sides (the second side's
+    // second from the left), the balance is the gems and the status number
+    // is named. Each caption is drawn: its ink on its panel or backdrop.
+    EXPECT_EQ("shown SideMembersPopup/Value [Level 18]", ProbeLine(output, probe, "shown SideMembersPopup/Value")) << output;
+    EXPECT_EQ("text Side1/PlotsCaption [Plots]", ProbeLine(output, probe, "text Side1/PlotsCaption")) << output;
+    EXPECT_EQ("text Side1/ReadyCaption [Ready in (s)]", ProbeLine(output, probe, "text Side1/ReadyCaption")) << output;
+    EXPECT_EQ("text Side1/MapPlotsCaption [Map plots]", ProbeLine(output, probe, "text Side1/MapPlotsCaption")) << output;
+    EXPECT_EQ("text SideCaptions/C2 [Side 2]", ProbeLine(output, probe, "text SideCaptions/C2")) << output;
+    EXPECT_EQ("text BalanceCaption [Gems]", ProbeLine(output, probe, "text BalanceCaption")) << output;
+    EXPECT_EQ("text StatusCaption [Status]", ProbeLine(output, probe, "text StatusCaption")) << output;
+    const struct
+    {
+        const char* shot;
+        const char* node;
+        int red, green, blue;
+    } drawn[] = {{"territory_members", "SideMembersPopup/Value", 77, 31, 5},
+                 {"territory_sides", "Side1/PlotsCaption", 77, 31, 5},
+                 {"territory_map", "SideCaptions/C2", 217, 217, 230},
+                 {"territory_map", "BalanceCaption", 217, 217, 230}};
+    for (const auto& caption : drawn)
+    {
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + caption.shot + ".png", rgba, width, height)) << caption.shot;
+        const ScreenRect box = ProbeRect(output, probe, caption.node);
+        ASSERT_GT(box.right, box.left) << ProbeLine(output, probe, std::string("rect ") + caption.node);
+        EXPECT_GT(ShareNear(rgba, width, height, box, caption.red, caption.green, caption.blue, 60), 0.05)
+            << caption.shot << " " << ProbeLine(output, probe, std::string("rect ") + caption.node);
+    }
 }
 
 // A group's fee by taps from home, the kit's 100 gems: a new player (40

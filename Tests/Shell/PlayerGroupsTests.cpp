@@ -641,7 +641,7 @@ TEST(PlayerGroups, AMemberTakesACardFromTheExchangeAndGivesToTheGroupByTapsInThe
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait ScreenG;tap ScreenG;wait group_row__0;tap TabCreate;"
         "wait KindButtnB;tap Name;type Lantern;release;tap KindButtnB;tap Create;wait Yes;tap Yes;gone Yes;tap TabList;tap Back;"
         "wait ScreenG;tap ScreenG;wait GroupInfoPanel;wait Back;text Funds;"
-        "tap Exchange;wait CardExchangeItem;frames 3;text Wait;text 000000/Name;text 000000/Points;text 000000/PointsCaption;rect 000000/Points;rect 000000;rect Take;shot group_exchange;"
+        "tap Exchange;wait CardExchangeItem;frames 3;text Wait;text 000000/Name;text 000000/Points;text 000000/PointsCaption;text 000000/StatACaption;text 000000/StatA;text 000000/StatBCaption;text 000000/StatB;rect 000000/StatACaption;rect 000000/StatBCaption;rect 000000/Points;rect 000000;rect 000000/Frame;rect 000003/Frame;rect Take;shot group_exchange;"
         "tap Take;wait Yes;text Message;tap Yes;gone Yes;frames 5;text Counter;shot group_exchanged;"
         "tap SpeedUp;wait Yes;shown Message;shot group_speedup;tap Yes;gone Yes;frames 5;text Wait;shot group_sped;tap ExchangeClose;gone CardExchangeItem;"
         "tap Support;wait PaidOptionsPopup;text PaidOptionsPopup/A;text PaidOptionsPopup/B;text PaidOptionsPopup/C;rect Option2;text PaidOptionsPopup/Title;rect PaidOptionsPopup/Title;rect PaidOptionsPopup/Fill;rect GroupInfoPanel/Rename;shot group_paid;tap Option2;wait Yes;text Message;shot group_paid_ask;tap Yes;"
@@ -665,6 +665,12 @@ TEST(PlayerGroups, AMemberTakesACardFromTheExchangeAndGivesToTheGroupByTapsInThe
     // Fire Knight's 200, which the exchange takes.
     EXPECT_EQ("text 000000/Points [200]", ProbeLine(output, probe, "text 000000/Points")) << output;
     EXPECT_EQ("text 000000/PointsCaption [Funds]", ProbeLine(output, probe, "text 000000/PointsCaption")) << output;
+    // Its two figures are the card's attack and health (the kit's Fire
+    // Knight's 100 and 300), each under its caption.
+    EXPECT_EQ("text 000000/StatACaption [Attack]", ProbeLine(output, probe, "text 000000/StatACaption")) << output;
+    EXPECT_EQ("text 000000/StatA [100]", ProbeLine(output, probe, "text 000000/StatA [")) << output;
+    EXPECT_EQ("text 000000/StatBCaption [Health]", ProbeLine(output, probe, "text 000000/StatBCaption")) << output;
+    EXPECT_EQ("text 000000/StatB [300]", ProbeLine(output, probe, "text 000000/StatB [")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Message [Exchange this card?]")) << output;
     EXPECT_EQ("text Counter [1]", ProbeLine(output, probe, "text Counter")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk shown Message [End the wait for 6 gems?]")) << output;
@@ -721,6 +727,24 @@ TEST(PlayerGroups, AMemberTakesACardFromTheExchangeAndGivesToTheGroupByTapsInThe
     // The points drawn in white on the card's cell.
     EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "000000/Points"), -20, -4), 255, 255, 255, 60), 0.03)
         << ProbeLine(output, probe, "rect 000000/Points");
+    // The two figures' captions drawn in white on the cell.
+    for (const char* caption : {"000000/StatACaption", "000000/StatBCaption"})
+        EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, caption), -20, -2), 255, 255, 255, 60), 0.03)
+            << ProbeLine(output, probe, std::string("rect ") + caption);
+    // A row's four cells lie inside the panel's light fill (the panel's
+    // frame is 80 of the 640 across on either side): the first cell's left
+    // edge and the fourth's right edge, with the light fill beside them.
+    const ScreenRect first = ProbeRect(output, probe, "000000/Frame"), fourth = ProbeRect(output, probe, "000003/Frame");
+    ASSERT_GT(fourth.right, first.left + 400) << ProbeLine(output, probe, "rect 000000/Frame") << ProbeLine(output, probe, "rect 000003/Frame");
+    EXPECT_GE(first.left, 80) << ProbeLine(output, probe, "rect 000000/Frame");
+    EXPECT_LE(fourth.right, 560) << ProbeLine(output, probe, "rect 000003/Frame");
+    ScreenRect beside;
+    beside.left = 80;
+    beside.right = first.left;
+    beside.top = first.top + 20;
+    beside.bottom = first.bottom - 20;
+    if (beside.right > beside.left)
+        EXPECT_GT(ShareNear(rgba, width, height, beside, 230, 225, 210, 30), 0.9) << ProbeLine(output, probe, "rect 000000/Frame");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_paid.png", rgba, width, height));
     EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, probe, "Option2"), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect Option2");
     // The popup's title is drawn on its panel, and the panel covers the

@@ -1,6 +1,8 @@
 // The territory map in the running player, on the content kit's map against
 // the game-server peer (the kit's own territory scenario): a scripted input
-// file taps plot 7, which opens the neutral popup; a map fight through the
+// file taps plot 7, which opens the neutral popup; a map fight the server
+// refuses at its start changes nothing and shows the game's own notice; a
+// map fight through the
 // battle screen takes plot 7 for the player's side while the fight's start
 // pushes plot 20's new owner over the socket channel, beside a forged push
 // from a player and one naming a plot outside the 33 (both dropped); the
@@ -53,6 +55,12 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     const size_t countdownAt = scenario.find("\"countdown\": 125,");
     ASSERT_NE(std::string::npos, countdownAt) << scenario;
     scenario.replace(countdownAt, std::strlen("\"countdown\": 125,"), "\"countdown\": " + std::to_string(countdown) + ",");
+    // The first map fight is refused at its start; the second is the
+    // server's own.
+    const size_t answersAt = scenario.find("\"answers\": {");
+    ASSERT_NE(std::string::npos, answersAt) << scenario;
+    scenario.insert(answersAt + std::strlen("\"answers\": {"),
+                    "\"FightMap\": [{\"code\": 0, \"msg\": \"the side's fights are closed now\", \"errno\": 409}, {\"check\": true}], ");
     const auto peerStarted = std::chrono::steady_clock::now();
     PluginsTestPeer peer("game_server", scenario);
     ASSERT_TRUE(peer.started) << peer.log;
@@ -104,6 +112,15 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_EQ("tap popup True name territory_plot_popup stock 21 28 35 42 choice 1 caption hidden True", popup) << output;
     EXPECT_EQ("popup gone True caption back True", ProbeLine(output, kTerritoryProbe, "popup gone")) << output;
     EXPECT_EQ("plot notice territory_plot_popup under plot True z -12 scale 114 1", ProbeLine(output, kTerritoryProbe, "plot notice")) << output;
+
+    // The refused fight: no battle stays open, the plots, the balance and
+    // the energy are as they were (and no push came), and the one notice
+    // shows the game's text while the log keeps the server's reason.
+    EXPECT_EQ("refused fight open False battle False p7 plot_s5 p20 plot_s3 owners 5 3 balance True energy True notices 1 "
+              "[The fight could not start. Your plots and gems are unchanged.]",
+              ProbeLine(output, kTerritoryProbe, "refused fight")) << output;
+    EXPECT_NE(std::string::npos, output.find("FightController: the server refused the map fight; the map keeps its plots: the side's fights are closed now"))
+        << output;
 
     // The fight through the battle screen; the pushes: plot 20 from the
     // server's sender, plot 7 for the won fight; the forged one and the one
@@ -199,7 +216,8 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
             EXPECT_EQ("1", RecordedField(record, "buy_mode")) << ReadText(peer.state + "/requests.jsonl");
         }
     }
-    EXPECT_EQ(1u, fights);
+    // Two map fights asked for: the refused one and the one played.
+    EXPECT_EQ(2u, fights);
     EXPECT_EQ(1u, challenges);
     // A double tap on a plot popup's choice sends one choice.
     EXPECT_EQ("plot choice popup True gone True", ProbeLine(output, kTerritoryProbe, "plot choice")) << output;
@@ -226,6 +244,11 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_GT(TerritoryCount(rgba, width, height, p7, 40, 90, 220), 3000u) << ProbeLine(output, kTerritoryProbe, "rect p7");
     EXPECT_GT(TerritoryCount(rgba, width, height, p20, 230, 200, 40), 3000u) << ProbeLine(output, kTerritoryProbe, "rect p20");
     EXPECT_LT(TerritoryCount(rgba, width, height, p7, 128, 128, 128), 500u);
+
+    // The refused fight's notice drawn over the map: its text in dark ink
+    // on the notice's light panel in the middle of the screen.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/refused.png", rgba, width, height));
+    EXPECT_GT(TerritoryCount(rgba, width, height, {120, 380, 520, 580}, 64, 31, 5), 400u);
 
     // The kit's offer screen by its pixels: the offered card's picture (the
     // kit's card art, a red or a blue card in its white frame) on the

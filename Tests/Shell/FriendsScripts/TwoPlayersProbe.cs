@@ -168,6 +168,9 @@ public class TwoPlayersProbe : MonoBehaviour
         if (card != null)
         {
             LogRect("info.panel", card.transform.Find("Panel"));
+            GameTextLabel idCaption = card.transform.Find("IdCaption") != null ? card.transform.Find("IdCaption").GetComponent<GameTextLabel>() : null;
+            Log("card id caption [" + (idCaption != null ? idCaption.GetText() : "") + "]");
+            LogRect("info.idcaption", card.transform.Find("IdCaption"));
             Application.CaptureScreenshot("info.png");
             yield return null;
             Log("card close " + TapThrough(card.transform.Find("OK")));

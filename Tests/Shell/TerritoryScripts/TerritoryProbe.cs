@@ -220,10 +220,44 @@ public class TerritoryProbe : MonoBehaviour
         Destroy(flash);
         yield return StartCoroutine(Until(() => plot7.popup == null, 600));
 
-        // The map fight: the battle screen over the map; its start pushes
-        // three lines, its win takes plot 7.
         // Mode 1 (set here without starting its cycle) opens no further fight.
         map.mode = 1;
+
+        // A map fight the peer refuses at its start (the scenario's first
+        // answer): the fight is left at once, the map keeps its plots, its
+        // balance and the player's energy, and the error notice shows the
+        // game's own text.
+        {
+            foreach (TwoLabelPanel old in FindObjectsOfType(typeof(TwoLabelPanel)))
+                Destroy(old.gameObject);
+            yield return StartCoroutine(Frames(3));
+            string balance = map.balanceLabel.Text;
+            int energy = new PlayerProfile(PlayerSession.Instance().GetPlayer()).GetEnergy();
+            map.OpenFight();
+            yield return StartCoroutine(UntilAnswered(() => !map.fightOpen && FindObjectsOfType(typeof(TwoLabelPanel)).Length > 0 &&
+                                                            FindObjectOfType(typeof(FightController)) == null));
+            yield return StartCoroutine(Frames(10));
+            List<string> shown = new List<string>();
+            foreach (TwoLabelPanel panel in FindObjectsOfType(typeof(TwoLabelPanel)))
+            {
+                GameTextLabel first = panel.firstLabelObject != null ? panel.firstLabelObject.GetComponent<GameTextLabel>() : null;
+                shown.Add(first != null ? first.GetText() : "-");
+            }
+            TerritoryRecord kept = RecordStore.Instance().GetTerritory();
+            Log("refused fight open " + map.fightOpen + " battle " + (FindObjectOfType(typeof(FightController)) != null) + " p7 " +
+                Picture(map, 7) + " p20 " + Picture(map, 20) + " owners " + TerritoryRules.MemberText(kept.Plot(7), T.PlotOwner) + " " +
+                TerritoryRules.MemberText(kept.Plot(20), T.PlotOwner) + " balance " + (map.balanceLabel.Text == balance) + " energy " +
+                (new PlayerProfile(PlayerSession.Instance().GetPlayer()).GetEnergy() == energy) + " notices " + shown.Count + " [" +
+                string.Join("|", shown.ToArray()) + "]");
+            Application.CaptureScreenshot("refused.png");
+            yield return StartCoroutine(Frames(3));
+            foreach (TwoLabelPanel panel in FindObjectsOfType(typeof(TwoLabelPanel)))
+                panel.OnConfirm();
+            yield return StartCoroutine(Frames(3));
+        }
+
+        // The map fight: the battle screen over the map; its start pushes
+        // three lines, its win takes plot 7.
         map.OpenFight();
         FightController battle = null;
         yield return StartCoroutine(Until(() => (battle = FindObjectOfType(typeof(FightController)) as FightController) != null &&

@@ -267,6 +267,8 @@ public class FightController : MonoBehaviour
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (response == null || !response.IsSuccess())
         {
+            if (result == -1 && mode == 9)
+                OnMapFightRefused(response);
             if (result == -1)
                 Leave();
             else if (manual)
@@ -374,6 +376,20 @@ public class FightController : MonoBehaviour
         }
         stepPlayer.AddSteps(steps);
         BattleGuide.NotifyWithArgument(5, GetPauseLock());
+    }
+
+    // A map fight the server refuses at its start: the server's reason is
+    // for the log, in its own words; the error notice that the answer
+    // handler opens after this callback shows the game's text in the
+    // player's language. The fight is left, and the map is as it was.
+    static void OnMapFightRefused(Response response)
+    {
+        if (response == null || response.IsEmpty())
+            return;
+        Debug.LogWarning(B.MapFightRefused + (response.GetMessage() ?? ""));
+        string own = TextTable.Instance().Get(B.MapFightRefusedKey);
+        if (!string.IsNullOrEmpty(own) && response.root != null && response.root.IsObject())
+            response.root.SetMember(ProtocolNames.Members.Message, new JsonData(own));
     }
 
     public void OnLogFinished()
