@@ -290,7 +290,7 @@ void BindRenderingSurfaceFramebuffer(KorvaRenderingSurface* s)
     const unsigned fb = RenderingSurfaceFramebuffer(s);
     GLESCHK(glBindFramebuffer(GL_FRAMEBUFFER, fb));
     if (IsGfxDevice())
-        GetGLES20Device().SetMainFramebuffer(fb);
+        GetGLES20Device().SetMainFramebuffer(fb, s->targetW, s->targetH);
 }
 
 void CreateKorvaRenderSurfaces(KorvaRenderingSurface* s)
@@ -399,7 +399,7 @@ void ResolveFrameForPresent(KorvaRenderingSurface* s, GLESContext* mainContext)
         ScopedGLESContext scope(mainContext);
         GLESCHK(glBindFramebuffer(GL_FRAMEBUFFER, s->systemFB));
         if (IsGfxDevice())
-            GetGLES20Device().SetMainFramebuffer(s->systemFB);
+            GetGLES20Device().SetMainFramebuffer(s->systemFB, s->systemW, s->systemH);
         BlitLowerResToScreen(s->targetColorRT, s->targetW, s->targetH, s->systemW, s->systemH);
     }
 

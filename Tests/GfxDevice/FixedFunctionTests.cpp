@@ -212,3 +212,64 @@ TEST_F(FixedFunctionTest, ImmediateShapesDrawTheirTriangles)
     EXPECT_EQ(2, device->GetFrameStats().Get(GfxDeviceStats::kDrawCalls));
     EXPECT_EQ(108 + 24, device->GetFrameStats().Get(GfxDeviceStats::kVertices));
 }
+
+// The device leaves the depth test off for blended interface draws over a
+// depth buffer cleared whole to the far plane, on the promise that every
+// pixel comes out as it would with the test on. The same blended quads,
+// colours graded across the target so that many alphas meet many
+// backgrounds, are drawn once with the test left on (the framebuffer's
+// size not known, so the camera's scissored clear is not taken as whole)
+// and once with it off, and the two frames must agree byte for byte.
+TEST_F(FixedFunctionTest, BlendedQuadsComeOutTheSameWithTheDepthTestLeftOff)
+{
+    BlendStateDesc blendDesc;
+    blendDesc.Clear();
+    blendDesc.srcBlend = blendDesc.srcBlendAlpha = kBlendSrcAlpha;
+    blendDesc.dstBlend = blendDesc.dstBlendAlpha = kBlendOneMinusSrcAlpha;
+    const DeviceBlendState* blend = device->CreateBlendState(blendDesc);
+    BlendStateDesc opaqueDesc;
+    opaqueDesc.Clear();
+    const DeviceBlendState* opaque = device->CreateBlendState(opaqueDesc);
+    DepthStateDesc overlayDesc;
+    overlayDesc.Clear();
+    overlayDesc.depthFunc = kFuncLEqual;
+    overlayDesc.depthWrite = 0;
+    const DeviceDepthState* overlay = device->CreateDepthState(overlayDesc);
+    auto gradedQuad = [&](const float (&corners)[4][4])
+    {
+        static const float kPositions[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        device->ImmediateBegin(kPrimitiveQuads);
+        for (int i = 0; i < 4; ++i)
+        {
+            device->ImmediateColor(corners[i][0], corners[i][1], corners[i][2], corners[i][3]);
+            device->ImmediateVertex(kPositions[i][0], kPositions[i][1], 0);
+        }
+        device->ImmediateEnd();
+    };
+    auto frame = [&](bool* testOn)
+    {
+        device->BindMainFramebuffer();
+        device->SetScissorRect(0, 0, kWidth, kHeight);
+        const float clearColour[4] = {0.2f, 0.3f, 0.4f, 1.0f};
+        device->Clear(kGfxClearAll, clearColour, 1.0f, 0);
+        device->DisableScissor();
+        device->SetDepthState(overlay);
+        device->SetBlendState(opaque, 0.0f);
+        gradedQuad({{0.9f, 0.1f, 0.3f, 1}, {0.1f, 0.8f, 0.6f, 1}, {0.5f, 0.5f, 0.0f, 1}, {0.0f, 0.2f, 1.0f, 1}});
+        device->SetBlendState(blend, 0.0f);
+        gradedQuad({{1, 1, 1, 0.05f}, {0.3f, 0.9f, 0.2f, 0.97f}, {0.8f, 0.1f, 0.7f, 0.5f}, {0.6f, 0.6f, 0.1f, 0.3f}});
+        gradedQuad({{0.1f, 0.2f, 0.9f, 0.7f}, {1, 0.5f, 0, 0.15f}, {0, 0, 0, 0.85f}, {0.9f, 0.9f, 0.9f, 0.45f}});
+        *testOn = g_GL.IsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    bool onFirst = false, onSecond = true;
+    const std::vector<uint8_t> tested = frame(&onFirst);
+    device->SetMainFramebuffer(framebuffer, kWidth, kHeight);
+    const std::vector<uint8_t> skipped = frame(&onSecond);
+    ASSERT_TRUE(onFirst) << "the first frame draws with the depth test on";
+    ASSERT_FALSE(onSecond) << "the second frame leaves it off";
+    EXPECT_EQ(tested, skipped);
+    EXPECT_NE(tested[0], tested[size_t(kWidth) * kHeight * 4 - 4]) << "the quads are graded";
+}

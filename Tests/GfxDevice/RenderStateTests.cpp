@@ -217,6 +217,26 @@ TEST_F(GfxDeviceTest, ADepthTestThatPassesEverywhereIsLeftOffOnlyWhileTheDepthIs
     ASSERT_FALSE(testOn());
     device->BindMainFramebuffer();
     EXPECT_TRUE(testOn()) << "another target: its depth is not known";
+
+    // A camera clears through its pixel rectangle: a scissored clear whose
+    // rectangle holds the whole window's framebuffer, of a size the shell
+    // gave, is a whole clear; one a row short, or of a framebuffer of
+    // unknown size, is not.
+    auto scissoredClear = [&](int w, int h)
+    {
+        device->SetDepthState(writes);
+        device->SetScissorRect(0, 0, w, h);
+        device->Clear(kGfxClearAll, black, 1.0f, 0);
+        device->DisableScissor();
+        device->SetDepthState(overlay);
+        return testOn();
+    };
+    EXPECT_TRUE(scissoredClear(kWidth, kHeight)) << "the framebuffer's size is not known";
+    device->SetMainFramebuffer(framebuffer, kWidth, kHeight);
+    device->BindMainFramebuffer();
+    EXPECT_FALSE(scissoredClear(kWidth, kHeight)) << "the rectangle holds the whole framebuffer";
+    EXPECT_TRUE(scissoredClear(kWidth, kHeight - 1)) << "a row is left as it was";
+    EXPECT_FALSE(scissoredClear(kWidth + 4, kHeight + 4)) << "a rectangle larger than the framebuffer";
 }
 
 TEST_F(GfxDeviceTest, ViewMatrixResetsTheWorldMatrixAndWorldViewIsLazy)

@@ -564,6 +564,21 @@ void GfxDeviceGLES20::UpdateFramebufferDepthFormat()
     m_FramebufferDepthFormat = bits == 0 ? 0 : (bits == 16 ? 1 : 2);
 }
 
+// A target of unknown size (the window's framebuffer before the shell gave
+// its size) is taken as larger than any rectangle.
+bool GfxDeviceGLES20::ScissorHoldsTarget() const
+{
+    int width = 0, height = 0;
+    if (m_ActiveDepth && m_ActiveDepth->width > 0)
+        width = m_ActiveDepth->width, height = m_ActiveDepth->height;
+    else if (m_ActiveDepth && m_ActiveDepth->backBuffer)
+        width = m_MainFramebufferSize[0], height = m_MainFramebufferSize[1];
+    if (width <= 0 || height <= 0)
+        return false;
+    const int* r = m_State.scissorRect;
+    return r[0] <= 0 && r[1] <= 0 && r[0] + r[2] >= width && r[1] + r[3] >= height;
+}
+
 void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float depth, int stencil)
 {
     NoteMainFramebuffer();
@@ -590,9 +605,12 @@ void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float dep
         PassStateChanged();
         g_GL.ClearDepthf(depth);
         mask |= GL_DEPTH_BUFFER_BIT;
-        // A scissored clear leaves the rest as it was.
+        // A scissored clear leaves the rest as it was, unless its rectangle
+        // holds the whole target: a camera clears through its pixel
+        // rectangle, which for a full-screen camera is the whole screen.
         m_State.depthAtFarPlane =
-            depth >= 1.0f && (m_State.scissorEnabled == 0 || m_State.depthAtFarPlane);
+            depth >= 1.0f && (m_State.scissorEnabled == 0 || ScissorHoldsTarget() ||
+                              m_State.depthAtFarPlane);
         m_State.depthTestSkipped = false;
     }
     if (clearFlags & kGfxClearStencil)

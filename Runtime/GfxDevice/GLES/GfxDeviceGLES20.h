@@ -310,11 +310,14 @@ public:
     // id without one.
     unsigned GetOrCreateGLTexture(TextureID texture);
     // The framebuffer the device treats as the window's (the shell notes it
-    // when it binds its surface).
-    void SetMainFramebuffer(unsigned framebuffer)
+    // when it binds its surface), with its size in pixels when the shell
+    // knows it (0: not known).
+    void SetMainFramebuffer(unsigned framebuffer, int width = 0, int height = 0)
     {
         m_MainFramebuffer = framebuffer;
         m_MainFramebufferNoted = true;
+        m_MainFramebufferSize[0] = width;
+        m_MainFramebufferSize[1] = height;
     }
     unsigned GetMainFramebuffer() const { return m_MainFramebuffer; }
     int GetFramebufferDepthFormat() const { return m_FramebufferDepthFormat; }
@@ -372,6 +375,9 @@ private:
     DeviceStateGLES20 m_State;
     unsigned m_MainFramebuffer = 0;
     bool m_MainFramebufferNoted = false;
+    int m_MainFramebufferSize[2] = {0, 0};
+    // The scissor rectangle holds every pixel of the bound target.
+    bool ScissorHoldsTarget() const;
     int m_FramebufferDepthFormat = 0;
     RenderSurfaceHandle m_ActiveColor = nullptr;
     RenderSurfaceHandle m_ActiveDepth = nullptr;
