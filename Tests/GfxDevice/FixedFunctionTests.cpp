@@ -235,7 +235,7 @@ TEST_F(FixedFunctionTest, BlendedQuadsComeOutTheSameWithTheDepthTestLeftOff)
     overlayDesc.depthFunc = kFuncLEqual;
     overlayDesc.depthWrite = 0;
     const DeviceDepthState* overlay = device->CreateDepthState(overlayDesc);
-    auto gradedQuad = [&](const float (&corners)[4][4])
+    auto gradedQuad = [&](const float(&corners)[4][4])
     {
         static const float kPositions[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         device->ImmediateBegin(kPrimitiveQuads);

@@ -609,8 +609,7 @@ void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float dep
         // holds the whole target: a camera clears through its pixel
         // rectangle, which for a full-screen camera is the whole screen.
         m_State.depthAtFarPlane =
-            depth >= 1.0f && (m_State.scissorEnabled == 0 || ScissorHoldsTarget() ||
-                              m_State.depthAtFarPlane);
+            depth >= 1.0f && (m_State.scissorEnabled == 0 || ScissorHoldsTarget() || m_State.depthAtFarPlane);
         m_State.depthTestSkipped = false;
     }
     if (clearFlags & kGfxClearStencil)
