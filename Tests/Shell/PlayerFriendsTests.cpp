@@ -433,8 +433,8 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
 // in the other's friend list; the first player creates a group in the group
 // hub, the second finds it in the hub's list and applies, and the first
 // accepts the application in the members tab, all by taps. Before that the
-// first player sends the second a mail from its mailbox's form, which the
-// second finds, unread, in its mailbox opened from home. Screenshots of the
+// first player sends the second a mail from its mailbox's form, both fields
+// typed on the on-screen keyboard by the run's input, which the second finds, unread, in its mailbox opened from home. Screenshots of the
 // popup, the player's card, the request row, the friend row and the mail
 // row, with pixel probes.
 TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
@@ -453,6 +453,24 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     ASSERT_FALSE(bundle.empty()) << error;
     const std::string players[2][2] = {{"first veteran " + veteran + " Sable Borin", "first"},
                                        {"second borin pw-Two-2 Borin Sable", "second"}};
+    // The first player's mail is typed: once its form is up, a tap on the
+    // receiver's field, the name typed on the on-screen keyboard and Done,
+    // then the same for the mail's text (each step once the probe says the
+    // one before it took).
+    const int kReceiverX = 320, kReceiverY = 330, kContentX = 320, kContentY = 440;
+    WriteTextFile(bundle + "/mail_input.txt",
+                  "1 wait TwoPlayers compose form up\n"
+                  "1 touch 1 began " + std::to_string(kReceiverX) + " " + std::to_string(kReceiverY) + "\n"
+                  "3 touch 1 ended " + std::to_string(kReceiverX) + " " + std::to_string(kReceiverY) + "\n"
+                  "4 wait TwoPlayers receiver keyboard up True\n"
+                  "4 keyboard text Borin\n"
+                  "6 keyboard done\n"
+                  "7 wait TwoPlayers receiver typed\n"
+                  "7 touch 2 began " + std::to_string(kContentX) + " " + std::to_string(kContentY) + "\n"
+                  "9 touch 2 ended " + std::to_string(kContentX) + " " + std::to_string(kContentY) + "\n"
+                  "10 wait TwoPlayers content keyboard up True\n"
+                  "10 keyboard text see you at the gate\n"
+                  "12 keyboard done\n");
     std::string outputs[2];
     int status[2] = {-1, -1};
     std::vector<std::thread> runs;
@@ -463,7 +481,7 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
                 status[i] = RunPlayer("KORVA_TWO_PLAYERS=\"" + std::string(players[i][0]) + "\" KORVA_BUNDLE_PATH=" + bundle +
                                           " KORVA_HOME=" + bundle + "/" + players[i][1] + " KORVA_DEPLOYMENT_FILE=" +
                                           world.Folder() + "/deployment.json",
-                                      "-frames 60000", &outputs[i]);
+                                      "-frames 60000" + std::string(i == 0 ? " -input " + bundle + "/mail_input.txt" : ""), &outputs[i]);
             });
     for (std::thread& run : runs)
         run.join();
@@ -515,12 +533,28 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     EXPECT_NE(std::string::npos, card.find("] id True")) << card;
     EXPECT_EQ("card close hits OK", ProbeLine(ann, probe, "card close")) << ann;
 
-    // The mail: the first player writes it in its mailbox's form to the
+    // The mail: the first player types it into its mailbox's form to the
     // other's name and sends it; it reaches the other player's mailbox,
     // unread, with the sender's name and text.
     // Each leaves its mailbox by the screen's own Back, home again.
     EXPECT_EQ("mail tap hits Tabs", ProbeLine(ann, probe, "mail tap")) << ann;
     EXPECT_EQ("compose tap hits Delete", ProbeLine(ann, probe, "compose tap")) << ann;
+    // Each field was typed where the input tapped it: the taps' points lie
+    // in the fields' boxes, each field's keyboard came up, and the form
+    // holds the typed texts when Send is tapped.
+    for (const auto& field : {std::make_pair(std::string("mail.receiver"), std::make_pair(kReceiverX, kReceiverY)),
+                              std::make_pair(std::string("mail.content"), std::make_pair(kContentX, kContentY))})
+    {
+        const ScreenRect box = ProbeRect(ann, probe, field.first);
+        EXPECT_TRUE(box.left < field.second.first && field.second.first < box.right && box.top < field.second.second &&
+                    field.second.second < box.bottom)
+            << ProbeLine(ann, probe, "rect " + field.first);
+    }
+    EXPECT_EQ("receiver keyboard up True", ProbeLine(ann, probe, "receiver keyboard up")) << ann;
+    EXPECT_EQ("receiver typed [Borin]", ProbeLine(ann, probe, "receiver typed")) << ann;
+    EXPECT_EQ("content keyboard up True", ProbeLine(ann, probe, "content keyboard up")) << ann;
+    EXPECT_EQ("content typed [see you at the gate]", ProbeLine(ann, probe, "content typed")) << ann;
+    EXPECT_EQ("mail typed [Borin] [see you at the gate]", ProbeLine(ann, probe, "mail typed")) << ann;
     EXPECT_EQ("send mail tap hits Send", ProbeLine(ann, probe, "send mail tap")) << ann;
     EXPECT_EQ("mail sent True [Notice] [Your mail is sent.] [OK]", ProbeLine(ann, probe, "mail sent ")) << ann;
     EXPECT_EQ("mail sent tap hits OK", ProbeLine(ann, probe, "mail sent tap")) << ann;
