@@ -798,6 +798,58 @@ std::string RunTapWalk(TestWorld& world, const std::string& account, const std::
 
 } // namespace
 
+// A game server that stops answering under the friend list, by taps from
+// home in the playable world: home's Friends opens the list, whose friend
+// list request the world carries out and never answers. The waiting
+// overlay is up at once and its sign shows once the wait lasts; when the
+// request times out the log says so, the list closes, the overlay goes and
+// the network notice says the server cannot be reached; its OK leaves home
+// working (its mail button opens the mailbox with the world's mails).
+TEST(PlayerFriends, AFriendListTheGameServerNeverAnswersTimesOutClosesAndLeavesHomeWorking)
+{
+    TestWorld world("--hold FriendList");
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output =
+        RunTapWalk(world, "stranded",
+                   "wait ServerNoticePopup;tap OK;wait HomeScreen;press Friends;frames 20;waiting;seconds 1.2;waiting;shot dead_waiting;"
+                   "wait TwoLabelPanel;waiting;stack;shot dead_notice;tap OK;gone TwoLabelPanel;wait HomeScreen;tap Tabs;wait MailboxScreen;"
+                   "wait 0000;shot dead_mailbox;tap Back;wait HomeScreen",
+                   &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    // The list waits under the overlay, its sign shown once the wait lasts.
+    EXPECT_NE(std::string::npos, output.find("SocialWalk tap 3 press Friends -> hits Friends top friends_and_requests")) << output;
+    EXPECT_TRUE(LinesInOrder(output, {"SocialWalk waiting True sign False", "SocialWalk waiting True sign True",
+                                      "SocialWalk shot dead_waiting top friends_and_requests",
+                                      "request /api/friend/list/mine #", "SocialWalk waiting False sign False"}));
+    // One friend list request, timed out after the requester's wait.
+    EXPECT_EQ(1u, CountConsoleLines(output, "request /api/friend/list/mine #")) << output;
+    const std::string failed = output.substr(output.find("request /api/friend/list/mine #"));
+    EXPECT_NE(std::string::npos, failed.substr(0, failed.find('\n')).find(" failed (the request timed out) in ")) << failed.substr(0, 200);
+    // The list closed under the notice, which names the fault; home's mail
+    // button works after its OK.
+    EXPECT_EQ("stack [Title home]", ProbeLine(output, probe, "stack")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "shown dead_notice").find("[The game server cannot be reached.]")) << output;
+    for (const char* step : {"tap 9 wait TwoLabelPanel -> ok top home", "tap 13 tap OK -> hits OK top home", "tap 14 gone TwoLabelPanel -> ok",
+                             "tap 16 tap Tabs -> hits Tabs top mailbox_in_tabs_popup", "tap 18 wait 0000 -> ok",
+                             "tap 20 tap Back -> hits Back top home", "tap 21 wait HomeScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The pictures: the sign's light panel and its text over the dimmed
+    // screen while the list waits, gone under the notice, whose title is
+    // drawn; the mailbox's title drawn after it.
+    const ScreenRect signBand{120, 264, 520, 276}, signText{150, 232, 490, 260};
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/dead_waiting.png", rgba, width, height));
+    EXPECT_GT(ShareNear(rgba, width, height, signBand, 230, 225, 210, 16), 0.9);
+    EXPECT_GT(StandingPixels(rgba, width, height, signText), 100);
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/dead_notice.png", rgba, width, height));
+    EXPECT_LT(ShareNear(rgba, width, height, signBand, 230, 225, 210, 16), 0.1);
+    ExpectTitleDrawn(output, probe, "dead_notice", bundle + "/home/Documents/dead_notice.png", "Notice");
+    ExpectTitleDrawn(output, probe, "dead_mailbox", bundle + "/home/Documents/dead_mailbox.png", "Mail");
+}
+
 // The mailbox by taps from home: home's mail button, the world's first
 // mail (it carries 50 gems), its claim button; the game server credits the
 // gems once and the player's balance shows them, the detail view says the
