@@ -434,9 +434,10 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
 // hub, the second finds it in the hub's list and applies, and the first
 // accepts the application in the members tab, all by taps. Before that the
 // first player sends the second a mail from its mailbox's form, both fields
-// typed on the on-screen keyboard by the run's input, which the second finds, unread, in its mailbox opened from home. Screenshots of the
-// popup, the player's card, the request row, the friend row and the mail
-// row, with pixel probes.
+// typed on the on-screen keyboard by the run's input, which the second
+// finds, unread, in its mailbox opened from home. Screenshots of the popup,
+// the player's card, the request row, the friend row and the mail row, with
+// pixel probes.
 TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
 {
     TestWorld world;
@@ -653,13 +654,11 @@ std::string RunVeteranWalk(TestWorld& world, const std::string& account, const s
     WriteTextFile(*bundle + "/output.txt", output);
     return output;
 }
-} // namespace
 
-namespace
-{
 // The screens of the social area as the tap walk below reaches them: each
-// shot's name, the title its top label shows (null for a screen whose top
-// label is not a title: the group hub's tab, the territory's Back), and
+// shot's name, the title its top label shows (the profile's is the
+// player's name; null for a screen whose top label is not a title: the
+// group hub's tab, the territory's Back), and
 // the screen's own element the walk measures ("rect") after that shot.
 struct WalkScreen
 {
@@ -812,7 +811,7 @@ TEST(PlayerFriends, AFriendListTheGameServerNeverAnswersTimesOutClosesAndLeavesH
     std::string bundle;
     const std::string output =
         RunTapWalk(world, "stranded",
-                   "wait ServerNoticePopup;tap OK;wait HomeScreen;press Friends;frames 20;waiting;seconds 1.2;waiting;shot dead_waiting;"
+                   "wait ServerNoticePopup;tap OK;wait HomeScreen;press Friends;frames 20;waiting;signed;waiting;shot dead_waiting;"
                    "wait TwoLabelPanel;waiting;stack;shot dead_notice;tap OK;gone TwoLabelPanel;wait HomeScreen;tap Tabs;wait MailboxScreen;"
                    "wait 0000;shot dead_mailbox;tap Back;wait HomeScreen",
                    &bundle);
@@ -820,6 +819,7 @@ TEST(PlayerFriends, AFriendListTheGameServerNeverAnswersTimesOutClosesAndLeavesH
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     // The list waits under the overlay, its sign shown once the wait lasts.
     EXPECT_NE(std::string::npos, output.find("SocialWalk tap 3 press Friends -> hits Friends top friends_and_requests")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk tap 6 signed -> ok top friends_and_requests")) << output;
     EXPECT_TRUE(LinesInOrder(output, {"SocialWalk waiting True sign False", "SocialWalk waiting True sign True",
                                       "SocialWalk shot dead_waiting top friends_and_requests",
                                       "request /api/friend/list/mine #", "SocialWalk waiting False sign False"}));

@@ -46,6 +46,7 @@ using static ProbeSteps;
 //   seconds N    N seconds of real time pass
 //   timescale N  the game's time scale set to N (0 stops the game's time)
 //   waiting      "SocialWalk waiting <overlay up> sign <its sign shown>"
+//   signed       until the waiting overlay's sign shows
 //   release      the text entry's selection ends (the keyboard closes), as a
 //                tap beside it ends it
 //   click NAME   a tap through the raycast like `tap`, whose hit object gets
@@ -538,6 +539,20 @@ public class SocialWalkProbe : MonoBehaviour
             float.TryParse(name, System.Globalization.NumberStyles.Float, System.Globalization.CultureInfo.InvariantCulture, out scale);
             Time.timeScale = scale;
             result = "ok " + Time.timeScale.ToString(System.Globalization.CultureInfo.InvariantCulture);
+        }
+        else if (verb == "signed")
+        {
+            // Until the waiting overlay's sign shows (it comes after its
+            // moment of real time, however slowly frames are drawn).
+            yield return StartCoroutine(Until(() => {
+                GameObject blocker = stack.transitionBlocker;
+                WaitingSign shown = blocker != null ? blocker.GetComponent<WaitingSign>() : null;
+                return shown != null && shown.Shown;
+            }, 20));
+            GameObject overlay = stack.transitionBlocker;
+            WaitingSign sign = overlay != null ? overlay.GetComponent<WaitingSign>() : null;
+            result = sign != null && sign.Shown ? "ok" : "timed out";
+            yield return StartCoroutine(Frames(3));
         }
         else if (verb == "waiting")
         {
