@@ -527,6 +527,9 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     EXPECT_EQ("line from Borin hello from Borin sender Borin", ProbeLine(ann, probe, "line from")) << ann;
     EXPECT_EQ("actions True name [Borin] labels [Add as friend] [Private chat] [Player card] [Close]",
               ProbeLine(ann, probe, "actions ")) << ann;
+    // The popup opened both times by a tap on the sender's name: the ray
+    // hits the name's link run of the line.
+    EXPECT_EQ(2u, CountConsoleLines(ann, "TwoPlayers link tap hits RichTextRun\n")) << ann;
     EXPECT_EQ("friend tap hits Friend", ProbeLine(ann, probe, "friend tap")) << ann;
     EXPECT_EQ("info tap hits Info", ProbeLine(ann, probe, "info tap")) << ann;
     const std::string card = ProbeLine(ann, probe, "card ");

@@ -500,11 +500,14 @@ public class TwoPlayersProbe : MonoBehaviour
         return null;
     }
 
-    // The label's link message, as a tap on the link sends it.
+    // A tap through the raycast at the sender's name link of the line
+    // ("link tap hits <what>"), whose click sends the label its link
+    // message; until the player-action popup is up (bounded).
     IEnumerator OpenActions(ChatLine line, RichTextLink link)
     {
-        line.OnLinkClicked(link.gameObject);
-        yield return StartCoroutine(Until(() => Popup<PlayerActionsPopup>() != null));
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded(), 20));
+        Log("link tap " + TapThrough(link.transform));
+        yield return StartCoroutine(Until(() => Popup<PlayerActionsPopup>() != null, 20));
         yield return null;
     }
 
