@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -432,10 +433,11 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
 // in the other's friend list; the first player creates a group in the group
 // hub, the second finds it in the hub's list and applies, and the first
 // accepts the application in the members tab, all by taps. Before that the
-// first player sends the second a mail from its mailbox's form, which the
-// second finds, unread, in its mailbox opened from home. Screenshots of the
-// popup, the player's card, the request row, the friend row and the mail
-// row, with pixel probes.
+// first player sends the second a mail from its mailbox's form, both fields
+// typed on the on-screen keyboard by the run's input, which the second
+// finds, unread, in its mailbox opened from home. Screenshots of the popup,
+// the player's card, the request row, the friend row and the mail row, with
+// pixel probes.
 TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
 {
     TestWorld world;
@@ -452,6 +454,24 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     ASSERT_FALSE(bundle.empty()) << error;
     const std::string players[2][2] = {{"first veteran " + veteran + " Sable Borin", "first"},
                                        {"second borin pw-Two-2 Borin Sable", "second"}};
+    // The first player's mail is typed: once its form is up, a tap on the
+    // receiver's field, the name typed on the on-screen keyboard and Done,
+    // then the same for the mail's text (each step once the probe says the
+    // one before it took).
+    const int kReceiverX = 320, kReceiverY = 330, kContentX = 320, kContentY = 440;
+    WriteTextFile(bundle + "/mail_input.txt",
+                  "1 wait TwoPlayers compose form up\n"
+                  "1 touch 1 began " + std::to_string(kReceiverX) + " " + std::to_string(kReceiverY) + "\n"
+                  "3 touch 1 ended " + std::to_string(kReceiverX) + " " + std::to_string(kReceiverY) + "\n"
+                  "4 wait TwoPlayers receiver keyboard up True\n"
+                  "4 keyboard text Borin\n"
+                  "6 keyboard done\n"
+                  "7 wait TwoPlayers receiver typed\n"
+                  "7 touch 2 began " + std::to_string(kContentX) + " " + std::to_string(kContentY) + "\n"
+                  "9 touch 2 ended " + std::to_string(kContentX) + " " + std::to_string(kContentY) + "\n"
+                  "10 wait TwoPlayers content keyboard up True\n"
+                  "10 keyboard text see you at the gate\n"
+                  "12 keyboard done\n");
     std::string outputs[2];
     int status[2] = {-1, -1};
     std::vector<std::thread> runs;
@@ -462,7 +482,7 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
                 status[i] = RunPlayer("KORVA_TWO_PLAYERS=\"" + std::string(players[i][0]) + "\" KORVA_BUNDLE_PATH=" + bundle +
                                           " KORVA_HOME=" + bundle + "/" + players[i][1] + " KORVA_DEPLOYMENT_FILE=" +
                                           world.Folder() + "/deployment.json",
-                                      "-frames 60000", &outputs[i]);
+                                      "-frames 60000" + std::string(i == 0 ? " -input " + bundle + "/mail_input.txt" : ""), &outputs[i]);
             });
     for (std::thread& run : runs)
         run.join();
@@ -507,6 +527,9 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     EXPECT_EQ("line from Borin hello from Borin sender Borin", ProbeLine(ann, probe, "line from")) << ann;
     EXPECT_EQ("actions True name [Borin] labels [Add as friend] [Private chat] [Player card] [Close]",
               ProbeLine(ann, probe, "actions ")) << ann;
+    // The popup opened both times by a tap on the sender's name: the ray
+    // hits the name's link run of the line.
+    EXPECT_EQ(2u, CountConsoleLines(ann, "TwoPlayers link tap hits RichTextRun\n")) << ann;
     EXPECT_EQ("friend tap hits Friend", ProbeLine(ann, probe, "friend tap")) << ann;
     EXPECT_EQ("info tap hits Info", ProbeLine(ann, probe, "info tap")) << ann;
     const std::string card = ProbeLine(ann, probe, "card ");
@@ -516,12 +539,28 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     EXPECT_EQ("card id caption [Player ID]", ProbeLine(ann, probe, "card id caption")) << ann;
     EXPECT_EQ("card close hits OK", ProbeLine(ann, probe, "card close")) << ann;
 
-    // The mail: the first player writes it in its mailbox's form to the
+    // The mail: the first player types it into its mailbox's form to the
     // other's name and sends it; it reaches the other player's mailbox,
     // unread, with the sender's name and text.
     // Each leaves its mailbox by the screen's own Back, home again.
     EXPECT_EQ("mail tap hits Tabs", ProbeLine(ann, probe, "mail tap")) << ann;
     EXPECT_EQ("compose tap hits Delete", ProbeLine(ann, probe, "compose tap")) << ann;
+    // Each field was typed where the input tapped it: the taps' points lie
+    // in the fields' boxes, each field's keyboard came up, and the form
+    // holds the typed texts when Send is tapped.
+    for (const auto& field : {std::make_pair(std::string("mail.receiver"), std::make_pair(kReceiverX, kReceiverY)),
+                              std::make_pair(std::string("mail.content"), std::make_pair(kContentX, kContentY))})
+    {
+        const ScreenRect box = ProbeRect(ann, probe, field.first);
+        EXPECT_TRUE(box.left < field.second.first && field.second.first < box.right && box.top < field.second.second &&
+                    field.second.second < box.bottom)
+            << ProbeLine(ann, probe, "rect " + field.first);
+    }
+    EXPECT_EQ("receiver keyboard up True", ProbeLine(ann, probe, "receiver keyboard up")) << ann;
+    EXPECT_EQ("receiver typed [Borin]", ProbeLine(ann, probe, "receiver typed")) << ann;
+    EXPECT_EQ("content keyboard up True", ProbeLine(ann, probe, "content keyboard up")) << ann;
+    EXPECT_EQ("content typed [see you at the gate]", ProbeLine(ann, probe, "content typed")) << ann;
+    EXPECT_EQ("mail typed [Borin] [see you at the gate]", ProbeLine(ann, probe, "mail typed")) << ann;
     EXPECT_EQ("send mail tap hits Send", ProbeLine(ann, probe, "send mail tap")) << ann;
     EXPECT_EQ("mail sent True [Notice] [Your mail is sent.] [OK]", ProbeLine(ann, probe, "mail sent ")) << ann;
     EXPECT_EQ("mail sent tap hits OK", ProbeLine(ann, probe, "mail sent tap")) << ann;
@@ -601,59 +640,154 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
 
 namespace
 {
-// The screens of the social area the walk opens, by the paths the home
-// screen's buttons open ('+': a popup).
-const char* const kWalkScreens[] = {
-    "friends/FriendListScreen", "friends/MailboxScreen", "friends/PlayerSettingsScreen", "friends/FriendSearchScreen",
-    "friends/PlayerListScreen", "friends/ProfileScreen", "groupshub", "territory/territory_map", "share/share_reward", "login/code_entry_screen", "login/account_menu_of_the_launch_screen", "login/account_bind",
-    "login/password_change", "+popups/share/share_overlay_a", "+player_actions", "+player_info"};
+// A tap walk from home in the playable world as one of the world's own
+// players (the password the world drew for it at its start).
+std::string RunVeteranWalk(TestWorld& world, const std::string& account, const std::string& role, const std::string& steps,
+                           std::string* bundle)
+{
+    const std::string password = world.VeteranPassword(account);
+    if (password.empty())
+        return "(the world has no player " + account + ")";
+    std::string error;
+    *bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
+        "korva-veteran-walk-", &error);
+    if (bundle->empty())
+        return "(no bundle) " + error;
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"" + account + " " + password + " " + role + "\" KORVA_TAP_WALK=\"" + steps + "\" KORVA_BUNDLE_PATH=" +
+                  *bundle + " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames 60000", &output);
+    WriteTextFile(*bundle + "/output.txt", output);
+    return output;
+}
+
+// The screens of the social area as the tap walk below reaches them: each
+// shot's name, the title its top label shows (the profile's is the
+// player's name; null for a screen whose top label is not a title: the
+// group hub's tab, the territory's Back), and
+// the screen's own element the walk measures ("rect") after that shot.
+struct WalkScreen
+{
+    const char* shot;
+    const char* title;
+    const char* element;
+};
+const WalkScreen kWalkScreens[] = {
+    {"friends", "Friends", "Players"},
+    {"players", "Players", "000000"},
+    {"search", "Friends", "friend_player_row_0"},
+    {"mailbox", "Mail", "0000"},
+    {"profile", "Sable", "Settings"},
+    {"settings", "Settings", "PortraitButton"},
+    {"share", "Share and earn", "Share1"},
+    {"share_popup", "Thanks for sharing!", "Web"},
+    {"groups", nullptr, "group_row__0"},
+    {"code", "Gift code", "Submit"},
+    {"territory", nullptr, "plot_arr_1"},
+    {"account_menu", "Account", "First"},
+    {"account_bind", "Bind the account", "Bind"},
+    {"password", "Change the password", "Change"}};
+
+// The share of the rectangle's pixels at which two frames of one size
+// differ (by more than 60 over the three channels).
+double DifferingShare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, unsigned width, unsigned height, const ScreenRect& r)
+{
+    size_t all = 0, differing = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(int(height), r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(int(width), r.right); ++x)
+        {
+            const size_t at = (size_t(y) * width + x) * 4;
+            ++all;
+            differing += std::abs(a[at] - b[at]) + std::abs(a[at + 1] - b[at + 1]) + std::abs(a[at + 2] - b[at + 2]) > 60;
+        }
+    return all > 0 ? double(differing) / double(all) : 0.0;
+}
 } // namespace
 
 // Every screen of the social area in the running player on the playable
-// world, one after another from home by the paths its buttons open: each is
-// up, draws more than its backdrop (a pixel probe of its screenshot) and is
-// left again (by its own back or close button where a tap reaches one, else
-// by the stack).
+// world, reached from home by the taps a player makes (home's buttons, its
+// menus and the screens' own buttons), each left by its own back or close
+// button: the friend list with its player list and search, the mailbox,
+// the profile with its settings and sharing (and the share popup), the
+// group hub and the gift code from the main menu, the territory from the
+// feature menu (the world's level-18 player reaches it), and, after the
+// main menu's log-out, the launch screen's account menu with its bind and
+// password forms. Every tap hits what it aims at and every wait is met; each
+// screen's shot draws its title, draws its own element (a button, a row, a
+// plot) where home shows something else, and differs from home over much of
+// the frame.
+// (The chat's player popups need another player's chat line: the
+// two-player test reaches them.)
 TEST(PlayerFriends, EverySocialScreenOpensFromHomeInThePlayableWorldAndIsLeftAgain)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
-    ASSERT_TRUE(world.Register("walker", "pw-Walk-1"));
-    std::string error;
-    const std::string bundle = MakeKitBundleWithProbe(
-        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
-        "korva-social-walk-", &error);
-    ASSERT_FALSE(bundle.empty()) << error;
-    std::string screens;
-    for (const char* screen : kWalkScreens)
-        screens += (screens.empty() ? "" : ";") + std::string(screen);
-    std::string output;
-    RunPlayer("KORVA_WALK_PLAYER=\"walker pw-Walk-1 Wanda\" KORVA_WALK_SCREENS=\"" + screens + "\" KORVA_BUNDLE_PATH=" + bundle +
-                  " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
-              "-frames 60000", &output);
-    WriteTextFile(bundle + "/output.txt", output);
+    std::string bundle;
+    const std::string output = RunVeteranWalk(
+        world, "veteran", "Sable",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;frames 10;shot home;"
+        "tap Friends;wait FriendListScreen;shot friends;rect Players;tap Players;wait 000001;shot players;rect 000000;tap Back;"
+        "wait FriendListScreen;tap Search;wait FriendSearchScreen;wait friend_player_row_1;shot search;rect friend_player_row_0;tap Back;"
+        "wait FriendListScreen;tap Back;wait HomeScreen;"
+        "tap Tabs;wait MailboxScreen;wait 0000;shot mailbox;rect 0000;tap Back;wait HomeScreen;"
+        "tap Features;wait Third;tap Third;wait profile_card_0;shot profile;rect Settings;tap Settings;wait PlayerSettingsScreen;"
+        "wait PortraitButton;shot settings;rect PortraitButton;tap Back;wait ProfileScreen;tap Share;wait ShareRewardScreen;wait Share1;"
+        "shot share;rect Share1;tap Share1;wait Diffusion;shot share_popup;rect Web;tap Close;gone Diffusion;tap Close;wait ProfileScreen;"
+        "tap Back;wait Third;tap Back;wait HomeScreen;"
+        "tap Hub;wait MenuHubScreen;tap ScreenG;wait GroupHubScreen;wait group_row__0;shot groups;rect group_row__0;tap Back;"
+        "wait MenuHubScreen;tap ScreenE;wait CodeEntryScreen;shot code;rect Submit;tap Back;wait MenuHubScreen;tap Back;wait HomeScreen;"
+        "tap Territory;wait FeatureMenu;tap Territory;wait TerritoryMapScreen;wait Balance;shot territory;rect plot_arr_1;tap Back;"
+        "wait FeatureMenu;tap Close;wait HomeScreen;"
+        "tap Hub;wait MenuHubScreen;tap LogOut;wait Yes;tap Yes;wait TitleScreen;tap Start;wait LaunchScreen;tap NewAccount;"
+        "wait AccountMenuScreen;shot account_menu;rect First;tap First;wait AccountBindForm;shot account_bind;rect Bind;tap Back;"
+        "wait AccountMenuScreen;tap Second;wait PasswordChangeForm;shot password;rect Change;tap Back;wait AccountMenuScreen;tap Back;"
+        "wait LaunchScreen",
+        &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     EXPECT_EQ("home True login 0", ProbeLine(output, probe, "home")) << output;
-    for (size_t i = 0; i < sizeof kWalkScreens / sizeof kWalkScreens[0]; ++i)
+    // Each tap hits the object it names, each wait and gone is met, each
+    // measured element is found, and the
+    // walk ends where its last step waits (the log-out's launch screen).
+    size_t steps = 0;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
     {
-        const std::string n = std::to_string(i);
-        const std::string line = ProbeLine(output, probe, n + " " + kWalkScreens[i] + " ");
-        EXPECT_NE(std::string::npos, line.find(" up True ")) << line;
-        EXPECT_NE(std::string::npos, ProbeLine(output, probe, n + " left").find("back home True")) << ProbeLine(output, probe, n + " left");
+        char verb[16] = "", name[64] = "";
+        if (line.rfind("SocialWalk tap ", 0) != 0 || std::sscanf(line.c_str(), "SocialWalk tap %*d %15s %63s", verb, name) != 2)
+            continue;
+        ++steps;
+        const std::string result = line.substr(line.find(" -> ") + 4);
+        if (std::string(verb) == "tap")
+            EXPECT_EQ(0u, result.find("hits " + std::string(name) + " ")) << line;
+        else if (std::string(verb) == "wait" || std::string(verb) == "gone" || std::string(verb) == "rect")
+            EXPECT_EQ(0u, result.find("ok ")) << line;
+    }
+    EXPECT_EQ(115u, steps) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk tap 114 wait LaunchScreen -> ok top Launch")) << output;
+    // The pictures.
+    std::vector<uint8_t> home;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/home.png", home, width, height));
+    ScreenRect frame;
+    frame.right = int(width);
+    frame.bottom = int(height);
+    for (const WalkScreen& screen : kWalkScreens)
+    {
+        const std::string png = bundle + "/home/Documents/" + screen.shot + ".png";
+        ExpectTitleDrawn(output, probe, screen.shot, png, screen.title);
         std::vector<uint8_t> rgba;
-        unsigned width = 0, height = 0;
-        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/walk_" + n + ".png", rgba, width, height)) << n;
-        ASSERT_EQ(640u, width);
-        // The screen draws more than its backdrop (the colour at its
-        // bottom-left corner): its title, rows, panels, buttons and labels
-        // (the player list the world's players, the profile the player's
-        // own record and cards).
-        const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
-        ScreenRect frame;
-        frame.right = int(width);
-        frame.bottom = int(height);
-        EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.999) << line;
+        unsigned w = 0, h = 0;
+        ASSERT_TRUE(ReadPng(png, rgba, w, h)) << png;
+        ASSERT_TRUE(w == width && h == height) << png;
+        const ScreenRect element = ProbeRect(output, probe, screen.element);
+        ASSERT_GT(element.right - element.left, 8) << ProbeLine(output, probe, std::string("rect ") + screen.element);
+        // The element is drawn (its labels, pictures or text stand out of
+        // its own face) where home shows something else.
+        EXPECT_GT(StandingPixels(rgba, width, height, element), 100) << screen.shot << " " << screen.element;
+        EXPECT_GT(DifferingShare(rgba, home, width, height, element), 0.5) << screen.shot << " " << screen.element;
+        EXPECT_GT(DifferingShare(rgba, home, width, height, frame), 0.3) << screen.shot;
     }
 }
 
@@ -669,6 +803,59 @@ std::string RunTapWalk(TestWorld& world, const std::string& account, const std::
 }
 
 } // namespace
+
+// A game server that stops answering under the friend list, by taps from
+// home in the playable world: home's Friends opens the list, whose friend
+// list request the world carries out and never answers. The waiting
+// overlay is up at once and its sign shows once the wait lasts; when the
+// request times out the log says so, the list closes, the overlay goes and
+// the network notice says the server cannot be reached; its OK leaves home
+// working (its mail button opens the mailbox with the world's mails).
+TEST(PlayerFriends, AFriendListTheGameServerNeverAnswersTimesOutClosesAndLeavesHomeWorking)
+{
+    TestWorld world("--hold FriendList");
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output =
+        RunTapWalk(world, "stranded",
+                   "wait ServerNoticePopup;tap OK;wait HomeScreen;press Friends;frames 20;waiting;signed;waiting;shot dead_waiting;"
+                   "wait TwoLabelPanel;waiting;stack;shot dead_notice;tap OK;gone TwoLabelPanel;wait HomeScreen;tap Tabs;wait MailboxScreen;"
+                   "wait 0000;shot dead_mailbox;tap Back;wait HomeScreen",
+                   &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    // The list waits under the overlay, its sign shown once the wait lasts.
+    EXPECT_NE(std::string::npos, output.find("SocialWalk tap 3 press Friends -> hits Friends top friends_and_requests")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk tap 6 signed -> ok top friends_and_requests")) << output;
+    EXPECT_TRUE(LinesInOrder(output, {"SocialWalk waiting True sign False", "SocialWalk waiting True sign True",
+                                      "SocialWalk shot dead_waiting top friends_and_requests",
+                                      "request /api/friend/list/mine #", "SocialWalk waiting False sign False"}));
+    // One friend list request, timed out after the requester's wait.
+    EXPECT_EQ(1u, CountConsoleLines(output, "request /api/friend/list/mine #")) << output;
+    const std::string failed = output.substr(output.find("request /api/friend/list/mine #"));
+    EXPECT_NE(std::string::npos, failed.substr(0, failed.find('\n')).find(" failed (the request timed out) in ")) << failed.substr(0, 200);
+    // The list closed under the notice, which names the fault; home's mail
+    // button works after its OK.
+    EXPECT_EQ("stack [Title home]", ProbeLine(output, probe, "stack")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "shown dead_notice").find("[The game server cannot be reached.]")) << output;
+    for (const char* step : {"tap 9 wait TwoLabelPanel -> ok top home", "tap 13 tap OK -> hits OK top home", "tap 14 gone TwoLabelPanel -> ok",
+                             "tap 16 tap Tabs -> hits Tabs top mailbox_in_tabs_popup", "tap 18 wait 0000 -> ok",
+                             "tap 20 tap Back -> hits Back top home", "tap 21 wait HomeScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The pictures: the sign's light panel and its text over the dimmed
+    // screen while the list waits, gone under the notice, whose title is
+    // drawn; the mailbox's title drawn after it.
+    const ScreenRect signBand{120, 264, 520, 276}, signText{150, 232, 490, 260};
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/dead_waiting.png", rgba, width, height));
+    EXPECT_GT(ShareNear(rgba, width, height, signBand, 230, 225, 210, 16), 0.9);
+    EXPECT_GT(StandingPixels(rgba, width, height, signText), 100);
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/dead_notice.png", rgba, width, height));
+    EXPECT_LT(ShareNear(rgba, width, height, signBand, 230, 225, 210, 16), 0.1);
+    ExpectTitleDrawn(output, probe, "dead_notice", bundle + "/home/Documents/dead_notice.png", "Notice");
+    ExpectTitleDrawn(output, probe, "dead_mailbox", bundle + "/home/Documents/dead_mailbox.png", "Mail");
+}
 
 // The mailbox by taps from home: home's mail button, the world's first
 // mail (it carries 50 gems), its claim button; the game server credits the
@@ -1159,31 +1346,6 @@ TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
     ASSERT_GT(line.top, 0) << ProbeLine(output, probe, "seen hello from the walk at");
     EXPECT_GT(ShareNear(rgba, width, height, line, 255, 255, 255, 60), 0.03) << ProbeLine(output, probe, "seen hello from the walk at");
 }
-
-namespace
-{
-// A tap walk from home in the playable world as one of the world's own
-// players (the password the world drew for it at its start).
-std::string RunVeteranWalk(TestWorld& world, const std::string& account, const std::string& role, const std::string& steps,
-                           std::string* bundle)
-{
-    const std::string password = world.VeteranPassword(account);
-    if (password.empty())
-        return "(the world has no player " + account + ")";
-    std::string error;
-    *bundle = MakeKitBundleWithProbe(
-        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
-        "korva-veteran-walk-", &error);
-    if (bundle->empty())
-        return "(no bundle) " + error;
-    std::string output;
-    RunPlayer("KORVA_WALK_PLAYER=\"" + account + " " + password + " " + role + "\" KORVA_TAP_WALK=\"" + steps + "\" KORVA_BUNDLE_PATH=" +
-                  *bundle + " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
-              "-frames 60000", &output);
-    WriteTextFile(*bundle + "/output.txt", output);
-    return output;
-}
-} // namespace
 
 // The territory by taps from home as the world's level-18 player (the
 // world's new player, at level 12, only gets the feature menu's low-level

@@ -4,21 +4,15 @@ using System.Collections.Generic;
 using KorvaEngine;
 using static ProbeSteps;
 
-// The screens of the social area one after another in the playable world,
-// opened by the paths the home screen's buttons open: the player logs in
-// (KORVA_WALK_PLAYER: "account password role"), creates its role and opens
-// home; then each screen of KORVA_WALK_SCREENS ("path;path;...", a leading
-// '+' for a popup) is opened, waited for, logged ("SocialWalk <n> <path> up
-// <True|False> top <name> popups <count> label [<text>]": the highest label
-// with a text) and shot (walk_<n>.png), then left by its own back or close
-// button when it has one (a tap through the raycast at the button) or by
-// the stack.
-//
+// Walks of the game's screens by taps in the playable world. With
+// KORVA_WALK_PLAYER ("account password role") and KORVA_TAP_WALK
+// ("step;step;...") the player logs in, creates its role and opens home,
+// then goes from home by taps (on across a log-out's level load to the
+// title); each step is logged ("SocialWalk tap <n> <step> -> <result> top
+// <name>").
 // With KORVA_LAUNCH_WALK ("step;step;...") the same steps start on the
 // title, before any log-in (the probe lives on across the level loads).
-// With KORVA_TAP_WALK ("step;step;...") the player goes from home by taps
-// instead; each step is logged ("SocialWalk tap <n> <step> -> <result> top
-// <name>"):
+// The steps:
 //   tap NAME     a tap through the UI camera's raycast at the active object
 //                of that name (with a collider) on the notice slot, the front popup or the
 //                top screen; the result names what the ray hit
@@ -52,6 +46,7 @@ using static ProbeSteps;
 //   seconds N    N seconds of real time pass
 //   timescale N  the game's time scale set to N (0 stops the game's time)
 //   waiting      "SocialWalk waiting <overlay up> sign <its sign shown>"
+//   signed       until the waiting overlay's sign shows
 //   release      the text entry's selection ends (the keyboard closes), as a
 //                tap beside it ends it
 //   click NAME   a tap through the raycast like `tap`, whose hit object gets
@@ -82,19 +77,11 @@ public class SocialWalkProbe : MonoBehaviour
 {
     static void Log(string line) { Console.WriteLine("SocialWalk " + line); }
 
-    // The messages of the buttons that leave a screen.
-    static readonly string[] LeaveMessages = { "OnBack", "Back", "OnClose", "Close", "OnConfirm", "OnChoice0", "OnButton0", "OnCancel" };
-
     static bool s_Walking;
-
-    // How long each frame of a screen's wait for its answers sleeps (beside
-    // the probes' own pacing).
-    const int AnswerWaitSleepMs = 25;
 
     void Start()
     {
         string[] player = (Environment.GetEnvironmentVariable("KORVA_WALK_PLAYER") ?? "").Split(' ');
-        string screens = Environment.GetEnvironmentVariable("KORVA_WALK_SCREENS") ?? "";
         string taps = Environment.GetEnvironmentVariable("KORVA_TAP_WALK") ?? "";
         string launch = Environment.GetEnvironmentVariable("KORVA_LAUNCH_WALK") ?? "";
         if (launch.Length > 0)
@@ -115,21 +102,25 @@ public class SocialWalkProbe : MonoBehaviour
         }
         if (player.Length == 3 && taps.Length > 0)
         {
-            StartCoroutine(Run(player[0], player[1], player[2], new string[0], taps.Split(';')));
+            // A walk that logs out goes on from the title the log-out loads:
+            // the start scene's new probe leaves the walk to this one.
+            if (s_Walking)
+            {
+                Destroy(gameObject);
+                return;
+            }
+            s_Walking = true;
+            DontDestroyOnLoad(gameObject);
+            StartCoroutine(Run(player[0], player[1], player[2], taps.Split(';')));
             return;
         }
-        if (player.Length != 3 || screens.Length == 0)
-        {
-            Log("needs KORVA_WALK_PLAYER=\"account password role\" and KORVA_WALK_SCREENS");
-            Application.Quit();
-            return;
-        }
-        StartCoroutine(Run(player[0], player[1], player[2], screens.Split(';'), new string[0]));
+        Log("needs KORVA_WALK_PLAYER=\"account password role\" and KORVA_TAP_WALK, or KORVA_LAUNCH_WALK");
+        Application.Quit();
     }
 
     void Update() { Pace(); }
 
-    IEnumerator Run(string account, string password, string role, string[] screens, string[] taps)
+    IEnumerator Run(string account, string password, string role, string[] taps)
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         PlatformResult login = null;
@@ -156,8 +147,6 @@ public class SocialWalkProbe : MonoBehaviour
         yield return StartCoroutine(Frames(10));
         CloseAllPopups();
         Log("home " + (home != null && home.LoadDone) + " login " + (login != null ? login.code.ToString() : "none"));
-        for (int i = 0; i < screens.Length; ++i)
-            yield return StartCoroutine(Walk(i, screens[i]));
         for (int i = 0; i < taps.Length; ++i)
             yield return StartCoroutine(Step(i, taps[i].Trim()));
         Log("done");
@@ -185,72 +174,6 @@ public class SocialWalkProbe : MonoBehaviour
             else
                 stack.ClosePopup(front);
         }
-    }
-
-    IEnumerator Walk(int n, string entry)
-    {
-        ScreenStack stack = ScreenStack.Instance();
-        // A notice the home screen put up on its reveal is closed first.
-        CloseAllPopups();
-        for (int i = 0; i < 5 && stack.screens.Count > 1 && stack.Top() != null && stack.Top().GetComponentInChildren<HomeScreen>() == null; ++i)
-        {
-            Log(n + " closes " + stack.Top().name);
-            stack.Back(stack.Top());
-            yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded(), 10));
-        }
-        bool popup = entry.StartsWith("+");
-        string path = popup ? entry.Substring(1) : entry;
-        GameObject home = stack.Top();
-        GameObject opened = null;
-        bool answered = false;
-        if (popup)
-            stack.OpenOverlay(path, o => { opened = o; answered = true; });
-        else
-            stack.OpenWithCallback(path, o => { opened = o; answered = true; });
-        yield return StartCoroutine(Until(() => answered));
-        // The screen's own answers and its opening motion. Once the motion
-        // has ended, the frames of the four seconds only wait for answers
-        // that come in wall time and draw the same screen: each sleeps a
-        // little, so that fewer are drawn for nothing.
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (clock.Elapsed.TotalSeconds < 4 || !ProbeSteps.TransitionEnded())
-        {
-            if (clock.Elapsed.TotalSeconds > 30)
-                break;
-            Waiting();
-            if (ProbeSteps.TransitionEnded())
-                System.Threading.Thread.Sleep(AnswerWaitSleepMs);
-            yield return null;
-        }
-        yield return StartCoroutine(Frames(5));
-        bool up = opened != null && opened.activeInHierarchy && (popup ? stack.popupQueue.Contains(opened) : stack.Top() == opened);
-        UITextWidget label = HighestLabel(opened);
-        GameObject top = stack.Top();
-        Log(n + " " + entry + " up " + up + " top " + (top != null ? top.name : "none") + " popups " + stack.popupQueue.Count + " label [" +
-            (label != null ? label.Text.Replace("\n", "|") : "") + "]");
-        Application.CaptureScreenshot("walk_" + n + ".png");
-        yield return StartCoroutine(Frames(3));
-        // Left as a player leaves it: its own button, else the stack.
-        string left = "none";
-        if (opened != null)
-        {
-            try
-            {
-                Transform button = LeaveButton(opened);
-                if (button != null)
-                    left = TapThrough(button);
-            }
-            catch (Exception e)
-            {
-                left = "threw " + e.GetType().Name + " " + e.StackTrace.Replace("\n", " | ");
-            }
-        }
-        yield return StartCoroutine(Frames(5));
-        CloseAllPopups();
-        if (!popup && opened != null && stack.Top() == opened)
-            stack.Back(opened);
-        yield return StartCoroutine(Until(() => stack.Top() == home && ProbeSteps.TransitionEnded(), 20));
-        Log(n + " left " + left + " back home " + (stack.Top() == home));
     }
 
     // Where a tap walk looks: the front popup, then the top screen.
@@ -617,6 +540,20 @@ public class SocialWalkProbe : MonoBehaviour
             Time.timeScale = scale;
             result = "ok " + Time.timeScale.ToString(System.Globalization.CultureInfo.InvariantCulture);
         }
+        else if (verb == "signed")
+        {
+            // Until the waiting overlay's sign shows (it comes after its
+            // moment of real time, however slowly frames are drawn).
+            yield return StartCoroutine(Until(() => {
+                GameObject blocker = stack.transitionBlocker;
+                WaitingSign shown = blocker != null ? blocker.GetComponent<WaitingSign>() : null;
+                return shown != null && shown.Shown;
+            }, 20));
+            GameObject overlay = stack.transitionBlocker;
+            WaitingSign sign = overlay != null ? overlay.GetComponent<WaitingSign>() : null;
+            result = sign != null && sign.Shown ? "ok" : "timed out";
+            yield return StartCoroutine(Frames(3));
+        }
         else if (verb == "waiting")
         {
             // The screen stack's waiting overlay and whether its sign shows.
@@ -876,15 +813,6 @@ public class SocialWalkProbe : MonoBehaviour
             if (line.gameObject.activeInHierarchy && !string.IsNullOrEmpty(line.Text))
                 texts.Append("[").Append(line.Text.Replace("\n", "|")).Append("]");
         return texts.ToString();
-    }
-
-    static Transform LeaveButton(GameObject screen)
-    {
-        foreach (string message in LeaveMessages)
-            foreach (UITriggerMessage trigger in screen.GetComponentsInChildren<UITriggerMessage>())
-                if (trigger.messageName == message && trigger.gameObject.activeInHierarchy && trigger.GetComponent<Collider>() != null)
-                    return trigger.transform;
-        return null;
     }
 
     // A screen coordinate with one decimal.

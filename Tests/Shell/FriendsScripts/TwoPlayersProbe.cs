@@ -18,7 +18,8 @@ using static ProbeSteps;
 // player creates a group; the second applies; the first accepts. Each logs
 // ("TwoPlayers <what>") what it saw; the peers' records show the rest.
 // Before all that the first player writes the second a mail in its
-// mailbox's form; the second, once the world has it, opens its mailbox from
+// mailbox's form (both fields typed through the run's input and the
+// on-screen keyboard); the second, once the world has it, opens its mailbox from
 // home and finds the mail's row. Screenshots: actions.png (the
 // player-action popup), info.png (the player's card), requests.png (the
 // request from the first player), friends.png (the friend list with the
@@ -318,8 +319,18 @@ public class TwoPlayersProbe : MonoBehaviour
         MailComposePanel form = null;
         yield return StartCoroutine(Until(() => (form = FindObjectOfType(typeof(MailComposePanel)) as MailComposePanel) != null, 20));
         yield return StartCoroutine(Frames(5));
-        form.receiverInput.SetText(other);
-        form.contentInput.SetText(MailText);
+        // The two fields are typed as a player types them: the run's input
+        // taps each field where its box lies (the box is logged for the
+        // test to check the taps' point), the on-screen keyboard comes up,
+        // the input types the text and presses Done. The form's lines say
+        // when the input may go on.
+        LogBox("mail.receiver", form.receiverCollider);
+        LogBox("mail.content", form.contentCollider);
+        Log("compose form up");
+        yield return StartCoroutine(TypedByKeyboard(form.receiverInput, "receiver"));
+        yield return StartCoroutine(TypedByKeyboard(form.contentInput, "content"));
+        yield return StartCoroutine(Frames(5));
+        Log("mail typed [" + form.receiverInput.GetText() + "] [" + form.contentInput.GetText() + "]");
         Log("send mail tap " + TapThrough(Deep(form.transform, "Send")));
         Transform ok = null;
         yield return StartCoroutine(Until(() => (ok = FrontNamed("OK")) != null && Popup<TwoLabelPanel>() != null && ProbeSteps.TransitionEnded(), 20));
@@ -328,6 +339,35 @@ public class TwoPlayersProbe : MonoBehaviour
         Log("mail sent tap " + TapThrough(ok));
         yield return StartCoroutine(Until(() => FindObjectOfType(typeof(MailComposePanel)) == null && Popup<TwoLabelPanel>() == null, 20));
         yield return StartCoroutine(LeaveMailbox(mailbox));
+    }
+
+    // Until the entry's on-screen keyboard is up (the input's tap on the
+    // field) and then done (the input's text typed and its Done pressed),
+    // each logged: "<what> keyboard up <True|False>", "<what> typed [text]".
+    IEnumerator TypedByKeyboard(UITextEntry entry, string what)
+    {
+        yield return StartCoroutine(Until(() => entry.IsSelected() && entry.keyboard != null, 30));
+        Log(what + " keyboard up " + (entry.IsSelected() && entry.keyboard != null));
+        yield return StartCoroutine(Until(() => !entry.IsSelected(), 30));
+        yield return StartCoroutine(Frames(3));
+        Log(what + " typed [" + entry.GetText() + "]");
+    }
+
+    // "rect <what> <l t r b>": the box collider's screen rectangle (top-left
+    // origin), where a tap reaches it.
+    static void LogBox(string what, BoxCollider box)
+    {
+        Camera camera = UiCamera();
+        if (box == null || camera == null)
+        {
+            Log("rect " + what + " none");
+            return;
+        }
+        Transform t = box.transform;
+        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(box.center + new Vector3(-box.size.x / 2f, box.size.y / 2f, 0f)));
+        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(box.center + new Vector3(box.size.x / 2f, -box.size.y / 2f, 0f)));
+        Log("rect " + what + " " + N(Mathf.Min(a.x, b.x)) + " " + N(Screen.height - Mathf.Max(a.y, b.y)) + " " + N(Mathf.Max(a.x, b.x)) + " " +
+            N(Screen.height - Mathf.Min(a.y, b.y)));
     }
 
     // The other player's mail in the mailbox: its row, unread, with the
@@ -463,11 +503,14 @@ public class TwoPlayersProbe : MonoBehaviour
         return null;
     }
 
-    // The label's link message, as a tap on the link sends it.
+    // A tap through the raycast at the sender's name link of the line
+    // ("link tap hits <what>"), whose click sends the label its link
+    // message; until the player-action popup is up (bounded).
     IEnumerator OpenActions(ChatLine line, RichTextLink link)
     {
-        line.OnLinkClicked(link.gameObject);
-        yield return StartCoroutine(Until(() => Popup<PlayerActionsPopup>() != null));
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded(), 20));
+        Log("link tap " + TapThrough(link.transform));
+        yield return StartCoroutine(Until(() => Popup<PlayerActionsPopup>() != null, 20));
         yield return null;
     }
 
