@@ -1071,8 +1071,10 @@ TEST(PlayerLogin, TheKitsCodeEntryBindingAccountMenuRoleNamesAndServerRowsOpenIn
         "KitFormsProbe: code panel: ten characters: notice code.thanks input cleared True\n",
         "KitFormsProbe: bind panel: loaded True name AccountBindPanel inputs True same True\n",
         "KitFormsProbe: bind panel: closed with 0 gone True\n",
-        "KitFormsProbe: bind form: inputs True hints [",
-        "KitFormsProbe: password form: inputs True\n",
+        // The forms show their hints as they first show, with nothing
+        // calling them from outside.
+        "KitFormsProbe: bind form: inputs True hints [At least 4 characters.] [Keep your password to yourself.]\n",
+        "KitFormsProbe: password form: inputs True hints [At least 4 characters.] [Keep your password to yourself.]\n",
         "KitFormsProbe: role lists: 4 3 3\n",
         "KitFormsProbe: role name gender 0: listed\n",
         "KitFormsProbe: role name gender 1: listed\n",

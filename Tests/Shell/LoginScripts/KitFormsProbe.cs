@@ -135,7 +135,7 @@ public class KitFormsProbe : MonoBehaviour
         menu.OpenFirst();
         yield return StartCoroutine(Until(() => Shown<AccountBindForm>() != null));
         AccountBindForm bindForm = Shown<AccountBindForm>();
-        bindForm.OnStart();
+        yield return StartCoroutine(Frames(2));
         Say("bind form: inputs " + (bindForm.accountInput != null && bindForm.passwordInput != null && bindForm.thirdInput != null) +
             " hints [" + bindForm.firstHint.Text + "] [" + bindForm.secondHint.Text + "]");
         yield return StartCoroutine(Shot("bind_form", bindForm, "Bind"));
@@ -144,9 +144,10 @@ public class KitFormsProbe : MonoBehaviour
         menu.OpenSecond();
         yield return StartCoroutine(Until(() => Shown<PasswordChangeForm>() != null));
         PasswordChangeForm change = Shown<PasswordChangeForm>();
-        change.OnStart();
+        yield return StartCoroutine(Frames(2));
         Say("password form: inputs " + (change.accountInput != null && change.currentPasswordInput != null && change.newPasswordInput != null &&
-                                          change.repeatInput != null));
+                                          change.repeatInput != null) +
+            " hints [" + change.firstHint.Text + "] [" + change.secondHint.Text + "]");
         yield return StartCoroutine(Shot("password_form", change, "Change"));
         change.OnBack();
         yield return StartCoroutine(Frames(10));

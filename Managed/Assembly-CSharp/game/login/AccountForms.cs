@@ -116,7 +116,10 @@ public class AccountBindForm : MonoBehaviour
 
     static ScreenCallback s_Alert;
 
-    // The hints, and the entries' default texts in the player's locale.
+    // The hints, and the entries' default texts in the player's locale, as
+    // the form first shows.
+    void Start() { OnStart(); }
+
     public void OnStart()
     {
         AccountChecks.ShowHints(firstHint, secondHint);
@@ -158,7 +161,10 @@ public class PasswordChangeForm : MonoBehaviour
 
     static ScreenCallback s_Alert;
 
-    // The hints, and the entries' default texts in the player's locale.
+    // The hints, and the entries' default texts in the player's locale, as
+    // the form first shows.
+    void Start() { OnStart(); }
+
     public void OnStart()
     {
         AccountChecks.ShowHints(firstHint, secondHint);
