@@ -31,6 +31,7 @@ void BitStream::WriteUInt32Fresh(HeldCursor& cursor, uint32_t value)
     m_HeldTake = takes.fetch_add(1, std::memory_order_relaxed) + 1;
     cursor.take = m_HeldTake.take;
     cursor.fill = unsigned(m_BitsUsed % 8);
+    cursor.bits = m_BitsUsed;
     cursor.word = (uint64_t)m_Data[at] << 56;
     cursor.out = m_Data.data() + at;
     cursor.last = m_Data.data() + m_Data.size() - 8;

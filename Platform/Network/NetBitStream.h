@@ -87,6 +87,7 @@ public:
         uint8_t* out = nullptr;  // the byte holding the next bit
         uint8_t* last = nullptr; // the last place a word fits
         unsigned fill = 0;       // the bits used of that byte
+        size_t bits = 0;         // the stream's bit count
     };
     // Whether the cursor is the stream's state (nothing but its own writes
     // since it was taken) with room for one more write.
@@ -107,7 +108,10 @@ public:
         // value alone, so no write waits on the one before.
         cursor.word = bits << 32;
         cursor.out += 4;
-        m_BitsUsed += 32;
+        // The count is stored, never read back here: the cursor's copy is
+        // the one the next write adds to.
+        cursor.bits += 32;
+        m_BitsUsed = cursor.bits;
     }
     // The first write of a cursor, or one whose cursor is stale or out of
     // room: the cursor taken afresh at the stream's end (with room for a
