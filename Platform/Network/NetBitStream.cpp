@@ -1,5 +1,6 @@
 #include "Platform/Network/NetBitStream.h"
 
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -17,6 +18,24 @@ void BitStream::Reset()
     m_Data.clear();
     m_BitsUsed = 0;
     m_ReadOffset = 0;
+    m_HeldTake = 0;
+}
+
+void BitStream::WriteUInt32Fresh(HeldCursor& cursor, uint32_t value)
+{
+    static std::atomic<uint64_t> takes{0};
+    // Room for a run of held writes, as Reserve keeps it for one.
+    const size_t at = m_BitsUsed / 8;
+    if (m_Data.size() < at + 64)
+        Grow(at + 64);
+    m_HeldTake = takes.fetch_add(1, std::memory_order_relaxed) + 1;
+    cursor.take = m_HeldTake.take;
+    cursor.fill = unsigned(m_BitsUsed % 8);
+    cursor.bits = m_BitsUsed;
+    cursor.word = (uint64_t)m_Data[at] << 56;
+    cursor.out = m_Data.data() + at;
+    cursor.last = m_Data.data() + m_Data.size() - 8;
+    AppendHeld(cursor, value);
 }
 
 void BitStream::Grow(size_t bytes)

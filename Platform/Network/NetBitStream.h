@@ -70,6 +70,54 @@ public:
     void WriteUInt32s(const uint32_t* values, size_t count);
     void WriteFloats(const float* values, size_t count);
 
+    // A cursor that a writer of one value per call (the serializer's plain
+    // writes) keeps across its calls: where the next byte goes and the bits
+    // of the partial byte there (at the top of the word, zeros below).
+    // Reading that byte back from the buffer instead waits for the previous
+    // call's wider store to reach the cache. Each write through the cursor
+    // leaves the buffer and the bit count complete, as any other write
+    // does, so every read of the stream sees it as it is. Any other write,
+    // a Reset, a copy or move of the stream, or another cursor taken on it,
+    // makes the cursor stale; its next write finds that and takes it
+    // afresh from the stream.
+    struct HeldCursor
+    {
+        uint64_t take = UINT64_MAX; // none yet: never a take (the stream counts them from 1, 0 for none)
+        uint64_t word = 0;
+        uint8_t* out = nullptr;  // the byte holding the next bit
+        uint8_t* last = nullptr; // the last place a word fits
+        unsigned fill = 0;       // the bits used of that byte
+        size_t bits = 0;         // the stream's bit count
+    };
+    // Whether the cursor is the stream's state (nothing but its own writes
+    // since it was taken) with room for one more write.
+    bool IsHeld(const HeldCursor& cursor) const { return m_HeldTake == cursor.take && cursor.out <= cursor.last; }
+    // One write through a cursor that IsHeld: the bits of WriteUInt32
+    // (WriteFloat) of the value.
+    void AppendHeld(HeldCursor& cursor, uint32_t value)
+    {
+        const uint64_t bits = ((uint64_t)value << 32) >> cursor.fill;
+        uint64_t bytes = cursor.word | bits;
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        bytes = __builtin_bswap64(bytes);
+#endif
+        // The word is stored whole, so the bytes past the last bit stay zero.
+        std::memcpy(cursor.out, &bytes, 8);
+        // The next partial byte holds only this value's low bits (the kept
+        // ones went out with the four bytes): the next word comes from the
+        // value alone, so no write waits on the one before.
+        cursor.word = bits << 32;
+        cursor.out += 4;
+        // The count is stored, never read back here: the cursor's copy is
+        // the one the next write adds to.
+        cursor.bits += 32;
+        m_BitsUsed = cursor.bits;
+    }
+    // The first write of a cursor, or one whose cursor is stale or out of
+    // room: the cursor taken afresh at the stream's end (with room for a
+    // run), then the write.
+    void WriteUInt32Fresh(HeldCursor& cursor, uint32_t value);
+
     bool ReadBit(bool& bit);
     // Reads bitCount bits into data in the layout WriteBits wrote them;
     // false (nothing consumed) when fewer remain.
@@ -133,6 +181,7 @@ public:
 #endif
             std::memcpy(m_Out, &word, 8);
             m_Stream.m_BitsUsed = size_t(m_Out - m_Stream.m_Data.data()) * 8 + m_Fill;
+            m_Stream.m_HeldTake = 0;
             m_Out = nullptr;
         }
 
@@ -189,12 +238,16 @@ private:
     // `extra`), and every byte past the last bit written is zero: a write
     // ORs its bits into a 64-bit word there without a check of what
     // follows, and the bytes in use are the first GetNumberOfBytesUsed.
+    // Every write but a held cursor's reserves first, which makes the held
+    // cursors stale: the write may change the byte they keep.
     void Reserve(size_t extra)
     {
+        m_HeldTake = 0;
         if (m_Data.size() < m_BitsUsed / 8 + extra + 8)
             Grow(m_BitsUsed / 8 + extra + 8);
     }
     void Grow(size_t bytes);
+
     // Appends the bitCount (at most 57) highest bits of `bits`; the bits
     // below them are zero. Of the word written only its first byte holds
     // bits already (the rest is past the last bit), so that byte alone is
@@ -216,6 +269,36 @@ private:
     std::vector<uint8_t> m_Data;
     size_t m_BitsUsed = 0;
     size_t m_ReadOffset = 0;
+    // The take of the held cursor that is the stream's state (0 for none):
+    // every cursor taken gets a take of its own, from a count shared by all
+    // streams, and every other write sets none. A stream copied, moved or
+    // assigned has none (a cursor points into the buffer it was taken on),
+    // nor has the stream moved from.
+    struct HeldTake
+    {
+        uint64_t take = 0;
+        HeldTake() = default;
+        HeldTake(const HeldTake&) {}
+        HeldTake(HeldTake&& from) noexcept { from.take = 0; }
+        HeldTake& operator=(const HeldTake&)
+        {
+            take = 0;
+            return *this;
+        }
+        HeldTake& operator=(HeldTake&& from) noexcept
+        {
+            take = 0;
+            from.take = 0;
+            return *this;
+        }
+        HeldTake& operator=(uint64_t value)
+        {
+            take = value;
+            return *this;
+        }
+        bool operator==(uint64_t value) const { return take == value; }
+    };
+    HeldTake m_HeldTake;
 };
 
 // The kit's string compressor: at most limit - 1 bytes of a text are kept

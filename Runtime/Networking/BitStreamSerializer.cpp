@@ -5,16 +5,10 @@
 
 #include "Platform/Network/NetBitStream.h"
 
-BitStreamSerializer::BitStreamSerializer(NetKit::BitStream& stream, bool isReading)
-    : m_Stream(stream), m_IsReading(isReading)
+void BitStreamSerializer::WriteFresh(uint32_t bits)
 {
-}
-
-BitStreamSerializer::BitStreamSerializer(NetKit::BitStream& stream, std::vector<uint8_t>* newBaseline,
-                                         const uint8_t* baseline, size_t baselineSize, bool isReading)
-    : m_Stream(stream), m_Baseline(baseline), m_BaselineSize(baseline ? baselineSize : 0), m_NewBaseline(newBaseline),
-      m_IsReading(isReading)
-{
+    m_Stream.WriteUInt32Fresh(m_Cursor, bits);
+    m_Changed = true;
 }
 
 // A record past the baseline's end reads as zero; the position still moves

@@ -6,6 +6,7 @@
 // this pass's values are recorded as the next baseline.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,18 @@ public:
     // Strings keep at most this many bytes less one.
     static const int kStringLimit = 4096;
 
-    BitStreamSerializer(NetKit::BitStream& stream, bool isReading);
+    // Inline, so that a serializer on the caller's stack stays its own (its
+    // cursor can then live in registers across the caller's writes).
+    BitStreamSerializer(NetKit::BitStream& stream, bool isReading)
+        : m_Stream(stream), m_IsReading(isReading), m_PlainWrite(!isReading)
+    {
+    }
     BitStreamSerializer(NetKit::BitStream& stream, std::vector<uint8_t>* newBaseline, const uint8_t* baseline,
-                        size_t baselineSize, bool isReading);
+                        size_t baselineSize, bool isReading)
+        : m_Stream(stream), m_Baseline(baseline), m_BaselineSize(baseline ? baselineSize : 0),
+          m_NewBaseline(newBaseline), m_IsReading(isReading), m_PlainWrite(!newBaseline && !isReading)
+    {
+    }
 
     bool IsReading() const { return m_IsReading; }
     bool IsWriting() const { return !m_IsReading; }
@@ -34,23 +44,24 @@ public:
     void Serialize(char& value);
     void Serialize(short& value);
     // The plain write of an int or a float (no baseline) is inline: state
-    // streams are mostly these, written one after another.
+    // streams are mostly these, written one after another, so they go
+    // through a cursor of the stream's that the serializer keeps.
     void Serialize(int& value)
     {
-        if (!m_NewBaseline && !m_IsReading)
+        if (m_PlainWrite)
         {
-            m_Stream.WriteUInt32((uint32_t)value);
-            m_Changed = true;
+            WriteHeld((uint32_t)value);
             return;
         }
         SerializeCoded(value);
     }
     void Serialize(float& value, float maxDelta)
     {
-        if (!m_NewBaseline && !m_IsReading)
+        if (m_PlainWrite)
         {
-            m_Stream.WriteFloat(value);
-            m_Changed = true;
+            uint32_t bits;
+            std::memcpy(&bits, &value, 4);
+            WriteHeld(bits);
             return;
         }
         SerializeCoded(value, maxDelta);
@@ -76,6 +87,16 @@ public:
     void Serialize(uint8_t* data, size_t length);
 
 private:
+    // A plain write through the kept cursor. Only the first write of a
+    // cursor (or one the stream made stale) marks the pass changed: a held
+    // cursor has written before.
+    void WriteHeld(uint32_t bits)
+    {
+        if (__builtin_expect(!m_Stream.IsHeld(m_Cursor), 0))
+            return WriteFresh(bits);
+        m_Stream.AppendHeld(m_Cursor, bits);
+    }
+    void WriteFresh(uint32_t bits);
     void SerializeCoded(int& value);
     void SerializeCoded(float& value, float maxDelta);
     template <class T> T TakeBaseline();
@@ -86,6 +107,7 @@ private:
     void SerializeValue(T& value, Same same, Write write, Read read);
 
     NetKit::BitStream& m_Stream;
+    NetKit::BitStream::HeldCursor m_Cursor;
     const uint8_t* m_Baseline = nullptr;
     size_t m_BaselineSize = 0;
     size_t m_BaselineRead = 0;
@@ -93,5 +115,7 @@ private:
     size_t m_NewBaselineWrite = 0;
     bool m_Changed = false;
     bool m_IsReading;
+    // Writing without a baseline: the one test of the inline writes.
+    bool m_PlainWrite;
     bool m_Ok = true;
 };

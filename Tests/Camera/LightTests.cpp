@@ -409,6 +409,17 @@ TEST_F(LightTest, ShortAndLongLightListsAppendWholeSetsOfEqualBytes)
         ASSERT_EQ(buffer.size(), second + s.GetByteSize()) << count;
         EXPECT_EQ(std::memcmp(buffer.data() + first, buffer.data() + second, s.GetByteSize()), 0) << count;
     }
+    // A cleared buffer keeps its room and the bytes in it: a short set built
+    // over a long one's bytes is the same bytes as in a new buffer.
+    LightSetBuffer fresh, reused;
+    BuildForwardLightSet(reused, indices.data(), 40, set, node, false, false, false, 2, false, ColorRGBAf(1, 1, 1, 1));
+    reused.clear();
+    for (LightSetBuffer* buffer : {&fresh, &reused})
+        for (int count : {3, 1})
+            BuildForwardLightSet(*buffer, indices.data(), count, set, node, false, false, false, 2, false,
+                                 ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
+    ASSERT_EQ(reused.size(), fresh.size());
+    EXPECT_EQ(std::memcmp(reused.data(), fresh.data(), fresh.size()), 0);
 }
 
 TEST_F(LightTest, DirectionalLightsBecomeTheMainLightOrSHAndVertexLitKeepsTheDeviceLimit)

@@ -145,6 +145,167 @@ TEST(NetKitBitStream, ARunOfValuesAppendsTheBitsOfItsSingleWrites)
         }
 }
 
+// The serializer's plain writes go through a cursor it keeps across calls.
+// Mixed at random with every other access to its stream (the stream's own
+// writes of each kind, a write cursor, runs, appends from and into other
+// streams, reads, a Reset, copies, moves and assignments of the stream, and
+// a second serializer on it), they leave the same bytes, bit counts and
+// read results at every step as the stream's plain writes of the same
+// values do.
+TEST(BitStreamSerializer, PlainWritesMixedWithEveryOtherAccessMatchTheStreamsOwnWrites)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int sequence = 0; sequence < 300; ++sequence)
+    {
+        NetKit::BitStream held, plain;
+        for (int i = 0; i < int(next() % 8); ++i) // every starting offset
+        {
+            held.Write1();
+            plain.Write1();
+        }
+        BitStreamSerializer serializer(held, false), other(held, false);
+        bool wrote = false;
+        for (int step = 0; step < 60; ++step)
+        {
+            const uint32_t value = next() * 2654435761u;
+            float number;
+            std::memcpy(&number, &value, 4);
+            const unsigned op = next() % 16;
+            const int repeat = 1 + int(next() % 6);
+            for (int r = 0; r < repeat; ++r)
+                switch (op)
+                {
+                case 0:
+                case 1:
+                case 2:
+                {
+                    int v = int(value + uint32_t(r));
+                    serializer.Serialize(v);
+                    plain.WriteUInt32(uint32_t(v));
+                    wrote = true;
+                    break;
+                }
+                case 3:
+                {
+                    float f = number + float(r);
+                    serializer.Serialize(f, 0.5f);
+                    plain.WriteFloat(f);
+                    wrote = true;
+                    break;
+                }
+                case 4:
+                {
+                    int v = int(value ^ uint32_t(r)); // another serializer's cursor on the same stream
+                    other.Serialize(v);
+                    plain.WriteUInt32(uint32_t(v));
+                    break;
+                }
+                case 5:
+                    held.WriteBit(value & (1u << r));
+                    plain.WriteBit(value & (1u << r));
+                    break;
+                case 6:
+                    held.WriteUInt8(uint8_t(value >> r));
+                    plain.WriteUInt8(uint8_t(value >> r));
+                    held.WriteUInt16(uint16_t(value));
+                    plain.WriteUInt16(uint16_t(value));
+                    held.WriteUInt64(uint64_t(value) << r);
+                    plain.WriteUInt64(uint64_t(value) << r);
+                    break;
+                case 7:
+                    held.WriteField(value, 1 + value % 31);
+                    plain.WriteField(value, 1 + value % 31);
+                    held.WriteBytes(&value, size_t(r % 5));
+                    plain.WriteBytes(&value, size_t(r % 5));
+                    break;
+                case 8:
+                {
+                    const uint32_t run[3] = {value, ~value, value >> r};
+                    held.WriteUInt32s(run, size_t(r % 4));
+                    plain.WriteUInt32s(run, size_t(r % 4));
+                    break;
+                }
+                case 9:
+                {
+                    NetKit::BitStream::Writer writer(held, 8);
+                    writer.WriteUInt16(uint16_t(value));
+                    writer.WriteUInt32(value + uint32_t(r));
+                    plain.WriteUInt16(uint16_t(value));
+                    plain.WriteUInt32(value + uint32_t(r));
+                    break;
+                }
+                case 10:
+                {
+                    const NetKit::BitStream source = StreamFromBits(std::string(size_t(r), '1') + "0");
+                    held.WriteFrom(source);
+                    plain.WriteFrom(source);
+                    NetKit::BitStream a = StreamFromBits("10110"), b = StreamFromBits("10110");
+                    a.ReadInto(held, size_t(r % 5));
+                    b.ReadInto(plain, size_t(r % 5));
+                    break;
+                }
+                case 11:
+                {
+                    // Reads move only the read offset; both streams read alike.
+                    uint32_t a = 0, b = 0;
+                    held.SetReadOffset(value % (held.GetNumberOfBitsUsed() + 1));
+                    plain.SetReadOffset(value % (plain.GetNumberOfBitsUsed() + 1));
+                    EXPECT_EQ(held.ReadUInt32(a), plain.ReadUInt32(b));
+                    EXPECT_EQ(a, b);
+                    break;
+                }
+                case 12:
+                    if (r == 0 && next() % 4 == 0)
+                    {
+                        held.Reset();
+                        plain.Reset();
+                    }
+                    break;
+                case 13:
+                {
+                    // Assigned a longer copy of itself: a new buffer.
+                    NetKit::BitStream copy = held;
+                    copy.Write1();
+                    held = copy;
+                    plain.Write1();
+                    break;
+                }
+                case 14:
+                {
+                    // Moved out and back: the same buffer, a stale cursor.
+                    // A write to the stream moved from in between leaves
+                    // the moved stream's buffer alone.
+                    NetKit::BitStream moved = std::move(held);
+                    int v = int(value);
+                    serializer.Serialize(v);
+                    held = std::move(moved);
+                    break;
+                }
+                default:
+                {
+                    // A copy taken mid-run is the stream as it stands, and
+                    // writes to it leave the stream alone.
+                    NetKit::BitStream copy = held;
+                    ASSERT_EQ(StreamBits(copy), StreamBits(plain));
+                    copy.WriteUInt32(value);
+                    break;
+                }
+                }
+            ASSERT_EQ(held.GetNumberOfBitsUsed(), plain.GetNumberOfBitsUsed()) << sequence << " step " << step;
+            ASSERT_EQ(StreamBits(held), StreamBits(plain)) << sequence << " step " << step << " op " << op;
+            const size_t used = held.GetNumberOfBitsUsed();
+            if (used > 0) // a Reset stream has no buffer until its next write
+                ASSERT_EQ(0, held.GetData()[used / 8] & (0xFF >> (used % 8))) << "bits past the end stay zero";
+        }
+        // Every plain write is a change, the held ones too.
+        EXPECT_EQ(serializer.HasChanged(), wrote) << sequence;
+    }
+}
+
 TEST(NetKitBitStream, ReadsNeverPassTheEnd)
 {
     NetKit::BitStream stream = StreamFromBits("1011");

@@ -308,48 +308,24 @@ void ComputeLightImportance(const int32_t* lightIndices, int count, const Visibl
     FillImportance(lightIndices, count, lights, point, out.data(), AllSelectionsCached(lightIndices, count, lights));
 }
 
-void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[27], float weight)
+namespace
 {
-    const Light& light = *record.light;
-    // The record's cached values when they are its light's (see
-    // CacheLightSelection), else the light's own.
-    const bool cached = record.selectionLight == &light;
-    const Vector3f center = node.worldAABB.m_Center;
-    Vector3f direction;
-    float k = cached ? record.selectionColor[3] : light.GetIntensity();
-    if (record.type == kLightDirectional)
-        direction = -light.GetWorldDirection();
-    else
-    {
-        const Vector3f offset =
-            (cached ? Vector3f(record.selectionPlace[0], record.selectionPlace[1], record.selectionPlace[2])
-                    : light.GetWorldPosition()) -
-            center;
-        const float length = Magnitude(offset);
-        if (length > 1e-5f)
-        {
-            // offset / length, the three divisions in one.
-            alignas(16) float quotient[4];
-            _mm_store_ps(quotient, _mm_div_ps(_mm_setr_ps(offset.x, offset.y, offset.z, 1.0f), _mm_set1_ps(length)));
-            direction = Vector3f(quotient[0], quotient[1], quotient[2]);
-        }
-        else
-            direction = Vector3f(0, 0, 0);
-        // 1 / invScale, which is 1 for the common unscaled object.
-        const float scale = node.invScale != 0.0f && node.invScale != 1.0f ? 1.0f / node.invScale : 1.0f;
-        const float r2 = SqrMagnitude(node.localAABB.m_Extent * scale);
-        const float range2 = cached ? record.selectionPlace[3] : light.GetRange() * light.GetRange();
-        if (r2 > range2)
-            k *= range2 / r2;
-        const float d2 = std::max(SqrMagnitude(offset), r2);
-        // AttenuationAt's operations, on the range² at hand.
-        k *= 1.0f / (1.0f + d2 * 25.0f / range2);
-    }
-    const ColorRGBAf c = cached ? ColorRGBAf(record.selectionColor[0], record.selectionColor[1],
-                                             record.selectionColor[2], 1.0f)
-                                : GammaToActiveColorSpace(light.GetColor());
+// The squared radius of the object's local bounds at its scale: 1 /
+// invScale, which is 1 for the common unscaled object.
+inline float ObjectRadius2(const VisibleNode& node)
+{
+    const float scale = node.invScale != 0.0f && node.invScale != 1.0f ? 1.0f / node.invScale : 1.0f;
+    return SqrMagnitude(node.localAABB.m_Extent * scale);
+}
+
+// One light's contribution to the 27 coefficients, from the light's
+// direction as seen from the object (zero for none), its colour and its
+// weight k (intensity, attenuation and the caller's weight not yet in).
+inline __attribute__((always_inline)) void AddDirectionToSH(const Vector3f& direction, float k, const float rgb[3],
+                                                            float weight, float sh[27])
+{
     const float f = k * 2.0f * weight * 2.956793f;
-    const float color[3] = {c.r * f, c.g * f, c.b * f};
+    const float color[3] = {rgb[0] * f, rgb[1] * f, rgb[2] * f};
     const float x = direction.x, y = direction.y, z = direction.z;
     // A light without a direction (at the object's centre) is pure ambient:
     // it adds to the constant coefficient only.
@@ -372,10 +348,10 @@ void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[
     // Coefficient i gains color[i % 3] × basis[i / 3]: the colours repeat
     // every three lanes and each basis value three times, four lanes a
     // step; the same products and sums as one coefficient at a time.
-    const __m128 rgb = _mm_setr_ps(color[0], color[1], color[2], color[0]);
-    const __m128 c0 = rgb;                                          // r g b r
-    const __m128 c1 = _mm_shuffle_ps(rgb, rgb, _MM_SHUFFLE(1, 0, 2, 1)); // g b r g
-    const __m128 c2 = _mm_shuffle_ps(rgb, rgb, _MM_SHUFFLE(2, 1, 0, 2)); // b r g b
+    const __m128 rgbr = _mm_setr_ps(color[0], color[1], color[2], color[0]);
+    const __m128 c0 = rgbr;                                            // r g b r
+    const __m128 c1 = _mm_shuffle_ps(rgbr, rgbr, _MM_SHUFFLE(1, 0, 2, 1)); // g b r g
+    const __m128 c2 = _mm_shuffle_ps(rgbr, rgbr, _MM_SHUFFLE(2, 1, 0, 2)); // b r g b
     auto add = [sh](int at, __m128 colors, __m128 basis) {
         _mm_storeu_ps(sh + at, _mm_add_ps(_mm_loadu_ps(sh + at), _mm_mul_ps(colors, basis)));
     };
@@ -388,6 +364,66 @@ void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[
     sh[24] += color[0] * last;
     sh[25] += color[1] * last;
     sh[26] += color[2] * last;
+}
+
+// A point or spot light's direction from the object's centre (zero when
+// the light sits at it) and its weight for the harmonics: the intensity,
+// scaled down where the object is wider than the light's range, times the
+// attenuation at the distance (at least the object's radius).
+inline __attribute__((always_inline)) Vector3f LocalLightDirection(const Vector3f& offset, float r2, float range2,
+                                                                   float& k)
+{
+    Vector3f direction(0, 0, 0);
+    const float length = Magnitude(offset);
+    if (length > 1e-5f)
+    {
+        // offset / length, the three divisions in one.
+        alignas(16) float quotient[4];
+        _mm_store_ps(quotient, _mm_div_ps(_mm_setr_ps(offset.x, offset.y, offset.z, 1.0f), _mm_set1_ps(length)));
+        direction = Vector3f(quotient[0], quotient[1], quotient[2]);
+    }
+    if (r2 > range2)
+        k *= range2 / r2;
+    const float d2 = std::max(SqrMagnitude(offset), r2);
+    // AttenuationAt's operations, on the range² at hand.
+    k *= 1.0f / (1.0f + d2 * 25.0f / range2);
+    return direction;
+}
+
+// AddLightToSH for a record that holds its light's selection values, with
+// the object's radius² found once for all its lights.
+inline __attribute__((always_inline)) void AddCachedLightToSH(const VisibleNode& node, float r2,
+                                                              const VisibleLight& record, float sh[27], float weight)
+{
+    float k = record.selectionColor[3];
+    Vector3f direction;
+    if (record.type == kLightDirectional)
+        direction = -record.light->GetWorldDirection();
+    else
+        direction = LocalLightDirection(Vector3f(record.selectionPlace[0], record.selectionPlace[1],
+                                                 record.selectionPlace[2]) -
+                                            node.worldAABB.m_Center,
+                                        r2, record.selectionPlace[3], k);
+    AddDirectionToSH(direction, k, record.selectionColor, weight, sh);
+}
+} // namespace
+
+void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[27], float weight)
+{
+    const Light& light = *record.light;
+    // The record's cached values when they are its light's (see
+    // CacheLightSelection), else the light's own.
+    if (record.selectionLight == &light)
+        return AddCachedLightToSH(node, ObjectRadius2(node), record, sh, weight);
+    float k = light.GetIntensity();
+    const Vector3f direction =
+        record.type == kLightDirectional
+            ? -light.GetWorldDirection()
+            : LocalLightDirection(light.GetWorldPosition() - node.worldAABB.m_Center, ObjectRadius2(node),
+                                  light.GetRange() * light.GetRange(), k);
+    const ColorRGBAf c = GammaToActiveColorSpace(light.GetColor());
+    const float rgb[3] = {c.r, c.g, c.b};
+    AddDirectionToSH(direction, k, rgb, weight, sh);
 }
 
 size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices, int count,
@@ -480,28 +516,30 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
     s.pixelLightCount = s.vertexLightCount = 0;
     s.lastPixelLightFade = s.lastVertexLightFade = 1.0f;
 
-    auto write = [&]() {
+    // The set goes to the buffer in one copy.
+    auto write = [&]() __attribute__((always_inline)) {
         const size_t offset = buffer.size();
-        const size_t lightBytes = sizeof(void*) * size_t(s.pixelLightCount + s.vertexLightCount);
+        const int lightCount = s.pixelLightCount + s.vertexLightCount;
+        const size_t bytes = sizeof(ForwardLightSet) + sizeof(void*) * size_t(lightCount);
+        constexpr int kFixedLights = 8;
+        constexpr size_t kFixedBytes = sizeof(ForwardLightSet) + sizeof(void*) * kFixedLights;
         if (pixel == image.lights)
         {
-            // One append of the whole image: growing the buffer by a resize
-            // would zero-fill the bytes first, then copy over them.
             for (int i = 0; i < s.vertexLightCount; ++i)
                 image.lights[s.pixelLightCount + i] = vertex[i];
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&image);
-            buffer.insert(buffer.end(), bytes, bytes + sizeof(ForwardLightSet) + lightBytes);
+            // While the lights are few, a fixed size the compiler copies in
+            // registers, over room grown by that much, then cut to the set.
+            if (lightCount <= kFixedLights)
+            {
+                std::memcpy(buffer.Extend(kFixedBytes), &image, kFixedBytes);
+                buffer.resize(offset + bytes);
+            }
+            else
+                std::memcpy(buffer.Extend(bytes), &image, bytes);
             return offset;
         }
-        buffer.resize(offset + sizeof(ForwardLightSet) + lightBytes);
-        uint8_t* at = buffer.data() + offset;
-        ForwardLightSet& out = *reinterpret_cast<ForwardLightSet*>(at);
-        std::memcpy(out.sh, s.sh, sizeof(s.sh));
-        out.mainLight = s.mainLight;
-        out.pixelLightCount = s.pixelLightCount;
-        out.vertexLightCount = s.vertexLightCount;
-        out.lastPixelLightFade = s.lastPixelLightFade;
-        out.lastVertexLightFade = s.lastVertexLightFade;
+        uint8_t* at = buffer.Extend(bytes);
+        std::memcpy(at, &s, sizeof(s));
         // A few pointers each: copied one by one rather than by calls.
         const VisibleLight** lightsOut = reinterpret_cast<const VisibleLight**>(at + sizeof(s));
         for (int i = 0; i < s.pixelLightCount; ++i)
@@ -532,6 +570,7 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
         mainLight = first;
     int pixelCount = 0, vertexCount = 0;
     int fadeIndex = -1;
+    const float radius2 = ObjectRadius2(node);
     for (int i = 0; i < used; ++i)
     {
         const VisibleLight* rec = &lights.lights[size_t(sorted[i].first)];
@@ -556,7 +595,12 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
         if (objectLightmapped)
             continue;
         if (rec->type == kLightDirectional || vertexCount >= 4)
-            AddLightToSH(node, *rec, s.sh, 1.0f);
+        {
+            if (cached)
+                AddCachedLightToSH(node, radius2, *rec, s.sh, 1.0f);
+            else
+                AddLightToSH(node, *rec, s.sh, 1.0f);
+        }
         else
             vertex[vertexCount++] = rec;
     }

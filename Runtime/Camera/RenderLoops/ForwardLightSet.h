@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -27,7 +29,49 @@ struct ForwardLightSet
     size_t GetByteSize() const { return sizeof(*this) + sizeof(void*) * size_t(pixelLightCount + vertexLightCount); }
 };
 
-typedef std::vector<uint8_t> LightSetBuffer;
+// The bytes the light selection appends its sets to, back to back. The
+// room is kept apart from the size: growing the size within the room
+// writes nothing (each set is copied over its bytes whole), where a byte
+// vector would zero the new bytes first and take a call to do it; clearing
+// keeps the room for the next frame. Bytes past the size hold whatever
+// was there.
+class LightSetBuffer
+{
+public:
+    LightSetBuffer() = default;
+    LightSetBuffer(size_t size, uint8_t value) : m_Room(size, value), m_Size(size) {}
+
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    uint8_t* data() { return m_Room.data(); }
+    const uint8_t* data() const { return m_Room.data(); }
+    void clear() { m_Size = 0; }
+    void reserve(size_t size)
+    {
+        if (size > m_Room.size())
+            m_Room.resize(size);
+    }
+    // A larger size leaves the new bytes as they were: the caller writes them.
+    void resize(size_t size)
+    {
+        if (size > m_Room.size())
+            Grow(size);
+        m_Size = size;
+    }
+    // Adds `count` bytes at the end, to be written by the caller, and returns them.
+    uint8_t* Extend(size_t count)
+    {
+        const size_t offset = m_Size;
+        resize(offset + count);
+        return m_Room.data() + offset;
+    }
+
+private:
+    __attribute__((noinline)) void Grow(size_t size) { m_Room.resize(std::max(size, 2 * m_Room.size())); }
+
+    std::vector<uint8_t> m_Room;
+    size_t m_Size = 0;
+};
 
 // Takes what the light selection reads of the record's light into the
 // record (its selection fields), once its type and render mode are set;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Camera/RenderLoops/ForwardLightSet.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 
 struct VisibleLightSet;
@@ -42,7 +43,7 @@ void SortForwardPassItems(const RenderObjectDataList& objects, std::vector<Forwa
 struct ForwardLoopItems
 {
     std::vector<ForwardPassItem> items;
-    std::vector<uint8_t> lightBuffer;
+    LightSetBuffer lightBuffer;
     std::vector<size_t> lightSetOffsets;
     std::vector<int> subShaders;
 };

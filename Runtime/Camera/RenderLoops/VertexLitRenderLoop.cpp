@@ -68,7 +68,7 @@ struct VertexLightList
     int count = 0;
     const VisibleLight* lights[8] = {};
 
-    void Read(const std::vector<uint8_t>& buffer, size_t offset)
+    void Read(const LightSetBuffer& buffer, size_t offset)
     {
         std::memcpy(&count, buffer.data() + offset, sizeof(int));
         count = std::min(count, 8);

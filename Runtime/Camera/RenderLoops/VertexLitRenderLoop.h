@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Camera/RenderLoops/ForwardLightSet.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 
 class BaseRenderer;
@@ -33,7 +34,7 @@ bool VertexLitTransparentLess(const RenderObjectDataList& objects, const VertexL
 struct VertexLitLoopItems
 {
     std::vector<VertexLitPassItem> items;
-    std::vector<uint8_t> lightBuffer;
+    LightSetBuffer lightBuffer;
     std::vector<size_t> lightOffsets;
     std::vector<int> subShaders;
 };
