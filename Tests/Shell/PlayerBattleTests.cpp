@@ -986,7 +986,12 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     ASSERT_TRUE(world.Register("eventer", "pw-Event-1"));
     const std::string player = "KORVA_WALK_PLAYER=\"eventer pw-Event-1 Ezra\" ";
-    const auto walkBundle = [](const TapWalk& walk, std::string* error) { return AreaWalkBundle(walk, "      readFlag = 1\n", "korva-event-walk-", error); };
+    // The event screen polls the world's queue two seconds apart in place of
+    // its ten (the world's queue is ready at its second poll, whatever the
+    // time between them).
+    const auto walkBundle = [](const TapWalk& walk, std::string* error) {
+        return AreaWalkBundle(walk, "      readFlag = 1\n      eventPollSeconds = 2\n", "korva-event-walk-", error);
+    };
     // The player's first run makes its role and reaches home.
     std::string error, output;
     const std::string first = walkBundle(TapWalk{}, &error);
@@ -1018,8 +1023,9 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
                             {"ranking_back", 545, 900},    {"event_speed_up", 320, 880}, {"event_speed_up_no", 210, 570},
                             {"event_back", 70, 50},        {"extras_back", 70, 50}};
     const int count = sizeof(taps) / sizeof(taps[0]);
-    // The join waits two polls ten seconds apart and the fight plays its
-    // whole log before the result popup's tap.
+    // The join waits two polls two seconds apart and the fight plays its
+    // whole log before the result popup's tap; that tap comes once the
+    // probe is ready for it, at the latest frame given here.
     const int beforeFight = 3, fightFrames = 4200;
     const TapWalk head = MakeTapWalk(taps, beforeFight, 1500, 150, "AreaWalk");
     const int afterFight = 1500 + 150 * (beforeFight - 1) + fightFrames;
@@ -1031,6 +1037,7 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
     ExpectEveryTapTaken(output, taps, count);
+    EXPECT_EQ("event poll delay 10 set 2", line("event poll delay ")) << "the kit screen's own delay, then the walk's";
     for (const std::string expected : {
              "after extras top extras_features title [Extras] front []",
              "after event_open top locked_feature_lv title [Event battle] front []",

@@ -550,45 +550,33 @@ const char* kLoginKitPayment = R"({"answers": {
                                            "account_uid": "ku-1", "account_sign": "kit-sign-secret"}}}})";
 
 // The game's own bundle run with scripted input: the title's start button
-// (320, 680) is tapped until the scene changes; then the launch scene's name
-// (320, 360) and password (320, 460) entries are typed into through the
+// (320, 680) is tapped once it takes taps; once the launch scene is up, its
+// name (320, 360) and password (320, 460) entries are typed into through the
 // on-screen keyboard (twice over) and its log-in button (320, 780) is
-// tapped once. With a
-// role name, the role creation screen's name entry (320, 360) is typed into
-// later and its submit button (320, 680) tapped. The run's folder is `home`;
-// its last frame goes to home/launch.png.
-// The launch scene takes the log-in's taps within 300 frames of the first
-// start tap (the level loads count frames, not wall time), so the start is
-// tapped until frame 400 and the log-in typed from there. The account
-// service answers within 200 frames of the log-in tap (and a game log-in
-// after it within 50 more); a run without a role name ends 600 frames after
-// that tap. Its last frames are drawn with the message popup up, several
-// times dearer than the launch scene's, while the frames awaiting an answer
-// draw next to nothing and pass quickly: the margin is kept in frames. With a role name, the road through
-// the role creation and the loading screen to the main scene is done by
-// 2000 frames after the log-in; the name is typed from 600 frames after the
-// log-in and the run ends 4500 frames after it.
-// With `endLine`, a run without a role ends 90 frames after the console
-// line holding it (what it shows is drawn by then), at the frame limit at
-// the latest.
+// tapped. With a role name, the role creation screen's name entry
+// (320, 360) is typed into once the screen is up and its submit button
+// (320, 680) tapped. The run's folder is `home`; its last frame goes to
+// home/launch.png, the output to home/output.txt.
+// Each step waits for the line that says the screen before it is done
+// (the title's start button taking taps, the launch screen's overlay gone,
+// the role creation screen's step report answered), so a slow machine plays
+// the same run and a fast one draws no frames for nothing; the frames after
+// a wait count from the frame it passes. The run ends 90 frames after the
+// console line `endLine` (what it shows is drawn by then), once its last
+// tap was taken; at the frame limit at the latest.
 int LoginKitRun(const std::string& home, const std::string& deployment, const std::string& password, std::string* output,
                 const std::string& roleName = "", const std::string& environment = "", const std::string& endLine = "")
 {
-    const int login = 400;
+    // The screenshot beside the start button's first tap and the one beside
+    // the log-in tap tell the frames they came in ("-> wrote frame N", the
+    // frame before).
+    std::string lines = "99 wait TitleScreen: the start button takes taps\n"
+                        "100 touch 1 began 320 680\n100 screenshot " + home + "/start-tap.png\n101 touch 1 ended 320 680\n"
+                        "102 wait LaunchScreen: no automatic registration; the overlay goes\n";
+    const int login = 130;
     const auto at = [login](int offset) { return std::to_string(login + offset); };
-    // The start button takes taps once the title's follow-up turned its
-    // collider on: the taps wait for that line (it comes near frame 60, so
-    // the frames below are kept).
-    // The frames after the wait count from the frame it passes: the
-    // screenshots beside the start button's first tap and the log-in tap
-    // tell the frames they came in ("-> wrote frame N", the frame before).
-    std::string lines = "99 wait TitleScreen: the start button takes taps\n";
-    for (int frame = 100; frame < login; frame += 100)
-        lines += std::to_string(frame) + " touch 1 began 320 680\n" + (frame == 100 ? "100 screenshot " + home + "/start-tap.png\n" : "") +
-                 std::to_string(frame + 1) + " touch 1 ended 320 680\n";
-    // Each entry is typed twice (a launch scene that came up late, after a
-    // lost start tap, misses the first round); the second round types the
-    // same texts again.
+    // Each entry is typed twice (a keyboard that came up late misses the
+    // first round); the second round types the same texts again.
     for (int round = 0; round < 2; ++round)
     {
         const int o = round * 120;
@@ -597,25 +585,31 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
                  at(o + 66) + " keyboard text " + password + "\n" + at(o + 70) + " keyboard done\n";
     }
     lines += at(200) + " touch 4 began 320 780\n" + at(200) + " screenshot " + home + "/login-tap.png\n" + at(201) + " touch 4 ended 320 780\n";
-    // The name is typed again every 300 frames (a tap while a request holds
-    // the input is lost); the submit goes twice, the second one landing on
-    // the next screen once the first was taken.
+    // The role creation screen reports its first step when it starts; once
+    // that answer is in, no request holds the input. The name is typed
+    // twice (the second round lands if the screen's opening motion took the
+    // first); the submit goes twice, the second one landing on the next
+    // screen once the first was taken.
+    int last = 201;
     if (!roleName.empty())
     {
-        for (int frame = login + 600; frame < login + 2100; frame += 300)
+        lines += at(202) + " wait request /api/role/step/report/now #\n";
+        for (int frame = login + 260; frame < login + 500; frame += 120)
             lines += std::to_string(frame) + " touch 5 began 320 360\n" + std::to_string(frame + 1) + " touch 5 ended 320 360\n" +
                      std::to_string(frame + 6) + " keyboard text " + roleName + "\n" + std::to_string(frame + 10) + " keyboard done\n";
-        lines += at(2100) + " touch 6 began 320 680\n" + at(2101) + " touch 6 ended 320 680\n" + at(2700) + " touch 6 began 320 680\n" +
-                 at(2701) + " touch 6 ended 320 680\n";
+        lines += at(540) + " touch 6 began 320 680\n" + at(541) + " touch 6 ended 320 680\n" + at(690) + " touch 6 began 320 680\n" +
+                 at(691) + " touch 6 ended 320 680\n";
+        last = 691;
     }
-    if (roleName.empty() && !endLine.empty())
-        lines += at(799) + " when " + endLine + "\n" + at(889) + " quit\n";
+    const int limit = last + (roleName.empty() ? 1000 : 3000);
+    if (!endLine.empty())
+        lines += at(limit - 400) + " when " + endLine + "\n" + at(limit - 310) + " quit\n";
     WriteTextFile(home + "/input.txt", lines);
-    return RunPlayer(environment + "KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" + deployment +
-                         " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                     "-frames " + (roleName.empty() ? at(800) : at(4500)) + " -input " + home + "/input.txt -screenshot " + home +
-                         "/launch.png",
-                     output);
+    const int status = RunPlayer(environment + "KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" +
+                                     deployment + " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                                 "-frames " + at(limit) + " -input " + home + "/input.txt -screenshot " + home + "/launch.png", output);
+    WriteTextFile(home + "/output.txt", *output);
+    return status;
 }
 
 // The game's own bundle as a new player meets it: the title's start button
@@ -666,7 +660,8 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheM
     ASSERT_FALSE(deployment.empty());
     const std::string shot = home + "/launch.png";
     std::string output;
-    EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-kit-secret", &output, "Kitty", "KORVA_AUDIO_OUTPUT=wav:" + home + "/road.wav ")) << output;
+    EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-kit-secret", &output, "Kitty", "KORVA_AUDIO_OUTPUT=wav:" + home + "/road.wav ",
+                             "GameFlow: guides built")) << output;
     EXPECT_TRUE(LinesInOrder(output, {
         "TitleScreen: start tapped", "LaunchScreen: launch", "LaunchScreen: no automatic registration; the overlay goes",
         "LoginScreen: account log-in", "LoginScreen: account answer code 0", "account: player information code 1",
@@ -701,14 +696,16 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheM
     EXPECT_LT(background[0] + background[1] + background[2], 150) << "the dark background";
 
     // The road's sound: the title's music from its start, on through the
-    // launch scene, and the tap sound (a high tone, far above the music's
-    // notes) right after the start button's first tap and the log-in tap,
-    // at the frames they came in (later under load: they wait for the
-    // start button).
+    // launch scene (the 2.5 s before the log-in tap, which comes 200 frames
+    // after the launch screen's overlay went at the earliest), and the tap
+    // sound (a high tone, far above the music's notes) right after the start
+    // button's first tap and the log-in tap, at the frames they came in
+    // (later under load: they wait for the start button and the launch
+    // screen).
     const LoginSound sound = LoginReadSound(home + "/road.wav");
     ASSERT_GT(sound.seconds(), 10.0);
     EXPECT_GT(sound.LoudShare(0.3, 1.6), 0.9) << "the title's music";
-    EXPECT_GT(sound.LoudShare(7.0, 9.5), 0.9) << "the music on the launch scene";
+    int loginTapFrame = 0;
     for (const char* shot : {"start-tap.png", "login-tap.png"})
     {
         const std::string wrote = "-> wrote frame ";
@@ -722,7 +719,9 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheM
         // in wall time, in few frames when the frames are slow.
         const int tapFrame = std::atoi(output.c_str() + start + wrote.size()) + 1;
         EXPECT_GT(sound.HighestFrameTone(tapFrame - 2, tapFrame + 10), 1200) << "the tap sound at frame " << tapFrame << " (" << shot << ")";
+        loginTapFrame = tapFrame;
     }
+    EXPECT_GT(sound.LoudShare(loginTapFrame / 60.0 - 2.5, loginTapFrame / 60.0), 0.9) << "the music on the launch scene";
     EXPECT_LT(sound.HighestTone(0.3, 1.6), 900) << "no tap sound before the first tap";
 }
 
@@ -742,7 +741,7 @@ TEST(PlayerLogin, ARoleTheGameServerRefusesShowsTheGamesOwnTextAndLogsTheServers
     const std::string deployment = LoginDeployment(home, game, payment);
     ASSERT_FALSE(deployment.empty());
     std::string output;
-    EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-kit-secret", &output, "Kitty", "")) << output;
+    EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-kit-secret", &output, "Kitty", "", "GameConfig: error dialog shown")) << output;
     EXPECT_TRUE(LinesInOrder(output, {
         "RoleCreationScreen: role sent", "RoleCreationScreen: the role is refused with code 0",
         "RoleCreationScreen: the game server's reason: the role name is taken", "GameConfig: error dialog shown",

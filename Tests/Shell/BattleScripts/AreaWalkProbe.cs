@@ -25,6 +25,11 @@ public class AreaWalkProbe : MonoBehaviour
     // Above 0: the walk starts with this highest recorded card grade, as a
     // won card of that grade leaves it.
     public int highestGrade;
+    // Above 0: the event battle screen the walk opens polls the world's
+    // queue this many seconds apart, in place of its own delay (logged
+    // first): the world's queue is ready at a count of polls, not at a time,
+    // so the walk waits on that and not on the screen's clock.
+    public int eventPollSeconds;
     static bool walkBuys;
 
     ScriptedTaps tapList;
@@ -181,7 +186,8 @@ public class AreaWalkProbe : MonoBehaviour
             int limit = n + 1 < tapList.Count ? tapList.Frame(n + 1) - 12 : Time.frameCount + 90;
             // A tap that changes the screen it falls on (the battle's speed
             // button) is reported some frames after it.
-            bool inPlace = step.StartsWith("speed_button", StringComparison.Ordinal);
+            // A tab turns its screen's pages in place too.
+            bool inPlace = step.StartsWith("speed_button", StringComparison.Ordinal) || step == "ranking_tab";
             while (!inPlace && Time.frameCount < limit && (!ProbeSteps.TransitionEnded() || (TopName() == before && Front() == frontBefore)))
             {
                 Waiting();
@@ -254,6 +260,14 @@ public class AreaWalkProbe : MonoBehaviour
             // plays and its result; the event ranking's rows.
             if (step == "event_open" || step == "event_result_ok")
                 yield return StartCoroutine(Until(() => Top<EventBattleScreen>() != null && Top<EventBattleScreen>().progressMaximum > 0, 30));
+            if (step == "event_open" && eventPollSeconds > 0 && Top<EventBattleScreen>() != null)
+            {
+                Log("event poll delay " + Top<EventBattleScreen>().pollDelay + " set " + eventPollSeconds);
+                Top<EventBattleScreen>().pollDelay = eventPollSeconds;
+            }
+            if (step == "ranking_tab")
+                yield return StartCoroutine(Until(() => Top<EventBattleScreen>() != null && Top<EventBattleScreen>().secondTab != null &&
+                                                        Top<EventBattleScreen>().secondTab.activeInHierarchy, 20));
             if (step == "join")
                 yield return StartCoroutine(Until(() => Find<ResultPopup>() != null, 120));
             if (step == "ranking")

@@ -1155,8 +1155,13 @@ public class BattleProbe : MonoBehaviour
         // The event battle, the kit's: a join whose queue stays at "waiting" polls six
         // times a poll delay apart (ten seconds unless set), then gives up
         // and leaves the screen usable. The run sets a two-second delay, so
-        // the six waits take 720 frames rather than 3600.
+        // the six waits take 720 frames rather than 3600. What this part
+        // reads is the screen's polls and bar, not its pixels: the screen
+        // waits them out hidden, as the stack keeps a screen below the top
+        // (made outside the UI root, it is drawn unscaled, and each of those
+        // frames cost about ten times a frame of the game's own screens).
         EventBattleScreen eventScreen = KitScreen(B.EventBattleScreenPath).GetComponent<EventBattleScreen>();
+        ScreenStack.Instance().HideScreen(eventScreen.gameObject);
         Log("event poll delay " + F(eventScreen.pollDelay));
         const float delay = 2f;
         eventScreen.pollDelay = delay;

@@ -210,6 +210,12 @@ public class CardScreensProbe : MonoBehaviour
         "collection", "challenge_list", "challenge_detail", "opponents", "records", "timed_challenge",
         "event_ranking", "event_battle", "stage_follow_up", "stage_record", "screens/events", "screens/challenges", "battle" };
 
+    // Opened by path, these screens leave the screen stack's transition to
+    // their openers to end (the lineup screen's list for the collection, a
+    // fight's start for the battle screen); the walk runs neither, and they
+    // ask the peer for nothing: what they show is there once they are placed.
+    static readonly string[] OpenerEndsTransition = { "collection", "battle" };
+
     // Whether every list script of the screen (a component with an "items"
     // field of rows) has its rows.
     static bool RowsBuilt(GameObject screen)
@@ -249,8 +255,10 @@ public class CardScreensProbe : MonoBehaviour
             }
             yield return StartCoroutine(Frames(20));
             GameObject top = stack.Top();
-            // A list screen is drawn once the peer's answer has built its rows.
-            yield return StartCoroutine(Until(() => top == null || top == below || (RowsBuilt(top) && ProbeSteps.TransitionEnded()), 20));
+            // A list screen is drawn once the peer's answer has built its rows
+            // (and the answer ended the transition, unless its opener would).
+            bool openerEnds = Array.IndexOf(OpenerEndsTransition, path) >= 0;
+            yield return StartCoroutine(Until(() => top == null || top == below || (RowsBuilt(top) && (openerEnds || ProbeSteps.TransitionEnded())), 20));
             if (top != null && top != below)
                 stack.ShowTopOnly(top);
             yield return StartCoroutine(Frames(10));

@@ -263,6 +263,11 @@ public class HomeProbe : MonoBehaviour
         bool done = false;
         AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + path, prefab => {
             kitObject = prefab != null ? KorvaEngine.Object.Instantiate(prefab) as GameObject : null;
+            // The suite reads the screen's scripts, not its pixels: it stays
+            // hidden, as the stack keeps a screen below the top (made outside
+            // the UI root, it is drawn unscaled, and each frame of the suite
+            // cost several times a frame of the game's own screens).
+            ScreenStack.Instance().HideScreen(kitObject);
             done = true;
         });
         yield return StartCoroutine(Until(() => done));
