@@ -2,7 +2,8 @@
 """The road's own checks (Tools/Road/road.py). Its sound, on small WAV files
 made here: music is heard in the second before a stage's frame and silence
 is not, and a named clip is told from the kit's others by its notes; a tap's effect is heard over the music and a tap that makes no
-sound is not; a road whose sound tap lies across a wait line is refused.
+sound is not; a tap is heard at the frame the run took it, a wait before
+it moving it, and one at or after its stage's frame is refused.
 Its recorded input: a replay takes the code it typed and writes its
 screenshots to its own folder; a recording without its quit line, or
 without the code its road typed, is refused. Ctrl-C ends it with the
@@ -107,18 +108,40 @@ class RoadSound(unittest.TestCase):
         self.assertFalse(self.sound().tap(180)[0])
 
     def test_a_stages_sound_is_checked_at_the_frames_the_run_took(self):
-        # The run reached the stage 50 frames after the road's frame: its
-        # tap is found 50 frames later too.
+        # The run reached the stage 50 frames after the road's frame and
+        # took its tap 50 frames late too: the tap is heard there, not at
+        # its road frame; a tap the run never took is not heard.
         stage = road.Stage("main", 150, "home", [], [])
         stage.sounds = [("music", None), ("tap", 130)]
-        found = road.check_sound(stage, self.sound(level=0.3, clicks=(180,)), 50)
+        found = road.check_sound(stage, self.sound(level=0.3, clicks=(180,)), 50, {130: 180})
         self.assertEqual([True, True], [ok for ok, _ in found], found)
-        found = road.check_sound(stage, self.sound(level=0.3, clicks=(130,)), 50)
+        found = road.check_sound(stage, self.sound(level=0.3, clicks=(130,)), 50, {130: 180})
+        self.assertEqual([True, False], [ok for ok, _ in found], found)
+        found = road.check_sound(stage, self.sound(level=0.3, clicks=(180,)), 50, {130: None})
         self.assertEqual([True, False], [ok for ok, _ in found], found)
 
-    def test_a_sound_tap_across_a_wait_line_or_after_its_stage_is_refused(self):
-        for lines in (["100 touch 1 began 1 1", "120 wait Screen: up", "#stage s 200 \"s\" sound tap 100"],
-                      ["#stage s 200 \"s\" sound tap 250", "250 touch 1 began 1 1"],
+    def test_a_tap_across_a_wait_is_found_by_the_screenshot_taken_with_it(self):
+        # A wait between the tap and the stage held the stage back 300
+        # frames and the tap only 4: the tap's own screenshot tells its
+        # frame.
+        path = os.path.join(self.folder.name, "wait.road")
+        with open(path, "w") as f:
+            f.write("100 touch 1 began 1 1\n101 touch 1 ended 1 1\n120 wait Screen: up\n"
+                    "#stage s 200 \"s\" sound tap 100\n")
+        run = road.parse_road(path)[0]
+        shot = road.tap_shot("/out", run.stages[0], 100)
+        lines = road.resolve(run.lines, run.stages, "/out", {}).splitlines()
+        self.assertEqual(lines.index("100 touch 1 began 1 1") + 1, lines.index("100 screenshot " + shot), lines)
+        output = "-> wrote frame 103 to %s\n-> wrote frame 499 to /out/s.png\n" % shot
+        stage = run.stages[0]
+        self.assertEqual(104, road.shot_frame(output, shot))
+        found = road.check_sound(stage, self.sound(level=0.3, clicks=(104,)), road.shot_frame(output, "/out/s.png") - 200,
+                                 {100: road.shot_frame(output, shot)})
+        self.assertEqual([True], [ok for ok, _ in found], found)
+
+    def test_a_sound_tap_at_or_after_its_stage_is_refused(self):
+        for lines in (["#stage s 200 \"s\" sound tap 250", "250 touch 1 began 1 1"],
+                      ["#stage s 200 \"s\" sound tap 200", "200 touch 1 began 1 1"],
                       ["#stage s 200 \"s\" sound loud"]):
             with self.subTest(lines=lines):
                 path = os.path.join(self.folder.name, "bad.road")

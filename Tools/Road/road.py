@@ -54,10 +54,12 @@ each sound part is checked in the run's sound, whose samples follow the
 frames (one frame is 1/SOUND_FRAME_RATE s of sound): "sound music" is a
 second before the screenshot whose loudness (RMS) is above MUSIC_FLOOR
 ("sound music NAME": and whose notes are the kit's clip NAME's, MUSIC_TONES),
-"sound tap FRAME" the tap of the road's line at FRAME (no wait line between
-it and the stage's frame) heard as an effect: the loudest frame just after
-it at least TAP_RISE times the sound of the frames before it, and above
-MUSIC_FLOOR. Each is reported ("road: sound NAME: ...") and a stage whose
+"sound tap FRAME" the tap of the road's line at FRAME (a frame before the
+stage's) heard as an effect at the frame the run took it, however far a
+wait between moved it (a screenshot OUT/tap-NAME-FRAME.png is taken with
+it and tells that frame): the loudest frame just after it at least
+TAP_RISE times the sound of the frames before it, and above MUSIC_FLOOR.
+Each is reported ("road: sound NAME: ...") and a stage whose
 sound part is silent is not reached. A later
 stage is listed on the sheet and in the report, never counted as reached.
 ${ACCOUNT} and ${PASSWORD} in the road stand for a new account the road
@@ -164,7 +166,6 @@ class Run:
         self.walls = {}  # screenshot path -> the wall time it was written
         self.holds = []  # the world's held answers (the first run's)
         self.guided = False  # the world's new players start on no guide progress
-        self.waits = []  # the frames of its wait lines
 
 
 def parse_road(path):
@@ -259,19 +260,14 @@ def parse_road(path):
             head = line.split(None, 2)
             if head and head[0].isdigit():
                 run.last = max(run.last, int(head[0]))
-                if len(head) > 1 and head[1] == "wait":
-                    run.waits.append(int(head[0]))
     for run in runs:
         for stage in run.stages:
             if stage.sounds and run is not runs[-1]:
                 raise RoadError("%s: a run's sound is written over by the next run: sound parts belong to the last run"
                                 % path)
             for kind, tap in stage.sounds:
-                # The tap's frame in the run is found from the stage's own
-                # screenshot: no wait may shift one and not the other.
-                if kind == "tap" and (tap >= stage.frame or any(tap < w <= stage.frame for w in run.waits)):
-                    raise RoadError("%s: a sound tap is a frame before the stage's, with no wait line between"
-                                    % stage.where)
+                if kind == "tap" and tap >= stage.frame:
+                    raise RoadError("%s: a sound tap is a frame before the stage's" % stage.where)
     if runs[-1].kill is not None:
         raise RoadError("%s: the last run is not killed (a #kill line needs a #restart after it)" % path)
     names = [stage.name for run in runs for stage in run.stages]
@@ -280,6 +276,12 @@ def parse_road(path):
     runs[0].holds = holds
     runs[0].guided = guided
     return runs
+
+
+def tap_shot(out, stage, frame):
+    """The screenshot written with a stage's sound tap: the frame the run
+    took the tap in, however far the waits before it moved it."""
+    return os.path.join(out, "tap-%s-%d.png" % (stage.name, frame))
 
 
 def time_shots(out, name):
@@ -300,6 +302,9 @@ def resolve(lines, stages, out, values, quit_at=None, times=()):
     for stage in stages:
         if stage.frame is not None:
             events.append((stage.frame, "%d screenshot %s" % (stage.frame, os.path.join(out, stage.name + ".png"))))
+        for kind, tap in stage.sounds:
+            if kind == "tap":
+                events.append((tap, "%d screenshot %s" % (tap, tap_shot(out, stage, tap))))
     for name, start, end in times:
         for frame, shot in zip((start, end), time_shots(out, name)):
             events.append((frame, "%d screenshot %s" % (frame, shot)))
@@ -360,7 +365,8 @@ def check(stages, output, out, sound=None, heard=None, sent=(), walls=None, guid
                     why = "the pixel at %d,%d is %d,%d,%d, not %s" % (x, y, r, g, b, colour)
                     break
         if why is None and stage.sounds and heard is not None:
-            for ok, what in check_sound(stage, sound, shot_frame(output, shot) - stage.frame):
+            taps = {tap: shot_frame(output, tap_shot(out, stage, tap)) for kind, tap in stage.sounds if kind == "tap"}
+            for ok, what in check_sound(stage, sound, shot_frame(output, shot) - stage.frame, taps):
                 heard.append("road: sound %s: %s%s" % (stage.name, what, "" if ok else " (silent)"))
                 if not ok and why is None:
                     why = "silent: " + what
@@ -454,19 +460,23 @@ class Sound:
         return heard, "tap at frame %d: %.3f rms over %.3f before" % (frame, peak, base)
 
 
-def check_sound(stage, sound, shift):
+def check_sound(stage, sound, shift, taps=None):
     """[(heard, what)] of the stage's sound parts; shift is the run's frame
-    of the stage less its road frame."""
+    of the stage less its road frame, taps the run's frame of each sound
+    tap by its road frame (None: the run never took it)."""
     found = []
     for kind, tap in stage.sounds:
+        taken = (taps or {}).get(tap) if kind == "tap" else None
         if sound is None:
             found.append((False, "%s: no sound to check" % kind))
         elif kind == "music" and tap is not None:
             found.append(sound.music_of(stage.frame + shift, tap))
         elif kind == "music":
             found.append(sound.music(stage.frame + shift))
+        elif taken is None:
+            found.append((False, "tap at road frame %d: the run never took it" % tap))
         else:
-            found.append(sound.tap(tap + shift))
+            found.append(sound.tap(taken))
     return found
 
 

@@ -52,6 +52,9 @@ public class RoleCreationScreen : MonoBehaviour
         MultipartForm form = new MultipartForm();
         form.AddField(ProtocolNames.Fields.Step, R.FirstStep);
         HttpRequester.Instance().Send(R.StepPath, form, OnStepReported);
+        // Shown since it was placed and set up now: a scripted run's taps
+        // may follow this line.
+        Debug.Log(R.ReadyLine);
     }
 
     // One name list from the name folder under the current language; a
