@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -573,6 +574,11 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     // The request in the other process, its accept, both friend lists.
     EXPECT_EQ("request from Sable True", ProbeLine(bo, probe, "request from")) << bo;
     EXPECT_EQ("request row [Sable]", ProbeLine(bo, probe, "request row")) << bo;
+    // The shot's labels draw the font's current glyph places (the title,
+    // the row's name and level, the count and the three buttons at least).
+    const std::string glyphs = ProbeLine(bo, probe, "requests glyphs");
+    EXPECT_NE(std::string::npos, glyphs.find(" labels, stale []")) << bo;
+    EXPECT_GE(std::atoi(glyphs.c_str() + std::string("requests glyphs ").size()), 7) << glyphs;
     EXPECT_EQ(0u, ProbeLine(bo, probe, "row tap").find("row tap hits ")) << bo;
     EXPECT_EQ(std::string::npos, ProbeLine(bo, probe, "row tap").find("nothing")) << bo;
     EXPECT_EQ("accept tap hits Accept", ProbeLine(bo, probe, "accept tap")) << bo;

@@ -85,3 +85,26 @@ TEST(PlayerUIToolkit, FontsLabelsAndLanguagesRunInThePlayer)
     EXPECT_GT(red, 40) << "red letter pixels";
     EXPECT_GT(black, 40) << "outline pixels";
 }
+
+// A refill of the dynamic font's texture moves the glyphs of every label of
+// that font, of both of its assets (32 and 16 pixels): the labels' panel
+// draws the moved glyphs in the same frame when a label of a later panel
+// refills it or a later label of their own panel does, and a label inactive
+// during a refill draws the moved glyphs once shown.
+TEST(PlayerUIToolkit, LabelsDrawTheMovedGlyphsAfterTheFontTextureRefills)
+{
+    std::string error;
+    const std::string bundle = MakeBundleWithScript("GlyphRefillProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 20", &output)) << output;
+    EXPECT_NE(std::string::npos,
+              output.find("GlyphRefillProbe earlier panel: refilled True, Title True, Level True, drawn True\n"))
+        << output;
+    EXPECT_NE(std::string::npos,
+              output.find("GlyphRefillProbe same panel: refilled True, Title True, Level True, drawn True\n"))
+        << output;
+    EXPECT_NE(std::string::npos,
+              output.find("GlyphRefillProbe shown after: refilled True, Accept True, Title True, Level True, drawn True\n"))
+        << output;
+}

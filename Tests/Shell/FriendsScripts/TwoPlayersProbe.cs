@@ -532,6 +532,31 @@ public class TwoPlayersProbe : MonoBehaviour
         return string.Join(" ", texts.ToArray());
     }
 
+    // The number of drawn labels below the component and the names of those
+    // whose stored texture coordinates differ from the same label laid out now.
+    static string StaleGlyphs(Component screen)
+    {
+        if (screen == null)
+            return "0 labels, stale [no screen]";
+        int drawn = 0;
+        List<string> stale = new List<string>();
+        foreach (UITextWidget label in screen.GetComponentsInChildren<UITextWidget>())
+        {
+            GrowList<Vector2> held = label.FillBuffer.uvs;
+            if (!label.FillBuffer.HasGeometry())
+                continue;
+            ++drawn;
+            GrowList<Vector2> uvs = new GrowList<Vector2>();
+            label.FillGeometry(new GrowList<Vector3>(), uvs, new GrowList<Color32>());
+            bool same = uvs.count == held.count;
+            for (int i = 0; same && i < uvs.count; ++i)
+                same = uvs[i] == held[i];
+            if (!same)
+                stale.Add(label.Text);
+        }
+        return drawn + " labels, stale [" + string.Join("|", stale.ToArray()) + "]";
+    }
+
     static string Text(GameObject o)
     {
         UITextWidget w = o != null ? o.GetComponent<UITextWidget>() : null;
@@ -591,6 +616,11 @@ public class TwoPlayersProbe : MonoBehaviour
         if (row != null)
             Log("rect requests.name " + ScreenRectAround(row.nameLabel.transform, 160, 26));
         Application.CaptureScreenshot("requests.png");
+        // At the end of the shot's frame every drawn label of the screen
+        // holds the glyph places the font has now (a font texture refill in
+        // that frame must not leave it drawing the old ones).
+        yield return new WaitForEndOfFrame();
+        Log("requests glyphs " + StaleGlyphs(requests));
         yield return null;
         if (requests == null)
             yield break;

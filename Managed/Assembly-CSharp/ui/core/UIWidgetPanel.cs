@@ -58,6 +58,15 @@ public class UIWidgetPanel : MonoBehaviour
     [SerializeField] Vector4 m_ClipRange;
     Vector2 m_ClipSoftness = new Vector2(40f, 40f);
     int m_Layer = -1;
+    // The frame of the panel's latest refresh, whether one is running, and
+    // whether the font glyphs moved while it ran (a font texture refill):
+    // widgets filled before the move hold texture coordinates of the old
+    // glyph places, and the panel fills them again before the frame is drawn.
+    int m_RefreshedFrame = -1;
+    bool m_Refreshing;
+    bool m_GlyphsMoved;
+    // A refill that moves glyphs again at every pass stops after this many.
+    public const int MaxGlyphRefillPasses = 3;
     bool m_ResortWidgets;
     float m_CullPauseEnd;
     float m_UpdateTime;
@@ -475,23 +484,57 @@ public class UIWidgetPanel : MonoBehaviour
                     m_Batches[i].gameObject.layer = layer;
         }
         bool forceVisible = cullAlways ? false : (!Clips || m_UpdateTime < m_CullPauseEnd);
-        for (int i = 0; i < m_Widgets.count; ++i)
+        m_RefreshedFrame = Time.frameCount;
+        m_Refreshing = true;
+        try
         {
-            UIWidget w = m_Widgets[i];
-            if (w != null && w.RebuildGeometry(this, forceVisible))
-                AddChangedMaterial(w.GetMaterial());
+            // A widget's fill may refill the font texture; the labels marked
+            // changed by it (some filled already, some moved behind the loop
+            // when they re-registered) are filled again in a further pass.
+            for (int pass = 1;; ++pass)
+            {
+                m_GlyphsMoved = false;
+                for (int i = 0; i < m_Widgets.count; ++i)
+                {
+                    UIWidget w = m_Widgets[i];
+                    if (w != null && w.RebuildGeometry(this, forceVisible))
+                        AddChangedMaterial(w.GetMaterial());
+                }
+                if (!m_GlyphsMoved || pass >= MaxGlyphRefillPasses)
+                    break;
+            }
+            if (m_ChangedMaterials.count > 0 && onGeometryChanged != null)
+                onGeometryChanged();
+            if (m_ResortWidgets)
+            {
+                m_ResortWidgets = false;
+                m_Widgets.SortBy(UIWidget.CompareDepthAscending);
+            }
+            if (m_ChangedMaterials.count > 0)
+                RebuildRuns();
+            PushClipToBatches();
+            m_ChangedMaterials.Clear();
         }
-        if (m_ChangedMaterials.count > 0 && onGeometryChanged != null)
-            onGeometryChanged();
-        if (m_ResortWidgets)
+        finally
         {
-            m_ResortWidgets = false;
-            m_Widgets.SortBy(UIWidget.CompareDepthAscending);
+            m_Refreshing = false;
         }
-        if (m_ChangedMaterials.count > 0)
-            RebuildRuns();
-        PushClipToBatches();
-        m_ChangedMaterials.Clear();
+    }
+
+    // The font glyphs moved (the font texture was refilled) and this panel's
+    // labels were marked changed. A panel whose batches were filled earlier
+    // in this frame fills them again now, so the frame is not drawn with the
+    // old glyph places; a panel in the middle of its refresh takes another
+    // pass; any other panel fills its changed labels at its next refresh.
+    public void RefillAfterGlyphsMoved()
+    {
+        if (m_Refreshing)
+        {
+            m_GlyphsMoved = true;
+            return;
+        }
+        if (m_RefreshedFrame == Time.frameCount && enabled && CachedGameObject.activeInHierarchy)
+            LateRefresh();
     }
 
     // One widget with geometry: its material, its z in panel space (the

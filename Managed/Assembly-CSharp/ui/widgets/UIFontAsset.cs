@@ -458,12 +458,18 @@ public class UIFontAsset : MonoBehaviour
     }
 
     // Every enabled label of an active object that draws from this font's
-    // source lays its text out again with the font's current material.
+    // source lays its text out again with the font's current material. The
+    // panels of those labels are told, so that one which has already filled
+    // this frame's batches (with the glyph places from before a refill of
+    // the font texture) fills them again before the frame is drawn.
     void RefreshLabels()
     {
         KorvaEngine.Object[] labels = FindObjectsOfType(typeof(UITextWidget));
         if (labels == null)
             return;
+        // A local list: a panel's refill may refill the texture once more
+        // and come back here.
+        List<UIWidgetPanel> panels = null;
         for (int i = 0; i < labels.Length; ++i)
         {
             UITextWidget label = labels[i] as UITextWidget;
@@ -474,8 +480,20 @@ public class UIFontAsset : MonoBehaviour
             {
                 label.SetFont(null);
                 label.SetFont(font);
+                UIWidgetPanel panel = label.GetPanel();
+                if (panel == null)
+                    continue;
+                if (panels == null)
+                    panels = new List<UIWidgetPanel>();
+                if (!panels.Contains(panel))
+                    panels.Add(panel);
             }
         }
+        if (panels == null)
+            return;
+        for (int i = 0; i < panels.Count; ++i)
+            if (panels[i] != null)
+                panels[i].RefillAfterGlyphsMoved();
     }
 
     // Whether the dynamic base line changed.
