@@ -943,11 +943,7 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mail_detail.png", rgba, width, height));
     const ScreenRect claim = ProbeRect(output, probe, "Claim");
     EXPECT_GT(ShareNear(rgba, width, height, Inset(claim, 6, 6), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect Claim");
-    ScreenRect line;
-    line.left = 200;
-    line.right = 440;
-    line.top = 460;
-    line.bottom = 480;
+    ScreenRect line = Box(200, 460, 440, 480);
     EXPECT_GT(ShareNear(rgba, width, height, line, 64, 31, 5, 40), 0.03);
     // The receiver's caption drawn dark on the form's light middle, the
     // form's title light on its frame.
@@ -1344,11 +1340,7 @@ TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
     // holds it. The box around it covers the text either way.
     int x = 0, y = 0;
     ASSERT_EQ(2, std::sscanf(ProbeLine(output, probe, "seen hello from the walk at").c_str(), "seen hello from the walk at %d %d", &x, &y)) << output;
-    ScreenRect line;
-    line.left = std::max(0, x - 150);
-    line.right = x + 250;
-    line.top = std::max(0, y - 15);
-    line.bottom = y + 30;
+    ScreenRect line = Box(std::max(0, x - 150), std::max(0, y - 15), x + 250, y + 30);
     ASSERT_GT(line.top, 0) << ProbeLine(output, probe, "seen hello from the walk at");
     EXPECT_GT(ShareNear(rgba, width, height, line, 255, 255, 255, 60), 0.03) << ProbeLine(output, probe, "seen hello from the walk at");
 }
@@ -1403,16 +1395,9 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     // (-150, -290) of the 640 x 960 map) over the backdrop, the first plot's
     // name (at (-250, 300)) over its picture, both in white.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_map.png", rgba, width, height));
-    ScreenRect label;
-    label.left = 140;
-    label.right = 200;
-    label.top = 760;
-    label.bottom = 780;
+    ScreenRect label = Box(140, 760, 200, 780);
     EXPECT_GT(ShareNear(rgba, width, height, label, 255, 255, 255, 60), 0.08);
-    label.left = 45;
-    label.right = 95;
-    label.top = 170;
-    label.bottom = 190;
+    label = Box(45, 170, 95, 190);
     EXPECT_GT(ShareNear(rgba, width, height, label, 255, 255, 255, 60), 0.08);
     // The menu's finish-now asks with the price of the build countdown's
     // started minutes, and its No leaves the map as it was.
@@ -1434,11 +1419,7 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     EXPECT_GT(price, 0) << question;
     const ScreenRect panel = ProbeRect(output, probe, "LabelHolder/Panel");
     ASSERT_GT(panel.right, panel.left + 300) << ProbeLine(output, probe, "rect LabelHolder/Panel");
-    ScreenRect strip;
-    strip.left = panel.left + 12;
-    strip.right = panel.right - 12;
-    strip.top = panel.top + 85;
-    strip.bottom = yes.top - 6;
+    ScreenRect strip = Box(panel.left + 12, panel.top + 85, panel.right - 12, yes.top - 6);
     ASSERT_GT(strip.bottom, strip.top + 30) << ProbeLine(output, probe, "rect LabelHolder/Panel") << ProbeLine(output, probe, "rect Yes");
     const size_t corner = 4 * (static_cast<size_t>(strip.top) * width + strip.left);
     EXPECT_GT(ShareNear(rgba, width, height, strip, rgba[corner], rgba[corner + 1], rgba[corner + 2], 24), 0.995)
@@ -1459,22 +1440,14 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     // The first side's caption: its name (the world's) in dark ink round the
     // caption's centre on the side's light panel.
     const ScreenRect caption = ProbeRect(output, probe, "Caption");
-    ScreenRect name;
-    name.left = (caption.left + caption.right) / 2 - 40;
-    name.right = name.left + 80;
-    name.top = (caption.top + caption.bottom) / 2 - 10;
-    name.bottom = name.top + 20;
+    ScreenRect name = Box((caption.left + caption.right) / 2 - 40, (caption.top + caption.bottom) / 2 - 10, name.left + 80, name.top + 20);
     EXPECT_GT(ShareNear(rgba, width, height, name, 77, 31, 5, 60), 0.05) << ProbeLine(output, probe, "rect Caption");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_members.png", rgba, width, height));
     int x = 0, y = 0;
     const size_t popup = output.find("SocialWalk tap 36 ");
     ASSERT_NE(std::string::npos, popup) << output;
     ASSERT_EQ(2, std::sscanf(ProbeLine(output.substr(popup), probe, "seen Sable at").c_str(), "seen Sable at %d %d", &x, &y)) << output;
-    ScreenRect row;
-    row.left = x - 40;
-    row.right = x + 40;
-    row.top = y - 10;
-    row.bottom = y + 10;
+    ScreenRect row = Box(x - 40, y - 10, x + 40, y + 10);
     EXPECT_GT(ShareNear(rgba, width, height, row, 77, 31, 5, 60), 0.03) << ProbeLine(output.substr(popup), probe, "seen Sable at");
     // The popup's emblem is the side's own picture: the player's side's
     // colour (the overview's) at the popup's top left.
@@ -1554,11 +1527,7 @@ TEST(PlayerFriends, AGroupsFeeIsTakenFromTheBalanceAndAShortBalanceIsRefusedByTa
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/fee_refused.png", rgba, width, height));
-    ScreenRect middle;
-    middle.left = 120;
-    middle.right = 520;
-    middle.top = 380;
-    middle.bottom = 580;
+    ScreenRect middle = Box(120, 380, 520, 580);
     EXPECT_GT(ShareNear(rgba, width, height, middle, 64, 31, 5, 60), 0.01);
     std::string groups = ReadText(world.Folder() + "/game_server/groups.json");
     EXPECT_EQ(std::string::npos, groups.find("\"name\": \"Lantern\"")) << groups;

@@ -603,11 +603,7 @@ TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInT
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_rewards.png", rgba, width, height));
-    ScreenRect name;
-    name.left = 100;
-    name.right = 240;
-    name.top = 200;
-    name.bottom = 232;
+    ScreenRect name = Box(100, 200, 240, 232);
     EXPECT_GT(ShareNear(rgba, width, height, name, 64, 31, 5, 60), 0.05);
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_settings.png", rgba, width, height));
     EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "First"), 10, 8), 77, 31, 5, 60), 0.02)
@@ -620,11 +616,7 @@ TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInT
     // next picture's top left corner, drawn over it.
     ScreenRect emblem{tile.left + 16, tile.top + 16, tile.left + 38, tile.top + 38};
     EXPECT_GT(ShareNear(rgba, width, height, emblem, 220, 60, 60, 30), 0.6);
-    ScreenRect upgrade;
-    upgrade.left = 160;
-    upgrade.right = 300;
-    upgrade.top = 508;
-    upgrade.bottom = 552;
+    ScreenRect upgrade = Box(160, 508, 300, 552);
     EXPECT_GT(ShareNear(rgba, width, height, upgrade, 240, 170, 40, 30), 0.4);
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/level_top.png", rgba, width, height));
     EXPECT_LT(ShareNear(rgba, width, height, upgrade, 240, 170, 40, 30), 0.01);
@@ -738,11 +730,7 @@ TEST(PlayerGroups, AMemberTakesACardFromTheExchangeAndGivesToTheGroupByTapsInThe
     ASSERT_GT(fourth.right, first.left + 400) << ProbeLine(output, probe, "rect 000000/Frame") << ProbeLine(output, probe, "rect 000003/Frame");
     EXPECT_GE(first.left, 80) << ProbeLine(output, probe, "rect 000000/Frame");
     EXPECT_LE(fourth.right, 560) << ProbeLine(output, probe, "rect 000003/Frame");
-    ScreenRect beside;
-    beside.left = 80;
-    beside.right = first.left;
-    beside.top = first.top + 20;
-    beside.bottom = first.bottom - 20;
+    ScreenRect beside = Box(80, first.top + 20, first.left, first.bottom - 20);
     if (beside.right > beside.left)
         EXPECT_GT(ShareNear(rgba, width, height, beside, 230, 225, 210, 30), 0.9) << ProbeLine(output, probe, "rect 000000/Frame");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_paid.png", rgba, width, height));

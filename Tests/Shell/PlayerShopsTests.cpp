@@ -108,11 +108,7 @@ int ShopsDarkTextPixels(const std::vector<uint8_t>& rgba, unsigned width, unsign
 // a drawn text has some, a plain fill none.
 int ShopsTextPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, int cx, int cy, int half)
 {
-    ScreenRect band;
-    band.left = cx - 3 * half;
-    band.right = cx + 3 * half;
-    band.top = cy - half;
-    band.bottom = cy + half;
+    ScreenRect band = Box(cx - 3 * half, cy - half, cx + 3 * half, cy + half);
     return StandingPixels(rgba, width, height, band);
 }
 } // namespace
@@ -1095,11 +1091,7 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/card_form.png", rgba, width, height));
     const ScreenRect form = ProbeRect(output, "SocialWalk", "Send");
-    ScreenRect panel;
-    panel.left = 100;
-    panel.right = 200;
-    panel.top = 440;
-    panel.bottom = 470;
+    ScreenRect panel = Box(100, 440, 200, 470);
     EXPECT_GT(ShareNear(rgba, width, height, panel, 232, 226, 212, 20), 0.5) << "the goods are drawn over the card form";
     EXPECT_GT(form.right, 0) << ProbeLine(output, "SocialWalk", "rect Send");
     // Each shot shows its screen's title and a text of the world's records.
@@ -1531,11 +1523,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_evolve.png", rgba, width, height));
     for (int tabX : {170, 470})
         EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, tabX, 110, 10), 20) << "evolve tab at " << tabX;
-    ScreenRect tabs;
-    tabs.left = 30;
-    tabs.right = 610;
-    tabs.top = 82;
-    tabs.bottom = 138;
+    ScreenRect tabs = Box(30, 82, 610, 138);
     EXPECT_GT(ShareNear(rgba, width, height, tabs, 175, 165, 145, 12), 0.2);
     // The draw's slot glow frames the lit slot: the screen's middle shows the
     // backdrop of its top right corner.
@@ -1618,11 +1606,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         unsigned w = 0, h = 0;
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_advance_picked.png", shot, w, h));
         EXPECT_GT(ShopsTextPixels(shot, w, h, 320, 275, 10), 15) << "the legend's line";
-        ScreenRect edge;
-        edge.left = 560;
-        edge.right = 640;
-        edge.top = 72;
-        edge.bottom = 102;
+        ScreenRect edge = Box(560, 72, 640, 102);
         EXPECT_EQ(0, StandingPixels(shot, w, h, edge)) << "text at the count's line's right edge";
     }
     // The next step's detail shows its own entry alone.
@@ -1679,13 +1663,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // their grey placeholders.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_board.png", rgba, width, height));
     {
-        ScreenRect first, second;
-        first.left = second.left = 60;
-        first.right = second.right = 580;
-        first.top = 115;
-        first.bottom = 185;
-        second.top = 245;
-        second.bottom = 315;
+        const ScreenRect first = Box(60, 115, 580, 185), second = Box(60, 245, 580, 315);
         EXPECT_GT(ShareNear(rgba, width, height, first, 120, 200, 110, 20), 0.8) << "the first event's picture";
         EXPECT_GT(ShareNear(rgba, width, height, second, 220, 120, 170, 20), 0.8) << "the second event's picture";
     }
@@ -1703,11 +1681,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // The point shop's balance stands beside the third currency's icon.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_points.png", rgba, width, height));
     {
-        ScreenRect icon;
-        icon.left = 242;
-        icon.right = 258;
-        icon.top = 97;
-        icon.bottom = 113;
+        ScreenRect icon = Box(242, 97, 258, 113);
         EXPECT_GT(ShareNear(rgba, width, height, icon, 200, 90, 200, 30), 0.6) << "the balance's currency icon";
     }
     // The card shop's normal entries follow the featured one with no empty
@@ -1722,11 +1696,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         ASSERT_GT(featured.bottom, featured.top) << ProbeLine(output, "SocialWalk", "rect Featured/Picture");
         EXPECT_LE(picture.top - featured.bottom, 80) << ProbeLine(output, "SocialWalk", "rect Featured/Picture") << "\n"
                                                      << ProbeLine(output, "SocialWalk", "rect Entries/Picture");
-        ScreenRect buy;
-        buy.left = 535;
-        buy.right = 585;
-        buy.top = picture.top + 2 * 140 + 5;
-        buy.bottom = picture.top + 2 * 140 + 75;
+        ScreenRect buy = Box(535, picture.top + 2 * 140 + 5, 585, picture.top + 2 * 140 + 75);
         EXPECT_LT(ShareNear(rgba, width, height, buy, 240, 170, 40, 40), 0.05) << "the sold-out entry's buy button";
     }
     // The reward table shows the world's card entry with the kit's picture
@@ -1734,25 +1704,13 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // picture of the world's current step (step 1's blue).
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_reward_table.png", rgba, width, height));
     {
-        ScreenRect card;
-        card.left = 46;
-        card.right = 74;
-        card.top = 326;
-        card.bottom = 354;
+        ScreenRect card = Box(46, 326, 74, 354);
         EXPECT_GT(ShareNear(rgba, width, height, card, 220, 90, 40, 40), 0.6) << "the table's card picture";
         // The card's star stands in its row, under its name right of the
         // picture, and nothing of it left of the row's edge.
-        ScreenRect star;
-        star.left = 98;
-        star.right = 122;
-        star.top = 350;
-        star.bottom = 374;
+        ScreenRect star = Box(98, 350, 122, 374);
         EXPECT_GT(ShareNear(rgba, width, height, star, 255, 210, 0, 40), 0.15) << "the table's card star";
-        ScreenRect outside;
-        outside.left = 0;
-        outside.right = 18;
-        outside.top = 302;
-        outside.bottom = 378;
+        ScreenRect outside = Box(0, 302, 18, 378);
         EXPECT_LT(ShareNear(rgba, width, height, outside, 255, 210, 0, 40), 0.01) << "a star left of the row";
     }
     // The evolve result's evolution figures have their caption between
@@ -1762,21 +1720,13 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     EXPECT_GT(ShopsTextPixels(rgba, width, height, 320, 397, 10), 15) << "the evolution's caption";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_steps.png", rgba, width, height));
     {
-        ScreenRect step;
-        step.left = 60;
-        step.right = 140;
-        step.top = 40;
-        step.bottom = 120;
+        ScreenRect step = Box(60, 40, 140, 120);
         EXPECT_GT(ShareNear(rgba, width, height, step, 20, 120, 200, 30), 0.6) << "the ladder's step picture";
     }
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_step_detail.png", rgba, width, height));
     {
         // The number's white strokes on the detail's step picture.
-        ScreenRect number;
-        number.left = 280;
-        number.right = 360;
-        number.top = 60;
-        number.bottom = 140;
+        ScreenRect number = Box(280, 60, 360, 140);
         EXPECT_GT(ShareNear(rgba, width, height, number, 255, 255, 255, 40), 0.04) << "the step's number";
         EXPECT_GT(ShareNear(rgba, width, height, number, 20, 120, 200, 30), 0.5) << "the step's picture";
     }

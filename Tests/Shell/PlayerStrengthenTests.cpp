@@ -39,11 +39,7 @@ StrengthenRect StrengthenRectOf(const std::string& output, const std::string& na
 double StrengthenShare(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const StrengthenRect& r, double from,
                        double to, int red, int green, int blue)
 {
-    ScreenRect band;
-    band.left = r.left + int((r.right - r.left) * from) + 2;
-    band.right = r.left + int((r.right - r.left) * to) - 2;
-    band.top = r.top + 2;
-    band.bottom = r.bottom - 2;
+    ScreenRect band = Box(r.left + int((r.right - r.left) * from) + 2, r.top + 2, r.left + int((r.right - r.left) * to) - 2, r.bottom - 2);
     return ShareNear(rgba, width, height, band, red, green, blue, 30);
 }
 

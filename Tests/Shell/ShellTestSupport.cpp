@@ -542,12 +542,7 @@ ScreenRect ProbeRect(const std::string& output, const std::string& probe, const 
 
 ScreenRect Inset(const ScreenRect& r, int dx, int dy)
 {
-    ScreenRect inner;
-    inner.left = r.left + dx;
-    inner.top = r.top + dy;
-    inner.right = r.right - dx;
-    inner.bottom = r.bottom - dy;
-    return inner;
+    return Box(r.left + dx, r.top + dy, r.right - dx, r.bottom - dy);
 }
 
 ScreenRect MiddleHalf(const ScreenRect& r)

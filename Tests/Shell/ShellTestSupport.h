@@ -189,6 +189,18 @@ struct ScreenRect
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The rectangle from its four edges, in the order a probe's rect line
+// gives them.
+inline ScreenRect Box(int left, int top, int right, int bottom)
+{
+    ScreenRect r;
+    r.left = left;
+    r.top = top;
+    r.right = right;
+    r.bottom = bottom;
+    return r;
+}
+
 // The rectangle of the probe's first line "<probe> rect <name> <left> <top>
 // <right> <bottom>" at or after `from`; all zero when there is none.
 ScreenRect ProbeRect(const std::string& output, const std::string& probe, const std::string& name, size_t from = 0);
