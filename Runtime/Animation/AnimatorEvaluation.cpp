@@ -13,6 +13,7 @@
 #include "Runtime/Animation/AnimationSet.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -249,7 +250,9 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
         bool othersMayHaveRun = false;
         for (Animator* animator : lists.bound)
         {
-            if (animator->m_Set.IsBound() && animator->FireAnimationEvents())
+            const bool noEventsDue = animator->m_NoEventsDue && !othersMayHaveRun;
+            animator->m_NoEventsDue = false;
+            if (!noEventsDue && animator->m_Set.IsBound() && animator->FireAnimationEvents())
                 othersMayHaveRun = true;
             const bool settled = animator->m_RootMotionSettled;
             animator->m_RootMotionSettled = false;
@@ -444,7 +447,36 @@ int Animator::EvaluateControllerJob(void* userData)
     Animator& animator = *static_cast<Animator*>(userData);
     animator.EvaluateController();
     animator.SettleStandingRootMotion();
+    animator.NoteWhetherEventsAreDue();
     return 0;
+}
+
+void Animator::NoteWhetherEventsAreDue()
+{
+    m_NoEventsDue = false;
+    const ControllerEvalWorkspace* workspace = m_Set.controllerWorkspace;
+    if (!m_FireEvents || !workspace || workspace->m_ClipPlaybackInfoCount == 0)
+    {
+        m_NoEventsDue = true;
+        return;
+    }
+    // Only objects already in memory are read; anything else (another kind
+    // of controller, a clip not found) leaves the look to the main thread.
+    Object* object = FindObjectUnlocked(m_Controller.GetInstanceID());
+    if (!object || object->GetClassID() != AnimatorController::GetClassIDStatic())
+        return;
+    const AnimationClipList& clips = static_cast<const AnimatorController*>(object)->GetAnimationClips();
+    for (uint32_t i = 0; i < workspace->m_ClipPlaybackInfoCount; ++i)
+    {
+        const int index = workspace->m_ClipPlaybackInfoArray[i].m_ClipIndex;
+        if (index < 0 || size_t(index) >= clips.size() || clips[index].GetInstanceID() == 0)
+            continue;
+        Object* clip = FindObjectUnlocked(clips[index].GetInstanceID());
+        if (!clip || !clip->IsDerivedFrom(AnimationClip::GetClassIDStatic()) ||
+            static_cast<const AnimationClip*>(clip)->HasEvents())
+            return;
+    }
+    m_NoEventsDue = true;
 }
 
 void Animator::SettleStandingRootMotion()
