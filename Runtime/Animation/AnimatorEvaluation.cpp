@@ -83,7 +83,10 @@ int FirstRunOfShare(const AnimatorStep& step, int share)
 
 void RunAnimatorRun(AnimatorStep& step, int run)
 {
-    if (step.claimed[run].exchange(true, std::memory_order_acq_rel))
+    // A plain read first: the flags share a line that every thread's walk
+    // over the others' runs would otherwise keep taking for writing.
+    if (step.claimed[run].load(std::memory_order_relaxed) ||
+        step.claimed[run].exchange(true, std::memory_order_acq_rel))
         return;
     const int begin = int(int64_t(step.count) * run / step.runs);
     const int end = int(int64_t(step.count) * (run + 1) / step.runs);
