@@ -350,6 +350,7 @@ private:
     // These three return true when they sent a message whose handler may
     // run other code (a script, a body that moves itself).
     bool FireAnimationEvents();
+    void NoteWhetherEventsAreDue();
     bool ApplyRootMotion();
     bool ApplyBuiltinRootMotion();
     // On the evaluation job: an animator whose root motion moves nothing
@@ -400,6 +401,11 @@ private:
     // nothing and no component hears it: the own transform's world pose, as
     // read then.
     bool m_RootMotionSettled = false;
+    // Set by the evaluation job when no clip it played this frame has
+    // events (read from a plain controller's list, loading nothing): the
+    // first pass then skips this animator's look for events, until a
+    // message that may run other code has been sent.
+    bool m_NoEventsDue = false;
     Vector3f m_SettledPosition;
     Quaternionf m_SettledRotation;
     int32_t m_FrameListIndex = -1;

@@ -49,6 +49,8 @@ public:
     kinvora::ControllerConstant* GetControllerConstant() override { return m_Controller; }
     AnimationSetBindings* GetAnimationSetBindings() override;
     void CollectAnimationClips(AnimationClipList& clips) override { clips = m_AnimationClips; }
+    // The same list, read in place (the evaluation jobs read it side by side).
+    const AnimationClipList& GetAnimationClips() const { return m_AnimationClips; }
     std::string GetNameForID(uint32_t id) override;
 
     // The allocator a new constant is built in (for SetController).

@@ -5,6 +5,7 @@
 // the next step begins; no lock is taken.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Animation/AnimationSet.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -51,31 +53,65 @@ int s_AnimatorUpdateDepth = 0;
 // outside one); a nested update keeps its own and gives this one back.
 dynamic_array<Animator*>* s_DeferredRootMotion = nullptr;
 
-// A run of a list's animators that one job evaluates in order.
-struct AnimatorJobRange
+// Runs of a step's animators per thread that takes part (the workers and
+// the waiting owner): enough for the threads to even out, few enough that
+// a run is not dwarfed by claiming it.
+const int kAnimatorRunsPerThread = 4;
+const int kAnimatorMaxRuns = 64;
+
+// One step over a list: the list is cut into runs of neighbours, and each
+// thread that takes part owns the same runs every frame (the owner the
+// first share, worker w the share w + 1), so an animator's records and
+// transforms stay in the cache of the thread that touched them last. A
+// thread runs its own runs first, then takes the runs others have not
+// started, from the far end of their shares, so a late or busy thread
+// holds nobody up.
+struct AnimatorStep
 {
     JobFunction function;
     Animator* const* animators;
     int count;
+    int runs;
+    int shares;
+    std::atomic<bool> claimed[kAnimatorMaxRuns];
 };
 
-int RunAnimatorRange(void* userData)
+int FirstRunOfShare(const AnimatorStep& step, int share)
 {
-    const AnimatorJobRange& range = *static_cast<const AnimatorJobRange*>(userData);
-    for (int i = 0; i < range.count; ++i)
-        range.function(range.animators[i]);
+    return int(int64_t(step.runs) * share / step.shares);
+}
+
+void RunAnimatorRun(AnimatorStep& step, int run)
+{
+    // A plain read first: the flags share a line that every thread's walk
+    // over the others' runs would otherwise keep taking for writing.
+    if (step.claimed[run].load(std::memory_order_relaxed) ||
+        step.claimed[run].exchange(true, std::memory_order_acq_rel))
+        return;
+    const int begin = int(int64_t(step.count) * run / step.runs);
+    const int end = int(int64_t(step.count) * (run + 1) / step.runs);
+    for (int i = begin; i < end; ++i)
+        step.function(step.animators[i]);
+}
+
+int RunAnimatorStepShare(void* userData)
+{
+    AnimatorStep& step = *static_cast<AnimatorStep*>(userData);
+    const int share = (JobScheduler::CurrentWorkerIndex() + 1) % step.shares;
+    for (int run = FirstRunOfShare(step, share); run < FirstRunOfShare(step, share + 1); ++run)
+        RunAnimatorRun(step, run);
+    for (int n = 1; n < step.shares; ++n)
+    {
+        const int other = (share + n) % step.shares;
+        for (int run = FirstRunOfShare(step, other + 1) - 1; run >= FirstRunOfShare(step, other); --run)
+            RunAnimatorRun(step, run);
+    }
     return 0;
 }
 
-// Jobs a step is cut into per thread that runs them (the workers and the
-// waiting owner): enough for the threads to even out, few enough that a
-// job is not dwarfed by taking it and waking its worker.
-const int kAnimatorJobsPerThread = 4;
-const int kAnimatorMaxJobs = 64;
-
 // Runs `function` for every animator of the list as one job group and
 // waits for it; without a scheduler (or a free group) on this thread. The
-// animators are independent; each job takes a run of neighbours.
+// animators are independent, so the order they run in changes nothing.
 void RunAnimatorJobs(const dynamic_array<Animator*>& list, JobFunction function)
 {
     const int count = int(list.size());
@@ -83,24 +119,29 @@ void RunAnimatorJobs(const dynamic_array<Animator*>& list, JobFunction function)
         return;
     JobScheduler* scheduler = GetJobScheduler();
     const int threads = scheduler ? scheduler->GetWorkerCount() + 1 : 1;
-    int jobs = std::min(std::min(count, threads * kAnimatorJobsPerThread), kAnimatorMaxJobs);
-    const int group = scheduler && threads > 1 ? scheduler->ClaimGroup(jobs) : -1;
+    const int runs = std::min(std::min(count, threads * kAnimatorRunsPerThread), kAnimatorMaxRuns);
+    const int shares = std::min(threads, runs);
+    // One job per worker share; the owner runs its own share directly.
+    const int group = shares > 1 ? scheduler->ClaimGroup(shares - 1) : -1;
     if (group < 0)
     {
         for (Animator* animator : list)
             function(animator);
         return;
     }
-    AnimatorJobRange ranges[kAnimatorMaxJobs];
-    for (int j = 0, begin = 0; j < jobs; ++j)
-    {
-        const int end = int(int64_t(count) * (j + 1) / jobs);
-        ranges[j] = AnimatorJobRange{function, list.data() + begin, end - begin};
-        begin = end;
-    }
-    for (int j = 0; j < jobs; ++j)
-        if (!scheduler->AddJob(group, &RunAnimatorRange, &ranges[j], nullptr))
-            RunAnimatorRange(&ranges[j]);
+    AnimatorStep step;
+    step.function = function;
+    step.animators = list.data();
+    step.count = count;
+    step.runs = runs;
+    step.shares = shares;
+    for (int run = 0; run < runs; ++run)
+        step.claimed[run].store(false, std::memory_order_relaxed);
+    for (int j = 1; j < shares; ++j)
+        if (!scheduler->AddJob(group, &RunAnimatorStepShare, &step, nullptr))
+            break;
+    // The owner is not a worker: it takes share 0.
+    RunAnimatorStepShare(&step);
     scheduler->CompleteGroup(group);
 }
 
@@ -212,7 +253,9 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
         bool othersMayHaveRun = false;
         for (Animator* animator : lists.bound)
         {
-            if (animator->m_Set.IsBound() && animator->FireAnimationEvents())
+            const bool noEventsDue = animator->m_NoEventsDue && !othersMayHaveRun;
+            animator->m_NoEventsDue = false;
+            if (!noEventsDue && animator->m_Set.IsBound() && animator->FireAnimationEvents())
                 othersMayHaveRun = true;
             const bool settled = animator->m_RootMotionSettled;
             animator->m_RootMotionSettled = false;
@@ -407,7 +450,36 @@ int Animator::EvaluateControllerJob(void* userData)
     Animator& animator = *static_cast<Animator*>(userData);
     animator.EvaluateController();
     animator.SettleStandingRootMotion();
+    animator.NoteWhetherEventsAreDue();
     return 0;
+}
+
+void Animator::NoteWhetherEventsAreDue()
+{
+    m_NoEventsDue = false;
+    const ControllerEvalWorkspace* workspace = m_Set.controllerWorkspace;
+    if (!m_FireEvents || !workspace || workspace->m_ClipPlaybackInfoCount == 0)
+    {
+        m_NoEventsDue = true;
+        return;
+    }
+    // Only objects already in memory are read; anything else (another kind
+    // of controller, a clip not found) leaves the look to the main thread.
+    Object* object = FindObjectUnlocked(m_Controller.GetInstanceID());
+    if (!object || object->GetClassID() != AnimatorController::GetClassIDStatic())
+        return;
+    const AnimationClipList& clips = static_cast<const AnimatorController*>(object)->GetAnimationClips();
+    for (uint32_t i = 0; i < workspace->m_ClipPlaybackInfoCount; ++i)
+    {
+        const int index = workspace->m_ClipPlaybackInfoArray[i].m_ClipIndex;
+        if (index < 0 || size_t(index) >= clips.size() || clips[index].GetInstanceID() == 0)
+            continue;
+        Object* clip = FindObjectUnlocked(clips[index].GetInstanceID());
+        if (!clip || !clip->IsDerivedFrom(AnimationClip::GetClassIDStatic()) ||
+            static_cast<const AnimationClip*>(clip)->HasEvents())
+            return;
+    }
+    m_NoEventsDue = true;
 }
 
 void Animator::SettleStandingRootMotion()

@@ -901,6 +901,61 @@ TEST_P(AnimatorWorkersTest, AHundredAnimatorsPlayAlike)
     }
 }
 
+// Each step cuts its list into per-thread shares of runs that threads take
+// from one another: whatever the list's length against the threads, every
+// animator is evaluated and written once a frame, so each plays exactly as
+// one updated alone (a skipped or doubled run puts its pose behind or
+// ahead).
+TEST_P(AnimatorWorkersTest, EachAnimatorOfAStepRunsOnceAFrame)
+{
+    CreateJobScheduler(GetParam());
+    MakeCharacter();
+    // Layer 0's current state time: it advances by each evaluation.
+    auto stateTime = [](Animator& a) {
+        const AnimatorEvaluationSet& set = a.GetEvaluationSet();
+        const kinvora::StateMachineMemory* machine = set.controllerMemory->m_StateMachineMemory[0].Get();
+        return machine->m_StateMemoryArray[machine->m_CurrentStateIndex]->m_PreviousTime;
+    };
+    for (int count : {1, 2, 7, 8, 9, 37, 65})
+    {
+        SCOPED_TRACE(count);
+        std::vector<Animator*> animators;
+        std::vector<Transform*> tips;
+        // The last one is updated alone.
+        for (int i = 0; i <= count; ++i)
+        {
+            Korva::GameObject* root = MakeGameObject("Character");
+            Korva::GameObject* b1 = MakeGameObject("Bone1");
+            Korva::GameObject* tip = MakeGameObject("Bone2");
+            TransformOf(*b1)->Reparent(TransformOf(*root), kReparentNoOptions);
+            TransformOf(*tip)->Reparent(TransformOf(*b1), kReparentNoOptions);
+            TransformOf(*tip)->SetLocalPosition(Vector3f(0, 1, 0));
+            Animator* a = AddComponent<Animator>(*root);
+            a->SetAvatar(PPtr<Avatar>(avatar));
+            a->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+            animators.push_back(a);
+            tips.push_back(TransformOf(*tip));
+        }
+        float before = -1;
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            Animator::UpdateAnimators(animators.data(), count, 0.05f, true, true);
+            animators[count]->Update(0.05f);
+            const float expected = stateTime(*animators[count]);
+            ASSERT_GT(expected, before) << "the state's time moves on";
+            before = expected;
+            const Vector3f pose = tips[count]->GetPosition();
+            for (int i = 0; i < count; ++i)
+            {
+                ASSERT_FLOAT_EQ(expected, stateTime(*animators[i])) << i;
+                ASSERT_FLOAT_EQ(pose.x, tips[i]->GetPosition().x) << i;
+                ASSERT_FLOAT_EQ(pose.y, tips[i]->GetPosition().y) << i;
+            }
+        }
+    }
+}
+
 // The root's change message of each frame's write-back: a root whose only
 // listener is its animator has it taken on the write-back job; a root that
 // another component listens on too still tells that component, once a

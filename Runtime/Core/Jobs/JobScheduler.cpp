@@ -269,9 +269,17 @@ bool JobScheduler::WatchForJobs()
     }
 }
 
+static thread_local int t_WorkerIndex = -1;
+
+int JobScheduler::CurrentWorkerIndex()
+{
+    return t_WorkerIndex;
+}
+
 int JobScheduler::WorkerLoop(void* userData)
 {
     JobScheduler* scheduler = static_cast<JobScheduler*>(userData);
+    t_WorkerIndex = scheduler->m_NextWorkerIndex.fetch_add(1, std::memory_order_relaxed);
     int currentGroup = -1;
     while (!scheduler->m_Quit.load())
     {

@@ -67,6 +67,12 @@ public:
     // Workers for a device: one per processor beyond the first, at most 128.
     static int WorkerCountForProcessors(int processorCount);
 
+    // The index (from 0) of the worker running the calling code, or -1 on
+    // any thread that is not a scheduler's worker. A step that cuts its work
+    // into per-thread shares uses it to give each thread the share it had
+    // the frame before, whose data is still in that thread's cache.
+    static int CurrentWorkerIndex();
+
 private:
     static int WorkerLoop(void* userData);
     bool TakeJob(int group, JobEntry& job);
@@ -92,6 +98,8 @@ private:
     // Wake signals sent that no woken worker has taken up yet.
     std::atomic<int32_t> m_WakesInFlight{0};
     std::atomic<int32_t> m_LastGroup{0};
+    // Hands each starting worker its index.
+    std::atomic<int32_t> m_NextWorkerIndex{0};
     // Jobs submitted so far (wrapping): a worker that found nothing watches
     // it for a short while before it sleeps.
     alignas(64) std::atomic<uint32_t> m_Submitted{0};

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <sched.h>
 #include <set>
@@ -279,6 +280,45 @@ TEST(JobSchedulerTest, SleepingWorkersWakeEachOtherForTheJobsLeft)
         ASSERT_TRUE(scheduler.AddJob(group, &WaitForThreeThreads, &jobs, nullptr));
     scheduler.CompleteGroup(group);
     EXPECT_EQ(count, jobs.met.load()) << "the three jobs ran side by side on the owner and two woken workers";
+}
+
+// Jobs that each wait until every thread of the scheduler (the owner and
+// three workers) is inside one, then record the index the running thread
+// reports.
+struct IndexedMeeting
+{
+    std::atomic<int> arrived{0};
+    std::mutex lock;
+    std::multiset<int> indices;
+};
+
+int RecordWorkerIndex(void* userData)
+{
+    IndexedMeeting& meeting = *static_cast<IndexedMeeting*>(userData);
+    meeting.arrived++;
+    for (int spins = 0; meeting.arrived.load() < 4 && spins < 5000; ++spins)
+        usleep(1000);
+    std::lock_guard<std::mutex> guard(meeting.lock);
+    meeting.indices.insert(JobScheduler::CurrentWorkerIndex());
+    return 0;
+}
+
+TEST(JobSchedulerTest, EachWorkerKnowsItsOwnIndexAndOtherThreadsNone)
+{
+    EXPECT_EQ(-1, JobScheduler::CurrentWorkerIndex());
+    // A second scheduler numbers its own workers from 0 again.
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        JobScheduler scheduler(3, 16, -1);
+        IndexedMeeting meeting;
+        const int group = scheduler.ClaimGroup(4);
+        ASSERT_GE(group, 0);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(scheduler.AddJob(group, &RecordWorkerIndex, &meeting, nullptr));
+        scheduler.CompleteGroup(group);
+        EXPECT_EQ((std::multiset<int>{-1, 0, 1, 2}), meeting.indices) << "the owner, then workers 0 to 2";
+    }
 }
 
 TEST(JobSchedulerTest, SeveralOwnersShareTheWorkersWithoutMixingGroups)
