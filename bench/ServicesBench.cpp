@@ -3,8 +3,9 @@
 // bare download of the same answer in the same player, both waited for a
 // frame at a time (the floor); a bare libcurl fetch of the same answer from
 // the same game-server peer, the transport's own floor; and a screen opened from a bundle through the screen stack against
-// instantiating its prefab. The player's script times its own steps on the
-// wall clock and prints one figure per line.
+// instantiating its prefab and waiting as many frames as the open waited
+// (frames with frames). The player's script times its own steps on the wall
+// clock and prints one figure per line.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 

@@ -195,15 +195,19 @@ MonoBoolean Font_GetCharacterInfo(ScriptingObjectPtr self, uint16_t character, M
 {
     Font& font = SelfFont(self);
     RequireCharacterInfoLayout();
-    if (!font.IsCharacterCached(character, size, unsigned(style)))
+    // One look-up for the whole record: text layout asks once per character.
+    Rectf vert, uv;
+    bool flipped = false;
+    float advance = 0.0f;
+    if (!font.GetCachedCharacter(character, size, unsigned(style), &vert, &uv, &flipped, &advance))
         return 0;
     info->index = character;
     info->size = size;
     info->style = style;
-    bool flipped = false;
-    font.GetCharacterInfo(character, size, unsigned(style), &info->vert, &info->uv, &flipped);
+    info->vert = vert;
+    info->uv = uv;
     info->flipped = flipped ? 1 : 0;
-    info->width = font.GetCharacterAdvance(character, size, unsigned(style));
+    info->width = advance;
     return 1;
 }
 } // namespace

@@ -279,6 +279,10 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "aligned x for 62.5 after 100: 162.5 moved True y 7 z -1 in the fixed locale (664.0, 7.0, -1.0) opened widgets",
         "refresh after 0.9 s 0 after 1.2 s 1",
     });
+    // The kit's console label laid out a line at a time gives what one pass
+    // over its whole text gives, through wrapping, colour codes and trimming.
+    EXPECT_NE(std::string::npos, output.find("PopupsProbe console layout by lines equals one pass True wrapped True trimmed True"))
+        << output;
     EXPECT_NE(std::string::npos, output.find("ConfirmPopup: the typed code is no number; refused, length 4")) << output;
     EXPECT_NE(std::string::npos, output.find("SixSlotCardPanel: no slot 6")) << output;
     float gone = 0;

@@ -215,10 +215,34 @@ const CharacterInfo* Font::FindCharacter(uint32_t index, int size, unsigned styl
     return const_cast<Font*>(this)->FindCharacter(index, size, style);
 }
 
+Font::GlyphPage* Font::FindGlyphPage(int size, unsigned style) const
+{
+    // Text comes at a few sizes, mostly one after the other: the page found
+    // last is tried first.
+    if (m_LastGlyphPage < m_GlyphPages.size())
+    {
+        GlyphPage* last = m_GlyphPages[m_LastGlyphPage].get();
+        if (last->size == size && last->style == style)
+            return last;
+    }
+    for (size_t i = 0; i < m_GlyphPages.size(); ++i)
+        if (m_GlyphPages[i]->size == size && m_GlyphPages[i]->style == style)
+        {
+            m_LastGlyphPage = i;
+            return m_GlyphPages[i].get();
+        }
+    return nullptr;
+}
+
 CharacterInfo* Font::FindCharacter(uint32_t index, int size, unsigned style)
 {
     if (index <= 255 && size == 0 && style == 0 && m_AsciiTable[index].width != 0.0f)
         return &m_AsciiTable[index];
+    if (index <= 255 && (size != 0 || style != 0))
+    {
+        GlyphPage* page = FindGlyphPage(size, style);
+        return page && page->present[index] ? &page->slots[index] : nullptr;
+    }
     CharacterInfo key;
     key.index = index;
     key.size = size;
@@ -234,6 +258,24 @@ void Font::InsertCharacter(const CharacterInfo& info)
     if (info.index <= 255 && info.size == 0 && info.style == 0)
     {
         m_AsciiTable[info.index] = info;
+        return;
+    }
+    if (info.index <= 255)
+    {
+        // The first glyph stored for a key stays, as in the sorted cache.
+        GlyphPage* page = FindGlyphPage(info.size, info.style);
+        if (!page)
+        {
+            m_GlyphPages.push_back(std::unique_ptr<GlyphPage>(new GlyphPage));
+            page = m_GlyphPages.back().get();
+            page->size = info.size;
+            page->style = info.style;
+        }
+        if (!page->present[info.index])
+        {
+            page->present[info.index] = true;
+            page->slots[info.index] = info;
+        }
         return;
     }
     // A text's characters mostly come in rising order: past the last
@@ -253,6 +295,8 @@ void Font::RebuildCharacterLookup()
     for (CharacterInfo& slot : m_AsciiTable)
         slot = EmptySlot();
     m_GlyphCache.clear();
+    m_GlyphPages.clear();
+    m_LastGlyphPage = 0;
     for (size_t i = 0; i < m_CharacterRects.size(); ++i)
     {
         CharacterInfo& info = m_CharacterRects[i];
@@ -278,6 +322,21 @@ bool Font::IsCharacterCached(uint32_t character, int size, unsigned style)
     if (!info)
         return false;
     info->lastUsedFrame = GetPlayerLoopFrameCount();
+    return true;
+}
+
+bool Font::GetCachedCharacter(uint32_t character, int size, unsigned style, Rectf* vert, Rectf* uv, bool* flipped,
+                              float* advance)
+{
+    NormaliseQuery(&size, &style);
+    CharacterInfo* info = FindCharacter(CharToIndex(character), size, style);
+    if (!info)
+        return false;
+    info->lastUsedFrame = GetPlayerLoopFrameCount();
+    *vert = info->vert;
+    *uv = info->uv;
+    *flipped = info->flipped;
+    *advance = m_Kerning * info->width;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,11 @@ public:
     uint32_t CharToIndex(uint32_t character) const;
     void GetCharacterInfo(uint32_t character, int size, unsigned style, Rectf* vert, Rectf* uv, bool* flipped);
     bool IsCharacterCached(uint32_t character, int size, unsigned style);
+    // A cached glyph's quad, texture rectangle, rotation and advance (the
+    // last as GetCharacterAdvance gives it) in one look-up, marked used this
+    // frame as IsCharacterCached marks it; false when it is not cached.
+    bool GetCachedCharacter(uint32_t character, int size, unsigned style, Rectf* vert, Rectf* uv, bool* flipped,
+                            float* advance);
     bool HasCharacter(uint32_t character, int size, unsigned style);
     float GetCharacterAdvance(uint32_t character, int size, unsigned style);
     float GetLineSpacing(int size) const;
@@ -179,6 +185,20 @@ private:
     std::vector<CharacterInfo> m_CharacterRects;
     std::vector<CharacterInfo> m_GlyphCache;
     CharacterInfo m_AsciiTable[256];
+    // Glyphs of the first 256 characters at a size or style other than the
+    // font's own, a table per size and style: text at a label's size looks
+    // its characters up directly instead of searching the sorted cache
+    // (which keeps the other characters).
+    struct GlyphPage
+    {
+        int size = 0;
+        unsigned style = 0;
+        bool present[256] = {};
+        CharacterInfo slots[256];
+    };
+    std::vector<std::unique_ptr<GlyphPage>> m_GlyphPages;
+    mutable size_t m_LastGlyphPage = 0;
+    GlyphPage* FindGlyphPage(int size, unsigned style) const;
     std::vector<uint8_t> m_FontData;
     std::vector<std::string> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;

@@ -158,6 +158,49 @@ TEST_F(GlyphCacheTest, SizeAndStyleOverridesAreSeparateGlyphs)
     EXPECT_FALSE(font->IsCharacterCached('A', 0, 2));
 }
 
+TEST_F(GlyphCacheTest, EveryCachedGlyphIsFoundUnderItsOwnSizeAndStyleOnly)
+{
+    // Sizes and styles taking turns, characters below and above 256: each
+    // look-up finds the very glyph the cache recorded for its key.
+    Font* font = MakeSans(16);
+    const struct
+    {
+        const char16_t* text;
+        int size;
+        unsigned style;
+    } requests[] = {{u"Ab \u00e9\u0416", 0, 0}, {u"Ab\u0416", 20, 0}, {u"bZ", 32, 0},
+                    {u"A\u00e9", 20, kFontStyleBold}, {u"Zb", 20, 0}, {u"A", 16, 0}};
+    for (const auto& r : requests)
+        ASSERT_TRUE(Request(font, r.text, r.size, r.style));
+    ASSERT_EQ(13u, font->GetCharacterRects().size());
+    for (const CharacterInfo& info : font->GetCharacterRects())
+    {
+        Rectf vert, uv;
+        bool flipped = !info.flipped;
+        float advance = -1.0f;
+        ASSERT_TRUE(font->GetCachedCharacter(info.index, info.size, info.style, &vert, &uv, &flipped, &advance))
+            << info.index << " at " << info.size << " style " << info.style;
+        EXPECT_EQ(info.vert, vert);
+        EXPECT_EQ(info.uv, uv);
+        EXPECT_EQ(info.flipped, flipped);
+        EXPECT_EQ(info.width, advance);
+        EXPECT_EQ(font->GetCharacterAdvance(info.index, info.size, info.style), advance);
+    }
+    Rectf vert, uv;
+    bool flipped = false;
+    float advance = 0.0f;
+    // Keys that were never requested.
+    EXPECT_FALSE(font->GetCachedCharacter('Z', 0, 0, &vert, &uv, &flipped, &advance));
+    EXPECT_FALSE(font->GetCachedCharacter('b', 20, kFontStyleBold, &vert, &uv, &flipped, &advance));
+    EXPECT_FALSE(font->GetCachedCharacter(0x416, 32, 0, &vert, &uv, &flipped, &advance));
+    EXPECT_FALSE(font->GetCachedCharacter('A', 24, 0, &vert, &uv, &flipped, &advance));
+    EXPECT_TRUE(font->GetCachedCharacter('A', 16, 0, &vert, &uv, &flipped, &advance)); // the font's own size
+    // A cleared texture takes every table with it.
+    ASSERT_TRUE(font->ResetGlyphTexture());
+    EXPECT_FALSE(font->GetCachedCharacter('A', 20, 0, &vert, &uv, &flipped, &advance));
+    EXPECT_FALSE(font->GetCachedCharacter('A', 0, 0, &vert, &uv, &flipped, &advance));
+}
+
 TEST_F(GlyphCacheTest, SizesAndFacesTakingTurnsRenderEachAtItsOwnSize)
 {
     // The rasteriser skips setting a face's size when it holds that size

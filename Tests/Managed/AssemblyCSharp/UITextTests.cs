@@ -80,6 +80,50 @@ namespace AssemblyCSharp.Tests
         // The golden tables follow the quad rules by hand: corners (x1, y0),
         // (x1, y1), (x0, y1), (x0, y0); x0 = (pen + offset) / size, y0 =
         // -offset y / size; texture u0 = (rect x / 100, 1 - rect y / 50).
+        // Colour codes go in one pass, as removing them one at a time from
+        // the front would: a code that a removal brings together is not one.
+        [Test]
+        public static void ColourCodesAreRemovedAndOtherBracketsKept()
+        {
+            string[,] cases = {
+                { "[FF0000]red[-] plain", "red plain" },
+                { "[ff8000]lower hex[-]", "lower hex" },
+                { "[[-]-]", "[-]" },
+                { "[abcdef][-][-]", "" },
+                { "[zz0000]not a code", "[zz0000]not a code" },
+                { "ends [-", "ends [-" },
+                { "a[-]\n[00FF00]b", "a\nb" },
+            };
+            for (int i = 0; i < cases.GetLength(0); ++i)
+                Assert.AreEqual(cases[i, 1], UIToolbox.RemoveColorTags(cases[i, 0]), cases[i, 0]);
+            string plain = "no codes [at all]";
+            Assert.IsTrue(ReferenceEquals(plain, UIToolbox.RemoveColorTags(plain)), "a text without codes comes back as it is");
+            Assert.IsNull(UIToolbox.RemoveColorTags(null));
+        }
+
+        // A line break starts a line afresh (pen and kerning), so the figures
+        // of a text are the widest and the sum of those of its whole lines:
+        // what a label that lays its text out line by line relies on.
+        [Test]
+        public static void WholeLinesMeasureToTheWholeText()
+        {
+            UITextLayout layout = Layout();
+            string[] lines = { "AB\n", "\n", "A BAB\n", "BA" };
+            int widest = 0, height = 0;
+            foreach (string line in lines)
+            {
+                int w, h;
+                layout.MeasurePixels(line, false, UISymbolMode.None, out w, out h);
+                widest = Math.Max(widest, w);
+                height += h;
+            }
+            Vector2 whole = layout.MeasureText(string.Concat(lines), false, UISymbolMode.None);
+            Assert.AreEqual(whole, layout.PixelsToSize(widest, height));
+            // The widest line, "A BAB", is 9 + 4 + 7 + 9 + (7 - 1) = 35 pixels;
+            // three breaks and the last line make four lines of 10.
+            Assert.AreEqual(new Vector2(3.5f, 4f), whole);
+        }
+
         [Test]
         public static void GlyphQuadsOfTheThreeGlyphFont()
         {

@@ -143,6 +143,66 @@ public class PopupsProbe : MonoBehaviour
         IEnumerator confirmations = Confirmations();
         while (confirmations.MoveNext())
             yield return confirmations.Current;
+        IEnumerator console = ConsoleLayout();
+        while (console.MoveNext())
+            yield return console.Current;
+    }
+
+    // The kit's console label lays its growing, trimmed text out a line at a
+    // time, keeping the lines it laid out before: at every check the result
+    // (text and size) is the one pass over the whole text gives, which a line
+    // limit the text never reaches asks for. Lines that wrap, colour codes,
+    // escaped line breaks and empty lines all pass through; between checks
+    // the label lays out only the lines it has not seen.
+    IEnumerator ConsoleLayout()
+    {
+        DebugConsole console = DebugConsole.Instance();
+        UITextWidget label = console != null ? console.label : null;
+        if (label == null)
+        {
+            Log("console layout: no console in the start scene");
+            yield break;
+        }
+        string words = "the burst opens every queued notice in one call and each of them writes its lines here ";
+        bool same = true, wrapped = false, trimmed = false;
+        for (int i = 0; i < 130; ++i)
+        {
+            switch (i % 5)
+            {
+            case 0:
+                DebugConsole.Log(words + words + i);
+                break;
+            case 1:
+                DebugConsole.LogTimed("[ff4040]red[-] and [40ff40]green[-] " + i);
+                break;
+            case 2:
+                DebugConsole.Log("escaped\\nbreak " + i);
+                break;
+            case 3:
+                DebugConsole.LogTimedAlt("\n\nafter two empty lines " + i);
+                break;
+            default:
+                DebugConsole.Log(i);
+                break;
+            }
+            if (i % 37 != 36 && i != 129)
+                continue;
+            string byLines = label.GetLayoutText();
+            Vector2 sizeByLines = label.GetUnitSize();
+            label.SetMaxLines(1000000);
+            string whole = label.GetLayoutText();
+            Vector2 sizeWhole = label.GetUnitSize();
+            label.SetMaxLines(0);
+            if (!string.Equals(byLines, whole, StringComparison.Ordinal) || sizeByLines != sizeWhole)
+            {
+                same = false;
+                Log("console layout differs after line " + i + ": " + sizeByLines + " " + sizeWhole);
+            }
+            wrapped = wrapped || whole.Split('\n').Length > label.Text.Split('\n').Length;
+            trimmed = trimmed || !label.Text.Contains(words + words + "0\n");
+            yield return null;
+        }
+        Log("console layout by lines equals one pass " + same + " wrapped " + wrapped + " trimmed " + trimmed);
     }
 
     static IEnumerator WaitFor(Func<bool> condition, int frames)
@@ -1907,17 +1967,19 @@ public class PopupsProbe : MonoBehaviour
     // it the same way (the floor). A first round warms the loads and the
     // JIT; the frames of the two measured rounds are pooled per pass.
     // Lines "PopupsBench <name> <value>": per pass the open call's mean,
-    // the frames' median, mean and worst, and the windows seen and filled.
+    // the frames' median, mean and worst, the windows seen and filled, and
+    // the managed heap's collections during one burst (opening and frames).
     IEnumerator BenchSuite()
     {
         string[] names = { "queued", "direct" };
         List<double>[] frameTimes = { new List<double>(), new List<double>() };
         double[] openMs = new double[2];
-        int[] windows = new int[2], filledWindows = new int[2];
+        int[] windows = new int[2], filledWindows = new int[2], collections = new int[2];
         for (int round = 0; round < 3; ++round)
             for (int pass = 0; pass < 2; ++pass)
             {
                 bool queued = pass == 0;
+                int collectionsBefore = GC.CollectionCount(0);
                 System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
                 if (queued)
                 {
@@ -1943,6 +2005,7 @@ public class PopupsProbe : MonoBehaviour
                 }
                 if (round == 0)
                     continue;
+                collections[pass] += GC.CollectionCount(0) - collectionsBefore;
                 openMs[pass] += open / 2;
                 frameTimes[pass].AddRange(frames);
                 windows[pass] += frames.Count;
@@ -1961,6 +2024,7 @@ public class PopupsProbe : MonoBehaviour
             Console.WriteLine("PopupsBench " + name + "_frame_ms_mean " + (sorted.Count > 0 ? total / sorted.Count : 0).ToString("0.000"));
             Console.WriteLine("PopupsBench " + name + "_worst_frame_ms " + (sorted.Count > 0 ? sorted[sorted.Count - 1] : 0).ToString("0.000"));
             Console.WriteLine("PopupsBench " + name + "_windows " + windows[pass] + " filled " + filledWindows[pass]);
+            Console.WriteLine("PopupsBench " + name + "_collections_per_burst " + (collections[pass] / 2.0).ToString("0.0"));
         }
     }
 }

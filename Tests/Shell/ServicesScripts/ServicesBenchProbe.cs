@@ -6,8 +6,9 @@ using KorvaEngine;
 // The services' benchmark script: times requests with a large answer through
 // the requester against bare downloads of the same answer, both waited for a
 // frame at a time, and a screen opened from a bundle through the stack against
-// instantiating the same prefab, on the wall clock; prints one figure line
-// each ("ServicesBench <name> <milliseconds>") and quits.
+// instantiating the same prefab and waiting as many frames, on the wall clock;
+// prints one figure line each ("ServicesBench <name> <milliseconds>") and
+// quits.
 public class ServicesBenchProbe : MonoBehaviour
 {
     public const int Requests = 20;
@@ -71,24 +72,38 @@ public class ServicesBenchProbe : MonoBehaviour
         ScreenStack stack = ScreenStack.Instance();
         stack.Init();
         total = 0;
+        int[] framesWaited = new int[Screens];
         for (int i = 0; i < Screens; ++i)
         {
             GameObject opened = null;
             Stopwatch clock = Stopwatch.StartNew();
             stack.OpenWithCallback("Entry", s => opened = s);
             while (opened == null)
+            {
+                ++framesWaited[i];
                 yield return null;
+            }
             total += clock.Elapsed.TotalMilliseconds;
             stack.RemoveScreen(opened);
         }
         Console.WriteLine("ServicesBench stack_screen_ms " + (total / Screens).ToString("0.000", System.Globalization.CultureInfo.InvariantCulture));
 
+        // The screen's floor in frames: the same prefab instantiated and
+        // waited for as many frames as the stack's open of the same round
+        // waited (it loads asynchronously, so at least one), so both sides
+        // count the frames they wait.
         KorvaEngine.Object prefab = bundle.Load("assets/Screens/Entry", typeof(GameObject));
-        Stopwatch direct = Stopwatch.StartNew();
+        total = 0;
         for (int i = 0; i < Screens; ++i)
-            KorvaEngine.Object.DestroyImmediate(KorvaEngine.Object.Instantiate(prefab));
-        Console.WriteLine("ServicesBench instantiate_ms " +
-                          (direct.Elapsed.TotalMilliseconds / Screens).ToString("0.000", System.Globalization.CultureInfo.InvariantCulture));
+        {
+            Stopwatch clock = Stopwatch.StartNew();
+            KorvaEngine.Object made = KorvaEngine.Object.Instantiate(prefab);
+            for (int f = 0; f < framesWaited[i]; ++f)
+                yield return null;
+            total += clock.Elapsed.TotalMilliseconds;
+            KorvaEngine.Object.DestroyImmediate(made);
+        }
+        Console.WriteLine("ServicesBench instantiate_ms " + (total / Screens).ToString("0.000", System.Globalization.CultureInfo.InvariantCulture));
         Application.Quit();
     }
 }

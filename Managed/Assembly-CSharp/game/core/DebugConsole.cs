@@ -96,16 +96,31 @@ public class DebugConsole : MonoBehaviour
     // The text without its oldest display lines beyond `max` (display lines
     // are the non-empty pieces of the laid-out text, so a wrapped line counts
     // as several), without leading white space.
+    // Every line logged lays the label out and comes here, so the display
+    // lines are counted in place, and only the ones that go are cut out of
+    // the laid-out text; the text is cut once, after the last of them.
     public static string TrimToLines(string text, string laidOut, int max)
     {
-        string[] lines = (laidOut ?? "").Split(new char[] { '\n' }, StringSplitOptions.RemoveEmptyEntries);
-        for (int i = 0; i < lines.Length - max; ++i)
+        laidOut = laidOut ?? "";
+        int count = 0;
+        for (int i = 0; i < laidOut.Length; ++i)
+            if (laidOut[i] != '\n' && (i == 0 || laidOut[i - 1] == '\n'))
+                ++count;
+        int from = 0, piece = 0;
+        for (int removed = 0; removed < count - max; ++removed)
         {
-            int at = text.IndexOf(lines[i], StringComparison.Ordinal);
+            while (laidOut[piece] == '\n')
+                ++piece;
+            int end = laidOut.IndexOf('\n', piece);
+            if (end < 0)
+                end = laidOut.Length;
+            string line = laidOut.Substring(piece, end - piece);
+            piece = end;
+            int at = text.IndexOf(line, from, StringComparison.Ordinal);
             if (at >= 0)
-                text = text.Substring(at + lines[i].Length);
+                from = at + line.Length;
         }
-        return text.TrimStart();
+        return (from > 0 ? text.Substring(from) : text).TrimStart();
     }
 
     void Awake()

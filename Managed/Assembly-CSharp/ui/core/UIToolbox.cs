@@ -2,6 +2,7 @@ using System;
 using Object = KorvaEngine.Object;
 using System.IO;
 using System.Reflection;
+using System.Text;
 using KorvaEngine;
 
 // What widgets, panels and game screens need around the engine's object
@@ -446,19 +447,34 @@ public static class UIToolbox
         return 0;
     }
 
+    // The text without its colour codes. One pass copies what lies between
+    // the codes (a code is read forward from its bracket only, so what a
+    // removal brings next to the bracket's place is what follows the code),
+    // and a text without codes comes back as it is.
     public static string RemoveColorTags(string text)
     {
         if (text == null)
             return null;
+        StringBuilder kept = null;
+        int copied = 0;
         for (int i = 0; i < text.Length;)
         {
             int n;
             if (text[i] == '[' && (n = ReadColorTag(text, i, null, false)) > 0)
-                text = text.Remove(i, n);
+            {
+                if (kept == null)
+                    kept = new StringBuilder(text.Length);
+                kept.Append(text, copied, i - copied);
+                i += n;
+                copied = i;
+            }
             else
                 ++i;
         }
-        return text;
+        if (kept == null)
+            return text;
+        kept.Append(text, copied, text.Length - copied);
+        return kept.ToString();
     }
 
     public static Color PremultiplyColor(Color c)

@@ -53,6 +53,9 @@ public class UIFontAsset : MonoBehaviour
     [NonSerialized] bool m_RegionResolved;
 
     [NonSerialized] UITextLayout m_Layout;
+    // Counts this font's changes, so that lines a label laid out with an
+    // earlier state are laid out again.
+    [NonSerialized] int m_LayoutVersion;
     [NonSerialized] Font.FontTextureRebuildCallback m_RebuildCallback;
 
     // The chain walk's scratch list: which fonts were passed already.
@@ -450,6 +453,7 @@ public class UIFontAsset : MonoBehaviour
 
     void MarkChangedHere()
     {
+        ++m_LayoutVersion;
         RefreshDynamicBaseLine();
         m_ResolvedRegion = null;
         RefreshLabels();
@@ -657,6 +661,40 @@ public class UIFontAsset : MonoBehaviour
         UIFontAsset f = ChainEnd();
         f.RequestCharacters(text);
         return f.PrepareLayout(encoding, symbolMode, false).BreakLines(text, width, maxLines, encoding, symbolMode);
+    }
+
+    // --- laying a text out one whole line at a time ---
+
+    // With an engine font, a line break starts a line afresh for breaking
+    // and measuring alike (pen, kerning, colour codes), so a label can keep
+    // the lines of its last layout and lay out only the lines that changed.
+    // The font whose metrics a line was laid out with, and its change count:
+    // a line laid out under the same pair is laid out the same way again.
+    internal bool LaysOutByLines() { return ChainEnd().m_DynamicFont != null; }
+
+    internal UIFontAsset LineLayoutFont() { return ChainEnd(); }
+
+    internal int LineLayoutVersion() { return ChainEnd().m_LayoutVersion; }
+
+    // One whole line of a text (up to and with its line break, or the last
+    // line), broken at the width as BreakLines breaks it (no break for a
+    // width of 0) and measured as MeasureText measures it, in whole font
+    // pixels: the widest line and the height its line breaks add.
+    internal string LayOutLine(string line, float width, bool encoding, UISymbolMode symbolMode, out int widest,
+                               out int height)
+    {
+        UIFontAsset f = ChainEnd();
+        f.RequestCharacters(line);
+        UITextLayout l = f.PrepareLayout(encoding, symbolMode, false);
+        string laidOut = width > 0f ? l.BreakLines(line, width, 0, encoding, symbolMode) : line;
+        l.MeasurePixels(laidOut, encoding, symbolMode, out widest, out height);
+        return laidOut;
+    }
+
+    // The size MeasureText gives a text of these figures.
+    internal Vector2 LinesToSize(int widest, int height)
+    {
+        return ChainEnd().PrepareLayout(false, UISymbolMode.None, false).PixelsToSize(widest, height);
     }
 
     public string BreakLines(string text, float width, int maxLines, bool encoding)

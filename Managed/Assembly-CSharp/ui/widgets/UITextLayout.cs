@@ -50,6 +50,25 @@ public sealed class UITextLayout
     {
         if (!isDynamic && (bitmap == null || !bitmap.IsValid() || string.IsNullOrEmpty(text)))
             return Vector2.zero;
+        int widest, height;
+        MeasurePixels(text, encoding, symbols, out widest, out height);
+        return PixelsToSize(widest, height);
+    }
+
+    // The measured size of a text whose widest line and line-break height
+    // (in whole font pixels) are known.
+    public Vector2 PixelsToSize(int widest, int height)
+    {
+        float scale = size < 1 ? 1f : 1f / size;
+        return new Vector2(scale * widest, scale * (height + size + verticalSpacing));
+    }
+
+    // The widest line of a text and the height its line breaks add, in whole
+    // font pixels. A line break starts a line afresh (no kerning, colour
+    // codes and symbols end before it), so the figures of a text made of
+    // whole lines are the widest and the sum of its lines' figures.
+    public void MeasurePixels(string text, bool encoding, UISymbolMode symbols, out int widestLine, out int height)
+    {
         if (text == null)
             text = "";
         if (encoding)
@@ -97,8 +116,8 @@ public sealed class UITextLayout
                 previous = c;
             }
         }
-        float scale = size < 1 ? 1f : 1f / size;
-        return new Vector2(scale * (x > widest ? x : widest), scale * (y + lineHeight));
+        widestLine = x > widest ? x : widest;
+        height = y;
     }
 
     // --- line breaking ---

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Text;
 using KorvaEngine;
 
@@ -54,6 +55,24 @@ public class UITextWidget : UIWidget
     [NonSerialized] bool m_Premultiplied;
     [NonSerialized] bool m_LastRightToLeft;
 
+    // The whole lines of the last layout by lines (see LayOutByLines): the
+    // source they were cut from, and what they were laid out with.
+    sealed class LaidOutLine
+    {
+        public int start, length;
+        public string laidOut;
+        public int widest, height;
+        // Whether the layout is the line itself (nothing was broken).
+        public bool unbroken;
+    }
+    [NonSerialized] string m_LinesSource;
+    [NonSerialized] List<LaidOutLine> m_Lines, m_SpareLines;
+    [NonSerialized] UIFontAsset m_LinesFont;
+    [NonSerialized] int m_LinesVersion;
+    [NonSerialized] float m_LinesWidth;
+    [NonSerialized] bool m_LinesEncoding;
+    [NonSerialized] UISymbolMode m_LinesSymbols;
+
     // --- properties ---
 
     public UIFontAsset Font
@@ -67,6 +86,7 @@ public class UITextWidget : UIWidget
         if (m_Font == font)
             return;
         m_Font = font;
+        m_Lines = null;
         SetMaterial(font != null ? font.GetMaterial() : null);
         m_Dirty = true;
         MarkChanged(true);
@@ -345,8 +365,14 @@ public class UITextWidget : UIWidget
             t.localScale = new Vector3(0.01f, 0.01f, 1f);
             m_LaidOutText = "";
         }
+        else if (!m_AutoResize && !m_Password && m_MaxLines == 0 && source.Length != 0 && m_Font.LaysOutByLines())
+        {
+            LayOutByLines(source, m_LineWidth > 0 ? m_LineWidth / scale : 0f);
+            m_UnitSize.x = Mathf.Max(m_UnitSize.x, m_LineWidth / scale);
+        }
         else
         {
+            m_Lines = null;
             // With auto-resize, the scale shrinks one step at a time until
             // the text fits the line limit.
             while (true)
@@ -386,6 +412,83 @@ public class UITextWidget : UIWidget
         m_UnitSize.y = Mathf.Max(m_UnitSize.y, 1f);
     }
 
+    // A text without a line limit, shrinking or mask breaks and measures the
+    // same line by line (a line break starts a line afresh, and a line's
+    // layout depends on its own characters only): a line of the text that
+    // the last layout holds too, in the same order, keeps its layout, and
+    // only the others are laid out. A long text that gains lines at its end
+    // and loses some at its start costs the changed lines only. The result is
+    // the layout of the whole text.
+    void LayOutByLines(string source, float width)
+    {
+        if (m_Lines == null || m_LinesFont != m_Font.LineLayoutFont() || m_LinesVersion != m_Font.LineLayoutVersion() ||
+            m_LinesWidth != width || m_LinesEncoding != m_Encoding || m_LinesSymbols != m_SymbolMode)
+        {
+            m_Lines = null;
+            m_LinesSource = "";
+        }
+        string old = m_LinesSource;
+        List<LaidOutLine> oldLines = m_Lines;
+        int oldCount = oldLines != null ? oldLines.Count : 0;
+        // The two lists take turns, so a layout allocates only what changed.
+        List<LaidOutLine> lines = m_SpareLines ?? new List<LaidOutLine>();
+        lines.Clear();
+        int next = 0, widest = 0, height = 0;
+        for (int start = 0; start < source.Length;)
+        {
+            int brk = source.IndexOf('\n', start);
+            int length = (brk < 0 ? source.Length : brk + 1) - start;
+            LaidOutLine line = null;
+            for (int i = next; i < oldCount; ++i)
+            {
+                LaidOutLine candidate = oldLines[i];
+                if (candidate.length == length && string.CompareOrdinal(source, start, old, candidate.start, length) == 0)
+                {
+                    line = candidate;
+                    next = i + 1;
+                    break;
+                }
+            }
+            if (line == null)
+            {
+                line = new LaidOutLine();
+                line.length = length;
+                string text = source.Substring(start, length);
+                line.laidOut = m_Font.LayOutLine(text, width, m_Encoding, m_SymbolMode, out line.widest, out line.height);
+                line.unbroken = string.Equals(line.laidOut, text, StringComparison.Ordinal);
+            }
+            line.start = start;
+            lines.Add(line);
+            widest = Math.Max(widest, line.widest);
+            height += line.height;
+            start += length;
+        }
+        // A text whose lines were all left unbroken is its own layout.
+        bool unbroken = true;
+        for (int i = 0; i < lines.Count && unbroken; ++i)
+            unbroken = lines[i].unbroken;
+        if (unbroken)
+            m_LaidOutText = source;
+        else
+        {
+            string[] pieces = new string[lines.Count];
+            for (int i = 0; i < lines.Count; ++i)
+                pieces[i] = lines[i].laidOut;
+            m_LaidOutText = string.Concat(pieces);
+        }
+        m_UnitSize = m_Font.LinesToSize(widest, height);
+        if (oldLines != null)
+            oldLines.Clear();
+        m_SpareLines = oldLines;
+        m_Lines = lines;
+        m_LinesSource = source;
+        m_LinesFont = m_Font.LineLayoutFont();
+        m_LinesVersion = m_Font.LineLayoutVersion();
+        m_LinesWidth = width;
+        m_LinesEncoding = m_Encoding;
+        m_LinesSymbols = m_SymbolMode;
+    }
+
     // --- widget overrides ---
 
     public override Vector2 GetUnitSize()
@@ -399,6 +502,7 @@ public class UITextWidget : UIWidget
 
     public override void Invalidate()
     {
+        m_Lines = null;
         MarkChanged(true);
         base.Invalidate();
     }
