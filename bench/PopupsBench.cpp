@@ -42,9 +42,11 @@ PopupsBenchKit& PopupsBenchShared()
     return kit;
 }
 
-std::map<std::string, double> PopupsBenchRun(const PopupsBenchKit& kit)
+// The environment is prefixed to the player's command line; an empty one
+// runs the player as it starts by itself.
+std::map<std::string, double> PopupsBenchRun(const PopupsBenchKit& kit, const std::string& environment)
 {
-    const std::string command = "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root +
+    const std::string command = environment + "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root +
                                 "/home MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH + " -frames 20000 2>/dev/null";
     return RunPlayerForFigures(command, "PopupsBench", "PopupsProbe done");
 }
@@ -60,7 +62,12 @@ double Median(std::vector<double> values)
 // each pass's median, mean and worst frame; the counters are the medians of
 // those figures over the runs, and queued_over_direct_frame_median the
 // queued pass's median frame over the floor's.
-void BM_PopupsNoticeBurst(benchmark::State& state)
+//
+// The player starts the managed runtime with a nursery of its own size; the
+// second case runs the same burst with the runtime's default 4 MB nursery
+// (which the environment's collector options override), so the worst frame
+// and the collections per burst of both sides come from one run.
+void PopupsNoticeBurst(benchmark::State& state, const std::string& environment)
 {
     PopupsBenchKit& kit = PopupsBenchShared();
     if (!kit.error.empty())
@@ -71,7 +78,7 @@ void BM_PopupsNoticeBurst(benchmark::State& state)
     std::map<std::string, std::vector<double>> runs;
     for (auto _ : state)
     {
-        const std::map<std::string, double> figures = PopupsBenchRun(kit);
+        const std::map<std::string, double> figures = PopupsBenchRun(kit, environment);
         if (figures.count("queued_windows") == 0 || figures.at("queued_windows") != 100 ||
             figures.count("direct_windows") == 0 || figures.at("direct_windows") != 100)
         {
@@ -88,7 +95,17 @@ void BM_PopupsNoticeBurst(benchmark::State& state)
     if (direct > 0)
         state.counters["queued_over_direct_frame_median"] = state.counters["queued_frame_ms_median"] / direct;
 }
+void BM_PopupsNoticeBurst(benchmark::State& state)
+{
+    PopupsNoticeBurst(state, "env -u MONO_GC_PARAMS ");
+}
 BENCHMARK(BM_PopupsNoticeBurst)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
+
+void BM_PopupsNoticeBurstRuntimeDefaultNursery(benchmark::State& state)
+{
+    PopupsNoticeBurst(state, "MONO_GC_PARAMS=nursery-size=4m ");
+}
+BENCHMARK(BM_PopupsNoticeBurstRuntimeDefaultNursery)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

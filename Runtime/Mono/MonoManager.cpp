@@ -175,6 +175,25 @@ const std::string& GetScriptingDataFolder()
     return s_DataFolder;
 }
 
+// Every managed wrapper of an engine object is held by a pinned handle for as
+// long as the object lives (its raw address is kept on the native side), and
+// pinned objects stay where the nursery allocated them. A screen that opens
+// with thousands of widgets pins thousands of small objects across the
+// runtime's default 4 MB nursery, cutting it into pieces too small to
+// allocate in, so the nursery "fills" again after a small part of it is used: a burst of
+// 50 notice windows took dozens of collections and frames of hundreds of
+// milliseconds. A 16 MB nursery keeps room between the pins (one or two
+// collections for the same burst).
+std::string ScriptingCollectorOptions(const char* environmentOptions)
+{
+    static const char kNurserySize[] = "nursery-size=16m";
+    if (!environmentOptions || !*environmentOptions)
+        return kNurserySize;
+    if (std::strstr(environmentOptions, "nursery-size="))
+        return environmentOptions;
+    return std::string(kNurserySize) + "," + environmentOptions;
+}
+
 bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std::string& configPath)
 {
     // The runtime can start once per process.
@@ -219,6 +238,7 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std
     // the process as soon as a runtime lock is contended. The environment may
     // still choose another mode.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
+    setenv("MONO_GC_PARAMS", ScriptingCollectorOptions(getenv("MONO_GC_PARAMS")).c_str(), 1);
     s_RootDomain = mono_jit_init_version("Korva Root Domain", kRuntimeVersion);
     if (!s_RootDomain)
         return false;

@@ -18,6 +18,10 @@
 // assembly folder; every path joins the assembly search path.
 bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std::string& configPath);
 void CleanupScriptingRuntime();
+// The collector options the runtime starts with, given the environment's
+// own (null when unset): the player's nursery size first, so that any option
+// of the environment's, and a nursery size above all, still wins.
+std::string ScriptingCollectorOptions(const char* environmentOptions);
 // True from a successful start-up of the runtime until its shutdown.
 bool IsScriptingRuntimeRunning();
 

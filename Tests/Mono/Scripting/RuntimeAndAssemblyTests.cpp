@@ -1,5 +1,11 @@
 #include <thread>
 
+#include <mono/metadata/mono-gc.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/GameCode/GameObjectUtility.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 
 TEST(ScriptingRuntime, StartupPrintsPathsAndLoadsListedAssembliesThatExist)
@@ -78,4 +84,63 @@ TEST(ScriptingRuntime, PlatformAssemblyCheckComparesTheFolder)
               text.find("Platform assembly: /usr/lib/mono/4.5/System.dll (this message is harmless)"));
     EXPECT_NE(std::string::npos,
               text.find("Non platform assembly: /somewhere/else/Game.dll (this message is harmless)"));
+}
+
+TEST(ScriptingRuntime, CollectorOptionsPutTheNurserySizeFirstAndKeepTheEnvironments)
+{
+    const struct
+    {
+        const char* environment;
+        const char* options;
+    } cases[] = {
+        {nullptr, "nursery-size=16m"},
+        {"", "nursery-size=16m"},
+        {"major=marksweep-conc", "nursery-size=16m,major=marksweep-conc"},
+        {"nursery-size=4m", "nursery-size=4m"},
+        {"soft-heap-limit=64m,nursery-size=8m", "soft-heap-limit=64m,nursery-size=8m"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.options, ScriptingCollectorOptions(c.environment)) << (c.environment ? c.environment : "(unset)");
+}
+
+// The engine keeps each wrapper's raw address beside its handle, so the
+// wrapper must stay where it is through nursery collections. The test's own
+// movable handles follow the wrappers wherever the collector puts them; the
+// engine's link must still name that same object, and the object its native
+// side. Garbage between the wrappers spreads them over the nursery.
+TEST(ScriptingRuntime, LinkedWrappersStayTheSameObjectThroughCollections)
+{
+    struct Linked
+    {
+        Korva::GameObject* go;
+        ScriptingObjectPtr wrapper;
+        uint32_t movable;
+    };
+    std::vector<Linked> linked;
+    const int collectionsBefore = mono_gc_collection_count(0);
+    for (int i = 0; i < 400; ++i)
+    {
+        Korva::GameObject* go = CreateGameObjectWithComponents(("Linked " + std::to_string(i)).c_str(), "Transform", nullptr);
+        ASSERT_NE(nullptr, go);
+        ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(go);
+        ASSERT_NE(nullptr, wrapper);
+        linked.push_back({go, wrapper, mono_gchandle_new(wrapper, false)});
+        for (int j = 0; j < 200; ++j)
+            mono_string_new(mono_domain_get(), "garbage between the linked wrappers");
+    }
+    for (int i = 0; i < 3; ++i)
+        mono_gc_collect(0);
+    EXPECT_GE(mono_gc_collection_count(0) - collectionsBefore, 3);
+    for (const Linked& l : linked)
+    {
+        ScriptingObjectPtr current = mono_gchandle_get_target(l.movable);
+        EXPECT_EQ(l.wrapper, current) << "a linked wrapper moved";
+        EXPECT_EQ(current, GetOrCreateManagedWrapper(l.go));
+        EXPECT_EQ(static_cast<void*>(l.go), GetCachedNativePointer(current));
+    }
+    for (const Linked& l : linked)
+    {
+        mono_gchandle_free(l.movable);
+        DestroyObjectChecked(l.go, false);
+    }
 }
