@@ -21,7 +21,7 @@ void BitStream::Reset()
     m_HeldTake = 0;
 }
 
-void BitStream::WriteUInt32Fresh(HeldCursor& cursor, uint32_t value)
+BitStream::HeldCursor BitStream::TakeHeld()
 {
     static std::atomic<uint64_t> takes{0};
     // Room for a run of held writes, as Reserve keeps it for one.
@@ -29,13 +29,14 @@ void BitStream::WriteUInt32Fresh(HeldCursor& cursor, uint32_t value)
     if (m_Data.size() < at + 64)
         Grow(at + 64);
     m_HeldTake = takes.fetch_add(1, std::memory_order_relaxed) + 1;
+    HeldCursor cursor;
     cursor.take = m_HeldTake.take;
     cursor.fill = unsigned(m_BitsUsed % 8);
     cursor.bits = m_BitsUsed;
     cursor.word = (uint64_t)m_Data[at] << 56;
     cursor.out = m_Data.data() + at;
     cursor.last = m_Data.data() + m_Data.size() - 8;
-    AppendHeld(cursor, value);
+    return cursor;
 }
 
 void BitStream::Grow(size_t bytes)

@@ -113,10 +113,11 @@ public:
         cursor.bits += 32;
         m_BitsUsed = cursor.bits;
     }
-    // The first write of a cursor, or one whose cursor is stale or out of
-    // room: the cursor taken afresh at the stream's end (with room for a
-    // run), then the write.
-    void WriteUInt32Fresh(HeldCursor& cursor, uint32_t value);
+    // A cursor taken afresh at the stream's end, with room for a run of
+    // writes: for the first write of a cursor, or one whose cursor is stale
+    // or out of room. It comes back by value, so that a caller that keeps
+    // its cursor in registers never hands out the cursor's address.
+    HeldCursor TakeHeld();
 
     bool ReadBit(bool& bit);
     // Reads bitCount bits into data in the layout WriteBits wrote them;

@@ -4,6 +4,7 @@
 // variable. With a new-baseline vector the values are delta-coded against
 // the previous pass's baseline (an unchanged value costs one 0 bit), and
 // this pass's values are recorded as the next baseline.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,21 +24,24 @@ public:
 
     // Inline, so that a serializer on the caller's stack stays its own (its
     // cursor can then live in registers across the caller's writes).
-    BitStreamSerializer(NetKit::BitStream& stream, bool isReading)
-        : m_Stream(stream), m_IsReading(isReading), m_PlainWrite(!isReading)
+    BitStreamSerializer(NetKit::BitStream& stream, bool isReading) : m_Stream(stream), m_PlainWrite(!isReading)
     {
+        m_Pass.isReading = isReading;
     }
     BitStreamSerializer(NetKit::BitStream& stream, std::vector<uint8_t>* newBaseline, const uint8_t* baseline,
                         size_t baselineSize, bool isReading)
-        : m_Stream(stream), m_Baseline(baseline), m_BaselineSize(baseline ? baselineSize : 0),
-          m_NewBaseline(newBaseline), m_IsReading(isReading), m_PlainWrite(!newBaseline && !isReading)
+        : m_Stream(stream), m_PlainWrite(!newBaseline && !isReading)
     {
+        m_Pass.baseline = baseline;
+        m_Pass.baselineSize = baseline ? baselineSize : 0;
+        m_Pass.newBaseline = newBaseline;
+        m_Pass.isReading = isReading;
     }
 
-    bool IsReading() const { return m_IsReading; }
-    bool IsWriting() const { return !m_IsReading; }
-    bool HasChanged() const { return m_Changed; }
-    bool IsOk() const { return m_Ok; }
+    bool IsReading() const { return m_Pass.isReading; }
+    bool IsWriting() const { return !m_Pass.isReading; }
+    bool HasChanged() const { return m_Pass.changed; }
+    bool IsOk() const { return m_Pass.ok; }
     NetKit::BitStream& GetStream() { return m_Stream; }
 
     void Serialize(bool& value);
@@ -45,26 +49,28 @@ public:
     void Serialize(short& value);
     // The plain write of an int or a float (no baseline) is inline: state
     // streams are mostly these, written one after another, so they go
-    // through a cursor of the stream's that the serializer keeps.
+    // through a cursor of the stream's that the serializer keeps. Their
+    // other paths are inline too (below), so these calls never hand out
+    // the serializer's address.
     void Serialize(int& value)
     {
-        if (m_PlainWrite)
+        if (__builtin_expect(m_PlainWrite, 1))
         {
             WriteHeld((uint32_t)value);
             return;
         }
-        SerializeCoded(value);
+        m_Pass.Code(m_Stream, value);
     }
     void Serialize(float& value, float maxDelta)
     {
-        if (m_PlainWrite)
+        if (__builtin_expect(m_PlainWrite, 1))
         {
             uint32_t bits;
             std::memcpy(&bits, &value, 4);
             WriteHeld(bits);
             return;
         }
-        SerializeCoded(value, maxDelta);
+        m_Pass.Code(m_Stream, value, maxDelta);
     }
     // A run of values, as one Serialize of each in turn; the plain write
     // sends the run in one pass.
@@ -87,35 +93,153 @@ public:
     void Serialize(uint8_t* data, size_t length);
 
 private:
+    // Everything of a pass but the plain writes' cursor: the baselines, the
+    // position in them and the pass's flags. Its int and float paths are
+    // inline and the rest take only the stream's, a vector's or the pass's
+    // own address: were the serializer's address handed out of line from
+    // the inline writes, a serializer on the caller's stack would live in
+    // memory, and every plain write would load and store its cursor there.
+    struct Pass
+    {
+        const uint8_t* baseline = nullptr;
+        size_t baselineSize = 0;
+        size_t baselineRead = 0;
+        std::vector<uint8_t>* newBaseline = nullptr;
+        size_t newBaselineWrite = 0;
+        bool changed = false;
+        bool isReading = false;
+        bool ok = true;
+
+        template <class T> T TakeBaseline();
+        std::string TakeBaselineString();
+        void Record(const void* data, size_t size);
+        static void GrowRecord(std::vector<uint8_t>& record, size_t size);
+        void RecordString(const std::string& value);
+        // The delta-coded write or the read of one value.
+        void Code(NetKit::BitStream& stream, int& value);
+        void Code(NetKit::BitStream& stream, float& value, float maxDelta);
+        template <class T, class Same, class Write, class Read>
+        void SerializeValue(NetKit::BitStream& stream, T& value, Same same, Write write, Read read);
+    };
+
     // A plain write through the kept cursor. Only the first write of a
     // cursor (or one the stream made stale) marks the pass changed: a held
     // cursor has written before.
     void WriteHeld(uint32_t bits)
     {
         if (__builtin_expect(!m_Stream.IsHeld(m_Cursor), 0))
-            return WriteFresh(bits);
+        {
+            m_Cursor = m_Stream.TakeHeld();
+            m_Pass.changed = true;
+        }
         m_Stream.AppendHeld(m_Cursor, bits);
     }
-    void WriteFresh(uint32_t bits);
-    void SerializeCoded(int& value);
-    void SerializeCoded(float& value, float maxDelta);
-    template <class T> T TakeBaseline();
-    std::string TakeBaselineString();
-    void Record(const void* data, size_t size);
-    void RecordString(const std::string& value);
-    template <class T, class Same, class Write, class Read>
-    void SerializeValue(T& value, Same same, Write write, Read read);
-
     NetKit::BitStream& m_Stream;
     NetKit::BitStream::HeldCursor m_Cursor;
-    const uint8_t* m_Baseline = nullptr;
-    size_t m_BaselineSize = 0;
-    size_t m_BaselineRead = 0;
-    std::vector<uint8_t>* m_NewBaseline = nullptr;
-    size_t m_NewBaselineWrite = 0;
-    bool m_Changed = false;
-    bool m_IsReading;
+    Pass m_Pass;
     // Writing without a baseline: the one test of the inline writes.
     bool m_PlainWrite;
-    bool m_Ok = true;
 };
+
+// The delta-coded and reading paths of an int or a float are inline too, so
+// that no path of those calls hands out the serializer's address.
+// A record past the baseline's end reads as zero; the position still moves
+// on by the record's size.
+template <class T> inline T BitStreamSerializer::Pass::TakeBaseline()
+{
+    T value{};
+    if (baselineRead + sizeof(T) <= baselineSize)
+        std::memcpy(&value, baseline + baselineRead, sizeof(T));
+    baselineRead += sizeof(T);
+    return value;
+}
+
+inline void BitStreamSerializer::Pass::Record(const void* data, size_t size)
+{
+    if (!newBaseline)
+        return;
+    if (newBaseline->size() < newBaselineWrite + size)
+        GrowRecord(*newBaseline, newBaselineWrite + size);
+    std::memcpy(newBaseline->data() + newBaselineWrite, data, size);
+    newBaselineWrite += size;
+}
+
+// The shared shape of every value but bool. Without a baseline: the plain
+// encoding (every write is a change; a failed read keeps the variable).
+// With one: the previous value p is taken from the baseline, the writer
+// sends a 0 bit when the value is the same as p, else a 1 bit and the
+// value; the reader takes p or the value by that bit. The result (p when
+// unchanged) becomes this pass's record.
+template <class T, class Same, class Write, class Read>
+inline void BitStreamSerializer::Pass::SerializeValue(NetKit::BitStream& stream, T& value, Same same, Write write,
+                                                      Read read)
+{
+    if (!newBaseline)
+    {
+        if (isReading)
+        {
+            if (!read(stream, value))
+                ok = false;
+        }
+        else
+        {
+            write(stream, value);
+            changed = true;
+        }
+        return;
+    }
+    const T p = TakeBaseline<T>();
+    if (isReading)
+    {
+        bool flag = false;
+        if (!stream.ReadBit(flag))
+        {
+            ok = false;
+            value = p;
+        }
+        else if (!flag)
+            value = p;
+        else if (!read(stream, value))
+        {
+            ok = false;
+            value = p;
+        }
+        Record(&value, sizeof(T));
+    }
+    else if (same(value, p))
+    {
+        stream.Write0();
+        Record(&p, sizeof(T));
+    }
+    else
+    {
+        stream.Write1();
+        write(stream, value);
+        Record(&value, sizeof(T));
+        changed = true;
+    }
+}
+
+inline void BitStreamSerializer::Pass::Code(NetKit::BitStream& stream, int& value)
+{
+    SerializeValue(
+        stream, value, [](int a, int b) { return a == b; },
+        [](NetKit::BitStream& s, int v) { s.WriteUInt32((uint32_t)v); },
+        [](NetKit::BitStream& s, int& v)
+        {
+            uint32_t b;
+            if (!s.ReadUInt32(b))
+                return false;
+            v = (int)b;
+            return true;
+        });
+}
+
+inline void BitStreamSerializer::Pass::Code(NetKit::BitStream& stream, float& value, float maxDelta)
+{
+    // Strictly inside maxDelta counts as unchanged; a NaN difference does not.
+    SerializeValue(
+        stream, value, [maxDelta](float v, float p) { return std::fabs(v - p) < maxDelta; },
+        [](NetKit::BitStream& s, float v) { s.WriteFloat(v); },
+        [](NetKit::BitStream& s, float& v) { return s.ReadFloat(v); });
+}
