@@ -629,6 +629,10 @@ def start_world(args):
     doc = dict(keys)
     doc.update({names["AllowedHosts"]: ["127.0.0.1"], names["CaFile"]: paths["ca.pem"]})
     started = []
+    # The peers are all started first and their ports awaited after: none
+    # needs another's address to start, and each takes a moment to write
+    # its port.
+    waiting = []
     try:
         for peer in PEERS:
             state = os.path.join(world, peer)
@@ -662,13 +666,17 @@ def start_world(args):
                 started.append((peer, process.pid))
                 with open(os.path.join(world, "pids"), "a") as f:
                     f.write("%s %d\n" % (peer, process.pid))
-                try:
-                    port = peerlib.wait_for_port(os.path.join(state, "port"), process=process)
-                except peerlib.PeerError as e:
-                    # The peer's own last line says why (an unreadable state
-                    # file is named there, with -fresh).
-                    said = last_line(log, logged)
-                    raise peerlib.PeerError(said or str(e))
+                waiting.append((peer, state, process, log, logged))
+                continue
+            peer_ctl.add_address(doc, protocol, peer, port)
+        for peer, state, process, log, logged in waiting:
+            try:
+                port = peerlib.wait_for_port(os.path.join(state, "port"), process=process)
+            except peerlib.PeerError as e:
+                # The peer's own last line says why (an unreadable state
+                # file is named there, with -fresh).
+                said = last_line(log, logged)
+                raise peerlib.PeerError(said or str(e))
             peer_ctl.add_address(doc, protocol, peer, port)
     except (peerlib.PeerError, OSError) as e:
         stop_world(world)

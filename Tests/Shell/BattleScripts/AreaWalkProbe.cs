@@ -72,6 +72,17 @@ public class AreaWalkProbe : MonoBehaviour
         return string.Join(",", names.ToArray());
     }
 
+    // What a tap can change in front of the screen on top without opening a
+    // screen or an overlay of the stack: the stage's dialogue, the stage
+    // popup the map opens after it and the maze floor its board shows.
+    static string InPlace()
+    {
+        ChapterMapScreen map = Top<ChapterMapScreen>();
+        MazeFloorPanel maze = Top<MazeFloorPanel>();
+        return (MarqueeQueue.Current != null ? "dialogue " : "") + (map != null && map.stagePopup != null ? "stage popup " : "") +
+               (maze != null ? "floor " + maze.shownFloor : "");
+    }
+
     // An event state mark that is shown: its picture's name and size and
     // the word beside it.
     static string EventMark(GameObject state)
@@ -177,18 +188,20 @@ public class AreaWalkProbe : MonoBehaviour
             // The tap comes as soon as the probe says it is ready for it:
             // once the tap's point takes it.
             yield return StartCoroutine(tapList.Settle(n));
-            string before = TopName(), frontBefore = Front();
+            string before = TopName(), frontBefore = Front(), inPlaceBefore = InPlace();
             Log("ready for tap " + n + " " + tapList.Reach(n));
             Log("tap " + n + " " + step + " hits " + HitAt(tapList.X(n), tapList.Y(n)));
             yield return StartCoroutine(tapList.Past(n));
-            // The tap's screen or overlay comes (or goes), its answers and
-            // transition end, some frames before the next tap.
+            // The tap's screen or overlay comes (or goes), or what it changes
+            // in place, its answers and transition end, at the latest some
+            // frames before the next tap.
             int limit = n + 1 < tapList.Count ? tapList.Frame(n + 1) - 12 : Time.frameCount + 90;
             // A tap that changes the screen it falls on (the battle's speed
             // button) is reported some frames after it.
             // A tab turns its screen's pages in place too.
             bool inPlace = step.StartsWith("speed_button", StringComparison.Ordinal) || step == "ranking_tab";
-            while (!inPlace && Time.frameCount < limit && (!ProbeSteps.TransitionEnded() || (TopName() == before && Front() == frontBefore)))
+            while (!inPlace && Time.frameCount < limit &&
+                   (!ProbeSteps.TransitionEnded() || (TopName() == before && Front() == frontBefore && InPlace() == inPlaceBefore)))
             {
                 Waiting();
                 yield return null;

@@ -697,6 +697,10 @@ public class PopupsProbe : MonoBehaviour
         screen.StartCoroutine("LoadingDots");
         screen.StartCoroutine("SlotCooldowns");
         screen.StartCoroutine("RepeatedAdvance");
+        // The sequences' seconds are the game clock's: each frame steps it a
+        // tenth of a second, so the 74 s they run take some hundreds of
+        // frames, not the thousands a free-running clock draws.
+        Time.captureFramerate = 10;
         float start = Time.time;
         StringBuilder dots = new StringBuilder(), cool = new StringBuilder(), advances = new StringBuilder();
         int seen = 0, sample = 0;
@@ -717,6 +721,7 @@ public class PopupsProbe : MonoBehaviour
             }
             yield return null;
         }
+        Time.captureFramerate = 0;
         GameObject overlay = Front();
         Log("sequence dots " + dots + " cooldowns " + cool + " advances at " + advances + "overlay " +
             (overlay != null ? overlay.name + " [" + Text(overlay.GetComponent<TwoLabelPanel>().firstLabelObject.GetComponent<GameTextLabel>()) + "]" : "none") +

@@ -347,6 +347,10 @@ public class TerritoryProbe : MonoBehaviour
             Application.Quit();
             yield break;
         }
+        // The polls' seconds are the game clock's: each frame steps it a
+        // twentieth of a second, in place of the many more frames a
+        // free-running clock draws in those seconds.
+        Time.captureFramerate = 20;
         float started = Time.time;
         List<string> polls = new List<string>();
         int seen = 0;
@@ -359,6 +363,7 @@ public class TerritoryProbe : MonoBehaviour
             }
             yield return null;
         }
+        Time.captureFramerate = 0;
         Log("offer polls " + string.Join(",", polls.ToArray()) + " remaining below 3725 " + (offer.remainingSeconds > 3700 && offer.remainingSeconds < 3725) +
             " card " + offer.offerCardId);
         LogRect("offercard", offer.cardPicture.transform, 1f, 1f);
