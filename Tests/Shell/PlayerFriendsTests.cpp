@@ -1440,7 +1440,8 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     // The first side's caption: its name (the world's) in dark ink round the
     // caption's centre on the side's light panel.
     const ScreenRect caption = ProbeRect(output, probe, "Caption");
-    ScreenRect name = Box((caption.left + caption.right) / 2 - 40, (caption.top + caption.bottom) / 2 - 10, name.left + 80, name.top + 20);
+    const int captionX = (caption.left + caption.right) / 2, captionY = (caption.top + caption.bottom) / 2;
+    const ScreenRect name = Box(captionX - 40, captionY - 10, captionX + 40, captionY + 10);
     EXPECT_GT(ShareNear(rgba, width, height, name, 77, 31, 5, 60), 0.05) << ProbeLine(output, probe, "rect Caption");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_members.png", rgba, width, height));
     int x = 0, y = 0;
