@@ -819,6 +819,7 @@ TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
         "SessionProbe: refresh True after reset stopped True again True tick True\n",
         "SessionProbe: player flag before False\n",
         "SessionProbe: player flag after True key a7.1001.flag\n",
+        "SessionProbe: battle flag set True cleared False\n",
         "SessionProbe: board 77 slot 0 a 6 slot 3 none value 1 5\n",
         "SessionProbe: submitted 2 boards 2\n",
         "SessionProbe: claim took 30\n",

@@ -188,6 +188,11 @@ public class SessionProbe : MonoBehaviour
         Say("player flag before " + AccountStore.GetPlayerFlag());
         AccountStore.SetPlayerFlag(true);
         Say("player flag after " + AccountStore.GetPlayerFlag() + " key " + AccountStore.PlayerFlagKey());
+        // A battle reads the same flag: with it set, the fight runs without
+        // card choices; cleared, the person picks the cards.
+        bool battleFlagOn = PlayerPrefsFlag.Get();
+        AccountStore.SetPlayerFlag(false);
+        Say("battle flag set " + battleFlagOn + " cleared " + PlayerPrefsFlag.Get());
 
         // The board: refresh, submit (which refreshes), claim and buy.
         RecordStore store = RecordStore.Instance();

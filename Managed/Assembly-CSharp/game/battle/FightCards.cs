@@ -245,15 +245,10 @@ public static class PlayerPrefsFlag
         KorvaEngine.PlayerPrefs.Save();
     }
 
-    static string AutoKey()
-    {
-        PlayerData p = BattleSession.Player();
-        return B.AutoPrefsKey + (p != null && p.node != null ? p.GetId() : "");
-    }
-
-    internal static bool Get() { return KorvaEngine.PlayerPrefs.GetInt(AutoKey(), 0) != 0; }
-
-    internal static void SetAuto(bool on) { KorvaEngine.PlayerPrefs.SetInt(AutoKey(), on ? 1 : 0); }
+    // The battle's per-account, per-player flag is the account store's
+    // player flag: one key (the stored account, the player's id) that the
+    // account's own code keeps, true only when it holds 1.
+    public static bool Get() { return AccountStore.GetPlayerFlag(); }
 }
 
 // The battle's log lines: on the game's console and in the engine log, so a
