@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <unistd.h>
 #include <vector>
 
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "bench/BenchIterations.h"
 
 // Mixed engine-like pattern: a fixed set of live slots per thread; each step
 // frees one slot's block and allocates a new one, mostly small (16-256
@@ -195,7 +197,21 @@ void RegisterAll()
         {"Mixed/Jemalloc", {s_JeMallocx ? JeAllocate : nullptr, JeFree}},
     };
     for (const auto& entry : heaps)
-        benchmark::RegisterBenchmark(entry.name, MixedPattern, entry.heap)->Threads(1)->Threads(8)->UseRealTime();
+        benchmark::RegisterBenchmark(entry.name, MixedPattern, entry.heap)->Threads(1)->UseRealTime();
+    // Eight threads share the machine with whatever else it runs, and a
+    // burst of other work during one side's single run decided the pair's
+    // ratio: each side runs in short rounds, shuffled among the other cases'
+    // (main turns the shuffle on), so the two see the same load, and the
+    // medians are compared. On a machine busier than its cores, the CPU
+    // time per item is the heaps' own cost; the real time also holds the
+    // share of the processors the threads got.
+    for (const auto& entry : heaps)
+    {
+        benchmark::internal::Benchmark* eight =
+            benchmark::RegisterBenchmark(entry.name, MixedPattern, entry.heap)->Threads(8)->UseRealTime();
+        if (!KorvaBenchRunsOnce())
+            eight->MinTime(0.2)->Repetitions(7);
+    }
     benchmark::RegisterBenchmark("ShortLived/KorvaTempAlloc", ShortLived, true)->Threads(1)->Threads(8)->UseRealTime();
     benchmark::RegisterBenchmark("ShortLived/GlibcMalloc", ShortLived, false)->Threads(1)->Threads(8)->UseRealTime();
 }
@@ -215,7 +231,17 @@ int main(int argc, char** argv)
     AttachMainThreadMemory();
     LoadOtherAllocators();
     RegisterAll();
-    benchmark::Initialize(&argc, argv);
+    // The rounds of all cases in a shuffled order, unless asked otherwise.
+    std::vector<char*> arguments(argv, argv + argc);
+    char shuffle[] = "--benchmark_enable_random_interleaving=true";
+    bool shuffleGiven = false;
+    for (int i = 1; i < argc; ++i)
+        shuffleGiven |= std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+    if (!shuffleGiven)
+        arguments.insert(arguments.begin() + 1, shuffle);
+    int count = int(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     DetachMainThreadMemory();

@@ -67,8 +67,16 @@ void Collider2D::Reset()
 
 void Collider2D::PostLoad(int mode)
 {
+    // When the base class adds the collider to the manager here, that has
+    // just built the fixtures from the values now loaded: building them
+    // again would give the same fixtures under new broad-phase proxies, and
+    // the tree that every query walks, shaped by each proxy's insertion and
+    // removal, comes out looser for it (a fifth more area over a grid of
+    // colliders added one by one).
+    const bool buildsOnAdd = !IsAddedToManager() && m_FixtureList.empty();
     Behaviour::PostLoad(mode);
-    if (IsGameObjectActive())
+    const bool built = buildsOnAdd && IsAddedToManager();
+    if (IsGameObjectActive() && !built)
         Create(nullptr);
 }
 

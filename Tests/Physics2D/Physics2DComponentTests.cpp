@@ -58,6 +58,48 @@ TEST_F(Physics2DFixture, ColliderWithoutRigidbodySitsOnTheGroundBodyAndRebuildsO
     EXPECT_FALSE(box.OverlapPoint(Vector2f(1.2f, 2.2f)));
 }
 
+// Adding a collider builds its fixtures once: the broad phase's tree over a
+// grid of colliders added one by one is the tree of the same fixtures
+// created directly, and a later post-load still rebuilds.
+TEST_F(Physics2DFixture, AddedCollidersBuildTheirFixturesOnceAndPostLoadRebuilds)
+{
+    b2World& world = *GetPhysics2DWorld();
+    ASSERT_EQ(world.GetProxyCount(), 0);
+    b2World direct(b2Vec2(0, -9.81f));
+    b2BodyDef groundDef;
+    b2Body* ground = direct.CreateBody(&groundDef);
+    Collider2D* last = nullptr;
+    for (int i = 0; i < 400; ++i)
+    {
+        const b2Vec2 p(float(i % 20) * 2.0f, float(i / 20) * 2.0f);
+        Korva::GameObject& go = Make("Cell", Vector3f(p.x, p.y, 0));
+        b2CircleShape circle;
+        b2PolygonShape box;
+        b2FixtureDef def;
+        if (i % 2)
+        {
+            last = &Add<CircleCollider2D>(go);
+            circle.m_p = p;
+            circle.m_radius = 0.5f;
+            def.shape = &circle;
+        }
+        else
+        {
+            last = &Add<BoxCollider2D>(go);
+            box.SetAsBox(0.5f, 0.5f, p, 0.0f);
+            def.shape = &box;
+        }
+        ground->CreateFixture(&def);
+    }
+    EXPECT_EQ(world.GetProxyCount(), 400);
+    EXPECT_EQ(world.GetTreeHeight(), direct.GetTreeHeight());
+    EXPECT_FLOAT_EQ(world.GetTreeQuality(), direct.GetTreeQuality());
+    MarkFixtures(*last);
+    last->PostLoad(0);
+    EXPECT_TRUE(Rebuilt(*last));
+    EXPECT_EQ(last->GetShapeCount(), 1);
+}
+
 TEST_F(Physics2DFixture, ColliderOnTheRigidbodysObjectRebuildsOnlyOnScale)
 {
     Korva::GameObject& go = Box("Body", Vector3f(0, 0, 0));
