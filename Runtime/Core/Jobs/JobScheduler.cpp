@@ -303,9 +303,17 @@ int JobScheduler::WorkerLoop(void* userData)
 void JobScheduler::WakeAnotherForGroup(int group)
 {
     const JobBatch& batch = m_Groups[group];
-    if (m_SleepingWorkers.load(std::memory_order_relaxed) >= 1 &&
-        batch.m_Added.load(std::memory_order_relaxed) - batch.m_Taken.load(std::memory_order_relaxed) > 0)
-        WakeWorkers(1);
+    if (m_SleepingWorkers.load(std::memory_order_relaxed) < 1)
+        return;
+    const int32_t untaken =
+        batch.m_Added.load(std::memory_order_relaxed) - batch.m_Taken.load(std::memory_order_relaxed);
+    if (untaken <= 0)
+        return;
+    // Two sleepers while the jobs nobody took outnumber the workers already
+    // woken for them: the wakes spread as a tree, so the last of eight
+    // workers starts after three wake-ups rather than eight in a row.
+    const int32_t unanswered = untaken - m_WakesInFlight.load(std::memory_order_acquire);
+    WakeWorkers(unanswered >= 2 ? 2 : 1);
 }
 
 void JobScheduler::WakeWorkers(int count)

@@ -80,7 +80,7 @@ private:
     bool FindJob(int& currentGroup, int& jobGroup, JobEntry& job);
     void WakeWorkers(int count);
     // A worker that took a job wakes one more sleeper while the group has
-    // jobs nobody took.
+    // jobs nobody took, two while those outnumber the wakes under way.
     void WakeAnotherForGroup(int group);
     // True when a job was submitted (or the scheduler is quitting) within
     // a short watch; false when the worker should sleep.
