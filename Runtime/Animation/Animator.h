@@ -368,6 +368,17 @@ private:
     static int EvaluateHumanPoseJob(void* userData);
     static int EvaluateIKJob(void* userData);
     static int WriteOutputJob(void* userData);
+    // The second pass's write-back of a generic animator when no human
+    // animator (and so no IK callback) shares the update: its flags are set
+    // on the job, just before the write they order.
+    static int WriteGenericOutputJob(void* userData);
+    // On the write-back job: true when the frame's finish of this animator
+    // would change nothing (no owed message, no generic or reference
+    // values, no recording, no first evaluation to end).
+    bool FinishChangesNothing() const;
+    // What the second pass sets before an animator's first write-back: the
+    // write-output flag set, no transform marked, no change message owed.
+    void ClearWriteBackState();
     // Built-in root motion that moved the animator's own transform silently:
     // the walk that marks its hierarchy changed runs in a job, and its
     // messages are sent on the main thread, before any script or handler
@@ -406,6 +417,11 @@ private:
     // first pass then skips this animator's look for events, until a
     // message that may run other code has been sent.
     bool m_NoEventsDue = false;
+    // Set by the first pass for an animator whose delta time concerns its
+    // own records only (no recorder seek): its evaluation job prepares it
+    // from m_OwedDeltaTime.
+    bool m_DeltaTimeOwed = false;
+    float m_OwedDeltaTime = 0;
     Vector3f m_SettledPosition;
     Quaternionf m_SettledRotation;
     int32_t m_FrameListIndex = -1;
