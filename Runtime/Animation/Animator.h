@@ -365,8 +365,11 @@ private:
     void UpdateTargetMatching(bool complete);
     bool InPlayback() const;
     static int EvaluateControllerJob(void* userData);
-    static int EvaluateHumanPoseJob(void* userData);
-    static int EvaluateIKJob(void* userData);
+    // A human's second pass up to its first write-back: flags, human pose,
+    // IK and write-back in one job.
+    static int EvaluateHumanJob(void* userData);
+    // An IK layer's pass: IK, then the write-back.
+    static int EvaluateIKAndWriteJob(void* userData);
     static int WriteOutputJob(void* userData);
     // The second pass's write-back of a generic animator when no human
     // animator (and so no IK callback) shares the update: its flags are set

@@ -330,9 +330,10 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
         // after their write-back marked them: then every animator notifies
         // its whole hierarchy again, as it reads after the scripts.
         bool callbacksRan = false;
-        RunAnimatorJobs(lists.human, &Animator::EvaluateHumanPoseJob);
-        RunAnimatorJobs(lists.human, &Animator::EvaluateIKJob);
-        RunAnimatorJobs(lists.human, &Animator::WriteOutputJob);
+        // The human pose, IK and write-back steps follow each other with
+        // nothing on the main thread between them, and each job touches its
+        // own animator only: one job takes an animator through all three.
+        RunAnimatorJobs(lists.human, &Animator::EvaluateHumanJob);
         for (uint32_t layer = 0; layer < maxLayers; ++layer)
         {
             for (Animator* animator : lists.human)
@@ -362,8 +363,7 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
             for (Animator* animator : lists.human)
                 if (animator->m_Set.IsBound() && animator->m_Set.controllerWorkspace->m_IKPassPending)
                     lists.pending.push_back(animator);
-            RunAnimatorJobs(lists.pending, &Animator::EvaluateIKJob);
-            RunAnimatorJobs(lists.pending, &Animator::WriteOutputJob);
+            RunAnimatorJobs(lists.pending, &Animator::EvaluateIKAndWriteJob);
         }
         if (lists.human.empty())
         {
@@ -570,7 +570,7 @@ void Animator::ClearWriteBackState()
     m_OwedChangeMessages.Clear();
 }
 
-int Animator::EvaluateHumanPoseJob(void* userData)
+int Animator::EvaluateHumanJob(void* userData)
 {
     Animator& animator = *static_cast<Animator*>(userData);
     AnimatorEvaluationSet& set = animator.m_Set;
@@ -578,12 +578,16 @@ int Animator::EvaluateHumanPoseJob(void* userData)
     set.controllerWorkspace->m_IKPassPending = true;
     EvaluateHumanSkeletonPose(*set.avatarConstant, *set.avatarInput, *set.avatarOutput, *set.avatarMemory,
                               *set.avatarWorkspace, set.controllerConstant);
+    animator.EvaluateIK();
+    animator.WriteOutput();
     return 0;
 }
 
-int Animator::EvaluateIKJob(void* userData)
+int Animator::EvaluateIKAndWriteJob(void* userData)
 {
-    static_cast<Animator*>(userData)->EvaluateIK();
+    Animator& animator = *static_cast<Animator*>(userData);
+    animator.EvaluateIK();
+    animator.WriteOutput();
     return 0;
 }
 
