@@ -346,6 +346,10 @@ private:
 
     // Evaluation steps (AnimatorEvaluation.cpp).
     void PrepareDeltaTime(float deltaTime);
+    // Recording with a negative speed: preparing the delta time seeks the
+    // recorder, which the first pass does on the main thread; any other
+    // animator's evaluation job prepares its own.
+    bool SeeksRecording() const;
     void EvaluateController();
     // These three return true when they sent a message whose handler may
     // run other code (a script, a body that moves itself).
@@ -420,11 +424,6 @@ private:
     // first pass then skips this animator's look for events, until a
     // message that may run other code has been sent.
     bool m_NoEventsDue = false;
-    // Set by the first pass for an animator whose delta time concerns its
-    // own records only (no recorder seek): its evaluation job prepares it
-    // from m_OwedDeltaTime.
-    bool m_DeltaTimeOwed = false;
-    float m_OwedDeltaTime = 0;
     Vector3f m_SettledPosition;
     Quaternionf m_SettledRotation;
     int32_t m_FrameListIndex = -1;

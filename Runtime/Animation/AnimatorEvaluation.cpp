@@ -59,6 +59,8 @@ dynamic_array<Animator*>* s_DeferredRootMotion = nullptr;
 // (a nested update runs between its groups, from a callback, and then the
 // outer one finishes every animator whatever the count says).
 std::atomic<int> s_FinishesWithWork{0};
+// The delta time of the evaluation jobs in flight (set before their group).
+float s_EvaluationDeltaTime = 0;
 
 // Runs of a step's animators per thread that takes part (the workers and
 // the waiting owner): enough for the threads to even out, few enough that
@@ -245,15 +247,9 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
         // delta time touches its own records only, so its evaluation job
         // prepares it.
         for (Animator* animator : lists.bound)
-        {
-            if (animator->m_RecorderMode == kRecorderRecord && animator->m_Speed < 0)
+            if (animator->SeeksRecording())
                 animator->PrepareDeltaTime(deltaTime);
-            else
-            {
-                animator->m_OwedDeltaTime = deltaTime;
-                animator->m_DeltaTimeOwed = true;
-            }
-        }
+        s_EvaluationDeltaTime = deltaTime;
         RunAnimatorJobs(lists.bound, &Animator::EvaluateControllerJob);
         // Events and root-motion callbacks may run scripts that unbind an
         // animator; each step checks the set again. Root motion that only
@@ -459,10 +455,15 @@ bool Animator::InPlayback() const
     return m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecord && m_Speed < 0);
 }
 
+bool Animator::SeeksRecording() const
+{
+    return m_RecorderMode == kRecorderRecord && m_Speed < 0;
+}
+
 void Animator::PrepareDeltaTime(float deltaTime)
 {
     AnimatorRecorderHooks& hooks = GetAnimatorRecorderHooks();
-    if (m_RecorderMode == kRecorderRecord && m_Speed < 0)
+    if (SeeksRecording())
     {
         if (hooks.cursorTime && hooks.seekPlayback)
             hooks.seekPlayback(*this, hooks.cursorTime(*this) + m_Speed * deltaTime);
@@ -486,11 +487,8 @@ void Animator::RecordFrame(float deltaTime)
 int Animator::EvaluateControllerJob(void* userData)
 {
     Animator& animator = *static_cast<Animator*>(userData);
-    if (animator.m_DeltaTimeOwed)
-    {
-        animator.m_DeltaTimeOwed = false;
-        animator.PrepareDeltaTime(animator.m_OwedDeltaTime);
-    }
+    if (!animator.SeeksRecording())
+        animator.PrepareDeltaTime(s_EvaluationDeltaTime);
     animator.EvaluateController();
     animator.SettleStandingRootMotion();
     animator.NoteWhetherEventsAreDue();

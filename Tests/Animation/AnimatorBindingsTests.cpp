@@ -475,8 +475,8 @@ TEST_F(AnimatorBindingsTest, AFieldCurveIsAppliedAmongAnimatorsWhoseFinishHasNoW
     {
         AnimationClip* clip = NewClip("Clip");
         GiveMuscleClip(*clip, curves, {}, {binding});
-        auto* controller = static_cast<AnimatorController*>(CreateObjectFromClassID(
-            AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+        auto* controller = static_cast<AnimatorController*>(
+            CreateObjectFromClassID(AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
         controller->Reset();
         const AnimationClipList clips(1, PPtr<AnimationClip>(clip));
         EXPECT_TRUE(controller->SetController(TwoStateController(controller->GetConstantAllocator(), {1}), clips,
