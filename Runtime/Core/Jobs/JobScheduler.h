@@ -41,7 +41,9 @@ public:
     {
         kDefaultGroupCount = 16,
         kMaxWorkerCount = 128,
-        kJobSlotStep = 256
+        kJobSlotStep = 256,
+        // Tries at the group lock before a thread waits for it.
+        kGroupLockSpins = 256
     };
 
     // With no workers, jobs run on the caller's thread at submission.
@@ -86,6 +88,8 @@ private:
     // a short watch; false when the worker should sleep.
     bool WatchForJobs();
     bool IsClaimedGroup(int group) const;
+    // Takes the group lock, trying for a short while before it waits.
+    void LockGroups();
 
     JobBatch* m_Groups = nullptr;
     int m_GroupCount = 0;
