@@ -346,6 +346,10 @@ private:
 
     // Evaluation steps (AnimatorEvaluation.cpp).
     void PrepareDeltaTime(float deltaTime);
+    // Recording with a negative speed: preparing the delta time seeks the
+    // recorder, which the first pass does on the main thread; any other
+    // animator's evaluation job prepares its own.
+    bool SeeksRecording() const;
     void EvaluateController();
     // These three return true when they sent a message whose handler may
     // run other code (a script, a body that moves itself).
@@ -365,9 +369,23 @@ private:
     void UpdateTargetMatching(bool complete);
     bool InPlayback() const;
     static int EvaluateControllerJob(void* userData);
-    static int EvaluateHumanPoseJob(void* userData);
-    static int EvaluateIKJob(void* userData);
+    // A human's second pass up to its first write-back: flags, human pose,
+    // IK and write-back in one job.
+    static int EvaluateHumanJob(void* userData);
+    // An IK layer's pass: IK, then the write-back.
+    static int EvaluateIKAndWriteJob(void* userData);
     static int WriteOutputJob(void* userData);
+    // The second pass's write-back of a generic animator when no human
+    // animator (and so no IK callback) shares the update: its flags are set
+    // on the job, just before the write they order.
+    static int WriteGenericOutputJob(void* userData);
+    // On the write-back job: true when the frame's finish of this animator
+    // would change nothing (no owed message, no generic or reference
+    // values, no recording, no first evaluation to end).
+    bool FinishChangesNothing() const;
+    // What the second pass sets before an animator's first write-back: the
+    // write-output flag set, no transform marked, no change message owed.
+    void ClearWriteBackState();
     // Built-in root motion that moved the animator's own transform silently:
     // the walk that marks its hierarchy changed runs in a job, and its
     // messages are sent on the main thread, before any script or handler

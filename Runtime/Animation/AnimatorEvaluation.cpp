@@ -45,6 +45,8 @@ struct AnimatorUpdateLists
     dynamic_array<Animator*> pending{kMemDynamicArray};
     // The first pass's animators whose root-motion walk is still owed.
     dynamic_array<Animator*> rootMotion{kMemDynamicArray};
+    // The visible animators that are not human.
+    dynamic_array<Animator*> generic{kMemDynamicArray};
 };
 const int kAnimatorUpdateDepths = 4;
 AnimatorUpdateLists s_AnimatorUpdateLists[kAnimatorUpdateDepths];
@@ -52,6 +54,13 @@ int s_AnimatorUpdateDepth = 0;
 // The list of owed root-motion walks of the first pass running now (null
 // outside one); a nested update keeps its own and gives this one back.
 dynamic_array<Animator*>* s_DeferredRootMotion = nullptr;
+// The write-back jobs of the second pass running now that found their
+// animator's finish has work. Only the jobs of one update are ever in flight
+// (a nested update runs between its groups, from a callback, and then the
+// outer one finishes every animator whatever the count says).
+std::atomic<int> s_FinishesWithWork{0};
+// The delta time of the evaluation jobs in flight (set before their group).
+float s_EvaluationDeltaTime = 0;
 
 // Runs of a step's animators per thread that takes part (the workers and
 // the waiting owner): enough for the threads to even out, few enough that
@@ -234,8 +243,13 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
         for (int i = 0; i < count; ++i)
             if (animators[i] && animators[i]->IsBound())
                 lists.bound.push_back(animators[i]);
+        // A recorder's seek runs here, in list order; every other animator's
+        // delta time touches its own records only, so its evaluation job
+        // prepares it.
         for (Animator* animator : lists.bound)
-            animator->PrepareDeltaTime(deltaTime);
+            if (animator->SeeksRecording())
+                animator->PrepareDeltaTime(deltaTime);
+        s_EvaluationDeltaTime = deltaTime;
         RunAnimatorJobs(lists.bound, &Animator::EvaluateControllerJob);
         // Events and root-motion callbacks may run scripts that unbind an
         // animator; each step checks the set again. Root motion that only
@@ -280,6 +294,7 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
     {
         lists.visible.clear();
         lists.human.clear();
+        lists.generic.clear();
         uint32_t maxLayers = 0;
         for (int i = 0; i < count; ++i)
         {
@@ -292,22 +307,29 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
             lists.visible.push_back(animator);
             if (set.controllerConstant && set.controllerConstant->m_LayerCount > maxLayers)
                 maxLayers = set.controllerConstant->m_LayerCount;
-            set.controllerWorkspace->m_WriteBackPending = true;
-            animator->m_HierarchyMarked = false;
-            animator->m_OwedChangeMessages.Clear();
+            // A human's flags are set by its human-pose job, which runs
+            // before anything else can look at them.
             if (EvalIsHuman(set))
-            {
-                set.controllerWorkspace->m_IKPassPending = true;
                 lists.human.push_back(animator);
-            }
+            else
+                lists.generic.push_back(animator);
         }
+        // The write-back jobs count the animators whose finish would change
+        // something; when none would, the finish loop is left out.
+        s_FinishesWithWork.store(0, std::memory_order_relaxed);
+        // With humans in the update, IK callbacks may run scripts before the
+        // generic animators are written: their flags are set here first.
+        if (!lists.human.empty())
+            for (Animator* animator : lists.generic)
+                animator->ClearWriteBackState();
         // An IK callback runs scripts, which may change the hierarchies
         // after their write-back marked them: then every animator notifies
         // its whole hierarchy again, as it reads after the scripts.
         bool callbacksRan = false;
-        RunAnimatorJobs(lists.human, &Animator::EvaluateHumanPoseJob);
-        RunAnimatorJobs(lists.human, &Animator::EvaluateIKJob);
-        RunAnimatorJobs(lists.human, &Animator::WriteOutputJob);
+        // The human pose, IK and write-back steps follow each other with
+        // nothing on the main thread between them, and each job touches its
+        // own animator only: one job takes an animator through all three.
+        RunAnimatorJobs(lists.human, &Animator::EvaluateHumanJob);
         for (uint32_t layer = 0; layer < maxLayers; ++layer)
         {
             for (Animator* animator : lists.human)
@@ -337,20 +359,32 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
             for (Animator* animator : lists.human)
                 if (animator->m_Set.IsBound() && animator->m_Set.controllerWorkspace->m_IKPassPending)
                     lists.pending.push_back(animator);
-            RunAnimatorJobs(lists.pending, &Animator::EvaluateIKJob);
+            RunAnimatorJobs(lists.pending, &Animator::EvaluateIKAndWriteJob);
+        }
+        if (lists.human.empty())
+        {
+            // Nothing ran since the lists were made: each job sets its
+            // animator's flags and writes it.
+            RunAnimatorJobs(lists.generic, &Animator::WriteGenericOutputJob);
+        }
+        else
+        {
+            // The animators whose pose is not written yet: the generic ones
+            // (every human's write-back flag is clear after its last write).
+            lists.pending.clear();
+            for (Animator* animator : lists.generic)
+                if (animator->m_Set.IsBound() && animator->m_Set.controllerWorkspace->m_WriteBackPending)
+                    lists.pending.push_back(animator);
             RunAnimatorJobs(lists.pending, &Animator::WriteOutputJob);
         }
-        // The animators whose pose is not written yet: the generic ones.
-        lists.pending.clear();
-        for (Animator* animator : lists.visible)
-            if (animator->m_Set.IsBound() && animator->m_Set.controllerWorkspace->m_WriteBackPending)
-                lists.pending.push_back(animator);
-        RunAnimatorJobs(lists.pending, &Animator::WriteOutputJob);
-        for (Animator* animator : lists.visible)
+        if (callbacksRan || s_FinishesWithWork.load(std::memory_order_acquire) != 0)
         {
-            if (callbacksRan)
-                animator->m_HierarchyMarked = false;
-            animator->FinishFrame(deltaTime);
+            for (Animator* animator : lists.visible)
+            {
+                if (callbacksRan)
+                    animator->m_HierarchyMarked = false;
+                animator->FinishFrame(deltaTime);
+            }
         }
     }
     --s_AnimatorUpdateDepth;
@@ -421,10 +455,15 @@ bool Animator::InPlayback() const
     return m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecord && m_Speed < 0);
 }
 
+bool Animator::SeeksRecording() const
+{
+    return m_RecorderMode == kRecorderRecord && m_Speed < 0;
+}
+
 void Animator::PrepareDeltaTime(float deltaTime)
 {
     AnimatorRecorderHooks& hooks = GetAnimatorRecorderHooks();
-    if (m_RecorderMode == kRecorderRecord && m_Speed < 0)
+    if (SeeksRecording())
     {
         if (hooks.cursorTime && hooks.seekPlayback)
             hooks.seekPlayback(*this, hooks.cursorTime(*this) + m_Speed * deltaTime);
@@ -448,6 +487,8 @@ void Animator::RecordFrame(float deltaTime)
 int Animator::EvaluateControllerJob(void* userData)
 {
     Animator& animator = *static_cast<Animator*>(userData);
+    if (!animator.SeeksRecording())
+        animator.PrepareDeltaTime(s_EvaluationDeltaTime);
     animator.EvaluateController();
     animator.SettleStandingRootMotion();
     animator.NoteWhetherEventsAreDue();
@@ -520,17 +561,31 @@ void Animator::SettleStandingRootMotion()
     m_RootMotionSettled = true;
 }
 
-int Animator::EvaluateHumanPoseJob(void* userData)
+void Animator::ClearWriteBackState()
 {
-    AnimatorEvaluationSet& set = static_cast<Animator*>(userData)->m_Set;
+    m_Set.controllerWorkspace->m_WriteBackPending = true;
+    m_HierarchyMarked = false;
+    m_OwedChangeMessages.Clear();
+}
+
+int Animator::EvaluateHumanJob(void* userData)
+{
+    Animator& animator = *static_cast<Animator*>(userData);
+    AnimatorEvaluationSet& set = animator.m_Set;
+    animator.ClearWriteBackState();
+    set.controllerWorkspace->m_IKPassPending = true;
     EvaluateHumanSkeletonPose(*set.avatarConstant, *set.avatarInput, *set.avatarOutput, *set.avatarMemory,
                               *set.avatarWorkspace, set.controllerConstant);
+    animator.EvaluateIK();
+    animator.WriteOutput();
     return 0;
 }
 
-int Animator::EvaluateIKJob(void* userData)
+int Animator::EvaluateIKAndWriteJob(void* userData)
 {
-    static_cast<Animator*>(userData)->EvaluateIK();
+    Animator& animator = *static_cast<Animator*>(userData);
+    animator.EvaluateIK();
+    animator.WriteOutput();
     return 0;
 }
 
@@ -538,6 +593,27 @@ int Animator::WriteOutputJob(void* userData)
 {
     static_cast<Animator*>(userData)->WriteOutput();
     return 0;
+}
+
+int Animator::WriteGenericOutputJob(void* userData)
+{
+    Animator& animator = *static_cast<Animator*>(userData);
+    animator.ClearWriteBackState();
+    animator.WriteOutput();
+    return 0;
+}
+
+bool Animator::FinishChangesNothing() const
+{
+    const AnimatorEvaluationSet& set = m_Set;
+    if (!m_HasTransformHierarchy || !m_HierarchyMarked || m_OwedChangeMessages.overflow ||
+        m_OwedChangeMessages.count != 0)
+        return false;
+    if (m_RecorderMode == kRecorderRecord || !set.avatarMemory || set.avatarMemory->m_FirstEval)
+        return false;
+    const ControllerBindings* bindings = set.controllerBindings;
+    return !bindings || !set.avatarOutput->m_DynamicValues ||
+           (bindings->genericCount == 0 && bindings->referenceCount == 0);
 }
 
 void Animator::EvaluateController()
@@ -834,8 +910,11 @@ void Animator::WriteOutput()
             m_HierarchyMarked = true;
             TakeOwnChangeMessage(*own);
         }
+        if (!FinishChangesNothing())
+            s_FinishesWithWork.fetch_add(1, std::memory_order_relaxed);
         return;
     }
+    s_FinishesWithWork.fetch_add(1, std::memory_order_relaxed);
     const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
     const SkeletonPose* defaults = avatar.m_AvatarSkeletonPose.Get();
     if (!skeleton || !pose || !defaults || !values || skeleton->m_NodeCount == 0)

@@ -6,8 +6,11 @@
 #include <zlib.h>
 
 #include "Runtime/Animation/AnimationSet.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/GeometryClassRegistration.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
@@ -460,6 +463,65 @@ TEST_F(AnimatorBindingsTest, LayersMoveTheRootWhenTheirMaskHoldsIt)
         ControllerBindings* b = Bind(*set, *root, c.rootBoneRig ? rootBone : *Avatar(kSampleAvatarChain), false);
         ASSERT_NE(nullptr, b) << c.label;
         EXPECT_EQ(c.moves, b->outputs->m_LayerRootMotionArray[0]) << c.label;
+    }
+}
+// The frame's finish is left out only when no animator of the group has
+// work in it: one animator that animates a component's field, among twenty
+// whose finish has nothing to do, still has its field set every frame, on
+// the caller alone and on workers, exactly as a twin updated by itself.
+TEST_F(AnimatorBindingsTest, AFieldCurveIsAppliedAmongAnimatorsWhoseFinishHasNoWork)
+{
+    auto controllerPlaying = [&](const GenericBinding& binding, uint32_t curves)
+    {
+        AnimationClip* clip = NewClip("Clip");
+        GiveMuscleClip(*clip, curves, {}, {binding});
+        auto* controller = static_cast<AnimatorController*>(
+            CreateObjectFromClassID(AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+        controller->Reset();
+        const AnimationClipList clips(1, PPtr<AnimationClip>(clip));
+        EXPECT_TRUE(controller->SetController(TwoStateController(controller->GetConstantAllocator(), {1}), clips,
+                                              ControllerNameTable()));
+        return controller;
+    };
+    AnimatorController* bones = controllerPlaying(TransformCurve(AbtCrc("Bone1"), 1), 3);
+    AnimatorController* field = controllerPlaying(AbtField("", "m_Speed"), 1);
+    auto animatorOn = [](Transform& root, AnimatorController& controller)
+    {
+        auto* animator = AddComponent<Animator>(root.GetGameObject());
+        animator->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(&controller));
+        return animator;
+    };
+    for (int workers : {0, 7})
+    {
+        SCOPED_TRACE(workers);
+        CreateJobScheduler(workers);
+        std::vector<Animator*> group;
+        for (int i = 0; i < 20; ++i)
+        {
+            Transform* root = Node("Root", nullptr);
+            Node("Bone1", root);
+            group.push_back(animatorOn(*root, *bones));
+        }
+        BindingsTargetComponent* targets[2];
+        Animator* animated[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            Transform* root = Node("Root", nullptr);
+            targets[k] = AddComponent<BindingsTargetComponent>(root->GetGameObject());
+            animated[k] = animatorOn(*root, *field);
+        }
+        group.insert(group.begin() + 10, animated[0]);
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            Animator::UpdateAnimators(group.data(), int(group.size()), 0.1f, true, true);
+            animated[1]->Update(0.1f);
+            ASSERT_EQ(targets[1]->m_Speed, targets[0]->m_Speed);
+        }
+        EXPECT_GT(targets[0]->m_Speed, 0.3f) << "the curve plays";
+        for (Animator* animator : group)
+            EXPECT_TRUE(animator->GetEvaluationSet().IsBound());
+        DestroyJobScheduler();
     }
 }
 } // namespace animator_bindings_tests

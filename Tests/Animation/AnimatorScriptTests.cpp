@@ -448,6 +448,28 @@ TEST_F(AnimatorScriptTest, MatchTargetWindows)
     EXPECT_FALSE(animator->IsMatchingTarget());
 }
 
+// Recording at a negative speed plays the recording back: each update
+// seeks the cursor back by speed times the delta, once, and the memory of
+// the frame there comes back.
+TEST_F(AnimatorScriptTest, RecordingAtANegativeSpeedSeeksBackOnceAnUpdate)
+{
+    Animator* animator = NewAnimator(Hero());
+    ASSERT_TRUE(animator->IsBound());
+    animator->StartRecording(10);
+    for (int i = 0; i < 5; ++i)
+    {
+        animator->SetLayerWeight(0, float(i + 1) / 10);
+        animator->Update(0.1f);
+    }
+    animator->SetSpeed(-1);
+    for (int i = 0; i < 3; ++i)
+    {
+        animator->Update(0.1f);
+        EXPECT_NEAR(0.3f - 0.1f * float(i), animator->GetRecorder().GetCursorTime(), 1e-5f) << i;
+        EXPECT_NEAR(0.4f - 0.1f * float(i), animator->GetLayerWeight(0), 1e-5f) << "the frame there, " << i;
+    }
+}
+
 // Recording takes one frame per update into the ring; playback seeks the
 // recorded frames and the recorder's messages follow the mode.
 TEST_F(AnimatorScriptTest, RecordingAndPlayback)

@@ -98,7 +98,7 @@ int JobScheduler::ClaimGroup(int jobCount)
     // group and wait for its workers to leave.
     for (int pass = 0; pass < 2; ++pass)
     {
-        m_GroupLock.Lock();
+        LockGroups();
         for (int i = 0; i < m_GroupCount; ++i)
         {
             JobBatch& batch = m_Groups[i];
@@ -109,7 +109,7 @@ int JobScheduler::ClaimGroup(int jobCount)
             while (batch.m_WorkersOnGroup != 0)
             {
                 m_GroupLock.Unlock();
-                m_GroupLock.Lock();
+                LockGroups();
             }
             batch.m_Taken.store(0);
             batch.m_Added.store(0);
@@ -126,6 +126,22 @@ int JobScheduler::ClaimGroup(int jobCount)
 
     KORVA_LOG_FIXED_LINE("JobScheduler: too many job groups", kLogModeError, kLineTooManyGroups);
     return -1;
+}
+
+void JobScheduler::LockGroups()
+{
+    // The lock is held for a look over the groups: the workers that a new
+    // group sets off all come here at once, and waiting on the lock's
+    // semaphore would hand it from one to the next a wake-up at a time.
+    for (int i = 0; i < kGroupLockSpins; ++i)
+    {
+        // A plain read first: the tries of the others do not take the
+        // lock's line for writing while it is held.
+        if (m_GroupLock.GetCounter() == 0 && m_GroupLock.TryLock())
+            return;
+        __builtin_ia32_pause();
+    }
+    m_GroupLock.Lock();
 }
 
 bool JobScheduler::IsClaimedGroup(int group) const
@@ -219,7 +235,7 @@ bool JobScheduler::FindJob(int& currentGroup, int& jobGroup, JobEntry& job)
         return true;
     }
 
-    m_GroupLock.Lock();
+    LockGroups();
     if (currentGroup != -1)
         m_Groups[currentGroup].m_WorkersOnGroup -= 1;
 
@@ -303,9 +319,17 @@ int JobScheduler::WorkerLoop(void* userData)
 void JobScheduler::WakeAnotherForGroup(int group)
 {
     const JobBatch& batch = m_Groups[group];
-    if (m_SleepingWorkers.load(std::memory_order_relaxed) >= 1 &&
-        batch.m_Added.load(std::memory_order_relaxed) - batch.m_Taken.load(std::memory_order_relaxed) > 0)
-        WakeWorkers(1);
+    if (m_SleepingWorkers.load(std::memory_order_relaxed) < 1)
+        return;
+    const int32_t untaken =
+        batch.m_Added.load(std::memory_order_relaxed) - batch.m_Taken.load(std::memory_order_relaxed);
+    if (untaken <= 0)
+        return;
+    // Two sleepers while the jobs nobody took outnumber the workers already
+    // woken for them: the wakes spread as a tree, so the last of eight
+    // workers starts after three wake-ups rather than eight in a row.
+    const int32_t unanswered = untaken - m_WakesInFlight.load(std::memory_order_acquire);
+    WakeWorkers(unanswered >= 2 ? 2 : 1);
 }
 
 void JobScheduler::WakeWorkers(int count)

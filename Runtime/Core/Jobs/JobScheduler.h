@@ -41,7 +41,9 @@ public:
     {
         kDefaultGroupCount = 16,
         kMaxWorkerCount = 128,
-        kJobSlotStep = 256
+        kJobSlotStep = 256,
+        // Tries at the group lock before a thread waits for it.
+        kGroupLockSpins = 256
     };
 
     // With no workers, jobs run on the caller's thread at submission.
@@ -80,12 +82,14 @@ private:
     bool FindJob(int& currentGroup, int& jobGroup, JobEntry& job);
     void WakeWorkers(int count);
     // A worker that took a job wakes one more sleeper while the group has
-    // jobs nobody took.
+    // jobs nobody took, two while those outnumber the wakes under way.
     void WakeAnotherForGroup(int group);
     // True when a job was submitted (or the scheduler is quitting) within
     // a short watch; false when the worker should sleep.
     bool WatchForJobs();
     bool IsClaimedGroup(int group) const;
+    // Takes the group lock, trying for a short while before it waits.
+    void LockGroups();
 
     JobBatch* m_Groups = nullptr;
     int m_GroupCount = 0;

@@ -8,7 +8,8 @@
 // A lock that stays in user space without contention: an atomic counter of
 // holders and waiters, and a semaphore that hands the lock to the next
 // waiter. Not recursive and without owner; waiters get the lock in signal
-// order. It never spins.
+// order. It never spins (a caller that would rather spin a little before it
+// waits tries TryLock first).
 class SemaphoreLock
 {
 public:
@@ -20,6 +21,13 @@ public:
     {
         if (m_Counter.fetch_add(1) + 1 != 1)
             m_Semaphore.Wait();
+    }
+
+    // Takes the lock only when it is free; never waits.
+    bool TryLock()
+    {
+        int32_t free = 0;
+        return m_Counter.compare_exchange_strong(free, 1);
     }
 
     void Unlock()

@@ -198,6 +198,28 @@ int HoldUntilReleased(void* userData)
     return 0;
 }
 
+// TryLock takes only a free lock, and a lock taken so is handed on by its
+// Unlock like any other: to a waiter when there is one.
+TEST(SemaphoreLockTest, TryLockTakesOnlyAFreeLock)
+{
+    HandOver handOver;
+    ASSERT_TRUE(handOver.lock.TryLock());
+    EXPECT_FALSE(handOver.lock.TryLock());
+    EXPECT_EQ(1, handOver.lock.GetCounter());
+    Thread waiter;
+    waiter.Start(&HoldUntilReleased, &handOver);
+    WaitUntil([&] { return handOver.lock.GetCounter() == 2; });
+    EXPECT_EQ(0, handOver.entered.load());
+    handOver.lock.Unlock();
+    WaitUntil([&] { return handOver.entered.load() == 1; });
+    EXPECT_FALSE(handOver.lock.TryLock()) << "the waiter holds it now";
+    handOver.release.Signal();
+    waiter.Join(false);
+    EXPECT_EQ(0, handOver.lock.GetCounter());
+    EXPECT_TRUE(handOver.lock.TryLock());
+    handOver.lock.Unlock();
+}
+
 TEST(SemaphoreLockTest, EachUnlockHandsTheLockToExactlyOneWaiter)
 {
     HandOver handOver;
