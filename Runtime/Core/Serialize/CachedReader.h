@@ -76,7 +76,20 @@ public:
     // resource image), keeping its locked block when the range starts in
     // it: a file's objects are read one after another through one cursor
     // without a lock and an unlock of the block for each.
-    void Reposition(uint32_t position, uint32_t size);
+    void Reposition(uint32_t position, uint32_t size)
+    {
+        // The next object mostly starts in the block held (inside the
+        // source): the window keeps the block's origin and start, only the
+        // range's end moves.
+        if (m_Block != -1 && size != 0 && position < m_SourceLength && size_t(position) - m_FastStart < m_BlockSize)
+        {
+            ResetRange(position, size);
+            const size_t blockEnd = m_BlockBegin ? m_FastStart + size_t(m_BlockEnd - m_BlockBegin) : 0;
+            m_FastEnd = m_BlockBegin ? (blockEnd < m_Size ? blockEnd : m_Size) : 0;
+            return;
+        }
+        RepositionSlow(position, size);
+    }
 
     // The file's three resource images ("resG", "res", "resS"; any may be null).
     void SetResourceImages(ResourceImage* const images[3]);
@@ -111,6 +124,19 @@ private:
         return v;
     }
     void ReadSlow(void* dst, size_t size);
+    void RepositionSlow(uint32_t position, uint32_t size);
+    // The range, position and failure and image state of a fresh cursor.
+    void ResetRange(uint32_t position, uint32_t size)
+    {
+        m_Start = position;
+        m_Size = size_t(position) + size;
+        m_Position = position;
+        m_Failed = false;
+        m_ActiveImage = nullptr;
+        m_ResourceImage = nullptr;
+        m_ResourceImageSize = 0;
+        m_ResourceImagePending = false;
+    }
     bool CheckRange(size_t size);
     void ReadFromBlocks(uint8_t* dst, size_t size);
     void LockBlock(int32_t block);

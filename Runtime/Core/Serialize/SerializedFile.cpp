@@ -382,7 +382,17 @@ bool SerializedFile::ReadRange(uint32_t position, uint32_t size, uint8_t* dst)
     return true;
 }
 
-const SerializedObjectEntry* SerializedFile::FindEntry(int32_t pathID) const
+// The binary search of FindEntry, out of line: most look-ups find their
+// entry at its dense position.
+__attribute__((noinline)) static const SerializedObjectEntry*
+SearchEntry(const std::vector<SerializedObjectEntry>& objects, int32_t pathID)
+{
+    auto it = std::lower_bound(objects.begin(), objects.end(), pathID,
+                               [](const SerializedObjectEntry& e, int32_t id) { return e.pathID < id; });
+    return it != objects.end() && it->pathID == pathID ? &*it : nullptr;
+}
+
+inline const SerializedObjectEntry* SerializedFile::FindEntry(int32_t pathID) const
 {
     // Path ids are usually dense from the first: the table is in strictly
     // increasing path-id order, so an entry found at its dense position is
@@ -393,9 +403,7 @@ const SerializedObjectEntry* SerializedFile::FindEntry(int32_t pathID) const
         if (guess >= 0 && guess < int64_t(m_Objects.size()) && m_Objects[size_t(guess)].pathID == pathID)
             return &m_Objects[size_t(guess)];
     }
-    auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
-                               [](const SerializedObjectEntry& e, int32_t id) { return e.pathID < id; });
-    return it != m_Objects.end() && it->pathID == pathID ? &*it : nullptr;
+    return SearchEntry(m_Objects, pathID);
 }
 
 bool SerializedFile::IsAvailable(int32_t pathID) const
