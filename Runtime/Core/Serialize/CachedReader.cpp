@@ -9,7 +9,7 @@
 #include "Runtime/Core/Serialize/CacheReaderBase.h"
 
 CachedReader::CachedReader(const void* data, size_t size, const char* pathName)
-    : m_Data(static_cast<const uint8_t*>(data)), m_Size(data ? size : 0), m_FastOrigin(m_Data), m_FastEnd(m_Size),
+    : m_Data(static_cast<const uint8_t*>(data)), m_Size(data ? size : 0), m_FastBase(uintptr_t(m_Data)), m_FastEnd(m_Size),
       m_PathName(pathName ? pathName : "")
 {
 }
@@ -54,8 +54,8 @@ void CachedReader::LockBlock(int32_t block)
 // The fast path covers the block's valid bytes inside the range.
 void CachedReader::SetFastWindow()
 {
-    m_FastOrigin = m_BlockBegin;
     m_FastStart = size_t(m_Block) * m_BlockSize;
+    m_FastBase = uintptr_t(m_BlockBegin) - m_FastStart;
     size_t valid = m_BlockBegin ? size_t(m_BlockEnd - m_BlockBegin) : 0;
     m_FastEnd = m_Failed || !m_BlockBegin ? 0 : std::min(m_FastStart + valid, m_Size);
 }
