@@ -178,10 +178,10 @@ template <bool Swapped> inline uint16_t ObjectRowHalf(const uint8_t* p)
     return Swapped ? __builtin_bswap16(v) : v;
 }
 
-// The object table's rows, checked and appended in order: one loop per
-// byte order and path-id width, so that the loop itself tests neither. A
-// row that fails stops the decoding; a bad path id is handed back for the
-// message.
+// The object table's rows, checked and stored in order into `out` (sized
+// to the row count): one loop per byte order and path-id width, so that the
+// loop itself tests neither. A row that fails stops the decoding; a bad
+// path id is handed back for the message.
 template <bool Swapped, bool LongIDs>
 ObjectRowResult DecodeObjectRows(const uint8_t* table, int32_t count, uint32_t dataOffset, uint32_t objectLimit,
                            std::vector<SerializedObjectEntry>& out, int64_t& badPathID)
@@ -227,7 +227,13 @@ ObjectRowResult DecodeObjectRows(const uint8_t* table, int32_t count, uint32_t d
         if (int32_t(pathID) <= previous)
             return kObjectRowBad;
         previous = int32_t(pathID);
-        out.push_back(SerializedObjectEntry{int32_t(pathID), int32_t(start), byteSize, typeID, classID, destroyed});
+        SerializedObjectEntry& entry = out[size_t(i)];
+        entry.pathID = int32_t(pathID);
+        entry.byteStart = int32_t(start);
+        entry.byteSize = byteSize;
+        entry.typeID = typeID;
+        entry.classID = classID;
+        entry.destroyed = destroyed;
     }
     return kObjectRowsDecoded;
 }
@@ -290,7 +296,7 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
     // Each row is decoded once into its entry (a failure leaves the table
     // to the caller, which clears it).
     m_Objects.clear();
-    m_Objects.reserve(size_t(objectCount));
+    m_Objects.resize(size_t(objectCount));
     int64_t badPathID = 0;
     const bool swapped = m_Swapped;
     const ObjectRowResult result =
