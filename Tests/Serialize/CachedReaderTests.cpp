@@ -230,8 +230,8 @@ TEST_F(CachedReaderTest, BlocksOfAFileCutShortAfterOpeningReadZerosPastItsEnd)
     WriteWholeFile(m_Folder.File("cut"), bytes);
     FileCacherRead file(m_Folder.File("cut"), kBlock, 2);
     ASSERT_EQ(0, truncate(m_Folder.File("cut").c_str(), off_t(kCut)));
-    for (int32_t block : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
-                          26, 27, 13, 14, 15})
+    for (int32_t block : {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                          16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 13, 14, 15})
     {
         uint8_t *begin, *end;
         file.LockCacheBlock(block, &begin, &end);

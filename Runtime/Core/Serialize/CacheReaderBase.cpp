@@ -93,8 +93,8 @@ size_t FileCacherRead::FillBlock(uint8_t* dst, int32_t block, uint32_t size)
     // block by itself.
     if (!sequential || windowBlocks < 2)
         return ReadAt(dst, position, size);
-    const uint32_t window = uint32_t(std::min<uint64_t>(uint64_t(windowBlocks) * uint32_t(m_BlockSize),
-                                                        uint64_t(m_FileLength) - position));
+    const uint32_t window =
+        uint32_t(std::min<uint64_t>(uint64_t(windowBlocks) * uint32_t(m_BlockSize), uint64_t(m_FileLength) - position));
     if (window <= size)
     {
         ReleaseReadAhead();

@@ -97,8 +97,8 @@ private:
     uint32_t m_FileLength = 0;
     uint64_t m_UseCounter = 0;
     // The read-ahead window: [m_AheadStart, m_AheadStart + m_AheadSize) of
-    // the file, held only while a sequential pass is under way (it is let go
-    // once its last byte is taken).
+    // the file, made by a pass through the file and let go once its last
+    // byte is taken (or with the cache).
     uint8_t* m_Ahead = nullptr;
     uint64_t m_AheadStart = 0;
     uint32_t m_AheadSize = 0;

@@ -9,8 +9,8 @@
 #include "Runtime/Core/Serialize/CacheReaderBase.h"
 
 CachedReader::CachedReader(const void* data, size_t size, const char* pathName)
-    : m_Data(static_cast<const uint8_t*>(data)), m_Size(data ? size : 0), m_FastBase(uintptr_t(m_Data)), m_FastEnd(m_Size),
-      m_PathName(pathName ? pathName : "")
+    : m_Data(static_cast<const uint8_t*>(data)), m_Size(data ? size : 0), m_FastBase(uintptr_t(m_Data)),
+      m_FastEnd(m_Size), m_PathName(pathName ? pathName : "")
 {
 }
 
