@@ -1,10 +1,12 @@
 // Reading a serialised file of 100,000 small objects, against the physical
 // limit of mapping the same bytes and copying them once and against making
-// and freeing the same objects without reading them; and the main-thread
+// and freeing the same objects without reading them (from the heap, and in
+// a load's arena as the read makes them); and the main-thread
 // and loading-thread halves of a level load of 10,000 objects.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/ObjectArena.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
@@ -106,16 +109,24 @@ void WriteFile(const std::string& name, int count, bool gameObjects)
         DeleteObject(o);
 }
 
-void BM_ReadSerializedFile(benchmark::State& state)
+// The file of 100,000 small components, written once for the benchmarks that
+// read it (whichever of them runs first).
+const int kSmallFileCount = 100000;
+void WriteSmallFileOnce()
 {
     StartEngine();
-    const int kCount = 100000;
     static bool written = false;
     if (!written)
     {
-        WriteFile("small.assets", kCount, false);
+        WriteFile("small.assets", kSmallFileCount, false);
         written = true;
     }
+}
+
+void BM_ReadSerializedFile(benchmark::State& state)
+{
+    WriteSmallFileOnce();
+    const int kCount = kSmallFileCount;
     PersistentManager& pm = *GetPersistentManagerInstance();
     const int32_t base = pm.InstanceIDForPath("small.assets", 1) - 2;
     size_t bytes = FileSizeAtPath(MakeAbsolutePath("small.assets"));
@@ -152,9 +163,28 @@ void BM_ProduceAndFreeObjects(benchmark::State& state)
     state.counters["objects"] = kCount;
 }
 
-void BM_MmapAndCopy(benchmark::State& state)
+// The same, with the objects placed in a load's arena as the read places
+// them: the floor of the read's own making and freeing.
+void BM_ProduceAndFreeObjectsInArena(benchmark::State& state)
 {
     StartEngine();
+    const int kCount = 100000;
+    ObjectArena arena;
+    for (auto _ : state)
+    {
+        for (int i = 1; i <= kCount; ++i)
+        {
+            Object* object = CreateObjectFromClassID(203, 2 * i, kMemBaseObject, kCreateObjectDontRegister, &arena);
+            object->SetPersistentFlag(true);
+            Object::DestroyAndFree(object);
+        }
+    }
+    state.counters["objects"] = kCount;
+}
+
+void BM_MmapAndCopy(benchmark::State& state)
+{
+    WriteSmallFileOnce();
     std::string path = MakeAbsolutePath("small.assets");
     size_t bytes = FileSizeAtPath(path);
     std::vector<uint8_t> out(bytes);
@@ -194,6 +224,21 @@ void BM_LevelLoad(benchmark::State& state)
 
 BENCHMARK(BM_ReadSerializedFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProduceAndFreeObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProduceAndFreeObjectsInArena)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MmapAndCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// The benchmarks' files live in one scratch folder, removed when they are done.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!g_Folder.empty())
+    {
+        std::error_code error;
+        std::filesystem::remove_all(g_Folder, error);
+    }
+    return 0;
+}

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <numeric>
 
+#include <unistd.h>
+
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/CacheReaderBase.h"
 #include "Runtime/Core/Serialize/CachedReader.h"
@@ -184,6 +186,68 @@ TEST_F(CachedReaderTest, BlockSourcesAndSinks)
     EXPECT_EQ(512u, out.size());
     EXPECT_EQ(256, end - begin);
     EXPECT_EQ(nullptr, writer.GetAddressOfMemory());
+}
+
+// A file of several read-ahead windows (28 blocks of the engine's block
+// size): every block holds the file's own bytes, whether it is taken in a
+// pass from the start or out of order, across and back into the windows.
+TEST_F(CachedReaderTest, BlocksHoldTheFileBytesInAPassAndOutOfOrder)
+{
+    const int32_t kBlock = 7168;
+    std::vector<uint8_t> bytes(200000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + i / 251);
+    WriteWholeFile(m_Folder.File("long"), bytes);
+    FileCacherRead file(m_Folder.File("long"), kBlock, 2);
+    std::vector<int32_t> order;
+    for (int32_t block = 0; block < 28; ++block)
+        order.push_back(block);
+    for (int32_t block : {5, 6, 7, 3, 27, 26, 10, 11, 12, 13, 14, 0, 1})
+        order.push_back(block);
+    for (int32_t block : order)
+    {
+        uint8_t *begin, *end;
+        file.LockCacheBlock(block, &begin, &end);
+        const size_t start = size_t(block) * kBlock;
+        const size_t expected = std::min<size_t>(kBlock, bytes.size() - start);
+        ASSERT_EQ(expected, size_t(end - begin)) << "block " << block;
+        EXPECT_TRUE(std::equal(begin, end, bytes.begin() + std::ptrdiff_t(start))) << "block " << block;
+        file.UnlockCacheBlock(block);
+        EXPECT_LE(file.GetCachedBlockCount(), 2u);
+    }
+}
+
+// A file cut short after its length was measured: the blocks keep the
+// measured lengths, the bytes still in the file are read and the rest are
+// zeros, in a pass and taken again.
+TEST_F(CachedReaderTest, BlocksOfAFileCutShortAfterOpeningReadZerosPastItsEnd)
+{
+    const int32_t kBlock = 7168;
+    const size_t kCut = 100003;
+    std::vector<uint8_t> bytes(200000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(1 + i % 253);
+    WriteWholeFile(m_Folder.File("cut"), bytes);
+    FileCacherRead file(m_Folder.File("cut"), kBlock, 2);
+    ASSERT_EQ(0, truncate(m_Folder.File("cut").c_str(), off_t(kCut)));
+    for (int32_t block : {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                          16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 13, 14, 15})
+    {
+        uint8_t *begin, *end;
+        file.LockCacheBlock(block, &begin, &end);
+        const size_t start = size_t(block) * kBlock;
+        ASSERT_EQ(std::min<size_t>(kBlock, bytes.size() - start), size_t(end - begin)) << "block " << block;
+        for (size_t i = 0; i < size_t(end - begin); ++i)
+        {
+            const uint8_t want = start + i < kCut ? bytes[start + i] : 0;
+            if (begin[i] != want)
+            {
+                ADD_FAILURE() << "block " << block << " byte " << i << ": " << int(begin[i]) << " for " << int(want);
+                break;
+            }
+        }
+        file.UnlockCacheBlock(block);
+    }
 }
 
 TEST_F(CachedReaderTest, MemoryWriterCompletionCutsOwnedCapacityToTheSize)

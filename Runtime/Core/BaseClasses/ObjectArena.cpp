@@ -172,6 +172,17 @@ void* ObjectArena::Place(size_t size, MemLabel label)
             return nullptr;
         m_OwnerThread = thread;
     }
+    Lane& lane = m_Lanes[size / 8];
+    // Mostly the lane's current block is of the label and has room: its
+    // heap is the label's, and only the counting asks the router.
+    if (Block* current = lane.current; current && current->label == label)
+        if (void* slot = PlaceInBlock(current))
+        {
+            if (AllocatorRouter::CountPlacedBlockIn(current->heap, size))
+                return slot;
+            ReturnUncounted(current, slot);
+            return nullptr;
+        }
     AllocatorRouter& router = GetAllocatorRouter();
     if (!router.IsActive() || !router.IsServedByDefaultHeap(label))
         return nullptr;
@@ -179,7 +190,6 @@ void* ObjectArena::Place(size_t size, MemLabel label)
     // says it is served by one.
     auto* heap = static_cast<KorvaDefaultAllocator<LowLevelAllocator>*>(router.GetAllocatorForLabel(label));
 
-    Lane& lane = m_Lanes[size / 8];
     const size_t slotSize = (size + 15) & ~size_t(15);
     void* slot = nullptr;
     Block* block = lane.current;
@@ -213,14 +223,19 @@ void* ObjectArena::Place(size_t size, MemLabel label)
     }
     if (!router.CountPlacedBlock(label, size))
     {
-        // The router went down meanwhile: the slot goes back unused.
-        SanitizerPoisoning::Poison(slot, block->slotSize);
-        SetNextFree(slot, block->local);
-        block->local = slot;
-        --block->placed;
+        ReturnUncounted(block, slot);
         return nullptr;
     }
     return slot;
+}
+
+// The router went down meanwhile: the slot goes back unused.
+void ObjectArena::ReturnUncounted(Block* block, void* slot)
+{
+    SanitizerPoisoning::Poison(slot, block->slotSize);
+    SetNextFree(slot, block->local);
+    block->local = slot;
+    --block->placed;
 }
 
 void ObjectArena::Free(void* slot)

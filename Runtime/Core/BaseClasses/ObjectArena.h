@@ -58,6 +58,7 @@ private:
     Block* NewBlock(Lane& lane, size_t slotSize, size_t objectSize, MemLabel label,
                     KorvaDefaultAllocator<LowLevelAllocator>* heap);
     void* PlaceInBlock(Block* block);
+    void ReturnUncounted(Block* block, void* slot);
 
     // One lane per object size in steps of 8 bytes.
     Lane m_Lanes[kMaxObjectSize / 8 + 1];

@@ -243,6 +243,15 @@ bool AllocatorRouter::CountPlacedBlock(MemLabel label, size_t size)
     return true;
 }
 
+bool AllocatorRouter::CountPlacedBlockIn(KorvaDefaultAllocator<LowLevelAllocator>* heap, size_t size)
+{
+    if (!g_AllocatorRouterActive.load(std::memory_order_acquire))
+        return false;
+    ++t_RouterHeapAllocations;
+    heap->CountPlacedBlock(size);
+    return true;
+}
+
 BaseAllocator* AllocatorRouter::FindOwningAllocator(const void* block) const
 {
     if (TLSAllocator<StackAllocator>* temp = ThreadTemp(); temp && temp->Contains(block))

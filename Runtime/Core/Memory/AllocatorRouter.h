@@ -70,6 +70,11 @@ public:
     // other label or when the router is not active. Its free is uncounted
     // by the heap itself (KorvaDefaultAllocator::UncountPlacedBlock).
     bool CountPlacedBlock(MemLabel label, size_t size);
+    // The same for a block placed under a label whose default heap the
+    // caller already knows (an arena block made for the label while the
+    // router was active: the label's heap stays the same until the router
+    // goes down, and it is never set up again).
+    static bool CountPlacedBlockIn(KorvaDefaultAllocator<LowLevelAllocator>* heap, size_t size);
 
     size_t GetTotalAllocatedMemory() const;
     size_t GetTotalReservedMemory() const;

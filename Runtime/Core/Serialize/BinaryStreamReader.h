@@ -58,12 +58,7 @@ public:
     // so a run of fields keeps the cursor's position in a register instead
     // of reloading it after every field. Every read fills all its bytes
     // (a failed one with zeros), so the field gets what a copy would give.
-    template <class T> void TransferBasicData(T& data)
-    {
-        T value;
-        m_Cache.Read(&value, sizeof(T));
-        data = value;
-    }
+    template <class T> void TransferBasicData(T& data) { data = m_Cache.ReadValue<T>(); }
     // A stored bool is one byte of which bit 0 counts; any other byte value
     // must not reach a bool's storage.
     void TransferBasicData(bool& data) { data = (m_Cache.ReadUInt8() & 1) != 0; }

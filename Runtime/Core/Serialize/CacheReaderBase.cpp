@@ -38,8 +38,13 @@ FileCacherRead::FileCacherRead(const std::string& path, int32_t blockSize, int32
     }
 }
 
+// The read-ahead window's size: a pass through a file of small blocks
+// makes one system read per this many bytes.
+static const uint32_t kReadAheadBytes = 65536;
+
 FileCacherRead::~FileCacherRead()
 {
+    ReleaseReadAhead();
     for (Block& block : m_Blocks)
         FreeMemory(block.data, kMemFile);
     if (m_File >= 0)
@@ -60,6 +65,57 @@ size_t FileCacherRead::ReadAt(void* dst, uint64_t position, size_t size) const
         done += size_t(got);
     }
     return done;
+}
+
+void FileCacherRead::ReleaseReadAhead()
+{
+    if (m_Ahead)
+        FreeMemory(m_Ahead, kMemFile);
+    m_Ahead = nullptr;
+    m_AheadStart = 0;
+    m_AheadSize = 0;
+}
+
+size_t FileCacherRead::FillBlock(uint8_t* dst, int32_t block, uint32_t size)
+{
+    const uint64_t position = uint64_t(block) * uint64_t(m_BlockSize);
+    const bool sequential = block == m_LastFilled + 1;
+    m_LastFilled = block;
+    const uint32_t windowBlocks = kReadAheadBytes / uint32_t(m_BlockSize);
+    if (m_Ahead && position >= m_AheadStart && position + size <= m_AheadStart + m_AheadSize)
+    {
+        std::memcpy(dst, m_Ahead + (position - m_AheadStart), size);
+        if (position + size == m_AheadStart + m_AheadSize)
+            ReleaseReadAhead();
+        return size;
+    }
+    // Blocks taken out of order, and caches of large blocks, read each
+    // block by itself.
+    if (!sequential || windowBlocks < 2)
+        return ReadAt(dst, position, size);
+    const uint32_t window =
+        uint32_t(std::min<uint64_t>(uint64_t(windowBlocks) * uint32_t(m_BlockSize), uint64_t(m_FileLength) - position));
+    if (window <= size)
+    {
+        ReleaseReadAhead();
+        return ReadAt(dst, position, size);
+    }
+    if (!m_Ahead)
+        m_Ahead = static_cast<uint8_t*>(KORVA_MALLOC(kMemFile, size_t(windowBlocks) * uint32_t(m_BlockSize)));
+    if (!m_Ahead)
+        return ReadAt(dst, position, size);
+    m_AheadStart = position;
+    m_AheadSize = uint32_t(ReadAt(m_Ahead, position, window));
+    if (m_AheadSize < size)
+    {
+        // The file gave less than its measured length: what there is.
+        const uint32_t got = m_AheadSize;
+        std::memcpy(dst, m_Ahead, got);
+        ReleaseReadAhead();
+        return got;
+    }
+    std::memcpy(dst, m_Ahead, size);
+    return size;
 }
 
 uint32_t FileCacherRead::ValidBytesOfBlock(int32_t block) const
@@ -84,16 +140,20 @@ inline FileCacherRead::Block* FileCacherRead::FindBlock(int32_t block)
     return nullptr;
 }
 
-void FileCacherRead::EvictOne()
+uint8_t* FileCacherRead::EvictOne(bool keepMemory)
 {
     size_t victim = m_Blocks.size();
     for (size_t i = 0; i < m_Blocks.size(); ++i)
         if (m_Blocks[i].lockCount == 0 && (victim == m_Blocks.size() || m_Blocks[i].stamp < m_Blocks[victim].stamp))
             victim = i;
     if (victim == m_Blocks.size())
-        return; // every block is locked: the cache grows instead
-    FreeMemory(m_Blocks[victim].data, kMemFile);
+        return nullptr; // every block is locked: the cache grows instead
+    uint8_t* data = m_Blocks[victim].data;
     m_Blocks.erase(m_Blocks.begin() + std::ptrdiff_t(victim));
+    if (keepMemory)
+        return data;
+    FreeMemory(data, kMemFile);
+    return nullptr;
 }
 
 void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end)
@@ -101,15 +161,16 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
     Block* found = FindBlock(block);
     if (!found)
     {
-        if (int32_t(m_Blocks.size()) >= m_MaxBlocks)
-            EvictOne();
+        // The evicted block's memory (all blocks are of one size) holds the
+        // new block.
+        uint8_t* memory = int32_t(m_Blocks.size()) >= m_MaxBlocks ? EvictOne(true) : nullptr;
         Block fresh;
         fresh.index = block;
-        fresh.data = static_cast<uint8_t*>(KORVA_MALLOC(kMemFile, size_t(m_BlockSize)));
+        fresh.data = memory ? memory : static_cast<uint8_t*>(KORVA_MALLOC(kMemFile, size_t(m_BlockSize)));
         uint32_t valid = fresh.valid = ValidBytesOfBlock(block);
         if (valid)
         {
-            size_t got = ReadAt(fresh.data, uint64_t(block) * uint64_t(m_BlockSize), valid);
+            size_t got = FillBlock(fresh.data, block, valid);
             if (got < valid)
                 std::memset(fresh.data + got, 0, valid - got);
         }
@@ -133,7 +194,7 @@ void FileCacherRead::UnlockCacheBlock(int32_t block)
     {
         found->lockCount = 0;
         if (int32_t(m_Blocks.size()) > m_MaxBlocks)
-            EvictOne();
+            EvictOne(false);
     }
 }
 

@@ -75,10 +75,18 @@ private:
     // short vector in block order, searched from the last block used, is
     // the block map.
     Block* FindBlock(int32_t block);
-    void EvictOne();
+    // Drops the least recently used unlocked block; its memory is freed, or
+    // handed back when `keepMemory` (null when every block is locked).
+    uint8_t* EvictOne(bool keepMemory);
     uint32_t ValidBytesOfBlock(int32_t block) const;
     // Reads [position, position + size) of the file; the bytes read.
     size_t ReadAt(void* dst, uint64_t position, size_t size) const;
+    // Fills a new block's `size` bytes from `position`: a block that follows
+    // the last one filled comes out of the read-ahead window, so a pass
+    // through the file reads it in large pieces instead of one system read
+    // per block. The bytes read.
+    size_t FillBlock(uint8_t* dst, int32_t block, uint32_t size);
+    void ReleaseReadAhead();
 
     std::vector<Block> m_Blocks;
     size_t m_LastUsed = 0;
@@ -88,6 +96,13 @@ private:
     int32_t m_MaxBlocks;
     uint32_t m_FileLength = 0;
     uint64_t m_UseCounter = 0;
+    // The read-ahead window: [m_AheadStart, m_AheadStart + m_AheadSize) of
+    // the file, made by a pass through the file and let go once its last
+    // byte is taken (or with the cache).
+    uint8_t* m_Ahead = nullptr;
+    uint64_t m_AheadStart = 0;
+    uint32_t m_AheadSize = 0;
+    int32_t m_LastFilled = -2;
 };
 
 // Externally owned memory blocks of equal size (the last may be short).

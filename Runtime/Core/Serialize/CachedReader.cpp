@@ -9,8 +9,8 @@
 #include "Runtime/Core/Serialize/CacheReaderBase.h"
 
 CachedReader::CachedReader(const void* data, size_t size, const char* pathName)
-    : m_Data(static_cast<const uint8_t*>(data)), m_Size(data ? size : 0), m_FastOrigin(m_Data), m_FastEnd(m_Size),
-      m_PathName(pathName ? pathName : "")
+    : m_Data(static_cast<const uint8_t*>(data)), m_Size(data ? size : 0), m_FastBase(uintptr_t(m_Data)),
+      m_FastEnd(m_Size), m_PathName(pathName ? pathName : "")
 {
 }
 
@@ -54,22 +54,15 @@ void CachedReader::LockBlock(int32_t block)
 // The fast path covers the block's valid bytes inside the range.
 void CachedReader::SetFastWindow()
 {
-    m_FastOrigin = m_BlockBegin;
     m_FastStart = size_t(m_Block) * m_BlockSize;
+    m_FastBase = uintptr_t(m_BlockBegin) - m_FastStart;
     size_t valid = m_BlockBegin ? size_t(m_BlockEnd - m_BlockBegin) : 0;
     m_FastEnd = m_Failed || !m_BlockBegin ? 0 : std::min(m_FastStart + valid, m_Size);
 }
 
-void CachedReader::Reposition(uint32_t position, uint32_t size)
+void CachedReader::RepositionSlow(uint32_t position, uint32_t size)
 {
-    m_Start = position;
-    m_Size = size_t(position) + size;
-    m_Position = position;
-    m_Failed = false;
-    m_ActiveImage = nullptr;
-    m_ResourceImage = nullptr;
-    m_ResourceImageSize = 0;
-    m_ResourceImagePending = false;
+    ResetRange(position, size);
     if (!m_Source)
     {
         m_FastEnd = m_Size;
@@ -88,15 +81,7 @@ void CachedReader::Reposition(uint32_t position, uint32_t size)
         UnlockBlock();
         return;
     }
-    // The next object mostly starts in the block held, which is known from
-    // the block's start without a division by the block size.
-    // Its window keeps the block's origin and start; only the range's end
-    // moves (and the failure was just cleared).
-    if (m_Block != -1 && position - m_FastStart < m_BlockSize)
-    {
-        m_FastEnd = m_BlockBegin ? std::min(m_FastStart + size_t(m_BlockEnd - m_BlockBegin), m_Size) : 0;
-        return;
-    }
+    // A range that starts in the block held took the inline path.
     LockBlock(int32_t(position / m_BlockSize));
 }
 

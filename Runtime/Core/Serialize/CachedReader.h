@@ -40,13 +40,26 @@ public:
         if (m_Position + size <= m_FastEnd)
         {
             if (dst && size)
-                std::memcpy(dst, m_FastOrigin + (m_Position - m_FastStart), size);
+                std::memcpy(dst, reinterpret_cast<const uint8_t*>(m_FastBase + m_Position), size);
             m_Position += size;
             return;
         }
         ReadSlow(dst, size);
     }
     void Skip(size_t size) { Read(nullptr, size); }
+    // One plain value, read as Read would read its bytes.
+    template <class T> T ReadValue()
+    {
+        T v;
+        if (m_Position + sizeof(T) <= m_FastEnd)
+        {
+            std::memcpy(&v, reinterpret_cast<const uint8_t*>(m_FastBase + m_Position), sizeof(T));
+            m_Position += sizeof(T);
+            return v;
+        }
+        ReadSlow(&v, sizeof(T));
+        return v;
+    }
     int32_t ReadInt32() { return ReadValue<int32_t>(); }
     uint32_t ReadUInt32() { return ReadValue<uint32_t>(); }
     int16_t ReadInt16() { return ReadValue<int16_t>(); }
@@ -76,7 +89,20 @@ public:
     // resource image), keeping its locked block when the range starts in
     // it: a file's objects are read one after another through one cursor
     // without a lock and an unlock of the block for each.
-    void Reposition(uint32_t position, uint32_t size);
+    void Reposition(uint32_t position, uint32_t size)
+    {
+        // The next object mostly starts in the block held (inside the
+        // source): the window keeps the block's origin and start, only the
+        // range's end moves.
+        if (m_Block != -1 && size != 0 && position < m_SourceLength && size_t(position) - m_FastStart < m_BlockSize)
+        {
+            ResetRange(position, size);
+            const size_t blockEnd = m_BlockBegin ? m_FastStart + size_t(m_BlockEnd - m_BlockBegin) : 0;
+            m_FastEnd = m_BlockBegin ? (blockEnd < m_Size ? blockEnd : m_Size) : 0;
+            return;
+        }
+        RepositionSlow(position, size);
+    }
 
     // The file's three resource images ("resG", "res", "resS"; any may be null).
     void SetResourceImages(ResourceImage* const images[3]);
@@ -104,13 +130,20 @@ public:
     size_t GetResourceImageSize() const { return m_ResourceImageSize; }
 
 private:
-    template <class T> T ReadValue()
-    {
-        T v;
-        Read(&v, sizeof(T));
-        return v;
-    }
     void ReadSlow(void* dst, size_t size);
+    void RepositionSlow(uint32_t position, uint32_t size);
+    // The range, position and failure and image state of a fresh cursor.
+    void ResetRange(uint32_t position, uint32_t size)
+    {
+        m_Start = position;
+        m_Size = size_t(position) + size;
+        m_Position = position;
+        m_Failed = false;
+        m_ActiveImage = nullptr;
+        m_ResourceImage = nullptr;
+        m_ResourceImageSize = 0;
+        m_ResourceImagePending = false;
+    }
     bool CheckRange(size_t size);
     void ReadFromBlocks(uint8_t* dst, size_t size);
     void LockBlock(int32_t block);
@@ -132,9 +165,11 @@ private:
     size_t m_Size;
     size_t m_Position = 0;
     // The bytes the fast path may copy: absolute positions
-    // [m_FastStart, m_FastEnd) at m_FastOrigin. m_FastEnd is 0 while no
-    // block is locked and once the stream has failed.
-    const uint8_t* m_FastOrigin = nullptr;
+    // [m_FastStart, m_FastEnd), the byte of position p at address
+    // m_FastBase + p (the window's origin less its start, kept as a number
+    // so that the fast path adds once). m_FastEnd is 0 while no block is
+    // locked and once the stream has failed.
+    uintptr_t m_FastBase = 0;
     size_t m_FastStart = 0;
     size_t m_FastEnd = 0;
     bool m_Failed = false;

@@ -178,10 +178,10 @@ template <bool Swapped> inline uint16_t ObjectRowHalf(const uint8_t* p)
     return Swapped ? __builtin_bswap16(v) : v;
 }
 
-// The object table's rows, checked and appended in order: one loop per
-// byte order and path-id width, so that the loop itself tests neither. A
-// row that fails stops the decoding; a bad path id is handed back for the
-// message.
+// The object table's rows, checked and stored in order into `out` (sized
+// to the row count): one loop per byte order and path-id width, so that the
+// loop itself tests neither. A row that fails stops the decoding; a bad
+// path id is handed back for the message.
 template <bool Swapped, bool LongIDs>
 ObjectRowResult DecodeObjectRows(const uint8_t* table, int32_t count, uint32_t dataOffset, uint32_t objectLimit,
                            std::vector<SerializedObjectEntry>& out, int64_t& badPathID)
@@ -227,7 +227,13 @@ ObjectRowResult DecodeObjectRows(const uint8_t* table, int32_t count, uint32_t d
         if (int32_t(pathID) <= previous)
             return kObjectRowBad;
         previous = int32_t(pathID);
-        out.push_back(SerializedObjectEntry{int32_t(pathID), int32_t(start), byteSize, typeID, classID, destroyed});
+        SerializedObjectEntry& entry = out[size_t(i)];
+        entry.pathID = int32_t(pathID);
+        entry.byteStart = int32_t(start);
+        entry.byteSize = byteSize;
+        entry.typeID = typeID;
+        entry.classID = classID;
+        entry.destroyed = destroyed;
     }
     return kObjectRowsDecoded;
 }
@@ -290,7 +296,7 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
     // Each row is decoded once into its entry (a failure leaves the table
     // to the caller, which clears it).
     m_Objects.clear();
-    m_Objects.reserve(size_t(objectCount));
+    m_Objects.resize(size_t(objectCount));
     int64_t badPathID = 0;
     const bool swapped = m_Swapped;
     const ObjectRowResult result =
@@ -382,7 +388,17 @@ bool SerializedFile::ReadRange(uint32_t position, uint32_t size, uint8_t* dst)
     return true;
 }
 
-const SerializedObjectEntry* SerializedFile::FindEntry(int32_t pathID) const
+// The binary search of FindEntry, out of line: most look-ups find their
+// entry at its dense position.
+__attribute__((noinline)) static const SerializedObjectEntry*
+SearchEntry(const std::vector<SerializedObjectEntry>& objects, int32_t pathID)
+{
+    auto it = std::lower_bound(objects.begin(), objects.end(), pathID,
+                               [](const SerializedObjectEntry& e, int32_t id) { return e.pathID < id; });
+    return it != objects.end() && it->pathID == pathID ? &*it : nullptr;
+}
+
+inline const SerializedObjectEntry* SerializedFile::FindEntry(int32_t pathID) const
 {
     // Path ids are usually dense from the first: the table is in strictly
     // increasing path-id order, so an entry found at its dense position is
@@ -393,9 +409,7 @@ const SerializedObjectEntry* SerializedFile::FindEntry(int32_t pathID) const
         if (guess >= 0 && guess < int64_t(m_Objects.size()) && m_Objects[size_t(guess)].pathID == pathID)
             return &m_Objects[size_t(guess)];
     }
-    auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
-                               [](const SerializedObjectEntry& e, int32_t id) { return e.pathID < id; });
-    return it != m_Objects.end() && it->pathID == pathID ? &*it : nullptr;
+    return SearchEntry(m_Objects, pathID);
 }
 
 bool SerializedFile::IsAvailable(int32_t pathID) const
