@@ -13,6 +13,7 @@ import http.client
 import http.cookies
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -61,7 +62,11 @@ class World(unittest.TestCase):
         cls.p = peerlib.load_protocol(PROTOCOL_JSON)
 
     def setUp(self):
-        self.folder = os.path.join(tempfile.mkdtemp(prefix="korva-world-"), "World")
+        root = tempfile.mkdtemp(prefix="korva-world-")
+        # The folder goes once its world has stopped (the cleanups run last
+        # first).
+        self.addCleanup(shutil.rmtree, root, True)
+        self.folder = os.path.join(root, "World")
         self.addCleanup(world, "stop", "--world", self.folder)
 
     def start(self, *extra):

@@ -825,7 +825,7 @@ TEST(PlayerFriends, AFriendListTheGameServerNeverAnswersTimesOutClosesAndLeavesH
     const std::string output =
         RunTapWalk(world, "stranded",
                    "wait ServerNoticePopup;tap OK;wait HomeScreen;press Friends;frames 20;waiting;signed;waiting;shot dead_waiting;"
-                   "wait TwoLabelPanel;waiting;stack;shot dead_notice;tap OK;gone TwoLabelPanel;wait HomeScreen;tap Tabs;wait MailboxScreen;"
+                   "timeout TwoLabelPanel;waiting;stack;shot dead_notice;tap OK;gone TwoLabelPanel;wait HomeScreen;tap Tabs;wait MailboxScreen;"
                    "wait 0000;shot dead_mailbox;tap Back;wait HomeScreen",
                    &bundle);
     const char* const probe = "SocialWalk";
@@ -844,7 +844,7 @@ TEST(PlayerFriends, AFriendListTheGameServerNeverAnswersTimesOutClosesAndLeavesH
     // button works after its OK.
     EXPECT_EQ("stack [Title home]", ProbeLine(output, probe, "stack")) << output;
     EXPECT_NE(std::string::npos, ProbeLine(output, probe, "shown dead_notice").find("[The game server cannot be reached.]")) << output;
-    for (const char* step : {"tap 9 wait TwoLabelPanel -> ok top home", "tap 13 tap OK -> hits OK top home", "tap 14 gone TwoLabelPanel -> ok",
+    for (const char* step : {"tap 9 timeout TwoLabelPanel -> ok top home", "tap 13 tap OK -> hits OK top home", "tap 14 gone TwoLabelPanel -> ok",
                              "tap 16 tap Tabs -> hits Tabs top mailbox_in_tabs_popup", "tap 18 wait 0000 -> ok",
                              "tap 20 tap Back -> hits Back top home", "tap 21 wait HomeScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;

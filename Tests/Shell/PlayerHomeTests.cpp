@@ -58,8 +58,8 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
         {"id": 112, "kind": 105, "texts": ["bot", "bot", "", "{\"list\": [{\"type\": 1, \"id\": \"u9\", \"name\": \"Cy<i>\", \"value\": \"7\"}]}"]}]}})");
     ASSERT_TRUE(peer.started) << peer.log;
     std::string error;
-    // Some frames after the probe is ready (the join's last answer is held
-    // back two seconds).
+    // As soon as the probe is ready (the join's last answer is held back
+    // two seconds), by this frame at the latest, and never before it.
     const int tapFrame = 700;
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_HOME_PROBE_DLL,
@@ -68,8 +68,9 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
         "korva-home-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     const std::string input = bundle + "/tap.txt";
-    WriteTextFile(input, std::to_string(tapFrame) + " touch 1 began 320 700\n" + std::to_string(tapFrame + 2) +
-                             " touch 1 ended 320 700\n");
+    WriteTextFile(input, std::to_string(tapFrame) + " when HomeProbe ready before the tap\n" + std::to_string(tapFrame) +
+                             " wait HomeProbe ready before the tap\n" + std::to_string(tapFrame) + " touch 1 began 320 700\n" +
+                             std::to_string(tapFrame + 2) + " touch 1 ended 320 700\n");
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
                                peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",

@@ -70,9 +70,11 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
         "korva-territory-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     // Plot 7 stands at (-250, 230) on the 640 x 960 map: screen point (70, 250).
-    // The tap waits for the probe's line that the map is up (by frame 40
-    // or so on an idle machine, later under load).
-    WriteTextFile(bundle + "/flow.txt", "400 wait TerritoryProbe map up before the tap\n400 touch 1 began 70 250\n402 touch 1 ended 70 250\n");
+    // The tap comes as soon as the probe's line says the map is up (by
+    // frame 40 or so on an idle machine, later under load), and never
+    // before it.
+    WriteTextFile(bundle + "/flow.txt", "400 when TerritoryProbe map up before the tap\n400 wait TerritoryProbe map up before the tap\n"
+                                        "400 touch 1 began 70 250\n402 touch 1 ended 70 250\n");
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                                "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",

@@ -575,11 +575,13 @@ def read_pids(world):
 
 
 def stop_world(world):
-    for peer, pid in read_pids(world):
-        if not running_peer(pid, peer):
-            continue
+    # Every peer is asked to end first and awaited after, so the peers end
+    # side by side; each still has its three seconds before it is killed.
+    ending = [(peer, pid) for peer, pid in read_pids(world) if running_peer(pid, peer)]
+    for peer, pid in ending:
         os.kill(pid, signal.SIGTERM)
-        deadline = time.monotonic() + 3
+    deadline = time.monotonic() + 3
+    for peer, pid in ending:
         while running_peer(pid, peer) and time.monotonic() < deadline:
             time.sleep(0.02)
         if running_peer(pid, peer):

@@ -20,7 +20,10 @@ using B = ProtocolNames.Battle;
 // most particles alive in one frame; one figure per line.
 public class BattleEffectsBenchProbe : MonoBehaviour
 {
-    public static readonly int Events = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 18 : 90;
+    // The test command's single run (KORVA_BENCH_ONCE=1), whose figures are
+    // not read: a shorter log, and each run made once without the warm-up.
+    static readonly bool Once = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1";
+    public static readonly int Events = Once ? 18 : 90;
 
     static readonly string[] EffectNames = { B.DamageEffect, B.HealEffect, B.GaugeEffect, B.AttackEffectA, B.AttackEffectB };
 
@@ -158,11 +161,17 @@ public class BattleEffectsBenchProbe : MonoBehaviour
         // plain, plain, effects, each figure over both of its runs, so that
         // a machine that slows or speeds up through the run weighs on both
         // sides alike (the last figure of each name is the one read).
-        EffectsOn(true);
-        yield return StartCoroutine(Replay(controller, log, "warm", 1, false, false));
-        yield return StartCoroutine(Replay(controller, log, "effects", 1, true, false));
+        // The single run of the test command makes each run once, with no
+        // warm-up: only that every case replays the whole log matters there.
+        if (!Once)
+        {
+            EffectsOn(true);
+            yield return StartCoroutine(Replay(controller, log, "warm", 1, false, false));
+            yield return StartCoroutine(Replay(controller, log, "effects", 1, true, false));
+        }
         EffectsOn(false);
-        yield return StartCoroutine(Replay(controller, log, "plain", 1, true, false));
+        if (!Once)
+            yield return StartCoroutine(Replay(controller, log, "plain", 1, true, false));
         yield return StartCoroutine(Replay(controller, log, "plain", 1));
         EffectsOn(true);
         yield return StartCoroutine(Replay(controller, log, "effects", 1));

@@ -19,6 +19,9 @@ using static ProbeSteps;
 //   wait NAME    until an active object of that name, or a component of
 //                that class, is on the front popup or the top screen
 //   gone NAME    until no such active object is there
+//   timeout NAME as `wait`, for an object that a time-out brings (a request
+//                the world never answers): the wait's frames sleep longer
+//                once it has lasted, as it awaits the wall clock
 //   shot NAME    the screenshot NAME.png and "SocialWalk shot NAME top <top>
 //                gems <gems> label [<highest label>]", then "SocialWalk shown
 //                NAME [<text>]..." with every shown text of the front popup
@@ -571,10 +574,11 @@ public class SocialWalkProbe : MonoBehaviour
             Log("stack [" + names + "]");
             result = "ok";
         }
-        else if (verb == "wait" || verb == "gone")
+        else if (verb == "wait" || verb == "gone" || verb == "timeout")
         {
-            bool present = verb == "wait";
-            yield return StartCoroutine(Until(() => (Find(name, false) != null) == present && ProbeSteps.TransitionEnded(), 60));
+            bool present = verb != "gone";
+            Func<bool> met = () => (Find(name, false) != null) == present && ProbeSteps.TransitionEnded();
+            yield return StartCoroutine(verb == "timeout" ? UntilWallClock(met, 60) : Until(met, 60));
             result = (Find(name, false) != null) == present ? "ok" : "timed out";
             yield return StartCoroutine(Frames(10));
         }

@@ -197,6 +197,16 @@ public class HomeProbe : MonoBehaviour
         string before = bar != null ? bar.gemsText.Text + " " + bar.coinsText.Text : "no bar";
         profile.Write(ProtocolNames.Player.Currency, profile.GetGems() + 50);
         profile.SetCoins(profile.GetCoins() + 7);
+        // The session's tick (its first ten seconds of the game clock after
+        // the start, then every second) sends the record's changed message:
+        // the game clock is stepped a tenth of a second a frame until it has,
+        // under the card screen still.
+        Time.captureFramerate = 10;
+        PlayerData record = PlayerSession.Instance().GetPlayer();
+        float changedAt = Time.time;
+        while (record != null && record.IsChanged() && Time.time - changedAt < 15f)
+            yield return null;
+        Time.captureFramerate = 0;
         yield return StartCoroutine(Seconds(2.5f));
         if (stack.Top() != null && stack.Top() != home.gameObject)
             stack.Back(stack.Top());

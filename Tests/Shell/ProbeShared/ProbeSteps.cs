@@ -168,8 +168,10 @@ public static class ProbeSteps
         done(login);
     }
 
-    // The last frame in which a wait's condition was unmet.
+    // The last frame in which a wait's condition was unmet, and the last
+    // frame of a wall-clock wait that had lasted long (see UntilWallClock).
     static int waitFrame = -1;
+    static int longWaitFrame = -1;
 
     // Marks this frame as one of a wait that a probe loops itself.
     public static void Waiting() { waitFrame = Time.frameCount; }
@@ -179,13 +181,35 @@ public static class ProbeSteps
     // nothing; a short sleep each lets it arrive in few frames.
     const int WaitSleepMs = 5;
 
+    // A wall-clock wait that has lasted this long sleeps longer each frame.
+    const double LongWaitSeconds = 2;
+    const int LongWaitSleepMs = 100;
+
+    // Waits, at most the given wall-clock seconds, for a condition that the
+    // wall clock brings and no number of frames does (a peer that never
+    // answers, a request's time-out): once the wait has lasted two seconds
+    // each of its frames sleeps a tenth of a second, so that a time-out of
+    // tens of seconds draws a few hundred frames rather than thousands.
+    public static IEnumerator UntilWallClock(Func<bool> condition, double seconds)
+    {
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!condition() && clock.Elapsed.TotalSeconds < seconds)
+        {
+            Waiting();
+            if (clock.Elapsed.TotalSeconds >= LongWaitSeconds)
+                longWaitFrame = Time.frameCount;
+            yield return null;
+        }
+    }
+
     // Called from a probe's Update: sleeps briefly when the probe's wait was
     // still unmet in the previous frame, and not otherwise, so that steps
-    // that count frames run at full speed.
+    // that count frames run at full speed; longer in a wall-clock wait that
+    // has lasted.
     public static void Pace()
     {
         if (waitFrame >= Time.frameCount - 1)
-            System.Threading.Thread.Sleep(WaitSleepMs);
+            System.Threading.Thread.Sleep(longWaitFrame >= Time.frameCount - 1 ? LongWaitSleepMs : WaitSleepMs);
     }
 
     // The home screen opens its server notice in the first frame after its

@@ -207,7 +207,12 @@ public class TerritoryProbe : MonoBehaviour
             (neutral != null ? " stock " + neutral.stockLabel1.Text + " " + neutral.stockLabel2.Text + " " + neutral.stockLabel3.Text + " " +
                                    neutral.stockLabel4.Text + " choice " + neutral.sideChoice + " caption hidden " +
                                    !plot7.transform.Find(T.HiddenChildName).gameObject.activeSelf : ""));
+        // The popup goes by itself after its 5 seconds of the game clock:
+        // each frame steps it a tenth of a second meanwhile, in place of the
+        // hundreds of frames a free-running clock draws in those seconds.
+        Time.captureFramerate = 10;
         yield return StartCoroutine(Until(() => plot7.popup == null, 600));
+        Time.captureFramerate = 0;
         Log("popup gone " + (plot7.popup == null) + " caption back " + plot7.transform.Find(T.HiddenChildName).gameObject.activeSelf);
         // The plot's timed notice: the flash under the plot, taken down here
         // at once rather than after its 5 seconds.
@@ -258,6 +263,9 @@ public class TerritoryProbe : MonoBehaviour
 
         // The map fight: the battle screen over the map; its start pushes
         // three lines, its win takes plot 7.
+        // The fight's moves play in the game clock's seconds: each frame
+        // steps it a twentieth of a second until the fight is over.
+        Time.captureFramerate = 20;
         map.OpenFight();
         FightController battle = null;
         yield return StartCoroutine(Until(() => (battle = FindObjectOfType(typeof(FightController)) as FightController) != null &&
@@ -271,6 +279,7 @@ public class TerritoryProbe : MonoBehaviour
         }
         ResultPopup popup = null;
         yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 6000));
+        Time.captureFramerate = 0;
         if (popup != null)
             popup.Close(false);
         yield return StartCoroutine(UntilAnswered(() => !map.fightOpen && Picture(map, 7) == T.PlotPicture2 && Picture(map, 20) == T.PlotPicture4));
