@@ -445,11 +445,22 @@ bool FieldHasSerializeField(MonoClass* klass, MonoClassField* field, const Commo
 // walks each of its scripts three times (written, read, remapped); so each
 // class is read once and kept until the next assembly load, whose classes
 // are new ones.
+// A field's name, type and offset are the runtime's for good once its class
+// is set up, and kept with it.
+struct SerializedField
+{
+    MonoClassField* field;
+    const char* name;
+    MonoType* type;
+    int code;
+    uint32_t offset;
+};
+
 struct SerializedClassFields
 {
     MonoClass* walkedParent = nullptr;
     bool serializePrivate = false;
-    std::vector<MonoClassField*> fields;
+    std::vector<SerializedField> fields;
 };
 
 std::mutex s_SerializedFieldsMutex;
@@ -475,6 +486,8 @@ std::unique_ptr<SerializedClassFields> ReadSerializedFields(MonoClass* klass, co
     if (parent && parent != common.monoBehaviour && parent != common.scriptableObject)
         read->walkedParent = parent;
     read->serializePrivate = ClassHasSerializePrivateVariables(klass, common);
+    // The field offsets are the class's layout, made when it is set up.
+    mono_class_init(klass);
     void* iterator = nullptr;
     while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
     {
@@ -485,7 +498,9 @@ std::unique_ptr<SerializedClassFields> ReadSerializedFields(MonoClass* klass, co
         bool nonPublic = (access & 1) != 0 || access == kFieldAccessFamily;
         if (nonPublic && !read->serializePrivate && !FieldHasSerializeField(klass, field, common))
             continue;
-        read->fields.push_back(field);
+        MonoType* type = mono_field_get_type(field);
+        read->fields.push_back(
+            SerializedField{field, mono_field_get_name(field), type, mono_type_get_type(type), mono_field_get_offset(field)});
     }
     return read;
 }
@@ -1218,15 +1233,16 @@ void TransferScriptArray(TransferFunction& transfer, const ScriptFieldContext& c
 // One serialised field of the walked class (see SerializedFieldsOf). False
 // when the walk of the class ends here (the nesting depth is reached).
 template <class TransferFunction>
-bool TransferScriptField(TransferFunction& transfer, const ScriptFieldContext& ctx, MonoClassField* field)
+bool TransferScriptField(TransferFunction& transfer, const ScriptFieldContext& ctx, const SerializedField& serialized)
 {
-    const char* name = mono_field_get_name(field);
-    MonoType* type = mono_field_get_type(field);
-    int code = mono_type_get_type(type);
+    MonoClassField* field = serialized.field;
+    const char* name = serialized.name;
+    MonoType* type = serialized.type;
+    int code = serialized.code;
     // Value-type fields live in place inside the managed object.
     // The address is used at once, by transfers that make no managed object.
     MonoObject* instance = ctx.Instance();
-    char* address = instance ? (char*)instance + mono_field_get_offset(field) : nullptr;
+    char* address = instance ? (char*)instance + serialized.offset : nullptr;
     const CommonScriptingClasses& c = *ctx.common;
     switch (code)
     {
@@ -1320,7 +1336,7 @@ template <class TransferFunction> void TransferScriptFields(TransferFunction& tr
         base.serializePrivate = SerializedFieldsOf(fields.walkedParent, *ctx.common).serializePrivate;
         TransferScriptFields(transfer, base);
     }
-    for (MonoClassField* field : fields.fields)
+    for (const SerializedField& field : fields.fields)
     {
         if (!TransferScriptField(transfer, ctx, field))
             break;
