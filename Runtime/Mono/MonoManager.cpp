@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
@@ -687,8 +688,15 @@ bool MonoManager::CompleteReload(const std::vector<bool>& mask)
     return failed;
 }
 
+namespace
+{
+void ForgetScriptingClassIDs();
+} // namespace
+
 void MonoManager::RebuildClassIDMap()
 {
+    // The classes of the assemblies just loaded are new ones.
+    ForgetScriptingClassIDs();
     ScriptingManager::RebuildClassIDMap();
     m_ClassIDToVTable.assign(m_ClassIDToClass.size(), nullptr);
     MonoDomain* domain = mono_domain_get();
@@ -938,11 +946,35 @@ void PostprocessStackTraceText(const std::string& text, std::string& out)
     out = ScriptingStringToStdString((MonoString*)result);
 }
 
-int GetClassIDForScriptingClass(ScriptingClassPtr klass)
+namespace
 {
-    IScriptingObjectModel* model = GetScriptingObjectModel();
-    if (!model)
-        return -1;
+// The engine class id of each managed class asked about, for the object
+// model that answered: a script's fields are classified by it each time an
+// instance is written, read or remapped, and the answer (a walk up the
+// class's bases with a name look-up at each engine class) only changes with
+// the loaded assemblies or the model.
+struct ScriptingClassIDCache
+{
+    Mutex mutex;
+    IScriptingObjectModel* model = nullptr;
+    std::unordered_map<ScriptingClassPtr, int> ids;
+};
+
+ScriptingClassIDCache& ClassIDCache()
+{
+    static ScriptingClassIDCache* cache = new ScriptingClassIDCache();
+    return *cache;
+}
+
+void ForgetScriptingClassIDs()
+{
+    ScriptingClassIDCache& cache = ClassIDCache();
+    Mutex::AutoLock lock(cache.mutex);
+    cache.ids.clear();
+}
+
+int FindClassIDForScriptingClass(IScriptingObjectModel& model, ScriptingClassPtr klass)
+{
     for (; klass; klass = mono_class_get_parent(klass))
     {
         if (std::strcmp(mono_class_get_namespace(klass), "KorvaEngine") != 0)
@@ -950,9 +982,34 @@ int GetClassIDForScriptingClass(ScriptingClassPtr klass)
         std::string name = mono_class_get_name(klass);
         if (name == "ScriptableObject")
             name = "MonoBehaviour";
-        int classID = model->ClassIDFromName(name);
+        int classID = model.ClassIDFromName(name);
         if (classID != -1)
             return classID;
     }
     return -1;
+}
+} // namespace
+
+int GetClassIDForScriptingClass(ScriptingClassPtr klass)
+{
+    IScriptingObjectModel* model = GetScriptingObjectModel();
+    if (!model || !klass)
+        return -1;
+    ScriptingClassIDCache& cache = ClassIDCache();
+    {
+        Mutex::AutoLock lock(cache.mutex);
+        if (cache.model != model)
+        {
+            cache.ids.clear();
+            cache.model = model;
+        }
+        auto found = cache.ids.find(klass);
+        if (found != cache.ids.end())
+            return found->second;
+    }
+    int classID = FindClassIDForScriptingClass(*model, klass);
+    Mutex::AutoLock lock(cache.mutex);
+    if (cache.model == model)
+        cache.ids.emplace(klass, classID);
+    return classID;
 }

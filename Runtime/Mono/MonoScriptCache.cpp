@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/EngineMessages.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -237,6 +238,28 @@ bool CheckFixedMethodParameters(ScriptingMethodPtr method, const ScriptingClassP
     return true;
 }
 
+namespace
+{
+int SupportedMessagesOf(const MonoScriptCache& cache)
+{
+    auto has = [&cache](const char* name) { return cache.FindMethodByName(name) != nullptr; };
+    int mask = 0;
+    if (has("OnCollisionStay"))
+        mask |= kSupportsCollisionStay;
+    if (has("OnCollisionEnter") || has("OnCollisionExit"))
+        mask |= kSupportsCollisionEnterExit;
+    if (has("OnWillRenderObject"))
+        mask |= kSupportsWillRenderObject;
+    if (has("OnAnimatorMove"))
+        mask |= kSupportsOnAnimatorMove;
+    if (has("OnAnimatorIK"))
+        mask |= kSupportsOnAnimatorIK;
+    if (has("OnCollisionEnter2D") || has("OnCollisionExit2D") || has("OnCollisionStay2D"))
+        mask |= kSupportsCollision2D;
+    return mask;
+}
+} // namespace
+
 MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, bool, int scriptInstanceID)
 {
     MonoScriptCache* cache = new MonoScriptCache();
@@ -359,6 +382,8 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, bool, int scrip
                                "The message will be ignored.",
                            scriptInstanceID);
     }
+
+    cache->supportedMessages = SupportedMessagesOf(*cache);
 
     if (s_RPCNameCallback && common.rpc)
         for (auto& entry : cache->methodsByName)

@@ -70,6 +70,10 @@ public:
     std::map<std::string, ScriptingMethodHandle*> methodsByName;
     int scriptKind = kScriptKindNotInitialized;
     const char* className = nullptr;
+    // The engine messages the script's methods take part in (the
+    // kSupports... bits of a game object), found once with the methods: a
+    // game object asks for them each time its components change.
+    int supportedMessages = 0;
 
     ScriptingMethodHandle* GetMethod(int index) const { return index < (int)methods.size() ? methods[index] : nullptr; }
     ScriptingMethodHandle* FindMethodByName(const char* name) const;

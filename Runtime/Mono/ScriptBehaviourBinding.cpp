@@ -319,19 +319,5 @@ int ScriptBehaviourBinding::GetSupportedMessageMask() const
 {
     if (!GetInstance() || !m_Cache)
         return 0;
-    auto has = [this](const char* name) { return m_Cache->FindMethodByName(name) != nullptr; };
-    int mask = 0;
-    if (has("OnCollisionStay"))
-        mask |= kSupportsCollisionStay;
-    if (has("OnCollisionEnter") || has("OnCollisionExit"))
-        mask |= kSupportsCollisionEnterExit;
-    if (has("OnWillRenderObject"))
-        mask |= kSupportsWillRenderObject;
-    if (has("OnAnimatorMove"))
-        mask |= kSupportsOnAnimatorMove;
-    if (has("OnAnimatorIK"))
-        mask |= kSupportsOnAnimatorIK;
-    if (has("OnCollisionEnter2D") || has("OnCollisionExit2D") || has("OnCollisionStay2D"))
-        mask |= kSupportsCollision2D;
-    return mask;
+    return m_Cache->supportedMessages;
 }

@@ -9,8 +9,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
@@ -430,6 +433,100 @@ bool FieldHasSerializeField(MonoClass* klass, MonoClassField* field, const Commo
 {
     return common.serializeField &&
            ClassHasAttribute(mono_custom_attrs_from_field(klass, field), common.serializeField);
+}
+
+// What every walk of one class visits: its base class when that is walked
+// first (a script class below MonoBehaviour or ScriptableObject), whether it
+// is marked SerializePrivateVariables, and its own serialised fields in
+// declaration order: not static, read-only or not-serialised, and public,
+// marked SerializeField or declared by a class marked
+// SerializePrivateVariables. Reading the attributes decodes the assembly's
+// metadata, far dearer than the walk itself, and every clone of a prefab
+// walks each of its scripts three times (written, read, remapped); so each
+// class is read once and kept until the next assembly load, whose classes
+// are new ones.
+// A field's name, type and offset are the runtime's for good once its class
+// is set up, and kept with it.
+struct SerializedField
+{
+    MonoClassField* field;
+    const char* name;
+    MonoType* type;
+    int code;
+    uint32_t offset;
+};
+
+struct SerializedClassFields
+{
+    MonoClass* walkedParent = nullptr;
+    bool serializePrivate = false;
+    std::vector<SerializedField> fields;
+};
+
+std::mutex s_SerializedFieldsMutex;
+std::unordered_map<MonoClass*, std::unique_ptr<SerializedClassFields>>* s_SerializedFields = nullptr;
+
+void ForgetSerializedFields(const CommonScriptingClasses&)
+{
+    std::lock_guard<std::mutex> lock(s_SerializedFieldsMutex);
+    if (s_SerializedFields)
+        s_SerializedFields->clear();
+}
+
+bool ClassHasSerializePrivateVariables(MonoClass* klass, const CommonScriptingClasses& common)
+{
+    return common.serializePrivateVariables &&
+           ClassHasAttribute(mono_custom_attrs_from_class(klass), common.serializePrivateVariables);
+}
+
+std::unique_ptr<SerializedClassFields> ReadSerializedFields(MonoClass* klass, const CommonScriptingClasses& common)
+{
+    std::unique_ptr<SerializedClassFields> read(new SerializedClassFields);
+    MonoClass* parent = mono_class_get_parent(klass);
+    if (parent && parent != common.monoBehaviour && parent != common.scriptableObject)
+        read->walkedParent = parent;
+    read->serializePrivate = ClassHasSerializePrivateVariables(klass, common);
+    // The field offsets are the class's layout, made when it is set up.
+    mono_class_init(klass);
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+    {
+        uint32_t flags = mono_field_get_flags(field);
+        if (flags & kFieldNeverSerialized)
+            continue;
+        uint32_t access = flags & kFieldAccessMask;
+        bool nonPublic = (access & 1) != 0 || access == kFieldAccessFamily;
+        if (nonPublic && !read->serializePrivate && !FieldHasSerializeField(klass, field, common))
+            continue;
+        MonoType* type = mono_field_get_type(field);
+        read->fields.push_back(
+            SerializedField{field, mono_field_get_name(field), type, mono_type_get_type(type), mono_field_get_offset(field)});
+    }
+    return read;
+}
+
+// The entry stays in place until the next assembly load: the map holds it
+// by pointer, so a walk on another thread keeps a valid reference while
+// classes are added.
+const SerializedClassFields& SerializedFieldsOf(MonoClass* klass, const CommonScriptingClasses& common)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_SerializedFieldsMutex);
+        if (!s_SerializedFields)
+        {
+            s_SerializedFields = new std::unordered_map<MonoClass*, std::unique_ptr<SerializedClassFields>>();
+            AddCommonClassesLoadedCallback(&ForgetSerializedFields);
+        }
+        auto found = s_SerializedFields->find(klass);
+        if (found != s_SerializedFields->end())
+            return *found->second;
+    }
+    // Read outside the lock: the runtime's metadata calls take locks of
+    // their own. Two threads reading one class keep the first entry.
+    std::unique_ptr<SerializedClassFields> read = ReadSerializedFields(klass, common);
+    std::lock_guard<std::mutex> lock(s_SerializedFieldsMutex);
+    auto inserted = s_SerializedFields->emplace(klass, std::move(read));
+    return *inserted.first->second;
 }
 
 // A new instance with its default constructor run.
@@ -1133,26 +1230,19 @@ void TransferScriptArray(TransferFunction& transfer, const ScriptFieldContext& c
 
 // ---- The walk ----------------------------------------------------------------------
 
-// One field of the walked class. False when the walk of the class ends here
-// (the nesting depth is reached).
+// One serialised field of the walked class (see SerializedFieldsOf). False
+// when the walk of the class ends here (the nesting depth is reached).
 template <class TransferFunction>
-bool TransferScriptField(TransferFunction& transfer, const ScriptFieldContext& ctx, MonoClassField* field)
+bool TransferScriptField(TransferFunction& transfer, const ScriptFieldContext& ctx, const SerializedField& serialized)
 {
-    uint32_t flags = mono_field_get_flags(field);
-    if (flags & kFieldNeverSerialized)
-        return true;
-    uint32_t access = flags & kFieldAccessMask;
-    bool nonPublic = (access & 1) != 0 || access == kFieldAccessFamily;
-    if (nonPublic && !ctx.serializePrivate && !FieldHasSerializeField(ctx.klass, field, *ctx.common))
-        return true;
-
-    const char* name = mono_field_get_name(field);
-    MonoType* type = mono_field_get_type(field);
-    int code = mono_type_get_type(type);
+    MonoClassField* field = serialized.field;
+    const char* name = serialized.name;
+    MonoType* type = serialized.type;
+    int code = serialized.code;
     // Value-type fields live in place inside the managed object.
     // The address is used at once, by transfers that make no managed object.
     MonoObject* instance = ctx.Instance();
-    char* address = instance ? (char*)instance + mono_field_get_offset(field) : nullptr;
+    char* address = instance ? (char*)instance + serialized.offset : nullptr;
     const CommonScriptingClasses& c = *ctx.common;
     switch (code)
     {
@@ -1238,17 +1328,15 @@ bool TransferScriptField(TransferFunction& transfer, const ScriptFieldContext& c
 
 template <class TransferFunction> void TransferScriptFields(TransferFunction& transfer, const ScriptFieldContext& ctx)
 {
-    const CommonScriptingClasses& c = *ctx.common;
-    MonoClass* parent = mono_class_get_parent(ctx.klass);
-    if (parent && parent != c.monoBehaviour && parent != c.scriptableObject)
+    const SerializedClassFields& fields = SerializedFieldsOf(ctx.klass, *ctx.common);
+    if (fields.walkedParent)
     {
         ScriptFieldContext base = ctx;
-        base.klass = parent;
-        base.serializePrivate = HasSerializePrivateVariables(parent);
+        base.klass = fields.walkedParent;
+        base.serializePrivate = SerializedFieldsOf(fields.walkedParent, *ctx.common).serializePrivate;
         TransferScriptFields(transfer, base);
     }
-    void* iterator = nullptr;
-    while (MonoClassField* field = mono_class_get_fields(ctx.klass, &iterator))
+    for (const SerializedField& field : fields.fields)
     {
         if (!TransferScriptField(transfer, ctx, field))
             break;
@@ -1281,8 +1369,7 @@ bool HasSerializePrivateVariables(ScriptingClassPtr klass)
 {
     if (!klass || !HasMonoManager())
         return false;
-    MonoClass* attribute = GetMonoManager().GetCommonClasses().serializePrivateVariables;
-    return attribute && ClassHasAttribute(mono_custom_attrs_from_class(klass), attribute);
+    return SerializedFieldsOf(klass, GetMonoManager().GetCommonClasses()).serializePrivate;
 }
 
 bool IsSerializableNestedClass(ScriptingClassPtr klass)

@@ -278,6 +278,57 @@ TEST_F(DelayedCallTest, CancelAndQueryByObjectCallbackAndPredicate)
     EXPECT_TRUE(calls->HasDelayedCall(ids[2], Record, nullptr, nullptr));
 }
 
+namespace
+{
+std::vector<std::string>* g_CleanedUp = nullptr;
+// Records its text; the one named "sibling-canceller" cancels the object's
+// other Record calls from inside its own clean-up.
+void CleanUpInOrder(void* userData)
+{
+    const std::string text = static_cast<const char*>(userData);
+    g_CleanedUp->push_back(text);
+    if (text == "sibling-canceller")
+        GetDelayedCallManager().CancelCallInfo(g_CancelTarget, Record, nullptr, nullptr);
+}
+} // namespace
+
+// Calls are found by their object: a repeating call found again after each
+// run, clean-ups of a cancel in due order (ties in scheduling order), and a
+// clean-up that cancels the calls still waiting in that same cancel leaves
+// each clean-up run once.
+TEST_F(DelayedCallTest, CancelFindsTheObjectsCallsAfterRepeatsAndCleansUpInDueOrderOnce)
+{
+    std::vector<std::string> cleaned;
+    g_CleanedUp = &cleaned;
+    int count = 0;
+    calls->Schedule(CountRepeat, ids[1], 0.1f, &count, 0.1f, nullptr, kRunDynamicFrameRate);
+    calls->Schedule(Record, ids[2], 0.1f, (void*)"other object", 0, nullptr, kRunDynamicFrameRate);
+    for (int pass = 1; pass <= 3; ++pass)
+    {
+        Time().SetTime(10.0 + 0.1 * pass + 0.01);
+        calls->Update(kRunDynamicFrameRate);
+    }
+    EXPECT_EQ(count, 3);
+    EXPECT_TRUE(calls->HasDelayedCall(ids[1], CountRepeat, nullptr, nullptr));
+    calls->CancelCallInfo(ids[1], CountRepeat, nullptr, nullptr);
+    EXPECT_FALSE(calls->HasDelayedCall(ids[1], CountRepeat, nullptr, nullptr));
+    EXPECT_EQ(calls->GetCallCount(), 0u);
+
+    g_CancelTarget = ids[3];
+    calls->Schedule(Record, ids[3], 2.0f, (void*)"late", 0, CleanUpInOrder, kRunDynamicFrameRate);
+    calls->Schedule(Record, ids[3], 1.0f, (void*)"early", 0, CleanUpInOrder, kRunDynamicFrameRate);
+    calls->Schedule(Record, ids[3], 1.0f, (void*)"sibling-canceller", 0, CleanUpInOrder, kRunDynamicFrameRate);
+    calls->Schedule(Record, ids[3], 3.0f, (void*)"last", 0, CleanUpInOrder, kRunDynamicFrameRate);
+    calls->Schedule(Record, ids[1], 1.0f, (void*)"kept", 0, CleanUpInOrder, kRunDynamicFrameRate);
+    calls->CancelCallInfo(ids[3], Record, nullptr, nullptr);
+    EXPECT_EQ(cleaned, V({"early", "sibling-canceller", "late", "last"}));
+    EXPECT_EQ(calls->GetCallCount(), 1u);
+    EXPECT_TRUE(calls->HasDelayedCall(ids[1], Record, SameText, (void*)"kept"));
+    calls->ClearAll();
+    EXPECT_EQ(cleaned.back(), "kept");
+    g_CleanedUp = nullptr;
+}
+
 TEST_F(DelayedCallTest, ClearingRunsEveryCleanupThatHasData)
 {
     char data[] = "d";

@@ -1,5 +1,6 @@
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <iterator>
@@ -52,7 +53,10 @@ IMPLEMENT_OBJECT_SERIALIZE(DelayedCallManager)
 
 DelayedCallManager::DelayedCallManager(MemLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Pool("mempoolalloc", kPoolBlockSize, kMemPoolAlloc),
-      m_CallObjects(std::less<DelayedCallEntry>(), FixedSizePoolAllocator<DelayedCallEntry>(&m_Pool))
+      m_CallObjects(std::less<DelayedCallEntry>(), FixedSizePoolAllocator<DelayedCallEntry>(&m_Pool)),
+      m_IndexPool("mempoolalloc", kPoolBlockSize, kMemPoolAlloc),
+      m_ByObject(0, std::hash<int32_t>(), std::equal_to<int32_t>(),
+                 FixedSizePoolAllocator<std::pair<const int32_t, IndexedCall>>(&m_IndexPool))
 {
     m_NextIterator = m_CallObjects.end();
 }
@@ -84,15 +88,34 @@ const DelayedCallEntry& DelayedCallManager::Schedule(DelayedCall* call, int obje
     entry.objectInstanceID = objectInstanceID;
     entry.mode = mode;
     entry.timeStamp = m_TimeStamp;
-    // Inserted after every entry with the same due time.
-    return *m_CallObjects.insert(entry);
+    return *Insert(entry);
+}
+
+// Inserted after every entry with the same due time.
+DelayedCallManager::iterator DelayedCallManager::Insert(const DelayedCallEntry& entry)
+{
+    iterator it = m_CallObjects.insert(entry);
+    m_ByObject.emplace(entry.objectInstanceID, IndexedCall{it, m_InsertOrder++});
+    return it;
+}
+
+DelayedCallManager::iterator DelayedCallManager::Erase(iterator it)
+{
+    auto range = m_ByObject.equal_range(it->objectInstanceID);
+    for (auto i = range.first; i != range.second; ++i)
+        if (i->second.entry == it)
+        {
+            m_ByObject.erase(i);
+            break;
+        }
+    return m_CallObjects.erase(it);
 }
 
 DelayedCallManager::iterator DelayedCallManager::EraseKeepingCursor(iterator it)
 {
     if (it == m_NextIterator)
         ++m_NextIterator;
-    return m_CallObjects.erase(it);
+    return Erase(it);
 }
 
 void DelayedCallManager::EraseWithCleanup(iterator it)
@@ -143,10 +166,10 @@ void DelayedCallManager::Update(int modeMask)
             // as scheduled during this pass and waits for the next one.
             if (!(next.time > entry.time))
                 next.timeStamp = pass;
-            m_CallObjects.insert(next);
+            Insert(next);
             // The entry after the old one: the copy itself when it sorts
             // before the old cursor, so a call that fell behind catches up.
-            m_NextIterator = m_CallObjects.erase(it);
+            m_NextIterator = Erase(it);
             next.call(object, next.userData);
         }
         else
@@ -162,37 +185,62 @@ void DelayedCallManager::Update(int modeMask)
     m_NextIterator = m_CallObjects.end();
 }
 
+std::vector<DelayedCallManager::IndexedCall> DelayedCallManager::MatchingCalls(int objectInstanceID,
+                                                                               DelayedCall* callA, DelayedCall* callB,
+                                                                               ShouldCancelCall* shouldCancel,
+                                                                               void* matchData) const
+{
+    std::vector<IndexedCall> matches;
+    auto range = m_ByObject.equal_range(objectInstanceID);
+    for (auto i = range.first; i != range.second; ++i)
+    {
+        const DelayedCallEntry& entry = *i->second.entry;
+        if ((entry.call == callA || entry.call == callB) && (!shouldCancel || shouldCancel(entry.userData, matchData)))
+            matches.push_back(i->second);
+    }
+    std::sort(matches.begin(), matches.end(), [](const IndexedCall& a, const IndexedCall& b) {
+        return a.entry->time < b.entry->time || (!(b.entry->time < a.entry->time) && a.order < b.order);
+    });
+    return matches;
+}
+
+bool DelayedCallManager::IsIndexed(int objectInstanceID, uint64_t order) const
+{
+    auto range = m_ByObject.equal_range(objectInstanceID);
+    for (auto i = range.first; i != range.second; ++i)
+        if (i->second.order == order)
+            return true;
+    return false;
+}
+
 void DelayedCallManager::CancelCallInfo(int objectInstanceID, DelayedCall* call, ShouldCancelCall* shouldCancel,
                                         void* matchData)
 {
-    for (iterator it = m_CallObjects.begin(); it != m_CallObjects.end();)
-    {
-        iterator current = it++;
-        if (current->call != call || current->objectInstanceID != objectInstanceID)
-            continue;
-        if (shouldCancel && !shouldCancel(current->userData, matchData))
-            continue;
-        EraseWithCleanup(current);
-    }
+    if (m_ByObject.count(objectInstanceID) == 0)
+        return;
+    // A clean-up may cancel calls of its own: an entry it took is skipped.
+    for (const IndexedCall& match : MatchingCalls(objectInstanceID, call, call, shouldCancel, matchData))
+        if (IsIndexed(objectInstanceID, match.order))
+            EraseWithCleanup(match.entry);
 }
 
 void DelayedCallManager::CancelAllCallInfosOf(int objectInstanceID, DelayedCall* callA, DelayedCall* callB)
 {
-    for (iterator it = m_CallObjects.begin(); it != m_CallObjects.end();)
-    {
-        iterator current = it++;
-        if (current->objectInstanceID == objectInstanceID && (current->call == callA || current->call == callB))
-            EraseWithCleanup(current);
-    }
+    if (m_ByObject.count(objectInstanceID) == 0)
+        return;
+    for (const IndexedCall& match : MatchingCalls(objectInstanceID, callA, callB, nullptr, nullptr))
+        if (IsIndexed(objectInstanceID, match.order))
+            EraseWithCleanup(match.entry);
 }
 
 bool DelayedCallManager::HasDelayedCall(int objectInstanceID, DelayedCall* call, ShouldCancelCall* shouldCancel,
                                         void* matchData) const
 {
-    for (const DelayedCallEntry& entry : m_CallObjects)
+    auto range = m_ByObject.equal_range(objectInstanceID);
+    for (auto i = range.first; i != range.second; ++i)
     {
-        if (entry.call == call && entry.objectInstanceID == objectInstanceID &&
-            (!shouldCancel || shouldCancel(entry.userData, matchData)))
+        const DelayedCallEntry& entry = *i->second.entry;
+        if (entry.call == call && (!shouldCancel || shouldCancel(entry.userData, matchData)))
             return true;
     }
     return false;
@@ -203,6 +251,7 @@ void DelayedCallManager::ClearAll()
     // Take the entries out first: a clean-up may schedule or cancel calls.
     Container entries(std::move(m_CallObjects));
     m_CallObjects = Container(std::less<DelayedCallEntry>(), FixedSizePoolAllocator<DelayedCallEntry>(&m_Pool));
+    m_ByObject.clear();
     m_NextIterator = m_CallObjects.end();
     for (const DelayedCallEntry& entry : entries)
     {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "Runtime/Core/BaseClasses/GameManager.h"
 #include "Runtime/Player/DelayedCalls/FixedSizePool.h"
@@ -41,7 +43,9 @@ struct DelayedCallEntry
 // continuations, invokes, delayed destruction and completion callbacks. Each
 // call belongs to an object by instance id and is dropped once the object is
 // gone. Calls are kept ordered by due time, so a pass visits only the calls
-// that are due.
+// that are due, and indexed by their object, so cancelling or finding the
+// calls of one object visits only that object's calls (a burst of new
+// scripts deactivated at once cancels one pending start each).
 class DelayedCallManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager, 98, "DelayedCallManager", false)
@@ -69,14 +73,34 @@ private:
     typedef std::multiset<DelayedCallEntry, std::less<DelayedCallEntry>, FixedSizePoolAllocator<DelayedCallEntry>>
         Container;
     typedef Container::iterator iterator;
+    // An entry under its object's instance id, with the order of its
+    // insertion: entries due at the same time run in that order.
+    struct IndexedCall
+    {
+        iterator entry;
+        uint64_t order;
+    };
+    typedef std::unordered_multimap<int32_t, IndexedCall, std::hash<int32_t>, std::equal_to<int32_t>,
+                                    FixedSizePoolAllocator<std::pair<const int32_t, IndexedCall>>>
+        ObjectIndex;
 
+    iterator Insert(const DelayedCallEntry& entry);
+    iterator Erase(iterator it);
     // Erases one entry, running its clean-up, and keeps the pass cursor on
     // a live entry.
     void EraseWithCleanup(iterator it);
     iterator EraseKeepingCursor(iterator it);
+    // The object's entries of one of the calls that the match accepts, in
+    // the order the passes run them.
+    std::vector<IndexedCall> MatchingCalls(int objectInstanceID, DelayedCall* callA, DelayedCall* callB,
+                                           ShouldCancelCall* shouldCancel, void* matchData) const;
+    bool IsIndexed(int objectInstanceID, uint64_t order) const;
 
     FixedSizePool m_Pool;
     Container m_CallObjects;
+    FixedSizePool m_IndexPool;
+    ObjectIndex m_ByObject;
+    uint64_t m_InsertOrder = 0;
     iterator m_NextIterator;
     int32_t m_TimeStamp = 0;
 };

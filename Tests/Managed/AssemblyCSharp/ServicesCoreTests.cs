@@ -320,6 +320,10 @@ namespace AssemblyCSharp.Tests
             string wrapped = "first long line\nsecond\nthird\n";
             Assert.AreEqual("third\n", DebugConsole.TrimToLines(wrapped, "first long\nline\nsecond\nthird\n", 1));
             Assert.AreEqual("a\n", DebugConsole.TrimToLines("  a\n", "a\n", 100), "leading blanks go");
+            // Empty lines are no display lines; the last line needs no break.
+            Assert.AreEqual("b\n", DebugConsole.TrimToLines("a\n\n\nb\n", "a\n\n\nb\n", 1));
+            Assert.AreEqual("a\n\n\nb\n", DebugConsole.TrimToLines("a\n\n\nb\n", "\na\n\n\nb\n\n", 2));
+            Assert.AreEqual("c", DebugConsole.TrimToLines("a\nb\nc", "a\nb\nc", 1));
 
             int level;
             Assert.AreEqual(DebugConsole.MissingLevelText, DebugConsole.ParseLevel(new[] { "level" }, 3, out level));

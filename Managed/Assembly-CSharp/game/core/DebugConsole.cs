@@ -97,15 +97,23 @@ public class DebugConsole : MonoBehaviour
     // are the non-empty pieces of the laid-out text, so a wrapped line counts
     // as several), without leading white space.
     // Every line logged lays the label out and comes here, so the display
-    // lines are counted in place, and only the ones that go are cut out of
-    // the laid-out text; the text is cut once, after the last of them.
+    // lines are counted in place, a line break to the next (the runtime's
+    // search for a character is far quicker than a loop over the text), and
+    // only the ones that go are cut out of the laid-out text; the text is cut
+    // once, after the last of them.
     public static string TrimToLines(string text, string laidOut, int max)
     {
         laidOut = laidOut ?? "";
         int count = 0;
-        for (int i = 0; i < laidOut.Length; ++i)
-            if (laidOut[i] != '\n' && (i == 0 || laidOut[i - 1] == '\n'))
+        for (int i = 0; i < laidOut.Length;)
+        {
+            int end = laidOut.IndexOf('\n', i);
+            if (end < 0)
+                end = laidOut.Length;
+            if (end > i)
                 ++count;
+            i = end + 1;
+        }
         int from = 0, piece = 0;
         for (int removed = 0; removed < count - max; ++removed)
         {

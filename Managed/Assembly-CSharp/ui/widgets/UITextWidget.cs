@@ -347,8 +347,10 @@ public class UITextWidget : UIWidget
         m_Dirty = true;
         MarkChanged(false);
         m_LastText = m_Text;
-        // The escapes become line breaks in what is broken and printed.
-        string source = m_Text.Replace(LineBreakEscape, LineBreak);
+        // The escapes become line breaks in what is broken and printed. A
+        // text without a backslash has none: a long label laid out again for
+        // each line it gains (the game's console) skips the replace's copy.
+        string source = m_Text.IndexOf(LineBreakEscape[0]) < 0 ? m_Text : m_Text.Replace(LineBreakEscape, LineBreak);
         m_LaidOutText = source;
         if (m_Font == null)
         {
