@@ -9,8 +9,30 @@
 
 namespace NetKit
 {
-BitStream::BitStream(const uint8_t* data, size_t byteCount) : m_Data(data, data + byteCount), m_BitsUsed(byteCount * 8)
+BitStream::BitStream(const uint8_t* data, size_t byteCount) : m_Data(data, byteCount), m_BitsUsed(byteCount * 8)
 {
+}
+
+BitStream::Buffer::Buffer(const uint8_t* from, size_t size)
+{
+    if (!size)
+        return;
+    Resize(size);
+    std::memcpy(bytes, from, size);
+}
+
+void BitStream::Buffer::Resize(size_t size)
+{
+    if (size > capacity)
+    {
+        uint8_t* grown = new uint8_t[size];
+        if (count)
+            std::memcpy(grown, bytes, count);
+        delete[] bytes;
+        bytes = grown;
+        capacity = size;
+    }
+    count = size;
 }
 
 void BitStream::Reset()
@@ -24,8 +46,13 @@ void BitStream::Reset()
 BitStream::HeldCursor BitStream::TakeHeld()
 {
     static std::atomic<uint64_t> takes{0};
-    // Room for a run of held writes, as Reserve keeps it for one.
+    // Room for a run of held writes. They need nothing cleared: each one
+    // stores its word whole.
     const size_t at = m_BitsUsed / 8;
+    // A buffer shorter than the bits in use (one moved away) is first
+    // cleared up to them, as any other write would.
+    if (m_Data.size() <= at)
+        Clear(at);
     if (m_Data.size() < at + 64)
         Grow(at + 64);
     m_HeldTake = takes.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -41,9 +68,34 @@ BitStream::HeldCursor BitStream::TakeHeld()
 
 void BitStream::Grow(size_t bytes)
 {
-    // Doubling keeps appends amortised; the new bytes are zero.
-    size_t size = m_Data.size() < 64 ? 64 : m_Data.size() * 2;
-    m_Data.resize(size < bytes ? bytes : size, 0);
+    // Each growth copies every byte so far, so a small buffer grows four
+    // times over: a stream written a value at a time copies its bytes five
+    // times on the way to 64 KB instead of ten. Past that it doubles, which
+    // bounds the unused room.
+    const size_t now = m_Data.size();
+    const size_t size = now < 64 ? 64 : now < 65536 ? now * 4 : now * 2;
+    m_Data.Resize(size < bytes ? bytes : size);
+}
+
+void BitStream::Clear(size_t end)
+{
+    // Where the clear bytes end now: `cleared`, or the four bytes from the
+    // next bit's that every write leaves clear, whichever is further, but
+    // never past the bytes the buffer holds (a stream made from bytes, or
+    // one whose buffer was moved away, has none clear past its end).
+    const size_t size = m_Data.size();
+    size_t from = m_BitsUsed / 8 + 4;
+    if (from < m_Data.cleared)
+        from = m_Data.cleared;
+    if (from > size)
+        from = size;
+    // Some bytes beyond, so that the next few writes find them clear.
+    end += 48;
+    if (size < end)
+        Grow(end);
+    if (from < end)
+        std::memset(m_Data.data() + from, 0, end - from);
+    m_Data.cleared = end;
 }
 
 void BitStream::WriteBits(const uint8_t* data, size_t bitCount)

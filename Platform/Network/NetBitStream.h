@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace NetKit
@@ -101,7 +102,8 @@ public:
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         bytes = __builtin_bswap64(bytes);
 #endif
-        // The word is stored whole, so the bytes past the last bit stay zero.
+        // The word is stored whole, so the four bytes from the next bit's
+        // are zero past the last bit, which is all a later write reads.
         std::memcpy(cursor.out, &bytes, 8);
         // The next partial byte holds only this value's low bits (the kept
         // ones went out with the four bytes): the next word comes from the
@@ -173,9 +175,10 @@ public:
         {
             if (!m_Out)
                 return;
-            // Every byte past the last bit is zero, and so are the word's
-            // bits past it: the whole word goes out (the buffer always has
-            // room for it, see AppendHighBits).
+            // The word's bits past the last bit are zero: the whole word
+            // goes out, which leaves the bytes after the last bit clear for
+            // the next write (the buffer always has room for it, see
+            // AppendHighBits).
             uint64_t word = m_Word;
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
             word = __builtin_bswap64(word);
@@ -235,8 +238,8 @@ public:
     const uint8_t* GetData() const { return m_Data.data(); }
 
 private:
-    // The buffer runs at least 8 bytes past the byte of the next bit (plus
-    // `extra`), and every byte past the last bit written is zero: a write
+    // The buffer runs at least 16 bytes past the byte of the next bit (plus
+    // `extra`), and those bytes are zero past the last bit written: a write
     // ORs its bits into a 64-bit word there without a check of what
     // follows, and the bytes in use are the first GetNumberOfBytesUsed.
     // Every write but a held cursor's reserves first, which makes the held
@@ -244,9 +247,15 @@ private:
     void Reserve(size_t extra)
     {
         m_HeldTake = 0;
-        if (m_Data.size() < m_BitsUsed / 8 + extra + 8)
-            Grow(m_BitsUsed / 8 + extra + 8);
+        if (m_Data.cleared < m_BitsUsed / 8 + extra + 16)
+            Clear(m_BitsUsed / 8 + extra + 16);
     }
+    // Clears the bytes up to `end` past the last bit (growing the buffer
+    // when it is shorter), and some bytes beyond, so that the next writes
+    // find them clear without coming here.
+    void Clear(size_t end);
+    // More room; the new bytes are not cleared (Clear does that where a
+    // write needs it).
     void Grow(size_t bytes);
 
     // Appends the bitCount (at most 57) highest bits of `bits`; the bits
@@ -267,7 +276,49 @@ private:
         m_BitsUsed += bitCount;
     }
 
-    std::vector<uint8_t> m_Data;
+    // The stream's bytes, grown without clearing the new ones: a stream
+    // written a value at a time would otherwise clear and copy every byte
+    // of each size it passes through. What is known clear: the bytes from
+    // the next bit's up to `cleared` (kept by Reserve), and always the
+    // next bit's byte and the three after it, as far as the buffer runs
+    // (every write leaves them clear past its last bit).
+    struct Buffer
+    {
+        uint8_t* bytes = nullptr;
+        size_t count = 0;
+        size_t capacity = 0;
+        size_t cleared = 0;
+
+        Buffer() = default;
+        Buffer(const uint8_t* from, size_t size);
+        Buffer(const Buffer& other) : Buffer(other.bytes, other.count) { cleared = other.cleared; }
+        Buffer(Buffer&& other) noexcept
+            : bytes(other.bytes), count(other.count), capacity(other.capacity), cleared(other.cleared)
+        {
+            other.bytes = nullptr;
+            other.count = other.capacity = other.cleared = 0;
+        }
+        Buffer& operator=(Buffer other) noexcept
+        {
+            std::swap(bytes, other.bytes);
+            std::swap(count, other.count);
+            std::swap(capacity, other.capacity);
+            std::swap(cleared, other.cleared);
+            return *this;
+        }
+        ~Buffer() { delete[] bytes; }
+
+        uint8_t* data() { return bytes; }
+        const uint8_t* data() const { return bytes; }
+        size_t size() const { return count; }
+        uint8_t& operator[](size_t i) { return bytes[i]; }
+        const uint8_t& operator[](size_t i) const { return bytes[i]; }
+        void clear() { count = cleared = 0; }
+        // A larger size: the bytes so far are kept, the new ones are not set.
+        void Resize(size_t size);
+    };
+
+    Buffer m_Data;
     size_t m_BitsUsed = 0;
     size_t m_ReadOffset = 0;
     // The take of the held cursor that is the stream's state (0 for none):

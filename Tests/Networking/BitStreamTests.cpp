@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Platform/Network/NetBitStream.h"
 #include "Runtime/Networking/BitStreamSerializer.h"
@@ -304,6 +306,103 @@ TEST(BitStreamSerializer, PlainWritesMixedWithEveryOtherAccessMatchTheStreamsOwn
         // Every plain write is a change, the held ones too.
         EXPECT_EQ(serializer.HasChanged(), wrote) << sequence;
     }
+}
+
+// A stream grows its buffer without clearing it and a Reset keeps it, so
+// a write must never let the buffer's earlier bytes show: every bit it skips
+// over or leaves past its end reads as zero. Writes of each kind at random
+// offsets go to a stream whose buffer held ones (a Reset after 0xFF bytes,
+// of sizes below and past the growth steps) and to one made from 0xFF
+// bytes, and both hold exactly the bits written.
+TEST(NetKitBitStream, ABufferThatHeldOtherBytesShowsNoneOfThem)
+{
+    uint32_t seed = 777;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto bitsOf = [](uint64_t value, int count) {
+        std::string bits;
+        for (int i = count - 1; i >= 0; --i)
+            bits += (value >> i) & 1 ? '1' : '0';
+        return bits;
+    };
+    const std::vector<uint8_t> ones(70000, 0xFF);
+    for (size_t before : {size_t(3), size_t(200), size_t(5000), size_t(70000)})
+        for (int sequence = 0; sequence < 10; ++sequence)
+        {
+            NetKit::BitStream reused;
+            reused.WriteBytes(ones.data(), before);
+            reused.Reset();
+            NetKit::BitStream made(ones.data(), before % 61 + 1);
+            NetKit::BitStream* streams[2] = {&reused, &made};
+            std::string expected[2] = {"", StreamBits(made)};
+            BitStreamSerializer serializers[2] = {BitStreamSerializer(reused, false), BitStreamSerializer(made, false)};
+            for (int step = 0; step < 150; ++step)
+            {
+                const uint32_t value = next() * 2654435761u;
+                const unsigned op = next() % 7;
+                const int count = 1 + int(next() % 24);
+                for (int k = 0; k < 2; ++k)
+                {
+                    NetKit::BitStream& stream = *streams[k];
+                    std::string& bits = expected[k];
+                    switch (op)
+                    {
+                    case 0:
+                        for (int i = 0; i < count; ++i)
+                            stream.Write0();
+                        bits += std::string(size_t(count), '0');
+                        break;
+                    case 1:
+                        stream.Write1();
+                        bits += "1";
+                        break;
+                    case 2:
+                        stream.WriteUInt8(uint8_t(value));
+                        stream.WriteUInt16(uint16_t(value >> 8));
+                        bits += bitsOf(uint8_t(value), 8) + bitsOf(uint16_t(value >> 8), 16);
+                        break;
+                    case 3:
+                        for (int i = 0; i < count; ++i)
+                        {
+                            int v = int(value + uint32_t(i));
+                            serializers[k].Serialize(v);
+                            bits += bitsOf(uint32_t(v), 32);
+                        }
+                        break;
+                    case 4:
+                    {
+                        std::vector<uint32_t> run(static_cast<size_t>(count));
+                        for (int i = 0; i < count; ++i)
+                        {
+                            run[size_t(i)] = value ^ uint32_t(i * 0x01010101);
+                            bits += bitsOf(run[size_t(i)], 32);
+                        }
+                        stream.WriteUInt32s(run.data(), run.size());
+                        break;
+                    }
+                    case 5:
+                    {
+                        NetKit::BitStream::Writer writer(stream, 8);
+                        for (int i = 0; i < count; ++i)
+                        {
+                            writer.WriteUInt16(uint16_t(value >> i));
+                            bits += bitsOf(uint16_t(value >> i), 16);
+                        }
+                        break;
+                    }
+                    default:
+                        stream.WriteBytes(ones.data(), size_t(count));
+                        bits += std::string(size_t(count) * 8, '1');
+                        break;
+                    }
+                    ASSERT_EQ(bits, StreamBits(stream)) << before << " " << sequence << " step " << step << " op " << op;
+                    const size_t used = stream.GetNumberOfBitsUsed();
+                    ASSERT_EQ(0, stream.GetData()[used / 8] & (0xFF >> (used % 8))) << "bits past the end stay zero";
+                }
+            }
+        }
 }
 
 TEST(NetKitBitStream, ReadsNeverPassTheEnd)
