@@ -665,6 +665,8 @@ public class FightController : MonoBehaviour
             break;
         }
         popup.SetResultCallback(OnResultClosed);
+        // Up and filled now: a scripted run's taps may follow this line.
+        Debug.Log(B.ResultShownLine + (won ? "1" : "0"));
     }
 
     public void OnResultClosed(int code)

@@ -215,9 +215,14 @@ public class ChatScreen : MonoBehaviour
 
     public void AddLine(ChatMessage message)
     {
+        bool own = message.fromChannel && !string.IsNullOrEmpty(message.senderId) && message.senderId == ChatPlayer.id();
         AssetLoader.Instance().LoadAsync(S.LinePrefab, NamedPrefabs.MessageLineAppend(this, message, lineContainer, widthReference, lines, () => {
             if (scrollArea != null)
                 scrollArea.SyncBars(true);
+            // A line the player sent is back from the channel and placed: a
+            // scripted run's taps may follow this line.
+            if (own)
+                Debug.Log(S.OwnLineShown);
         }));
     }
 

@@ -402,8 +402,11 @@ public static class NoticeQueue
         }
         window.SetResultCallback(callback);
         window.LoadByName(NoticeKinds.Backdrop(notice.kind), () => {
-            if (window != null)
-                NoticeFill.Fill(window, notice);
+            if (window == null)
+                return;
+            NoticeFill.Fill(window, notice);
+            // Up and filled now: a scripted run's taps may follow this line.
+            Debug.Log(ProtocolNames.Popups.NoticeShownLine + notice.kind.ToString(CultureInfo.InvariantCulture));
         });
     }
 }

@@ -599,6 +599,8 @@ public class ScreenStack
         }
         toastQueue.Dequeue();
         KorvaEngine.Object.Destroy(toast);
+        // Off the screen now: a scripted run's taps may follow this line.
+        Debug.Log(ProtocolNames.Popups.ToastGoneLine);
         if (toastQueue.Count > 0)
             toastQueue.Peek().SetActive(true);
     }
