@@ -1527,7 +1527,7 @@ TEST(PlayerLogin, ALogInTheGameServerDoesNotAnswerShowsTheWaitingSignTakesNoSeco
     std::string bundle;
     const std::string steps = "tap Start;wait LaunchScreen;shot before_wait;tap Account;type waiter;tap Password;type pw-Wait-1;"
                               "release;timescale 0;press Enter;frames 20;waiting;seconds 1.2;waiting;shot login_waiting;timescale 1;press Enter;"
-                              "wait TwoLabelPanel;tap OK;gone TwoLabelPanel;wait LabelHolder;seen Leave the game or try again?;"
+                              "answer;wait TwoLabelPanel;tap OK;gone TwoLabelPanel;wait LabelHolder;seen Leave the game or try again?;"
                               "waiting";
     const std::string out = RunAccountWalk(world, "KORVA_LAUNCH_WALK", "", steps, &bundle);
     ASSERT_NE(std::string::npos, out.find("SocialWalk done")) << out;
@@ -1536,8 +1536,8 @@ TEST(PlayerLogin, ALogInTheGameServerDoesNotAnswerShowsTheWaitingSignTakesNoSeco
     EXPECT_NE(std::string::npos, out.find("SocialWalk waiting True sign True\n")) << out;
     EXPECT_NE(std::string::npos, out.find("SocialWalk waiting False sign False\n")) << out;
     for (const std::string step : {"tap 8 timescale 0 -> ok 0", "tap 9 press Enter -> hits Enter", "tap 15 timescale 1 -> ok 1",
-                                   "tap 16 press Enter -> hits TransitionBlocker", "tap 17 wait TwoLabelPanel -> ok",
-                                   "tap 20 wait LabelHolder -> ok", "tap 21 seen Leave the game or try again? -> ok"})
+                                   "tap 16 press Enter -> hits TransitionBlocker", "tap 17 answer -> ok", "tap 18 wait TwoLabelPanel -> ok",
+                                   "tap 21 wait LabelHolder -> ok", "tap 22 seen Leave the game or try again? -> ok"})
         EXPECT_NE(std::string::npos, out.find("SocialWalk " + step)) << step << "\n" << out;
     // One log-in went out: the second tap sent nothing.
     EXPECT_EQ(1u, CountConsoleLines(out, "LoginScreen: account log-in")) << out;

@@ -554,6 +554,20 @@ public class SocialWalkProbe : MonoBehaviour
             result = sign != null && sign.Shown ? "ok" : "timed out";
             yield return StartCoroutine(Frames(3));
         }
+        else if (verb == "answer")
+        {
+            // Until the waiting overlay goes (the request it waits on was
+            // answered or timed out), each frame a tenth of a second longer:
+            // the time-out runs on the wall clock, and the frames drawn
+            // meanwhile show nothing new.
+            yield return StartCoroutine(Until(() => {
+                if (stack.transitionBlocker == null)
+                    return true;
+                System.Threading.Thread.Sleep(100);
+                return false;
+            }, 60));
+            result = stack.transitionBlocker == null ? "ok" : "timed out";
+        }
         else if (verb == "waiting")
         {
             // The screen stack's waiting overlay and whether its sign shows.
