@@ -57,8 +57,8 @@ public class BattleProbe : MonoBehaviour
 
     // Waits at most the given number of frames until the condition holds,
     // each frame stepping the game's clock by 1/rate of a second (times the
-    // time scale): a replay whose frames no check reads plays in a third of
-    // the frames the display's 60 a second would draw.
+    // time scale): a replay whose frames no check reads plays in a fraction
+    // of the frames the display's 60 a second would draw.
     static IEnumerator UntilStepped(Func<bool> condition, int frames, int rate)
     {
         Time.captureFramerate = rate;
@@ -593,18 +593,18 @@ public class BattleProbe : MonoBehaviour
         else
             screen.OnChallenge();
         // The battle's replays are not what this run reads: they play on a
-        // clock stepped three times as far a frame.
+        // clock stepped six times as far a frame.
         FightController battle = null;
-        yield return StartCoroutine(UntilStepped(() => (battle = FindObjectOfType(typeof(FightController)) as FightController) != null && battle.moveReady, 12000, 20));
+        yield return StartCoroutine(UntilStepped(() => (battle = FindObjectOfType(typeof(FightController)) as FightController) != null && battle.moveReady, 12000, 10));
         Log("opponent battle mode " + (battle != null ? battle.GetMode() : -1));
         for (int move = 0; move < 2 && battle != null; ++move)
         {
             battle.OnConfirm();
             yield return StartCoroutine(Until(() => !battle.moveReady, 60));
-            yield return StartCoroutine(UntilStepped(() => battle.moveReady || battle.IsOver(), 6000, 20));
+            yield return StartCoroutine(UntilStepped(() => battle.moveReady || battle.IsOver(), 6000, 10));
         }
         ResultPopup popup = null;
-        yield return StartCoroutine(UntilStepped(() => (popup = NewPopup()) != null, 6000, 20));
+        yield return StartCoroutine(UntilStepped(() => (popup = NewPopup()) != null, 6000, 10));
         int notices = NoticeQueue.Count;
         if (popup != null)
             popup.Close(false);
