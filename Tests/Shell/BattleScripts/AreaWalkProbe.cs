@@ -192,6 +192,12 @@ public class AreaWalkProbe : MonoBehaviour
             Log("ready for tap " + n + " " + tapList.Reach(n));
             Log("tap " + n + " " + step + " hits " + HitAt(tapList.X(n), tapList.Y(n)));
             yield return StartCoroutine(tapList.Past(n));
+            // A tap that starts a battle the server plays (a stage's fight,
+            // the timed challenge, the event's join and its polls) waits for
+            // its result on a game clock stepped six times as far a frame:
+            // the replay's frames are not what the walk reads, its result is.
+            if (step == "fight" || step == "challenge" || step == "join")
+                Time.captureFramerate = 10;
             // The tap's screen or overlay comes (or goes), or what it changes
             // in place, its answers and transition end, at the latest some
             // frames before the next tap.
@@ -312,6 +318,7 @@ public class AreaWalkProbe : MonoBehaviour
                                                         Top<ChallengeListScreen>().listCountdown.GetSeconds() == 0, 30));
             if (step == "maze_enter")
                 yield return StartCoroutine(Until(() => Top<MazeFloorPanel>() != null && Top<MazeFloorPanel>().shownFloor == 1, 30));
+            Time.captureFramerate = 0;
             yield return StartCoroutine(Frames(6));
             GameObject top = stack.Top();
             Transform title = top != null ? top.transform.Find("Title") : null;

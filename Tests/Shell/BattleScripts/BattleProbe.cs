@@ -55,22 +55,38 @@ public class BattleProbe : MonoBehaviour
             yield return null;
     }
 
-    // Waits at most the given number of frames until the condition holds. A
-    // frame in which `awaiting` holds (an answer of the peer is on its way)
-    // lasts 40 ms longer, so the virtual clock moves on little while the
-    // peer answers, however loaded the machine is.
-    static IEnumerator UntilAnswered(Func<bool> condition, Func<bool> awaiting, int frames)
+    // Waits at most the given number of frames until the condition holds,
+    // each frame stepping the game's clock by 1/rate of a second (times the
+    // time scale): a replay whose frames no check reads plays in a fraction
+    // of the frames the display's 60 a second would draw.
+    static IEnumerator UntilStepped(Func<bool> condition, int frames, int rate)
     {
+        Time.captureFramerate = rate;
         for (int i = 0; i < frames && !condition(); ++i)
-        {
-            if (awaiting())
-                System.Threading.Thread.Sleep(40);
             yield return null;
-        }
+        Time.captureFramerate = 0;
     }
 
     // The event screen waits for the peer unless it is in a poll delay.
     static bool AwaitingPeer(EventBattleScreen screen) { return !(screen.joinPending && screen.pollAttempts == screen.pollsSent + 1); }
+
+    // Waits at most the given number of frames until the condition holds,
+    // the game's clock stepping a tenth of a second a frame while the
+    // screen sits in a poll delay (the delay's seconds are the game
+    // clock's, and the frames drawn in it show nothing new) and as usual
+    // while an answer is on its way (those frames last 40 ms longer).
+    static IEnumerator UntilAnsweredStepping(Func<bool> condition, EventBattleScreen screen, int frames)
+    {
+        for (int i = 0; i < frames && !condition(); ++i)
+        {
+            bool awaiting = AwaitingPeer(screen);
+            Time.captureFramerate = awaiting ? 0 : 10;
+            if (awaiting)
+                System.Threading.Thread.Sleep(40);
+            yield return null;
+        }
+        Time.captureFramerate = 0;
+    }
 
     // A battle the server played alone (its first answer already holds the
     // result) goes to its result popup at the confirm control's tap, as the
@@ -124,11 +140,15 @@ public class BattleProbe : MonoBehaviour
     {
         controller = null;
         finishedCalled = false;
+        bool opened = false;
         FightController.OpenBattle(c => {
             controller = c;
+            opened = true;
             start(c);
         });
-        yield return StartCoroutine(Until(() => controller != null, 600));
+        // Until the screen's start ran: a start that is refused at once
+        // leaves the screen (the controller is gone then) in the same call.
+        yield return StartCoroutine(Until(() => opened, 600));
     }
 
     // The battle's speed across two starts of the player on one home: the
@@ -140,9 +160,12 @@ public class BattleProbe : MonoBehaviour
         bool first = !PlayerPrefs.HasKey(B.SpeedPrefsKey);
         PlayerSession.Instance().player = new PlayerData(JsonText.Parse("{\"" + B.PlayerPrivilege + "\": 1}"));
         ScreenStack.Instance().Open(B.BattleScreen);
+        // Until the screen's step player started and showed its speed button
+        // (the screen, opened with no battle, waits behind its overlay for
+        // an answer that never comes).
         FightStepPlayer steps = null;
-        yield return StartCoroutine(Until(() => (steps = FindObjectOfType(typeof(FightStepPlayer)) as FightStepPlayer) != null &&
-                                                ProbeSteps.TransitionEnded(), 600));
+        yield return StartCoroutine(Until(() => (steps = FindObjectOfType(typeof(FightStepPlayer)) as FightStepPlayer) != null && steps.speedImage != null &&
+                                                steps.speedImage.transform.parent != null && steps.speedImage.transform.parent.gameObject.activeInHierarchy, 600));
         yield return StartCoroutine(Frames(10));
         if (steps == null || steps.speedImage == null)
         {
@@ -411,7 +434,7 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Frames(30));
         controller.confirmButton.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
         yield return StartCoroutine(Until(() => !controller.moveReady, 60));
-        yield return StartCoroutine(Until(() => controller.moveReady, 6000));
+        yield return StartCoroutine(UntilStepped(() => controller.moveReady, 6000, 20));
         Log("move 1 done answers " + controller.answers + " a_c8 " + CardLine(a8) + " rival health " + rival.health);
         Fighter.Card a9 = me.FindCard("a_c9");
         a9.handView.OnClick();
@@ -419,7 +442,7 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Frames(30));
         controller.OnConfirm();
         ResultPopup popup = null;
-        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 6000));
+        yield return StartCoroutine(UntilStepped(() => (popup = NewPopup()) != null, 6000, 20));
         Log("result " + controller.result + " won " + controller.IsWon() + " popup " + (popup != null) + " timeScale " + F(Time.timeScale) +
             " a_c9 " + CardLine(a9) + " rival health " + rival.health + " own health " + me.health);
         yield return StartCoroutine(Frames(10));
@@ -444,7 +467,7 @@ public class BattleProbe : MonoBehaviour
         // Mode 0: the move's answer carries another token; the battle is
         // left, with the previous answer's result data and won false.
         yield return StartCoroutine(Open(c => c.StartMode0("opp-0", Finished)));
-        yield return StartCoroutine(Until(() => controller.moveReady, 12000));
+        yield return StartCoroutine(UntilStepped(() => controller.moveReady, 12000, 20));
         controller.GetComponent<FightStepPlayer>().SetSpeed(4);
         Log("mode 0 ready " + controller.moveReady + " timeScale " + F(Time.timeScale));
         controller.OnAuto();
@@ -569,17 +592,19 @@ public class BattleProbe : MonoBehaviour
         }
         else
             screen.OnChallenge();
+        // The battle's replays are not what this run reads: they play on a
+        // clock stepped six times as far a frame.
         FightController battle = null;
-        yield return StartCoroutine(Until(() => (battle = FindObjectOfType(typeof(FightController)) as FightController) != null && battle.moveReady, 12000));
+        yield return StartCoroutine(UntilStepped(() => (battle = FindObjectOfType(typeof(FightController)) as FightController) != null && battle.moveReady, 12000, 10));
         Log("opponent battle mode " + (battle != null ? battle.GetMode() : -1));
         for (int move = 0; move < 2 && battle != null; ++move)
         {
             battle.OnConfirm();
             yield return StartCoroutine(Until(() => !battle.moveReady, 60));
-            yield return StartCoroutine(Until(() => battle.moveReady || battle.IsOver(), 6000));
+            yield return StartCoroutine(UntilStepped(() => battle.moveReady || battle.IsOver(), 6000, 10));
         }
         ResultPopup popup = null;
-        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 6000));
+        yield return StartCoroutine(UntilStepped(() => (popup = NewPopup()) != null, 6000, 10));
         int notices = NoticeQueue.Count;
         if (popup != null)
             popup.Close(false);
@@ -609,8 +634,15 @@ public class BattleProbe : MonoBehaviour
             popup.Close(false);
         yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "records", 600));
         yield return StartCoroutine(Frames(30));
+        // Until the battle screen it opened refused the path (the game's
+        // log line says so) and the records are back on top, 120 frames at
+        // most.
+        bool refused = false;
+        Application.RegisterLogCallback((text, trace, type) => refused |= text.StartsWith(B.RefusedPath, StringComparison.Ordinal));
         records.items[2].OnChallenge();
-        yield return StartCoroutine(Frames(120));
+        yield return StartCoroutine(Until(() => refused && ScreenStack.Instance().Top().name == "records" && !ScreenStack.Instance().IsTransitionRunning(), 120));
+        Application.RegisterLogCallback(null);
+        yield return StartCoroutine(Frames(10));
         Log("record forged top " + ScreenStack.Instance().Top().name + " timeScale " + F(Time.timeScale));
 
         // The event battle: the state, a join whose queue is ready at the
@@ -1172,11 +1204,15 @@ public class BattleProbe : MonoBehaviour
         // of the loaded machine: the give-up lands after six delays and
         // before a seventh wait could end.
         float joinedAt = Time.time;
-        yield return StartCoroutine(UntilAnswered(() => !eventScreen.joinPending, () => AwaitingPeer(eventScreen), 60 * 75));
+        yield return StartCoroutine(UntilAnsweredStepping(() => !eventScreen.joinPending, eventScreen, 60 * 75));
         Log("event gave up " + !eventScreen.joinPending + " polls " + eventScreen.pollsSent + " attempts " + eventScreen.pollAttempts + " six times the delay " +
             (Time.time - joinedAt >= 6 * delay && Time.time - joinedAt < 7 * delay) + " waiting " + ScreenStack.Instance().IsTransitionRunning());
-        // Longer than a poll delay: no poll follows the give-up.
-        yield return StartCoroutine(Frames((int)(60 * delay * 1.2f)));
+        // Longer than a poll delay of the game's clock (a tenth of a second
+        // a frame): no poll follows the give-up.
+        Time.captureFramerate = 10;
+        float gaveUpAt = Time.time;
+        yield return StartCoroutine(Until(() => Time.time - gaveUpAt > delay * 1.2f, (int)(10 * delay * 1.2f) + 10));
+        Time.captureFramerate = 0;
         Log("event after polls " + eventScreen.pollsSent);
         // The kit's progress bar: its full width is its scale at opening.
         GameObject barHolder = eventScreen.progressBar.gameObject;

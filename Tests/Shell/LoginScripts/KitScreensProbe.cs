@@ -48,10 +48,17 @@ public class KitScreensProbe : MonoBehaviour
         return texts;
     }
 
+    // Half a second of the game's clock, which the screens' opening and
+    // closing motions run on, stepped a twentieth of a second a frame: the
+    // motions come to rest in a third of the frames the display's 60 a
+    // second would draw.
     static IEnumerator Settle()
     {
-        for (int i = 0; i < 30; ++i)
+        Time.captureFramerate = 20;
+        float start = Time.time;
+        for (int i = 0; i < 30 && Time.time - start < 0.5f; ++i)
             yield return null;
+        Time.captureFramerate = 0;
     }
 
     // The log-in road's dialogs, each opened the way the game opens it,
