@@ -150,6 +150,15 @@ void MonoBehaviour::InitializeClass()
             if (from && to && from->GetScriptInstanceID() != 0)
                 to->SetScript(from->GetScriptInstanceID());
         });
+    // ... and its script's fields straight from the source's instance.
+    SetCloneScriptFieldCopyFunction(
+        [](Object& source, Object& copy, ReferenceRemapper& remapper)
+        {
+            MonoBehaviour* from = dynamic_korva_cast<MonoBehaviour>(&source);
+            MonoBehaviour* to = dynamic_korva_cast<MonoBehaviour>(&copy);
+            if (from && to && from->GetScriptClass() == to->GetScriptClass())
+                CopyScriptInstanceDirectly(remapper, from->GetInstance(), to->GetInstance(), to->GetScriptClass());
+        });
     InitializeScriptPropertyBinding();
     // The component rules reach scripts through these.
     InstallComponentScriptServices();
@@ -158,6 +167,7 @@ void MonoBehaviour::InitializeClass()
 void MonoBehaviour::CleanupClass()
 {
     SetCloneScriptShellFunction(nullptr);
+    SetCloneScriptFieldCopyFunction(nullptr);
     SetScriptExecutionOrderQuery(nullptr);
     CleanupScriptPropertyBinding();
     SetStartCoroutineFromResultFunction(nullptr);
@@ -178,7 +188,8 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
     // script, or one that cannot be instantiated) only the header is
     // transferred.
     if (ScriptingObjectPtr instance = GetInstance())
-        TransferScriptInstance(transfer, instance, GetScriptClass());
+        if (!(transfer.GetFlags() & kTransferCloneScriptFields) || !CanCopyScriptInstanceDirectly(GetScriptClass()))
+            TransferScriptInstance(transfer, instance, GetScriptClass());
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)

@@ -1343,6 +1343,389 @@ template <class TransferFunction> void TransferScriptFields(TransferFunction& tr
     }
 }
 
+// ---- Copying between two live instances ------------------------------------------
+
+// A clone's fields are copied straight from its source's instance when every
+// serialised field of the class (and of its walked bases) is of a kind whose
+// written, read and remapped result is plain to reproduce; each field then
+// ends as those three walks would leave it. Any other kind (nested classes,
+// curves, gradients, styles, enums the walk rejects) keeps the walks.
+enum CopyKind
+{
+    kCopyBytes,     // size bytes in place (numbers, engine values, enums)
+    kCopyBool,      // 0 or 1
+    kCopyString,    // a null string becomes an empty one
+    kCopyReference, // an engine object's wrapper, remapped
+    kCopyArray,     // a one-dimensional array of the element kind
+    kCopyList       // a core-library list of the element kind
+};
+
+struct FieldCopy
+{
+    CopyKind kind;
+    MonoClassField* field;
+    uint32_t offset;
+    uint32_t size;              // kCopyBytes; an array's element size
+    ElementKind element;        // arrays and lists
+    MonoClass* elementClass;    // arrays and lists
+    MonoClass* listClass;       // lists
+    MonoClassField* itemsField; // lists
+    MonoClassField* sizeField;  // lists
+};
+
+struct ClassCopyPlan
+{
+    bool direct = false;
+    std::vector<FieldCopy> fields; // the bases' fields first, as walked
+};
+
+std::mutex s_CopyPlansMutex;
+std::unordered_map<MonoClass*, std::unique_ptr<ClassCopyPlan>>* s_CopyPlans = nullptr;
+
+void ForgetCopyPlans(const CommonScriptingClasses&)
+{
+    std::lock_guard<std::mutex> lock(s_CopyPlansMutex);
+    if (s_CopyPlans)
+        s_CopyPlans->clear();
+}
+
+// The engine value kind of a managed value class whose size matches the
+// engine's; none otherwise (the walk reports a mismatch itself).
+ValueKind QuietValueKind(MonoClass* klass, const CommonScriptingClasses& c)
+{
+    ValueKind kind = MatchValueClass(klass, c);
+    if (kind == kValueNone)
+        return kind;
+    uint32_t alignment = 0;
+    return size_t(mono_class_value_size(klass, &alignment)) == ValueKindSize(kind) ? kind : kValueNone;
+}
+
+// The element kinds copied directly; false for any other.
+bool PlanElement(MonoClass* elementClass, const CommonScriptingClasses& c, ElementKind& kind)
+{
+    int code = mono_type_get_type(mono_class_get_type(elementClass));
+    switch (code)
+    {
+    case MONO_TYPE_U1:
+        kind = kElementByte;
+        return true;
+    case MONO_TYPE_I4:
+        kind = kElementInt;
+        return true;
+    case MONO_TYPE_R4:
+        kind = kElementFloat;
+        return true;
+    case MONO_TYPE_STRING:
+        kind = kElementString;
+        return true;
+    default:
+        break;
+    }
+    if (MatchValueClass(elementClass, c) != kValueNone)
+    {
+        ValueKind value = QuietValueKind(elementClass, c);
+        if (value == kValueNone || value == kValueBounds)
+            return false;
+        kind = kElementValue;
+        return true;
+    }
+    if (code == MONO_TYPE_BOOLEAN)
+    {
+        kind = kElementBool;
+        return true;
+    }
+    if (elementClass == c.rectOffset || elementClass == c.guiStyle)
+        return false;
+    if (code == MONO_TYPE_VALUETYPE && mono_class_is_enum(elementClass))
+    {
+        int underlying = EnumUnderlyingCode(elementClass);
+        kind = underlying == MONO_TYPE_U1 ? kElementByte : kElementInt;
+        return underlying == MONO_TYPE_U1 || underlying == MONO_TYPE_I4;
+    }
+    if (code == MONO_TYPE_CLASS && GetClassIDForScriptingClass(elementClass) != -1)
+    {
+        kind = kElementReference;
+        return true;
+    }
+    return false;
+}
+
+// False when the field's kind keeps the walks. A field the walk skips adds
+// nothing.
+bool PlanField(const SerializedField& serialized, MonoClass* walked, const CommonScriptingClasses& c,
+               std::vector<FieldCopy>& out)
+{
+    FieldCopy copy{kCopyBytes, serialized.field, serialized.offset, 0,      kElementSkipped,
+                   nullptr,    nullptr,          nullptr,           nullptr};
+    switch (serialized.code)
+    {
+    case MONO_TYPE_BOOLEAN:
+        copy.kind = kCopyBool;
+        copy.size = 1;
+        break;
+    case MONO_TYPE_U1:
+        copy.size = 1;
+        break;
+    case MONO_TYPE_I4:
+    case MONO_TYPE_R4:
+        copy.size = 4;
+        break;
+    case MONO_TYPE_R8:
+        copy.size = 8;
+        break;
+    case MONO_TYPE_STRING:
+        copy.kind = kCopyString;
+        break;
+    case MONO_TYPE_VALUETYPE:
+    {
+        MonoClass* klass = mono_class_from_mono_type(serialized.type);
+        if (MatchValueClass(klass, c) != kValueNone)
+        {
+            ValueKind kind = QuietValueKind(klass, c);
+            if (kind == kValueNone)
+                return false;
+            copy.size = uint32_t(ValueKindSize(kind));
+            break;
+        }
+        if (!klass || !mono_class_is_enum(klass))
+            return true;
+        int underlying = EnumUnderlyingCode(klass);
+        if (underlying != MONO_TYPE_U1 && underlying != MONO_TYPE_I4)
+            return false;
+        copy.size = underlying == MONO_TYPE_U1 ? 1 : 4;
+        break;
+    }
+    case MONO_TYPE_CLASS:
+    {
+        MonoClass* klass = mono_class_from_mono_type(serialized.type);
+        if (!klass || (c.multicastDelegate && mono_class_is_subclass_of(klass, c.multicastDelegate, false)))
+            return true;
+        if (klass == c.animationCurve || klass == c.gradient || klass == c.guiStyle || klass == c.rectOffset)
+            return false;
+        if (GetClassIDForScriptingClass(klass) != -1)
+        {
+            copy.kind = kCopyReference;
+            break;
+        }
+        if (klass == walked)
+            return true;
+        return !IsSerializableNestedClass(klass);
+    }
+    case MONO_TYPE_GENERICINST:
+    case MONO_TYPE_SZARRAY:
+    {
+        MonoClass* arrayClass;
+        if (serialized.code == MONO_TYPE_GENERICINST)
+        {
+            copy.kind = kCopyList;
+            copy.itemsField = GetListItemsField(serialized.code, serialized.type);
+            copy.listClass = mono_class_from_mono_type(serialized.type);
+            copy.sizeField = copy.listClass ? ListSizeField(copy.listClass) : nullptr;
+            if (!copy.itemsField || !copy.sizeField)
+                return true;
+            arrayClass = mono_class_from_mono_type(mono_field_get_type(copy.itemsField));
+        }
+        else
+        {
+            copy.kind = kCopyArray;
+            arrayClass = mono_class_from_mono_type(serialized.type);
+        }
+        // The walk makes a list for a null field before it looks at the
+        // elements: a list of elements it skips keeps the walks.
+        if (!arrayClass || mono_class_get_rank(arrayClass) != 1)
+            return copy.kind == kCopyArray;
+        copy.elementClass = mono_class_get_element_class(arrayClass);
+        if (!copy.elementClass)
+            return copy.kind == kCopyArray;
+        if (!PlanElement(copy.elementClass, c, copy.element))
+            return false;
+        copy.size = uint32_t(mono_class_array_element_size(copy.elementClass));
+        break;
+    }
+    default:
+        return true;
+    }
+    out.push_back(copy);
+    return true;
+}
+
+bool PlanClass(MonoClass* klass, const CommonScriptingClasses& c, std::vector<FieldCopy>& out, int bases)
+{
+    const SerializedClassFields& fields = SerializedFieldsOf(klass, c);
+    if (fields.walkedParent && (bases > 64 || !PlanClass(fields.walkedParent, c, out, bases + 1)))
+        return false;
+    for (const SerializedField& field : fields.fields)
+        if (!PlanField(field, klass, c, out))
+            return false;
+    return true;
+}
+
+const ClassCopyPlan& CopyPlanOf(MonoClass* klass, const CommonScriptingClasses& common)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_CopyPlansMutex);
+        if (!s_CopyPlans)
+        {
+            s_CopyPlans = new std::unordered_map<MonoClass*, std::unique_ptr<ClassCopyPlan>>();
+            AddCommonClassesLoadedCallback(&ForgetCopyPlans);
+        }
+        auto found = s_CopyPlans->find(klass);
+        if (found != s_CopyPlans->end())
+            return *found->second;
+    }
+    std::unique_ptr<ClassCopyPlan> plan(new ClassCopyPlan);
+    plan->direct = PlanClass(klass, common, plan->fields, 0);
+    if (!plan->direct)
+        plan->fields.clear();
+    std::lock_guard<std::mutex> lock(s_CopyPlansMutex);
+    auto inserted = s_CopyPlans->emplace(klass, std::move(plan));
+    return *inserted.first->second;
+}
+
+// The string a write and read of text leave: a null string reads back
+// empty, and text with surrogate code units goes through the same UTF-8
+// round trip; any other string reads back equal, so the immutable string
+// itself is shared.
+MonoString* CopiedString(MonoString* text)
+{
+    if (!text)
+        return CreateScriptingStringWithLength("", 0);
+    const mono_unichar2* units = mono_string_chars(text);
+    int32_t length = mono_string_length(text);
+    for (int32_t i = 0; i < length; ++i)
+        if (units[i] >= 0xD800 && units[i] <= 0xDFFF)
+        {
+            std::string utf8 = ScriptingStringToStdString(text);
+            return CreateScriptingStringWithLength(utf8.data(), utf8.size());
+        }
+    return text;
+}
+
+MonoObject* RemappedWrapper(ReferenceRemapper& remapper, MonoObject* source, bool threaded)
+{
+    int32_t id = InstanceIDOfWrapper(source);
+    remapper.PushMetaFlags(kMetaScriptField);
+    remapper.TransferPPtr(id);
+    remapper.PopMetaFlags();
+    return ManagedObjectForInstanceID(id, threaded);
+}
+
+// A new array of the source's first count elements, as read and remapped.
+MonoArray* CopiedArray(ReferenceRemapper& remapper, const FieldCopy& copy, const HeldObject& from, int32_t count,
+                       bool threaded)
+{
+    HeldObject made((MonoObject*)CreateScriptingArray(copy.elementClass, size_t(count)));
+    if (!made.Get() || count == 0)
+        return (MonoArray*)made.Get();
+    switch (copy.element)
+    {
+    case kElementByte:
+    case kElementInt:
+    case kElementFloat:
+    case kElementValue:
+        std::memcpy(ScriptingArrayElementAddress((MonoArray*)made.Get(), 0, copy.size),
+                    ScriptingArrayElementAddress((MonoArray*)from.Get(), 0, copy.size), size_t(count) * copy.size);
+        break;
+    case kElementBool:
+    {
+        const uint8_t* in = (const uint8_t*)ScriptingArrayElementAddress((MonoArray*)from.Get(), 0, 1);
+        uint8_t* out = (uint8_t*)ScriptingArrayElementAddress((MonoArray*)made.Get(), 0, 1);
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = in[i] != 0;
+        break;
+    }
+    case kElementString:
+        for (int32_t i = 0; i < count; ++i)
+        {
+            MonoString* text =
+                CopiedString((MonoString*)GetScriptingArrayElementObject((MonoArray*)from.Get(), size_t(i)));
+            SetScriptingArrayElementObject((MonoArray*)made.Get(), size_t(i), (MonoObject*)text);
+        }
+        break;
+    case kElementReference:
+        for (int32_t i = 0; i < count; ++i)
+        {
+            MonoObject* wrapper = RemappedWrapper(
+                remapper, (MonoObject*)GetScriptingArrayElementObject((MonoArray*)from.Get(), size_t(i)), threaded);
+            SetScriptingArrayElementObject((MonoArray*)made.Get(), size_t(i), wrapper);
+        }
+        break;
+    default:
+        break;
+    }
+    return (MonoArray*)made.Get();
+}
+
+void CopyArrayField(ReferenceRemapper& remapper, const FieldCopy& copy, const HeldObject& from, const HeldObject& to,
+                    bool threaded)
+{
+    if (copy.kind == kCopyArray)
+    {
+        HeldObject array(GetReferenceField(from.Get(), copy.field));
+        int32_t count = array.Get() ? int32_t(mono_array_length((MonoArray*)array.Get())) : 0;
+        MonoArray* made = CopiedArray(remapper, copy, array, count, threaded);
+        if (made)
+            SetReferenceField(to.Get(), copy.field, made);
+        return;
+    }
+    // A list field holds a list on both sides afterwards, as after the walks.
+    ScriptFieldContext fromContext{&from, nullptr, false, nullptr, 0};
+    ScriptFieldContext toContext{&to, nullptr, false, nullptr, 0};
+    HeldObject fromList(GetOrCreateFieldObject(fromContext, copy.field, copy.listClass));
+    if (!fromList.Get())
+        return;
+    HeldObject toList(GetOrCreateFieldObject(toContext, copy.field, copy.listClass));
+    if (!toList.Get())
+        return;
+    HeldObject array(GetReferenceField(fromList.Get(), copy.itemsField));
+    int32_t count = 0;
+    if (array.Get())
+    {
+        int32_t length = int32_t(mono_array_length((MonoArray*)array.Get()));
+        int32_t size = GetIntField(fromList.Get(), copy.sizeField);
+        count = size < 0 ? 0 : (size > length ? length : size);
+    }
+    MonoArray* made = CopiedArray(remapper, copy, array, count, threaded);
+    if (!made)
+        return;
+    SetReferenceField(toList.Get(), copy.itemsField, made);
+    SetIntField(toList.Get(), copy.sizeField, count);
+    SetReferenceField(to.Get(), copy.field, toList.Get());
+}
+
+void CopyFields(ReferenceRemapper& remapper, const ClassCopyPlan& plan, const HeldObject& from, const HeldObject& to)
+{
+    bool threaded = LoadingThreadOption(remapper.GetFlags());
+    for (const FieldCopy& copy : plan.fields)
+    {
+        switch (copy.kind)
+        {
+        case kCopyBytes:
+            std::memcpy((char*)to.Get() + copy.offset, (const char*)from.Get() + copy.offset, copy.size);
+            break;
+        case kCopyBool:
+            *((uint8_t*)to.Get() + copy.offset) = *((const uint8_t*)from.Get() + copy.offset) != 0;
+            break;
+        case kCopyString:
+        {
+            MonoString* text = CopiedString((MonoString*)GetReferenceField(from.Get(), copy.field));
+            SetReferenceField(to.Get(), copy.field, text);
+            break;
+        }
+        case kCopyReference:
+        {
+            MonoObject* wrapper = RemappedWrapper(remapper, GetReferenceField(from.Get(), copy.field), threaded);
+            SetReferenceField(to.Get(), copy.field, wrapper);
+            break;
+        }
+        case kCopyArray:
+        case kCopyList:
+            CopyArrayField(remapper, copy, from, to, threaded);
+            break;
+        }
+    }
+}
+
 template <class TransferFunction>
 void TransferScriptInstanceImpl(TransferFunction& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass)
 {
@@ -1419,4 +1802,21 @@ void TransferScriptInstance(BinaryStreamWriter& transfer, ScriptingObjectPtr ins
 void TransferScriptInstance(ReferenceRemapper& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass)
 {
     TransferScriptInstanceImpl(transfer, instance, klass);
+}
+
+bool CanCopyScriptInstanceDirectly(ScriptingClassPtr klass)
+{
+    return klass && HasMonoManager() && CopyPlanOf(klass, GetMonoManager().GetCommonClasses()).direct;
+}
+
+bool CopyScriptInstanceDirectly(ReferenceRemapper& remapper, ScriptingObjectPtr from, ScriptingObjectPtr to,
+                                ScriptingClassPtr klass)
+{
+    if (!from || !to || !CanCopyScriptInstanceDirectly(klass))
+        return false;
+    const ClassCopyPlan& plan = CopyPlanOf(klass, GetMonoManager().GetCommonClasses());
+    HeldObject heldFrom(from);
+    HeldObject heldTo(to);
+    CopyFields(remapper, plan, heldFrom, heldTo);
+    return true;
 }

@@ -42,6 +42,17 @@ void TransferScriptInstance(BinaryStreamReader& transfer, ScriptingObjectPtr ins
 void TransferScriptInstance(BinaryStreamWriter& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass);
 void TransferScriptInstance(ReferenceRemapper& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass);
 
+// Cloning copies a script instance's serialised fields straight into the
+// copy's instance, leaving each field as a write, a read and a remap would
+// (references to remapped objects point at their copies), when every field
+// of the class is of a kind that allows it: numbers, bools, strings, enums,
+// engine values, references to engine objects, and arrays and lists of
+// those. Other classes keep the three walks.
+bool CanCopyScriptInstanceDirectly(ScriptingClassPtr klass);
+// False (and nothing copied) when the class cannot be copied directly.
+bool CopyScriptInstanceDirectly(ReferenceRemapper& remapper, ScriptingObjectPtr from, ScriptingObjectPtr to,
+                                ScriptingClassPtr klass);
+
 // The class's custom attributes include SerializePrivateVariables.
 bool HasSerializePrivateVariables(ScriptingClassPtr klass);
 // A class whose instances are walked inline as a script field: marked

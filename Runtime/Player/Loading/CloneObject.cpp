@@ -51,6 +51,13 @@ void SetCloneScriptShellFunction(CloneScriptShellFunction* function)
     s_ScriptShellFunction = function;
 }
 
+static CloneScriptFieldCopyFunction* s_ScriptFieldCopyFunction = nullptr;
+
+void SetCloneScriptFieldCopyFunction(CloneScriptFieldCopyFunction* function)
+{
+    s_ScriptFieldCopyFunction = function;
+}
+
 void TempRemapTable::Insert(int32_t source, int32_t copy)
 {
     auto it = std::lower_bound(m_Pairs.begin(), m_Pairs.end(), source,
@@ -170,7 +177,9 @@ Object* CloneObjectImpl(Object& source, TempRemapTable& table)
 {
     CollectAndProduceClones(source, table);
     RemapFunctorTempRemapTable functor(table);
-    ReferenceRemapper remapper(kTransferCopy, true);
+    CloneScriptFieldCopyFunction* copyScriptFields = s_ScriptFieldCopyFunction;
+    const uint32_t options = kTransferCopy | (copyScriptFields ? uint32_t(kTransferCloneScriptFields) : 0u);
+    ReferenceRemapper remapper(options, true);
     remapper.SetGenerateIDFunctor(&functor);
     // One block writer serves every copy; its blocks are reused.
     BlockMemoryCacheWriter blocks(kMemTempAlloc);
@@ -182,16 +191,18 @@ Object* CloneObjectImpl(Object& source, TempRemapTable& table)
             continue;
         {
             CachedWriter cache(blocks);
-            BinaryStreamWriter writer(cache, kTransferCopy);
+            BinaryStreamWriter writer(cache, options);
             original->WriteBinary(writer);
             cache.CompleteWriting();
         }
         MemoryCacherReadBlocks written(blocks.GetBlocks(), blocks.GetFileLength(), BlockMemoryCacheWriter::kBlockSize);
         CachedReader cache(written, 0, blocks.GetFileLength());
-        BinaryStreamReader reader(cache, kTransferCopy);
+        BinaryStreamReader reader(cache, options);
         copy->ReadBinary(reader);
         cache.End();
         copy->RemapReferences(remapper);
+        if (copyScriptFields)
+            copyScriptFields(*original, *copy, remapper);
     }
     int32_t copyID = table.Find(source.GetInstanceID());
     return copyID ? ObjectFromInstanceID(copyID) : nullptr;

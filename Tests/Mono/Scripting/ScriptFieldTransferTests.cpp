@@ -736,3 +736,77 @@ TEST(ScriptFieldTransfer, StyleAndOffsetFieldsCrossAsTheNativeRecords)
     ASSERT_NE(nullptr, offset);
     EXPECT_EQ((std::vector<std::string>{"m_Left", "m_Right", "m_Top", "m_Bottom"}), ChildNames(*offset));
 }
+
+// A clone's script fields end as the write, read and remap walks leave them,
+// both for a class copied straight across and for one that keeps the walks:
+// the walks are run by hand into a fresh instance, remapping the source's
+// game object and component to the clone's, and the two are described.
+TEST(ScriptFieldTransfer, CloneEndsWithTheFieldsTheWalksGive)
+{
+    struct Case
+    {
+        const char* script;
+        bool fill;
+        bool direct;
+        bool described; // a text form of a constructed instance, and a game-object field
+    };
+    const Case cases[] = {{"DirectCopyKinds", true, true, true}, {"DirectCopyKinds", false, true, true},
+                          {"ListCapacity", true, true, false},   {"FieldLayout", true, true, false},
+                          {"AllFieldKinds", true, false, true},  {"AllFieldKinds", false, false, true}};
+    struct MapClone : GenerateIDFunctor
+    {
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        int32_t GenerateInstanceID(int32_t id, uint32_t) override
+        {
+            for (const auto& p : pairs)
+                if (p.first == id)
+                    return p.second;
+            return id;
+        }
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.script) + (c.fill ? " filled" : " as constructed"));
+        TestGameObject object;
+        MonoBehaviour* source = object.AddScript(c.script);
+        if (c.fill)
+            CallOn(source, "Fill");
+        EXPECT_EQ(c.direct, CanCopyScriptInstanceDirectly(source->GetScriptClass()));
+        Korva::GameObject* copy = dynamic_korva_cast<Korva::GameObject>(CloneObject(*object.go));
+        ASSERT_NE(nullptr, copy);
+        MonoBehaviour* cloned = nullptr;
+        for (int i = 0; i < copy->GetComponentCount(); ++i)
+            if (MonoBehaviour* b = dynamic_korva_cast<MonoBehaviour>(copy->GetComponentPtrAtIndex(i)))
+                cloned = b;
+        ASSERT_NE(nullptr, cloned);
+
+        TestGameObject other("Walked");
+        MonoBehaviour* walked = other.AddScript(c.script);
+        MapClone map;
+        map.pairs = {{object.id, copy->GetInstanceID()}, {source->GetInstanceID(), cloned->GetInstanceID()}};
+        ReferenceRemapper remapper(kTransferCopy, true);
+        remapper.SetGenerateIDFunctor(&map);
+        if (c.script == std::string("FieldLayout"))
+        {
+            // No text form: the fields' bytes, references as instance ids.
+            EXPECT_EQ(0u, ReadFields(walked, WriteFields(source)));
+            TransferScriptInstance(remapper, walked->GetInstance(), walked->GetScriptClass());
+            EXPECT_EQ(WriteFields(walked), WriteFields(cloned));
+        }
+        else
+        {
+            const std::string constructed = c.described ? Describe(walked) : std::string();
+            EXPECT_EQ(0u, ReadFields(walked, WriteFields(source)));
+            TransferScriptInstance(remapper, walked->GetInstance(), walked->GetScriptClass());
+            const std::string copied = Describe(cloned);
+            EXPECT_EQ(Describe(walked), copied);
+            if (c.fill && c.described)
+            {
+                EXPECT_NE(constructed, copied);
+                EXPECT_NE(std::string::npos, copied.find("GameObject#" + std::to_string(copy->GetInstanceID())))
+                    << copied;
+            }
+        }
+        DestroyObjectChecked(copy, false);
+    }
+}

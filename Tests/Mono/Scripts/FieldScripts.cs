@@ -174,6 +174,134 @@ namespace KorvaTests
         }
     }
 
+    // Every field kind a clone copies straight across, with fields the walk
+    // skips between them; Describe shows each value (strings as code units).
+    public class DirectCopyKinds : MonoBehaviour
+    {
+        public bool flag;
+        public byte small;
+        public int number;
+        public float single;
+        public double precise;
+        public string text;
+        public string broken;
+        public string missingText;
+        public ByteKind byteKind;
+        public IntKind intKind;
+        public Vector2 v2;
+        public Vector3 v3;
+        public Vector4 v4;
+        public Rect area;
+        public Quaternion rotation;
+        public Matrix4x4 matrix;
+        public Bounds bounds;
+        public Color color;
+        public Color32 color32;
+        public LayerMask mask;
+        public GameObject owner;
+        public DirectCopyKinds other;
+        public NotSerializable notSerializable;
+        public Notify notify;
+        [NonSerialized] public int notSerialized = 4;
+        public int[] ints;
+        public bool[] flags;
+        public byte[] bytes;
+        public string[] texts;
+        public Vector3[] points;
+        public Color32[] tints;
+        public IntKind[] kinds;
+        public GameObject[] objects;
+        public List<float> floats;
+        public List<string> names;
+        public List<DirectCopyKinds> others;
+        public List<int> missing;
+
+        public void Fill()
+        {
+            flag = true;
+            small = 200;
+            number = -5;
+            single = 1.5f;
+            precise = 2.25;
+            text = "h\u00e9llo \U0001F600";
+            broken = "a\uD800b";
+            missingText = null;
+            byteKind = ByteKind.Some;
+            intKind = IntKind.Large;
+            v2 = new Vector2(1, 2);
+            v3 = new Vector3(3, 4, 5);
+            v4 = new Vector4(6, 7, 8, 9);
+            area = new Rect(1, 2, 3, 4);
+            rotation = new Quaternion(0.5f, 0.5f, 0.5f, 0.5f);
+            matrix = Matrix4x4.identity;
+            matrix.m23 = 7;
+            bounds = new Bounds(new Vector3(1, 2, 3), new Vector3(2, 2, 2));
+            color = new Color(0.25f, 0.5f, 0.75f, 1f);
+            color32 = new Color32(1, 2, 3, 4);
+            mask = 0x55;
+            owner = gameObject;
+            other = this;
+            notSerializable = new NotSerializable { value = 3 };
+            notSerialized = 9;
+            ints = new[] { 1, 2, 3 };
+            flags = new[] { true, false, true };
+            bytes = new byte[] { 0, 255, 7 };
+            texts = new[] { "a", null, "c\uDC00" };
+            points = new[] { new Vector3(1, 1, 1), new Vector3(2, 2, 2) };
+            tints = new[] { new Color32(9, 8, 7, 6) };
+            kinds = new[] { IntKind.Large, IntKind.Zero };
+            objects = new[] { gameObject, null };
+            floats = new List<float>(16) { 0.5f, 1.5f };
+            names = new List<string> { "x", null };
+            others = new List<DirectCopyKinds> { this, null };
+            missing = null;
+        }
+
+        static string Units(string value)
+        {
+            if (value == null)
+                return "null";
+            StringBuilder s = new StringBuilder("'");
+            foreach (char c in value)
+                s.Append(((int)c).ToString("x")).Append(' ');
+            return s.Append('\'').ToString();
+        }
+
+        static string Text(object value)
+        {
+            if (value == null)
+                return "null";
+            string text = value as string;
+            if (text != null)
+                return Units(text);
+            KorvaEngine.Object engineObject = value as KorvaEngine.Object;
+            if ((object)engineObject != null)
+                return engineObject.GetType().Name + "#" + engineObject.GetInstanceID();
+            System.Collections.IList list = value as System.Collections.IList;
+            if (list != null)
+            {
+                StringBuilder s = new StringBuilder(value.GetType().Name + "[");
+                foreach (object element in list)
+                    s.Append(element == null && value is IList<string> ? "null" : Text(element)).Append(' ');
+                return s.Append(']').ToString();
+            }
+            return value.ToString();
+        }
+
+        public string Describe()
+        {
+            return string.Join("|", new string[] {
+                flag.ToString(), small.ToString(), number.ToString(), single.ToString("R"), precise.ToString("R"),
+                Text(text), Text(broken), Text(missingText), byteKind.ToString(), intKind.ToString(), v2.ToString(),
+                v3.ToString(), v4.ToString(), area.ToString(), rotation.ToString(), matrix.ToString(),
+                bounds.ToString(), color.ToString(), color32.ToString(), mask.value.ToString(), Text(owner),
+                Text(other), notSerializable == null ? "null" : notSerializable.value.ToString(),
+                (notify == null).ToString(), notSerialized.ToString(), Text(ints), Text(flags), Text(bytes),
+                Text(texts), Text(points), Text(tints), Text(kinds), Text(objects), Text(floats),
+                floats == null ? "-" : floats.Capacity.ToString(), Text(names), Text(others), Text(missing) });
+        }
+    }
+
     public class SerializeBase : MonoBehaviour
     {
         public int baseValue;
