@@ -12,6 +12,8 @@ using static ProbeSteps;
 // <name>").
 // With KORVA_LAUNCH_WALK ("step;step;...") the same steps start on the
 // title, before any log-in (the probe lives on across the level loads).
+// After a step that can change the screen the walk goes on once the screen
+// has settled (ProbeSteps.Settle), within a few frames set per step.
 // The steps:
 //   tap NAME     a tap through the UI camera's raycast at the active object
 //                of that name (with a collider) on the notice slot, the front popup or the
@@ -147,7 +149,7 @@ public class SocialWalkProbe : MonoBehaviour
         stack.Open(ProtocolNames.Screens.HomeScreen);
         HomeScreen home = null;
         yield return StartCoroutine(Until(() => (home = Top<HomeScreen>()) != null && home.LoadDone));
-        yield return StartCoroutine(Frames(10));
+        yield return StartCoroutine(Settle(10));
         CloseAllPopups();
         Log("home " + (home != null && home.LoadDone) + " login " + (login != null ? login.code.ToString() : "none"));
         for (int i = 0; i < taps.Length; ++i)
@@ -471,7 +473,7 @@ public class SocialWalkProbe : MonoBehaviour
             Transform target = Find(name, true);
             result = target != null ? TapCentre(target) : "no " + name;
             lastTapped = target;
-            yield return StartCoroutine(Frames(5));
+            yield return StartCoroutine(Settle(5));
             yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded(), 30));
         }
         else if (verb == "touch" || verb == "drag")
@@ -501,9 +503,9 @@ public class SocialWalkProbe : MonoBehaviour
                 QueueFinger(at, dx, verb == "drag" ? 12 : 0);
                 lastTapped = aimed;
             }
-            yield return StartCoroutine(Frames(5));
+            yield return StartCoroutine(Settle(5));
             yield return StartCoroutine(Until(() => Settled() && ProbeSteps.TransitionEnded(), 30));
-            yield return StartCoroutine(Frames(3));
+            yield return StartCoroutine(Settle(3));
         }
         else if (verb == "locale")
         {
@@ -580,7 +582,7 @@ public class SocialWalkProbe : MonoBehaviour
             Func<bool> met = () => (Find(name, false) != null) == present && ProbeSteps.TransitionEnded();
             yield return StartCoroutine(verb == "timeout" ? UntilWallClock(met, 60) : Until(met, 60));
             result = (Find(name, false) != null) == present ? "ok" : "timed out";
-            yield return StartCoroutine(Frames(10));
+            yield return StartCoroutine(Settle(10));
         }
         else if (verb == "shot")
         {
@@ -595,7 +597,7 @@ public class SocialWalkProbe : MonoBehaviour
             Log("shown " + name + " " + ShownTexts(front));
             Log(TitleLine(name, front));
             Application.CaptureScreenshot(name + ".png");
-            yield return StartCoroutine(Frames(3));
+            yield return StartCoroutine(Settle(3));
             result = "taken";
         }
         else if (verb == "rect")
@@ -718,7 +720,7 @@ public class SocialWalkProbe : MonoBehaviour
             if (entry != null)
                 entry.SetText("   ");
             result = entry != null ? "typed blanks into " + entry.name : "no entry tapped";
-            yield return StartCoroutine(Frames(3));
+            yield return StartCoroutine(Settle(3));
         }
         else if (verb == "type")
         {
@@ -729,7 +731,7 @@ public class SocialWalkProbe : MonoBehaviour
             if (entry != null)
                 entry.SetText(name);
             result = entry != null ? "typed into " + entry.name + " [" + entry.GetText() + "]" : "no entry tapped";
-            yield return StartCoroutine(Frames(3));
+            yield return StartCoroutine(Settle(3));
         }
         else if (verb == "typeshown")
         {
@@ -751,12 +753,12 @@ public class SocialWalkProbe : MonoBehaviour
             if (entry != null && digits.Length > 0)
                 entry.SetText(digits);
             result = entry == null ? "no entry tapped" : digits.Length == 0 ? "no number shown by " + name : "typed into " + entry.name + " [" + entry.GetText() + "]";
-            yield return StartCoroutine(Frames(3));
+            yield return StartCoroutine(Settle(3));
         }
         else if (verb == "seen")
         {
             yield return StartCoroutine(Until(() => Shows(name) != null, 60));
-            yield return StartCoroutine(Frames(3));
+            yield return StartCoroutine(Settle(3));
             Transform line = Shows(name);
             result = line != null ? "ok" : "timed out";
             if (line != null)
@@ -767,7 +769,7 @@ public class SocialWalkProbe : MonoBehaviour
             yield return StartCoroutine(Until(() => Find(name, true) != null && ProbeSteps.TransitionEnded(), 30));
             Transform target = Find(name, true);
             result = target != null ? ClickCentre(target) : "no " + name;
-            yield return StartCoroutine(Frames(20));
+            yield return StartCoroutine(Settle(20));
         }
         else if (verb == "drawn")
         {
@@ -788,7 +790,7 @@ public class SocialWalkProbe : MonoBehaviour
         else if (verb == "release")
         {
             UICamera.SetSelection(null);
-            yield return StartCoroutine(Frames(5));
+            yield return StartCoroutine(Settle(5));
             result = "ok";
         }
         else

@@ -47,6 +47,69 @@ public static class ProbeSteps
             yield return null;
     }
 
+    // The frame in which a UI panel last rebuilt its batches (its geometry
+    // changed: a list filled, a label's text, a tween moved or faded a
+    // widget), and the panels whose rebuilds are watched.
+    static int geometryFrame = -1;
+    static readonly System.Collections.Generic.HashSet<int> watchedPanels = new System.Collections.Generic.HashSet<int>();
+    static readonly Action noteGeometry = () => geometryFrame = Time.frameCount;
+
+    // The shown panels when they were last looked at: their count and the
+    // sum of their ids.
+    static long shownPanels = -1;
+
+    // Watches the rebuilds of every panel not yet watched. A panel seen for
+    // the first time counts as a rebuild (its first batches may have been
+    // made before it was watched), and so does a change in the panels shown
+    // (one hidden draws nothing, without a rebuild).
+    static void WatchPanels()
+    {
+        long shown = 0;
+        foreach (UIWidgetPanel panel in KorvaEngine.Object.FindObjectsOfType(typeof(UIWidgetPanel)))
+        {
+            if (panel == null || !panel.gameObject.activeInHierarchy)
+                continue;
+            int id = panel.GetInstanceID();
+            shown += ((long)1 << 32) + id;
+            if (watchedPanels.Add(id))
+            {
+                panel.onGeometryChanged = (Action)Delegate.Combine(panel.onGeometryChanged, noteGeometry);
+                geometryFrame = Time.frameCount;
+            }
+        }
+        if (shown != shownPanels)
+        {
+            shownPanels = shown;
+            geometryFrame = Time.frameCount;
+        }
+    }
+
+    // The screen has come to rest: no screen transition runs, no input
+    // blocker is up, no request awaits its answer, and no UI panel rebuilt
+    // its batches in the frame last drawn (the panels rebuild in their late
+    // update, after the probes' steps).
+    public static bool ScreenSettled()
+    {
+        WatchPanels();
+        return TransitionEnded() && ScreenStack.Instance().inputBlocker == null && RequestRoutine.InFlight == 0 &&
+               geometryFrame < Time.frameCount - 1;
+    }
+
+    // The frames a step leaves the screen after it: at least two, then
+    // until the screen has settled, and never more than `most`.
+    public const int SettleLeast = 2;
+
+    public static IEnumerator Settle(int most)
+    {
+        WatchPanels();
+        for (int i = 0; i < most; ++i)
+        {
+            if (i >= SettleLeast && ScreenSettled())
+                yield break;
+            yield return null;
+        }
+    }
+
     public static IEnumerator Until(Func<bool> condition)
     {
         return Until(condition, WaitSeconds);

@@ -356,6 +356,20 @@ public abstract class RequestRoutine : CoroutineObject
 
     public float Elapsed() { return (float)m_Clock.Elapsed.TotalSeconds; }
 
+    // The requests begun and not yet finished or dropped, of every
+    // requester: what a screen still waits for.
+    public static int InFlight { get { return s_InFlight; } }
+    static int s_InFlight;
+    bool m_Counted;
+
+    void Uncount()
+    {
+        if (!m_Counted)
+            return;
+        m_Counted = false;
+        --s_InFlight;
+    }
+
     protected abstract WWW Begin();
 
     protected abstract void Finish(string error);
@@ -366,12 +380,15 @@ public abstract class RequestRoutine : CoroutineObject
         {
             m_Clock.Start();
             download = Begin();
+            m_Counted = true;
+            ++s_InFlight;
         }
         if (!download.isDone && (!TimesOut() || Elapsed() < owner.timeoutSeconds))
             return Suspend(1, null);
         string error = download.isDone ? download.error : HttpRequester.TimeoutText;
         try
         {
+            Uncount();
             Finish(error);
         }
         finally
@@ -390,6 +407,7 @@ public abstract class RequestRoutine : CoroutineObject
     public override void Dispose()
     {
         base.Dispose();
+        Uncount();
         if (download != null && !KeepsDownload())
             download.Dispose();
     }
