@@ -11,7 +11,7 @@ using namespace ScriptComponentFixture;
 
 namespace
 {
-struct Entry
+struct DebugEntry
 {
     std::string text;
     std::string file;
@@ -19,40 +19,40 @@ struct Entry
     int mode;
     int instanceID;
 };
-std::vector<Entry> s_Entries;
+std::vector<DebugEntry> s_DebugEntries;
 
-void Observe(const char* text, int, const char* file, int line, int mode, int instanceID, int)
+void ObserveDebugEntry(const char* text, int, const char* file, int line, int mode, int instanceID, int)
 {
-    s_Entries.push_back({text ? text : "", file ? file : "", line, mode, instanceID});
+    s_DebugEntries.push_back({text ? text : "", file ? file : "", line, mode, instanceID});
 }
 
 // The log entries made while alive.
-struct EntryRecorder
+struct DebugEntryRecorder
 {
-    EntryRecorder()
+    DebugEntryRecorder()
     {
-        s_Entries.clear();
-        SetLogEntryObserver(&Observe);
+        s_DebugEntries.clear();
+        SetLogEntryObserver(&ObserveDebugEntry);
     }
-    ~EntryRecorder() { SetLogEntryObserver(nullptr); }
+    ~DebugEntryRecorder() { SetLogEntryObserver(nullptr); }
 };
 } // namespace
 
 TEST(DebugBindings, LogFrontsPickTheLevelAndTheNullRule)
 {
     LogCapture console;
-    EntryRecorder recorder;
+    DebugEntryRecorder recorder;
     // Level 1 fronts and the level-2 front with a context raise on null
     // before anything is logged.
     EXPECT_EQ("1;3;4;", CallStaticString("DebugProbes", "LogNullAtEachLevel"));
-    ASSERT_EQ(3u, s_Entries.size());
-    EXPECT_EQ(kLogModeScriptLog, s_Entries[0].mode);
-    EXPECT_EQ(kLogModeScriptError, s_Entries[1].mode);
-    EXPECT_EQ(kLogModeScriptLog, s_Entries[2].mode);
-    EXPECT_NE(std::string::npos, s_Entries[2].text.find("5"));
-    EXPECT_EQ(s_Entries[0].text.substr(0, 4), s_Entries[1].text.substr(0, 4)) << "the same null marker";
-    EXPECT_EQ("iPhonePlayer-armv7Generated/KorvaEngineDebug", s_Entries[0].file);
-    EXPECT_EQ(53, s_Entries[0].line);
+    ASSERT_EQ(3u, s_DebugEntries.size());
+    EXPECT_EQ(kLogModeScriptLog, s_DebugEntries[0].mode);
+    EXPECT_EQ(kLogModeScriptError, s_DebugEntries[1].mode);
+    EXPECT_EQ(kLogModeScriptLog, s_DebugEntries[2].mode);
+    EXPECT_NE(std::string::npos, s_DebugEntries[2].text.find("5"));
+    EXPECT_EQ(s_DebugEntries[0].text.substr(0, 4), s_DebugEntries[1].text.substr(0, 4)) << "the same null marker";
+    EXPECT_EQ("iPhonePlayer-armv7Generated/KorvaEngineDebug", s_DebugEntries[0].file);
+    EXPECT_EQ(53, s_DebugEntries[0].line);
 }
 
 TEST(DebugBindings, AnyOtherLevelIsAnErrorAndTheContextGivesItsStoredId)
@@ -65,22 +65,22 @@ TEST(DebugBindings, AnyOtherLevelIsAnErrorAndTheContextGivesItsStoredId)
     arguments.AddString("seven");
     arguments.AddObject(behaviour->GetInstance());
     LogCapture console;
-    EntryRecorder recorder;
+    DebugEntryRecorder recorder;
     CallStatic("DebugProbes", "LogAtLevel", &arguments);
-    ASSERT_EQ(1u, s_Entries.size());
-    EXPECT_EQ(kLogModeScriptError, s_Entries[0].mode);
-    EXPECT_EQ(id, s_Entries[0].instanceID);
+    ASSERT_EQ(1u, s_DebugEntries.size());
+    EXPECT_EQ(kLogModeScriptError, s_DebugEntries[0].mode);
+    EXPECT_EQ(id, s_DebugEntries[0].instanceID);
 }
 
 TEST(DebugBindings, ExceptionsAreLoggedWithTheirTrace)
 {
     LogCapture console;
-    EntryRecorder recorder;
+    DebugEntryRecorder recorder;
     CallStatic("DebugProbes", "LogAnException");
-    ASSERT_EQ(1u, s_Entries.size());
-    EXPECT_EQ(kLogModeScriptingException, s_Entries[0].mode);
-    EXPECT_NE(std::string::npos, s_Entries[0].text.find("probe failure"));
-    EXPECT_NE(std::string::npos, s_Entries[0].text.find("DebugProbes:LogAnException"));
+    ASSERT_EQ(1u, s_DebugEntries.size());
+    EXPECT_EQ(kLogModeScriptingException, s_DebugEntries[0].mode);
+    EXPECT_NE(std::string::npos, s_DebugEntries[0].text.find("probe failure"));
+    EXPECT_NE(std::string::npos, s_DebugEntries[0].text.find("DebugProbes:LogAnException"));
 }
 
 TEST(DebugBindings, ConsoleWritesReachTheEngineConsoleAsTheyAre)
@@ -89,10 +89,10 @@ TEST(DebugBindings, ConsoleWritesReachTheEngineConsoleAsTheyAre)
     std::string answer;
     {
         LogCapture console;
-        EntryRecorder recorder;
+        DebugEntryRecorder recorder;
         answer = CallStaticString("DebugProbes", "ConsoleAndDrawing");
         text = console.Text();
-        EXPECT_TRUE(s_Entries.empty()) << "console writes make no log entry";
+        EXPECT_TRUE(s_DebugEntries.empty()) << "console writes make no log entry";
     }
     EXPECT_EQ("abc", text);
     EXPECT_EQ("hidden", answer);

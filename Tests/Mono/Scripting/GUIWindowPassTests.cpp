@@ -20,7 +20,7 @@ using namespace ScriptComponentFixture;
 namespace
 {
 
-void CallWithString(const char* method, const char* value)
+void CallWindowPassWithString(const char* method, const char* value)
 {
     ScriptingInvocation call(TestClass("WindowScript"), method);
     call.arguments.AddString(value);
@@ -81,7 +81,7 @@ std::string KeyDown(uint16_t character = 'a', int modifiers = 0)
 // that runs it.
 void WindowCommand(const char* command)
 {
-    CallWithString("Command", command);
+    CallWindowPassWithString("Command", command);
     GetPlayerFrameServices().guiRepaint();
     TakeTrace();
 }
@@ -94,7 +94,7 @@ std::string Repaint()
 
 MonoBehaviour* AddWindowScript(TestGameObject& object, const char* mode)
 {
-    CallWithString("SetMode", mode);
+    CallWindowPassWithString("SetMode", mode);
     MonoBehaviour* script = object.AddScript("WindowScript");
     script->DoGUI(1, 0);
     TakeTrace();

@@ -68,7 +68,7 @@ protected:
     Rectf savedWindow;
 };
 
-struct Frame
+struct PointerFrame
 {
     char button;
     const char* hit;
@@ -79,7 +79,7 @@ struct Frame
 TEST_F(MouseEvents, OneChannelFollowsThePointerAndTheButton)
 {
     CallStatic("MouseEventProbes", "MakeTargets");
-    const std::vector<Frame> frames = {
+    const std::vector<PointerFrame> frames = {
         // Hovering A, pressing and releasing over it: a click before the up.
         {'u', "A@cam1", "A:enter A:over"},
         {'u', "A@cam1", "A:over"},
