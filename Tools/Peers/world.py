@@ -574,18 +574,27 @@ def read_pids(world):
     return pids
 
 
+def signal_peer(pid, sig):
+    try:
+        os.kill(pid, sig)
+    except ProcessLookupError:
+        pass
+
+
 def stop_world(world):
     # Every peer is asked to end first and awaited after, so the peers end
     # side by side; each still has its three seconds before it is killed.
     ending = [(peer, pid) for peer, pid in read_pids(world) if running_peer(pid, peer)]
+    # A peer that ends on its own between the check and the signal is
+    # passed over, so the peers after it are still stopped.
     for peer, pid in ending:
-        os.kill(pid, signal.SIGTERM)
+        signal_peer(pid, signal.SIGTERM)
     deadline = time.monotonic() + 3
     for peer, pid in ending:
         while running_peer(pid, peer) and time.monotonic() < deadline:
             time.sleep(0.02)
         if running_peer(pid, peer):
-            os.kill(pid, signal.SIGKILL)
+            signal_peer(pid, signal.SIGKILL)
     try:
         os.remove(os.path.join(world, "pids"))
     except OSError:

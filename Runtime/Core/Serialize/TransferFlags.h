@@ -17,7 +17,11 @@ enum TransferInstructionFlags : uint32_t
     // links between game objects, components and transforms are left out.
     kTransferCopy = 0x4000,
     kTransferLoadingThread = 0x800000,
-    kTransferBuiltinResources = 0x1000000
+    kTransferBuiltinResources = 0x1000000,
+    // With kTransferCopy: the passes of a clone leave out the serialised
+    // fields of script instances that the clone copies directly afterwards
+    // (the scripting layer's direct field copy, installed with the clone).
+    kTransferCloneScriptFields = 0x2000000
 };
 
 // Per-field meta flags given by the describing code.

@@ -69,10 +69,6 @@ void SetCloneTransformAccess(const CloneTransformAccess* access);
 typedef void CloneScriptShellFunction(Object& source, Object& copy);
 void SetCloneScriptShellFunction(CloneScriptShellFunction* function);
 
-// With kTransferCopy: the passes of a clone leave out the serialised fields
-// of script instances that the clone copies directly afterwards.
-constexpr uint32_t kTransferCloneScriptFields = 0x2000000;
-
 // Copies a script component's script fields from the source to its copy
 // once the copy's own data is read and remapped, through the clone's
 // remapper. While one is installed, the clone's passes carry the
