@@ -347,6 +347,16 @@ TEST(ScriptFieldTransfer, RemapMovesReferencesAndMarksThemAsScriptFields)
     EXPECT_NE(std::string::npos, remapped.find("[GameObject#" + std::to_string(other.id) + " null ]")) << remapped;
 }
 
+// The clone's script: the last script component of the copied object.
+static MonoBehaviour* LastScriptOf(Korva::GameObject& copy)
+{
+    MonoBehaviour* script = nullptr;
+    for (int i = 0; i < copy.GetComponentCount(); ++i)
+        if (MonoBehaviour* b = dynamic_korva_cast<MonoBehaviour>(copy.GetComponentPtrAtIndex(i)))
+            script = b;
+    return script;
+}
+
 TEST(ScriptFieldTransfer, CloneCopiesFieldsAndMovesInnerReferencesToTheCopy)
 {
     TestGameObject object;
@@ -354,10 +364,7 @@ TEST(ScriptFieldTransfer, CloneCopiesFieldsAndMovesInnerReferencesToTheCopy)
     CallOn(source, "Fill");
     Korva::GameObject* copy = dynamic_korva_cast<Korva::GameObject>(CloneObject(*object.go));
     ASSERT_NE(nullptr, copy);
-    MonoBehaviour* cloned = nullptr;
-    for (int i = 0; i < copy->GetComponentCount(); ++i)
-        if (MonoBehaviour* b = dynamic_korva_cast<MonoBehaviour>(copy->GetComponentPtrAtIndex(i)))
-            cloned = b;
+    MonoBehaviour* cloned = LastScriptOf(*copy);
     ASSERT_NE(nullptr, cloned);
     Bytes original = WriteFields(source);
     Bytes copied = WriteFields(cloned);
@@ -774,10 +781,7 @@ TEST(ScriptFieldTransfer, CloneEndsWithTheFieldsTheWalksGive)
         EXPECT_EQ(c.direct, CanCopyScriptInstanceDirectly(source->GetScriptClass()));
         Korva::GameObject* copy = dynamic_korva_cast<Korva::GameObject>(CloneObject(*object.go));
         ASSERT_NE(nullptr, copy);
-        MonoBehaviour* cloned = nullptr;
-        for (int i = 0; i < copy->GetComponentCount(); ++i)
-            if (MonoBehaviour* b = dynamic_korva_cast<MonoBehaviour>(copy->GetComponentPtrAtIndex(i)))
-                cloned = b;
+        MonoBehaviour* cloned = LastScriptOf(*copy);
         ASSERT_NE(nullptr, cloned);
 
         TestGameObject other("Walked");
