@@ -747,7 +747,9 @@ TEST(ScriptFieldTransfer, StyleAndOffsetFieldsCrossAsTheNativeRecords)
 // A clone's script fields end as the write, read and remap walks leave them,
 // both for a class copied straight across and for one that keeps the walks:
 // the walks are run by hand into a fresh instance, remapping the source's
-// game object and component to the clone's, and the two are described.
+// game object and component to the clone's, and the two are described. A
+// class's base fields are copied with its own, and references to another
+// game object and its script keep pointing at them.
 TEST(ScriptFieldTransfer, CloneEndsWithTheFieldsTheWalksGive)
 {
     struct Case
@@ -756,10 +758,13 @@ TEST(ScriptFieldTransfer, CloneEndsWithTheFieldsTheWalksGive)
         bool fill;
         bool direct;
         bool described; // a text form of a constructed instance, and a game-object field
+        bool outside;   // references to a script on a game object outside the clone
     };
-    const Case cases[] = {{"DirectCopyKinds", true, true, true}, {"DirectCopyKinds", false, true, true},
-                          {"ListCapacity", true, true, false},   {"FieldLayout", true, true, false},
-                          {"AllFieldKinds", true, false, true},  {"AllFieldKinds", false, false, true}};
+    const Case cases[] = {{"DirectCopyKinds", true, true, true, false},   {"DirectCopyKinds", false, true, true, false},
+                          {"ListCapacity", true, true, false, false},     {"FieldLayout", true, true, false, false},
+                          {"AllFieldKinds", true, false, true, false},    {"AllFieldKinds", false, false, true, false},
+                          {"DirectCopyDerived", true, true, true, false}, {"DirectCopyDerived", true, true, true, true},
+                          {"DirectCopyDerived", false, true, true, false}};
     struct MapClone : GenerateIDFunctor
     {
         std::vector<std::pair<int32_t, int32_t>> pairs;
@@ -773,11 +778,20 @@ TEST(ScriptFieldTransfer, CloneEndsWithTheFieldsTheWalksGive)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.script) + (c.fill ? " filled" : " as constructed"));
+        SCOPED_TRACE(std::string(c.script) + (c.fill ? " filled" : " as constructed") +
+                     (c.outside ? " reaching outside" : ""));
         TestGameObject object;
         MonoBehaviour* source = object.AddScript(c.script);
         if (c.fill)
             CallOn(source, "Fill");
+        TestGameObject far("Far");
+        MonoBehaviour* farScript = c.outside ? far.AddScript(c.script) : nullptr;
+        if (farScript)
+        {
+            ScriptingArgumentList arguments;
+            arguments.AddObject(farScript->GetInstance());
+            CallOn(source, "Reach", &arguments);
+        }
         EXPECT_EQ(c.direct, CanCopyScriptInstanceDirectly(source->GetScriptClass()));
         Korva::GameObject* copy = dynamic_korva_cast<Korva::GameObject>(CloneObject(*object.go));
         ASSERT_NE(nullptr, copy);
@@ -804,10 +818,18 @@ TEST(ScriptFieldTransfer, CloneEndsWithTheFieldsTheWalksGive)
             TransferScriptInstance(remapper, walked->GetInstance(), walked->GetScriptClass());
             const std::string copied = Describe(cloned);
             EXPECT_EQ(Describe(walked), copied);
+            EXPECT_EQ(WriteFields(walked), WriteFields(cloned));
             if (c.fill && c.described)
             {
                 EXPECT_NE(constructed, copied);
                 EXPECT_NE(std::string::npos, copied.find("GameObject#" + std::to_string(copy->GetInstanceID())))
+                    << copied;
+            }
+            if (farScript)
+            {
+                EXPECT_NE(std::string::npos, copied.find("GameObject#" + std::to_string(far.id))) << copied;
+                EXPECT_NE(std::string::npos,
+                          copied.find(std::string(c.script) + "#" + std::to_string(farScript->GetInstanceID())))
                     << copied;
             }
         }

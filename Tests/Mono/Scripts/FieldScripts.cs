@@ -302,6 +302,87 @@ namespace KorvaTests
         }
     }
 
+    // A base class whose serialised fields a clone copies with its derived
+    // class's own, and a private field that neither copies.
+    public class DirectCopyBase : MonoBehaviour
+    {
+        public int baseNumber;
+        public string baseText;
+        [SerializeField] private GameObject baseOwner;
+        private int basePrivate;
+        public List<int> baseList;
+        public GameObject baseFar;
+
+        protected void FillBase()
+        {
+            baseNumber = 41;
+            baseText = "base";
+            baseOwner = gameObject;
+            basePrivate = 6;
+            baseList = new List<int> { 4, 5 };
+        }
+
+        protected static string Text(object value)
+        {
+            if (value == null)
+                return "null";
+            KorvaEngine.Object engineObject = value as KorvaEngine.Object;
+            if ((object)engineObject != null)
+                return engineObject.GetType().Name + "#" + engineObject.GetInstanceID();
+            System.Collections.IList list = value as System.Collections.IList;
+            if (list != null)
+            {
+                StringBuilder s = new StringBuilder(value.GetType().Name + "[");
+                foreach (object element in list)
+                    s.Append(Text(element)).Append(' ');
+                return s.Append(']').ToString();
+            }
+            return value.ToString();
+        }
+
+        protected string DescribeBase()
+        {
+            return baseNumber + "|" + Text(baseText) + "|" + Text(baseOwner) + "|" + basePrivate + "|" +
+                   Text(baseList) + "|" + Text(baseFar);
+        }
+    }
+
+    // Fields after the base's, and references to objects outside the cloned
+    // hierarchy, which a clone keeps pointing at the same objects.
+    public class DirectCopyDerived : DirectCopyBase
+    {
+        public int number;
+        public GameObject owner;
+        public GameObject outside;
+        public DirectCopyDerived outsideScript;
+        public GameObject[] mixed;
+        public List<DirectCopyDerived> scripts;
+
+        public void Fill()
+        {
+            FillBase();
+            number = 7;
+            owner = gameObject;
+            mixed = new[] { gameObject, null };
+            scripts = new List<DirectCopyDerived> { this };
+        }
+
+        public void Reach(DirectCopyDerived far)
+        {
+            baseFar = far.gameObject;
+            outside = far.gameObject;
+            outsideScript = far;
+            mixed = new[] { gameObject, far.gameObject, null };
+            scripts = new List<DirectCopyDerived> { far, this };
+        }
+
+        public string Describe()
+        {
+            return DescribeBase() + "|" + number + "|" + Text(owner) + "|" + Text(outside) + "|" +
+                   Text(outsideScript) + "|" + Text(mixed) + "|" + Text(scripts);
+        }
+    }
+
     public class SerializeBase : MonoBehaviour
     {
         public int baseValue;
