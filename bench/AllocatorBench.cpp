@@ -196,24 +196,29 @@ void RegisterAll()
         {"Mixed/Mimalloc", {s_MiMalloc ? MiAllocate : nullptr, MiFree}},
         {"Mixed/Jemalloc", {s_JeMallocx ? JeAllocate : nullptr, JeFree}},
     };
-    for (const auto& entry : heaps)
-        benchmark::RegisterBenchmark(entry.name, MixedPattern, entry.heap)->Threads(1)->UseRealTime();
-    // Eight threads share the machine with whatever else it runs, and a
-    // burst of other work during one side's single run decided the pair's
-    // ratio: each side runs in short rounds, shuffled among the other cases'
-    // (main turns the shuffle on), so the two see the same load, and the
-    // medians are compared. On a machine busier than its cores, the CPU
-    // time per item is the heaps' own cost; the real time also holds the
-    // share of the processors the threads got.
-    for (const auto& entry : heaps)
-    {
-        benchmark::internal::Benchmark* eight =
-            benchmark::RegisterBenchmark(entry.name, MixedPattern, entry.heap)->Threads(8)->UseRealTime();
+    // Every case runs in short rounds, shuffled among the other cases'
+    // (main turns the shuffle on), and the medians are compared: a burst of
+    // other work on the machine during one side's single run decided a
+    // pair's ratio, on one thread as on eight. On a machine busier than its
+    // cores, the CPU time per item of the eight-thread cases is the heaps'
+    // own cost; the real time also holds the share of the processors the
+    // threads got.
+    const auto rounds = [](benchmark::internal::Benchmark* benchmark) {
         if (!KorvaBenchRunsOnce())
-            eight->MinTime(0.2)->Repetitions(7);
+            benchmark->MinTime(0.2)->Repetitions(7);
+    };
+    for (int threads : {1, 8})
+        for (const auto& entry : heaps)
+            rounds(benchmark::RegisterBenchmark(entry.name, MixedPattern, entry.heap)->Threads(threads)->UseRealTime());
+    for (int threads : {1, 8})
+    {
+        rounds(benchmark::RegisterBenchmark("ShortLived/KorvaTempAlloc", ShortLived, true)
+                   ->Threads(threads)
+                   ->UseRealTime());
+        rounds(benchmark::RegisterBenchmark("ShortLived/GlibcMalloc", ShortLived, false)
+                   ->Threads(threads)
+                   ->UseRealTime());
     }
-    benchmark::RegisterBenchmark("ShortLived/KorvaTempAlloc", ShortLived, true)->Threads(1)->Threads(8)->UseRealTime();
-    benchmark::RegisterBenchmark("ShortLived/GlibcMalloc", ShortLived, false)->Threads(1)->Threads(8)->UseRealTime();
 }
 } // namespace
 
