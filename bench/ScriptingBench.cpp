@@ -11,6 +11,11 @@
 // unmanaged-thunk calls of the same empty method on the same instances, and
 // against a bare loop of the runtime's invoke of that method (the way the
 // per-frame calls went before they used the thunk).
+// And making 1,000 managed instances of a class of a script's size (a dozen
+// methods, field initialisers), each with its parameterless constructor
+// run: looked up per instance among the class's methods and run through the
+// runtime's invoke, against found once and run through the runtime's
+// unmanaged thunk (as a script component's instance is now made).
 // And the liveness walk over a graph of 10,000 managed objects (each with a
 // reference, an inline struct and an array of structs), against its floor,
 // the runtime's own full collection with the same graph alive.
@@ -180,6 +185,48 @@ void BM_InvocationFastCallThunk(benchmark::State& state)
     InvocationPath(state, true);
 }
 BENCHMARK(BM_InvocationFastCallThunk);
+
+void ConstructInstances(benchmark::State& state, bool foundOnce)
+{
+    Fixture& f = Get();
+    MonoClass* klass = f.manager->FindClassInAssemblies("ConstructedScript", "KorvaBench");
+    if (!klass)
+        Fail((std::string("cannot find KorvaBench.ConstructedScript in ") + BENCH_SCRIPTS_DLL).c_str());
+    bool complete = false;
+    ScriptingMethodPtr found = FindParameterlessConstructor(klass, &complete);
+    if (!found || !complete)
+        Fail("KorvaBench.ConstructedScript has no parameterless constructor");
+    ScriptingMethodHandle* constructor = f.factory.CreateHandle(found);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCalls; ++i)
+        {
+            ScriptingObjectPtr instance = CreateScriptingInstance(klass);
+            ScriptingExceptionPtr exception = nullptr;
+            if (foundOnce)
+                RunFoundParameterlessConstructor(constructor, instance, &exception);
+            else
+                RunParameterlessConstructor(instance, &exception);
+            if (exception)
+                Fail("the constructor threw");
+            benchmark::DoNotOptimize(instance);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+    f.factory.ReleaseHandle(constructor);
+}
+
+void BM_ConstructorLookedUpAndInvoked(benchmark::State& state)
+{
+    ConstructInstances(state, false);
+}
+BENCHMARK(BM_ConstructorLookedUpAndInvoked);
+
+void BM_ConstructorFoundOnceThroughThunk(benchmark::State& state)
+{
+    ConstructInstances(state, true);
+}
+BENCHMARK(BM_ConstructorFoundOnceThroughThunk);
 
 void BM_BareUnmanagedThunkLoop(benchmark::State& state)
 {

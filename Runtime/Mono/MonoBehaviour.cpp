@@ -327,7 +327,10 @@ void MonoBehaviour::RebuildMonoInstance(ScriptingObjectPtr instance)
         }
         BindManagedWrapper(instance, this);
         ScriptingExceptionPtr exception = nullptr;
-        RunParameterlessConstructor(instance, &exception);
+        if (m_ScriptCache->constructorFound)
+            RunFoundParameterlessConstructor(m_ScriptCache->constructor, instance, &exception);
+        else
+            RunParameterlessConstructor(instance, &exception);
         if (exception)
             LogScriptingException(exception, GetInstanceID(), "");
     }

@@ -385,6 +385,14 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, bool, int scrip
 
     cache->supportedMessages = SupportedMessagesOf(*cache);
 
+    bool complete = false;
+    ScriptingMethodPtr constructor = FindParameterlessConstructor(klass, &complete);
+    if (complete)
+    {
+        cache->constructorFound = true;
+        cache->constructor = constructor ? manager.GetMethodCache().GetMethodHandle(constructor) : nullptr;
+    }
+
     if (s_RPCNameCallback && common.rpc)
         for (auto& entry : cache->methodsByName)
             if (ScriptingMethodHasAttribute(entry.second->method, common.rpc))

@@ -74,6 +74,11 @@ public:
     // kSupports... bits of a game object), found once with the methods: a
     // game object asks for them each time its components change.
     int supportedMessages = 0;
+    // The parameterless constructor each new instance runs (null: none),
+    // found once when constructorFound; otherwise it is looked up per
+    // instance.
+    ScriptingMethodHandle* constructor = nullptr;
+    bool constructorFound = false;
 
     ScriptingMethodHandle* GetMethod(int index) const { return index < (int)methods.size() ? methods[index] : nullptr; }
     ScriptingMethodHandle* FindMethodByName(const char* name) const;

@@ -432,6 +432,24 @@ MonoClassField* GetListItemsField(int typeCode, ScriptingTypePtr type)
     return nullptr;
 }
 
+ScriptingMethodPtr FindParameterlessConstructor(ScriptingClassPtr klass, bool* complete)
+{
+    *complete = true;
+    void* iterator = nullptr;
+    while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+    {
+        MonoMethodSignature* signature = mono_method_signature(method);
+        if (!signature)
+        {
+            *complete = false;
+            continue;
+        }
+        if (std::strcmp(mono_method_get_name(method), ".ctor") == 0 && mono_signature_get_param_count(signature) == 0)
+            return method;
+    }
+    return nullptr;
+}
+
 void RunParameterlessConstructor(ScriptingObjectPtr object, ScriptingExceptionPtr* exception)
 {
     *exception = nullptr;
@@ -458,6 +476,21 @@ void RunParameterlessConstructor(ScriptingObjectPtr object, ScriptingExceptionPt
         mono_runtime_invoke(method, object, nullptr, (MonoObject**)exception);
         return;
     }
+}
+
+void RunFoundParameterlessConstructor(ScriptingMethodHandle* constructor, ScriptingObjectPtr object,
+                                      ScriptingExceptionPtr* exception)
+{
+    *exception = nullptr;
+    if (!constructor)
+        return;
+    if (!IsCurrentThreadAttachedToScripting())
+    {
+        EmitLogMessage("Thread is not attached to scripting runtime", 0, "", __LINE__, kLogModeThreadNotAttached, 0,
+                       0);
+        return;
+    }
+    ScriptingMethodCallDroppingResult(constructor, object, exception);
 }
 
 void RunParameterlessConstructorLogged(ScriptingObjectPtr object)

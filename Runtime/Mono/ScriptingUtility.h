@@ -10,6 +10,8 @@
 #include "Runtime/Mono/ScriptingObjectModel.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
+struct ScriptingMethodHandle;
+
 // The primitives through which native code meets managed objects: the link
 // between an engine object and its managed wrapper, strings, arrays, GC
 // handles and small queries on classes and methods.
@@ -160,5 +162,14 @@ MonoClassField* GetListItemsField(int typeCode, ScriptingTypePtr type);
 // slot is null when there is none.
 void RunParameterlessConstructor(ScriptingObjectPtr object, ScriptingExceptionPtr* exception);
 void RunParameterlessConstructorLogged(ScriptingObjectPtr object);
+// The constructor RunParameterlessConstructor runs for instances of the
+// class, or null; complete is false when a method's signature could not be
+// read (that run then logs it, so the answer is not to be kept).
+ScriptingMethodPtr FindParameterlessConstructor(ScriptingClassPtr klass, bool* complete);
+// Runs a constructor found that way (a handle of it; null runs nothing),
+// through the runtime's thunk where it gives one, as a script's other
+// parameterless calls; the exception slot is null when none was thrown.
+void RunFoundParameterlessConstructor(ScriptingMethodHandle* constructor, ScriptingObjectPtr object,
+                                      ScriptingExceptionPtr* exception);
 
 std::string FormatUnsupportedEnumError(ScriptingTypePtr fieldType, ScriptingClassPtr klass, const char* fieldName);

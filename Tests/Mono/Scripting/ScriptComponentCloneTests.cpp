@@ -39,6 +39,25 @@ TEST(ScriptComponentCloning, CopyRunsTheSourcesScriptFromItsOwnInstance)
     DestroyObjectChecked(copy, false);
 }
 
+TEST(ScriptComponentCloning, ConstructorExceptionIsLoggedAndTheInstanceKeptForSourceAndCopy)
+{
+    TakeTrace();
+    TestGameObject object;
+    LogCapture console;
+    MonoBehaviour* source = object.AddScript("ThrowingConstructorProbe");
+    ASSERT_NE(nullptr, source);
+    EXPECT_TRUE(source->IsInstanceLinked());
+    Korva::GameObject* copy = dynamic_korva_cast<Korva::GameObject>(CloneObject(*object.go));
+    ASSERT_NE(nullptr, copy);
+    MonoBehaviour* behaviour = FirstScript(*copy);
+    ASSERT_NE(nullptr, behaviour);
+    EXPECT_TRUE(behaviour->IsInstanceLinked());
+    EXPECT_NE(source->GetInstance(), behaviour->GetInstance());
+    EXPECT_EQ("ctor;ctor;", TakeTrace());
+    EXPECT_EQ(2, CountOccurrences(console.Text(), "constructor boom")) << console.Text();
+    DestroyObjectChecked(copy, false);
+}
+
 TEST(ScriptComponentCloning, EmptyCopyHasTheScriptBeforeAnyDataIsRead)
 {
     TakeTrace();

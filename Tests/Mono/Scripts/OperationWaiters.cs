@@ -64,4 +64,15 @@ namespace KorvaTests
 
         void Awake() { Trace.Add("awake " + GetType().Name + " " + GetInstanceID()); }
     }
+
+    // A script component whose constructor throws after it traced: each
+    // instance, the clone's too, runs it once.
+    public class ThrowingConstructorProbe : MonoBehaviour
+    {
+        public ThrowingConstructorProbe()
+        {
+            Trace.Add("ctor");
+            throw new System.InvalidOperationException("constructor boom");
+        }
+    }
 }
