@@ -176,6 +176,18 @@ std::vector<int> BenchValues()
     return values;
 }
 
+// The timed loops of one value per call and of their floor are functions
+// of their own, each starting a 64-byte code block (see NetworkBench.cmake):
+// a loop of a few dozen bytes runs about a quarter slower when it straddles
+// two blocks, and inside the bench's own function where it fell moved with
+// any change to the file. Here it depends on the function's own code only.
+__attribute__((noinline, aligned(64))) void SerializeEach(NetKit::BitStream& stream, std::vector<int>& values)
+{
+    BitStreamSerializer serializer(stream, false);
+    for (int& v : values)
+        serializer.Serialize(v);
+}
+
 void BM_BitStreamSerialize10k(benchmark::State& state)
 {
     std::vector<int> values = BenchValues();
@@ -183,9 +195,7 @@ void BM_BitStreamSerialize10k(benchmark::State& state)
     {
         NetKit::BitStream stream;
         stream.Write1(); // unaligned, as values usually are
-        BitStreamSerializer serializer(stream, false);
-        for (int& v : values)
-            serializer.Serialize(v);
+        SerializeEach(stream, values);
         benchmark::DoNotOptimize(stream.GetData());
     }
     state.SetBytesProcessed((int64_t)state.iterations() * kBenchValues * 4);
@@ -287,15 +297,18 @@ BENCHMARK(BM_BitStreamTransformStates10k)->Unit(benchmark::kMicrosecond);
 // position the call before stored, adds its width and stores it back, and
 // does nothing else. The next call's read waits for that store to be
 // forwarded, so the calls run one after the other at that latency.
+__attribute__((noinline, aligned(64))) size_t AddToPositionInMemory()
+{
+    volatile size_t position = 1;
+    for (int i = 0; i < kBenchValues; ++i)
+        position = position + 32;
+    return position;
+}
+
 void BM_PositionInMemory10k(benchmark::State& state)
 {
     for (auto _ : state)
-    {
-        volatile size_t position = 1;
-        for (int i = 0; i < kBenchValues; ++i)
-            position = position + 32;
-        benchmark::DoNotOptimize(position);
-    }
+        benchmark::DoNotOptimize(AddToPositionInMemory());
     state.SetBytesProcessed((int64_t)state.iterations() * kBenchValues * 4);
 }
 BENCHMARK(BM_PositionInMemory10k)->Unit(benchmark::kMicrosecond);

@@ -58,7 +58,7 @@ BitStream::HeldCursor BitStream::TakeHeld()
     m_HeldTake = takes.fetch_add(1, std::memory_order_relaxed) + 1;
     HeldCursor cursor;
     cursor.take = m_HeldTake.take;
-    cursor.fill = unsigned(m_BitsUsed % 8);
+    cursor.shift = 32 - unsigned(m_BitsUsed % 8);
     cursor.bits = m_BitsUsed;
     cursor.word = (uint64_t)m_Data[at] << 56;
     cursor.out = m_Data.data() + at;

@@ -87,7 +87,7 @@ public:
         uint64_t word = 0;
         uint8_t* out = nullptr;  // the byte holding the next bit
         uint8_t* last = nullptr; // the last place a word fits
-        unsigned fill = 0;       // the bits used of that byte
+        unsigned shift = 32;     // 32 less the bits used of that byte: where a value's top bit goes in a word
         size_t bits = 0;         // the stream's bit count
     };
     // Whether the cursor is the stream's state (nothing but its own writes
@@ -97,7 +97,8 @@ public:
     // (WriteFloat) of the value.
     void AppendHeld(HeldCursor& cursor, uint32_t value)
     {
-        const uint64_t bits = ((uint64_t)value << 32) >> cursor.fill;
+        // One shift puts the value below the partial byte's bits.
+        const uint64_t bits = (uint64_t)value << cursor.shift;
         uint64_t bytes = cursor.word | bits;
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         bytes = __builtin_bswap64(bytes);
