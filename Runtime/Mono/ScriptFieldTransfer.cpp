@@ -447,6 +447,49 @@ bool FieldHasSerializeField(MonoClass* klass, MonoClassField* field, const Commo
 // are new ones.
 // A field's name, type and offset are the runtime's for good once its class
 // is set up, and kept with it.
+// Values worked out once per managed class and kept until the next assembly
+// load, whose classes are new ones. An entry stays in place (the map holds
+// it by pointer), so a walk on another thread keeps a valid reference while
+// classes are added. A value is built outside the lock, since the runtime's
+// metadata calls take locks of their own; of two threads building one
+// class, the first entry is kept.
+template <class T> class PerClassValues
+{
+public:
+    template <class Build> static const T& Get(MonoClass* klass, Build build)
+    {
+        PerClassValues& values = Instance();
+        {
+            std::lock_guard<std::mutex> lock(values.m_Mutex);
+            auto found = values.m_Values.find(klass);
+            if (found != values.m_Values.end())
+                return *found->second;
+        }
+        std::unique_ptr<T> built = build();
+        std::lock_guard<std::mutex> lock(values.m_Mutex);
+        return *values.m_Values.emplace(klass, std::move(built)).first->second;
+    }
+
+private:
+    PerClassValues() { AddCommonClassesLoadedCallback(&Forget); }
+
+    static PerClassValues& Instance()
+    {
+        static PerClassValues* values = new PerClassValues();
+        return *values;
+    }
+
+    static void Forget(const CommonScriptingClasses&)
+    {
+        PerClassValues& values = Instance();
+        std::lock_guard<std::mutex> lock(values.m_Mutex);
+        values.m_Values.clear();
+    }
+
+    std::mutex m_Mutex;
+    std::unordered_map<MonoClass*, std::unique_ptr<T>> m_Values;
+};
+
 struct SerializedField
 {
     MonoClassField* field;
@@ -462,16 +505,6 @@ struct SerializedClassFields
     bool serializePrivate = false;
     std::vector<SerializedField> fields;
 };
-
-std::mutex s_SerializedFieldsMutex;
-std::unordered_map<MonoClass*, std::unique_ptr<SerializedClassFields>>* s_SerializedFields = nullptr;
-
-void ForgetSerializedFields(const CommonScriptingClasses&)
-{
-    std::lock_guard<std::mutex> lock(s_SerializedFieldsMutex);
-    if (s_SerializedFields)
-        s_SerializedFields->clear();
-}
 
 bool ClassHasSerializePrivateVariables(MonoClass* klass, const CommonScriptingClasses& common)
 {
@@ -505,28 +538,9 @@ std::unique_ptr<SerializedClassFields> ReadSerializedFields(MonoClass* klass, co
     return read;
 }
 
-// The entry stays in place until the next assembly load: the map holds it
-// by pointer, so a walk on another thread keeps a valid reference while
-// classes are added.
 const SerializedClassFields& SerializedFieldsOf(MonoClass* klass, const CommonScriptingClasses& common)
 {
-    {
-        std::lock_guard<std::mutex> lock(s_SerializedFieldsMutex);
-        if (!s_SerializedFields)
-        {
-            s_SerializedFields = new std::unordered_map<MonoClass*, std::unique_ptr<SerializedClassFields>>();
-            AddCommonClassesLoadedCallback(&ForgetSerializedFields);
-        }
-        auto found = s_SerializedFields->find(klass);
-        if (found != s_SerializedFields->end())
-            return *found->second;
-    }
-    // Read outside the lock: the runtime's metadata calls take locks of
-    // their own. Two threads reading one class keep the first entry.
-    std::unique_ptr<SerializedClassFields> read = ReadSerializedFields(klass, common);
-    std::lock_guard<std::mutex> lock(s_SerializedFieldsMutex);
-    auto inserted = s_SerializedFields->emplace(klass, std::move(read));
-    return *inserted.first->second;
+    return PerClassValues<SerializedClassFields>::Get(klass, [&] { return ReadSerializedFields(klass, common); });
 }
 
 // A new instance with its default constructor run.
@@ -1379,16 +1393,6 @@ struct ClassCopyPlan
     std::vector<FieldCopy> fields; // the bases' fields first, as walked
 };
 
-std::mutex s_CopyPlansMutex;
-std::unordered_map<MonoClass*, std::unique_ptr<ClassCopyPlan>>* s_CopyPlans = nullptr;
-
-void ForgetCopyPlans(const CommonScriptingClasses&)
-{
-    std::lock_guard<std::mutex> lock(s_CopyPlansMutex);
-    if (s_CopyPlans)
-        s_CopyPlans->clear();
-}
-
 // The engine value kind of a managed value class whose size matches the
 // engine's; none otherwise (the walk reports a mismatch itself).
 ValueKind QuietValueKind(MonoClass* klass, const CommonScriptingClasses& c)
@@ -1560,26 +1564,18 @@ bool PlanClass(MonoClass* klass, const CommonScriptingClasses& c, std::vector<Fi
     return true;
 }
 
-const ClassCopyPlan& CopyPlanOf(MonoClass* klass, const CommonScriptingClasses& common)
+std::unique_ptr<ClassCopyPlan> BuildCopyPlan(MonoClass* klass, const CommonScriptingClasses& common)
 {
-    {
-        std::lock_guard<std::mutex> lock(s_CopyPlansMutex);
-        if (!s_CopyPlans)
-        {
-            s_CopyPlans = new std::unordered_map<MonoClass*, std::unique_ptr<ClassCopyPlan>>();
-            AddCommonClassesLoadedCallback(&ForgetCopyPlans);
-        }
-        auto found = s_CopyPlans->find(klass);
-        if (found != s_CopyPlans->end())
-            return *found->second;
-    }
     std::unique_ptr<ClassCopyPlan> plan(new ClassCopyPlan);
     plan->direct = PlanClass(klass, common, plan->fields, 0);
     if (!plan->direct)
         plan->fields.clear();
-    std::lock_guard<std::mutex> lock(s_CopyPlansMutex);
-    auto inserted = s_CopyPlans->emplace(klass, std::move(plan));
-    return *inserted.first->second;
+    return plan;
+}
+
+const ClassCopyPlan& CopyPlanOf(MonoClass* klass, const CommonScriptingClasses& common)
+{
+    return PerClassValues<ClassCopyPlan>::Get(klass, [&] { return BuildCopyPlan(klass, common); });
 }
 
 // The string a write and read of text leave: a null string reads back
