@@ -283,6 +283,12 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
     // over its whole text gives, through wrapping, colour codes and trimming.
     EXPECT_NE(std::string::npos, output.find("PopupsProbe console layout by lines equals one pass True wrapped True trimmed True"))
         << output;
+    // The console sets its label from the lines it held once, hidden when
+    // asked and shown at the frame's end, to what appending and trimming
+    // them one at a time gives.
+    EXPECT_NE(std::string::npos,
+              output.find("PopupsProbe console held lines as appended one at a time True label untouched while held True kept 100\n"))
+        << output;
     EXPECT_NE(std::string::npos, output.find("ConfirmPopup: the typed code is no number; refused, length 4")) << output;
     EXPECT_NE(std::string::npos, output.find("SixSlotCardPanel: no slot 6")) << output;
     float gone = 0;

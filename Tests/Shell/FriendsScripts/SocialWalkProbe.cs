@@ -672,6 +672,8 @@ public class SocialWalkProbe : MonoBehaviour
             // The debug console's kept lines, shown or not: how many, and
             // whether one holds the named text.
             DebugConsole console = DebugConsole.Instance();
+            if (console != null)
+                console.Flush();
             UITextWidget kept = console != null ? console.label : null;
             string all = kept != null ? kept.Text ?? "" : "";
             int count = all.Split(new char[] { '\n' }, System.StringSplitOptions.RemoveEmptyEntries).Length;

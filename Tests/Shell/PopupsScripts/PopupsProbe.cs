@@ -146,6 +146,9 @@ public class PopupsProbe : MonoBehaviour
         IEnumerator console = ConsoleLayout();
         while (console.MoveNext())
             yield return console.Current;
+        IEnumerator held = ConsoleHeldLines();
+        while (held.MoveNext())
+            yield return held.Current;
     }
 
     // The kit's console label lays its growing, trimmed text out a line at a
@@ -187,6 +190,7 @@ public class PopupsProbe : MonoBehaviour
             }
             if (i % 37 != 36 && i != 129)
                 continue;
+            console.Flush();
             string byLines = label.GetLayoutText();
             Vector2 sizeByLines = label.GetUnitSize();
             label.SetMaxLines(1000000);
@@ -203,6 +207,72 @@ public class PopupsProbe : MonoBehaviour
             yield return null;
         }
         Log("console layout by lines equals one pass " + same + " wrapped " + wrapped + " trimmed " + trimmed);
+    }
+
+    // The kit's console holds what is appended and sets its label from the
+    // held lines once: when asked while its window is hidden (a hidden
+    // console leaves its label alone, frames later too), at the frame's end
+    // while the window is shown. What the label then holds and how it lays
+    // out is what setting and trimming the same lines one at a time gives (a
+    // copy of the kit's label set so, line by line), through bursts from none
+    // to more lines than the console keeps, wrapped lines, colour codes,
+    // escaped and empty lines among them, and bursts of one display line
+    // each, where the console keeps exactly the last 100 it held.
+    IEnumerator ConsoleHeldLines()
+    {
+        DebugConsole console = DebugConsole.Instance();
+        UITextWidget label = console != null ? console.label : null;
+        if (label == null || console.panel == null)
+        {
+            Log("console held lines: no console in the start scene");
+            yield break;
+        }
+        console.Flush();
+        GameObject copy = (GameObject)Instantiate(label.gameObject);
+        copy.transform.parent = label.transform.parent;
+        copy.transform.localScale = label.transform.localScale;
+        UITextWidget oneAtATime = copy.GetComponent<UITextWidget>();
+        oneAtATime.SetText(label.Text);
+        string words = "a burst of lines while the window is hidden sets the label once when it is asked to ";
+        int[] bursts = { 1, 7, 0, 40, 99, 100, 101, 150, 100, 3, 2, 130, 5 };
+        bool same = true, untouched = true;
+        int n = 0;
+        for (int b = 0; b < bursts.Length; ++b)
+        {
+            // The last three bursts are logged with the window shown.
+            bool shown = b >= bursts.Length - 3;
+            bool single = b == 5 || b == 7 || b == 8;
+            console.panel.gameObject.SetActive(shown);
+            string before = label.Text;
+            for (int i = 0; i < bursts[b]; ++i, ++n)
+            {
+                string[] kinds = { words + words + n, "[ff4040]red[-] and [40ff40]green[-] " + n, "escaped\\nbreak " + n,
+                                   "\n\nafter two empty lines " + n, n.ToString() };
+                string line = "00:00:" + (n % 60).ToString("00") + ": " + (single ? "single " + n : kinds[n % kinds.Length]) + "\n";
+                console.Append(line);
+                oneAtATime.SetText(oneAtATime.Text + line);
+                oneAtATime.SetText(DebugConsole.TrimToLines(oneAtATime.Text, oneAtATime.GetLayoutText(), DebugConsole.MaxLines));
+            }
+            untouched = untouched && ReferenceEquals(before, label.Text);
+            yield return null;
+            if (!shown)
+            {
+                untouched = untouched && ReferenceEquals(before, label.Text);
+                console.Flush();
+            }
+            if (!string.Equals(label.Text, oneAtATime.Text, StringComparison.Ordinal) ||
+                !string.Equals(label.GetLayoutText(), oneAtATime.GetLayoutText(), StringComparison.Ordinal) ||
+                label.GetUnitSize() != oneAtATime.GetUnitSize())
+            {
+                same = false;
+                Log("console held lines differ after burst " + b + " (" + bursts[b] + " lines): " +
+                    label.Text.Length + " against " + oneAtATime.Text.Length);
+            }
+        }
+        console.panel.gameObject.SetActive(false);
+        Destroy(copy);
+        Log("console held lines as appended one at a time " + same + " label untouched while held " + untouched +
+            " kept " + label.GetLayoutText().Split(new char[] { '\n' }, StringSplitOptions.RemoveEmptyEntries).Length);
     }
 
     static IEnumerator WaitFor(Func<bool> condition, int frames)

@@ -4,13 +4,20 @@ using KorvaEngine;
 
 // A level script for the debug console: lines logged before any console
 // exists are lost, lines logged while it has no label wait and appear in
-// order at its start, and typed commands echo, refuse bad levels and clear.
+// order at its start, and typed commands echo, refuse bad levels and clear
+// (also the lines the label has not shown yet). Lines logged in a frame are
+// on the shown label by the next.
 public class ConsoleProbe : MonoBehaviour
 {
     DebugConsole m_Console;
     UITextEntry m_Entry;
 
-    static string Shown(UITextWidget label) { return label.Text.Replace("\n", "|"); }
+    // The label's text with the lines held until the frame's end set now.
+    string Shown()
+    {
+        m_Console.Flush();
+        return m_Console.label.Text.Replace("\n", "|");
+    }
 
     void Awake()
     {
@@ -44,20 +51,22 @@ public class ConsoleProbe : MonoBehaviour
         Console.WriteLine("ConsoleProbe: lost " + !shown.Contains("before any console") + " order " +
                           (shown.IndexOf("waiting one") >= 0 && shown.IndexOf("waiting one") < shown.IndexOf("waiting two")) +
                           " timed colour " + shown.Contains(DebugConsole.ColourA));
+        DebugConsole.Log("held before clear");
         Type("clear");
-        Console.WriteLine("ConsoleProbe: after clear " + Shown(label).Substring(8) + " entry '" + m_Entry.GetText() + "'");
+        Console.WriteLine("ConsoleProbe: after clear " + Shown().Substring(8) + " entry '" + m_Entry.GetText() + "'");
         Type("clear");
         Type("level");
         Type("level -1");
         Type(DebugConsole.LevelCommand + " " + Application.levelCount);
         Type("bogus word");
-        Console.WriteLine("ConsoleProbe: lines " + Shown(label).Replace(DebugConsole.ColourEnd, "").Replace(DebugConsole.EchoPrefix, "> ")
+        Console.WriteLine("ConsoleProbe: lines " + Shown().Replace(DebugConsole.ColourEnd, "").Replace(DebugConsole.EchoPrefix, "> ")
                                                      .Replace(DebugConsole.ErrorPrefix, "! "));
         m_Entry.SetText("   ");
         m_Console.RunCommand();
         Console.WriteLine("ConsoleProbe: blanks keep '" + m_Entry.GetText() + "'");
         for (int i = 0; i < 150; ++i)
             DebugConsole.Log("line " + i);
+        yield return null;
         string[] lines = label.Text.Split(new char[] { '\n' }, StringSplitOptions.RemoveEmptyEntries);
         Console.WriteLine("ConsoleProbe: kept " + lines.Length + " first " + lines[0].Substring(10) + " last " + lines[lines.Length - 1].Substring(10));
         Application.Quit();

@@ -178,6 +178,7 @@ public class ScreenStackProbe : MonoBehaviour
         AssetLoader.Instance().LoadAsync("English", CardStarsView.PictureApply(entryPicture, null, "English"));
         bool entryShown = entryPicture.gameObject.activeSelf;
         AssetLoader.Instance().LoadAsync("Textures/NoSuchIcon", CardStarsView.PictureApply(entryPicture, null, "Textures/NoSuchIcon"));
+        console.Flush();
         string consoleText = console.label.Text;
         Say("item panels card shown " + cardShown + " then " + (cardPanel.picture.GetTexture() != null) +
             " card line " + consoleText.Contains(TextureApply.FailurePrefix + "101" + TextureApply.FailureSuffix) +
@@ -188,12 +189,14 @@ public class ScreenStackProbe : MonoBehaviour
         // The reward table's card and item entries load their pictures with
         // one callback: a texture shows; a picture that shows nothing writes
         // the pictures' shared line with the entry's identifier, for either kind.
+        console.Flush();
         console.label.SetText("");
         RewardTableItem tableItem = new GameObject("Reward Table Item").AddComponent<RewardTableItem>();
         tableItem.iconWidget = new GameObject("Reward Table Icon").AddComponent<UITextureWidget>();
         tableItem.entry = GameJson.JsonText.Parse("{\"" + ProtocolNames.Rewards.TableId + "\":\"313\"}");
         AssetLoader.Instance().LoadAsync("UIText/PixelFontSheet", tableItem.PictureApply("UIText/PixelFontSheet"));
         bool tableShown = tableItem.iconWidget.GetTexture() != null;
+        console.Flush();
         string tableLinesAfterTexture = console.label.Text;
         tableItem.Setup(GameJson.JsonText.Parse("{\"" + ProtocolNames.Rewards.TableKind + "\":\"" + ProtocolNames.Rewards.TableKindCard +
                                                 "\",\"" + ProtocolNames.Rewards.TableId + "\":\"990001\"}"), 0, "list", null);
@@ -203,6 +206,7 @@ public class ScreenStackProbe : MonoBehaviour
         PointCardShopEntry goods = new GameObject("Goods Entry").AddComponent<PointCardShopEntry>();
         goods.cardPicture = new GameObject("Goods Picture").AddComponent<UITextureWidget>();
         goods.Init(GameJson.JsonText.Parse("{\"" + ProtocolNames.Shops.PointCard + "\":\"990003\"}"), null, 0);
+        console.Flush();
         string tableText = console.label.Text;
         Say("reward table picture shown " + tableShown + " silent " + !tableLinesAfterTexture.Contains(TextureApply.FailurePrefix) +
             " then " + (tableItem.iconWidget.GetTexture() != null) +

@@ -9,6 +9,12 @@ using KorvaEngine;
 // typed commands. Without a console object in the scene a log call costs one
 // lookup and nothing is kept. Lines never go to the engine's log, so nothing
 // a script logs here leaves the device.
+//
+// A logged line is held, not laid out: the label is set from the held lines
+// once in a frame while it is shown, and when asked (Flush). A burst of lines
+// in one frame thus costs one layout of the label, and a hidden console lays
+// nothing out; what the label shows is what setting and trimming it line by
+// line gives.
 public class DebugConsole : MonoBehaviour
 {
     public const string ObjectName = "LogWindow";
@@ -40,6 +46,14 @@ public class DebugConsole : MonoBehaviour
     static DebugConsole instance;
     static bool lookedUp;
     static List<string> pending = new List<string>();
+
+    // The lines appended since the label was last set, oldest first, no more
+    // than the trim could keep of them; `heldCounted` of them hold a display
+    // line, and `heldReplaces` is set when older ones were let go, since then
+    // nothing of the label's text survives the trim either.
+    [NonSerialized] Queue<string> held = new Queue<string>();
+    [NonSerialized] int heldCounted;
+    [NonSerialized] bool heldReplaces;
 
     public static DebugConsole Instance()
     {
@@ -87,16 +101,71 @@ public class DebugConsole : MonoBehaviour
             pending.Add(line);
     }
 
+    // Adds one finished line; the label shows it from its next setting.
     public void Append(string line)
     {
-        label.SetText(label.Text + line);
-        label.SetText(TrimToLines(label.Text, label.GetLayoutText(), MaxLines));
+        line = line ?? "";
+        held.Enqueue(line);
+        if (HasDisplayLine(line))
+            ++heldCounted;
+        // When the lines after the oldest held one make a full console on
+        // their own, the trim would cut the oldest and all before it.
+        while (heldCounted - (HasDisplayLine(held.Peek()) ? 1 : 0) >= MaxLines)
+        {
+            if (HasDisplayLine(held.Dequeue()))
+                --heldCounted;
+            heldReplaces = true;
+        }
     }
+
+    // Whether a line holds a display line of its own: a character that is no
+    // line break once the label has turned its escapes into breaks.
+    static bool HasDisplayLine(string line)
+    {
+        for (int i = 0; i < line.Length; ++i)
+        {
+            char c = line[i];
+            if (c == '\\' && i + 1 < line.Length && line[i + 1] == 'n')
+                ++i;
+            else if (c != '\n')
+                return true;
+        }
+        return false;
+    }
+
+    // Sets the label to its text followed by the held lines and trims it to
+    // the last display lines, as appending them one at a time would. Without
+    // a label the held lines are dropped.
+    public void Flush()
+    {
+        if (held.Count == 0 && !heldReplaces)
+            return;
+        if (label != null)
+        {
+            StringBuilder text = new StringBuilder();
+            if (!heldReplaces)
+                text.Append(label.Text);
+            foreach (string line in held)
+                text.Append(line);
+            label.SetText(text.ToString());
+            label.SetText(TrimToLines(label.Text, label.GetLayoutText(), MaxLines));
+        }
+        DropHeld();
+    }
+
+    void DropHeld()
+    {
+        held.Clear();
+        heldCounted = 0;
+        heldReplaces = false;
+    }
+
+    bool Shown() { return label != null && label.gameObject.activeInHierarchy; }
 
     // The text without its oldest display lines beyond `max` (display lines
     // are the non-empty pieces of the laid-out text, so a wrapped line counts
     // as several), without leading white space.
-    // Every line logged lays the label out and comes here, so the display
+    // Every setting of the label lays it out and comes here, so the display
     // lines are counted in place, a line break to the next (the runtime's
     // search for a character is far quicker than a loop over the text), and
     // only the ones that go are cut out of the laid-out text; the text is cut
@@ -151,12 +220,22 @@ public class DebugConsole : MonoBehaviour
 
     void Update()
     {
+        if (held.Count > 0 && Shown())
+            Flush();
         if (label == null || scrollBar == null)
             return;
         double h = label.GetUnitSize().y;
         double s = label.transform.localScale.y;
         double v = scrollBar.GetValue();
         label.transform.localPosition = new Vector3(0f, (float)((WindowHeight - h * s) * v), 0f);
+    }
+
+    // Lines logged after the frame's updates (by coroutines and later
+    // updates) are set at the frame's end, not a frame later.
+    void LateUpdate()
+    {
+        if (held.Count > 0 && Shown())
+            Flush();
     }
 
     // Called by the command entry when the user submits the typed text.
@@ -181,6 +260,7 @@ public class DebugConsole : MonoBehaviour
                 panel.gameObject.SetActive(true);
             break;
         case ClearCommand:
+            DropHeld();
             if (label != null)
                 label.SetText("");
             break;
