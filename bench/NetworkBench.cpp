@@ -356,7 +356,8 @@ BENCHMARK(BM_ByteCopy10k)->Unit(benchmark::kMicrosecond);
 // round also times that adding loop, and the figure is the median of the
 // ratios of the rounds run at full speed (their adding loop within a tenth
 // of the fastest); the median of every round's ratio is shown beside it,
-// with the share of rounds at full speed.
+// with the share of rounds at full speed and the adding loop's fastest
+// time, which tells whether the run reached full speed at all.
 double ElapsedSeconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -431,6 +432,10 @@ void BM_BitStreamSerialize10kOverByteCopy(benchmark::State& state)
     state.counters["ratio"] = Median(fullSpeedRatios);
     state.counters["ratio_all_rounds"] = Median(ratios);
     state.counters["full_speed_share"] = double(fullSpeedRatios.size()) / double(rounds.size());
+    // The adding loop's fastest time: about 3.1 us at full speed on this
+    // machine, about 5.9 us on a core that never reached it in this run,
+    // whose ratio is then that of the slower speed.
+    state.counters["probe_us"] = fastest * 1e6;
     state.counters["serialize_us"] = Median(serializes) * 1e6;
     state.counters["copy_us"] = Median(copies) * 1e6;
 }
