@@ -348,10 +348,10 @@ BENCHMARK(BM_ByteCopy10k)->Unit(benchmark::kMicrosecond);
 // This machine's cores run for seconds at a time at about half speed (a
 // loop that only adds to a number in memory takes 5.9 us, then 3.1 us in
 // the same process; the same binary gives 19 us or 10 us for the values),
-// and the two sides do not slow down alike: the copy, bound by memory, by
-// about a third, the writes, bound by how many instructions a cycle the
-// core issues, by half. So two cases timed one after the other measure the
-// core's speed as much as the code. Here the two sides alternate in short
+// and the two sides do not slow down alike: the copy, bound by memory,
+// takes a fifth to a half longer, the writes, bound by the core's integer
+// units, nearly twice as long. So two cases timed one after the other
+// measure the core's speed as much as the code. Here the two sides alternate in short
 // rounds (each about 0.2 ms, which goes first switching every round), each
 // round also times that adding loop, and the figure is the median of the
 // ratios of the rounds run at full speed (their adding loop within a tenth
