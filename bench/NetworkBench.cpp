@@ -7,10 +7,13 @@
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "BenchIterations.h"
 #include "Platform/Network/NetPeer.h"
 #include "Runtime/Networking/BitStreamSerializer.h"
 
@@ -188,16 +191,20 @@ __attribute__((noinline, aligned(64))) void SerializeEach(NetKit::BitStream& str
         serializer.Serialize(v);
 }
 
+// One stream of the values, one value per call, as a sender makes it.
+void SerializeEachIntoNewStream(std::vector<int>& values)
+{
+    NetKit::BitStream stream;
+    stream.Write1(); // unaligned, as values usually are
+    SerializeEach(stream, values);
+    benchmark::DoNotOptimize(stream.GetData());
+}
+
 void BM_BitStreamSerialize10k(benchmark::State& state)
 {
     std::vector<int> values = BenchValues();
     for (auto _ : state)
-    {
-        NetKit::BitStream stream;
-        stream.Write1(); // unaligned, as values usually are
-        SerializeEach(stream, values);
-        benchmark::DoNotOptimize(stream.GetData());
-    }
+        SerializeEachIntoNewStream(values);
     state.SetBytesProcessed((int64_t)state.iterations() * kBenchValues * 4);
 }
 BENCHMARK(BM_BitStreamSerialize10k)->Unit(benchmark::kMicrosecond);
@@ -313,25 +320,130 @@ void BM_PositionInMemory10k(benchmark::State& state)
 }
 BENCHMARK(BM_PositionInMemory10k)->Unit(benchmark::kMicrosecond);
 
+// The values' bytes copied into a new buffer.
+void CopyIntoNewBuffer(const std::vector<int>& values)
+{
+    const size_t bytes = values.size() * 4;
+    // The copy starts at the source's offset within 64 bytes: the library's
+    // copy of 40 KB is about 15 times slower when the two addresses differ
+    // by 16 modulo 32, as this process's operator new and the values'
+    // vector may place them, which would make the floor a measure of the
+    // two buffers' placement.
+    std::vector<uint8_t> out(bytes + 64);
+    uint8_t* start = out.data() + ((uintptr_t(values.data()) - uintptr_t(out.data())) & 63);
+    std::memcpy(start, values.data(), bytes);
+    benchmark::DoNotOptimize(start);
+}
+
 void BM_ByteCopy10k(benchmark::State& state)
 {
     std::vector<int> values = BenchValues();
-    const size_t bytes = values.size() * 4;
     for (auto _ : state)
-    {
-        // The copy starts at the source's offset within 64 bytes: the
-        // library's copy of 40 KB is about 15 times slower when the two
-        // addresses differ by 16 modulo 32, as this process's operator new
-        // and the values' vector may place them, which would make the floor
-        // a measure of the two buffers' placement.
-        std::vector<uint8_t> out(bytes + 64);
-        uint8_t* start = out.data() + ((uintptr_t(values.data()) - uintptr_t(out.data())) & 63);
-        std::memcpy(start, values.data(), bytes);
-        benchmark::DoNotOptimize(start);
-    }
+        CopyIntoNewBuffer(values);
     state.SetBytesProcessed((int64_t)state.iterations() * kBenchValues * 4);
 }
 BENCHMARK(BM_ByteCopy10k)->Unit(benchmark::kMicrosecond);
+
+// One value per call against the byte copy, as one figure that holds still.
+// This machine's cores run for seconds at a time at about half speed (a
+// loop that only adds to a number in memory takes 5.9 us, then 3.1 us in
+// the same process; the same binary gives 19 us or 10 us for the values),
+// and the two sides do not slow down alike: the copy, bound by memory,
+// takes a fifth to a half longer, the writes, bound by the core's integer
+// units, nearly twice as long. So two cases timed one after the other
+// measure the core's speed as much as the code. Here the two sides alternate in short
+// rounds (each about 0.2 ms, which goes first switching every round), each
+// round also times that adding loop, and the figure is the median of the
+// ratios of the rounds run at full speed (their adding loop within a tenth
+// of the fastest); the median of every round's ratio is shown beside it,
+// with the share of rounds at full speed and the adding loop's fastest
+// time, which tells whether the run reached full speed at all.
+double ElapsedSeconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double Median(std::vector<double> figures)
+{
+    if (figures.empty())
+        return 0;
+    std::nth_element(figures.begin(), figures.begin() + figures.size() / 2, figures.end());
+    return figures[figures.size() / 2];
+}
+
+void BM_BitStreamSerialize10kOverByteCopy(benchmark::State& state)
+{
+    const int kSerializesPerRound = 8, kCopiesPerRound = 64;
+    std::vector<int> values = BenchValues();
+    auto serializeSide = [&values] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSerializesPerRound; ++i)
+            SerializeEachIntoNewStream(values);
+        return ElapsedSeconds(start) / kSerializesPerRound;
+    };
+    auto copySide = [&values] {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCopiesPerRound; ++i)
+            CopyIntoNewBuffer(values);
+        return ElapsedSeconds(start) / kCopiesPerRound;
+    };
+    auto speedProbe = [] {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(AddToPositionInMemory());
+        return ElapsedSeconds(start);
+    };
+    struct Round
+    {
+        double serialize, copy, probe;
+    };
+    std::vector<Round> rounds;
+    bool serializeFirst = true;
+    for (auto _ : state)
+    {
+        Round round;
+        round.probe = speedProbe();
+        if (serializeFirst)
+        {
+            round.serialize = serializeSide();
+            round.copy = copySide();
+        }
+        else
+        {
+            round.copy = copySide();
+            round.serialize = serializeSide();
+        }
+        round.probe = std::min(round.probe, speedProbe());
+        serializeFirst = !serializeFirst;
+        rounds.push_back(round);
+    }
+    double fastest = 1e30;
+    for (const Round& round : rounds)
+        fastest = std::min(fastest, round.probe);
+    std::vector<double> ratios, fullSpeedRatios, serializes, copies;
+    for (const Round& round : rounds)
+    {
+        ratios.push_back(round.serialize / round.copy);
+        if (round.probe > fastest * 1.1)
+            continue;
+        fullSpeedRatios.push_back(round.serialize / round.copy);
+        serializes.push_back(round.serialize);
+        copies.push_back(round.copy);
+    }
+    state.counters["ratio"] = Median(fullSpeedRatios);
+    state.counters["ratio_all_rounds"] = Median(ratios);
+    state.counters["full_speed_share"] = double(fullSpeedRatios.size()) / double(rounds.size());
+    // The adding loop's fastest time: about 3.1 us at full speed on this
+    // machine, about 5.9 us on a core that never reached it in this run,
+    // whose ratio is then that of the slower speed.
+    state.counters["probe_us"] = fastest * 1e6;
+    state.counters["serialize_us"] = Median(serializes) * 1e6;
+    state.counters["copy_us"] = Median(copies) * 1e6;
+}
+// 10,000 rounds (about three seconds), so that some run at full speed; one
+// round in the test command's single run.
+BENCHMARK(BM_BitStreamSerialize10kOverByteCopy)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(KorvaBenchIterations(10000));
 } // namespace
 
 BENCHMARK_MAIN();
