@@ -1363,7 +1363,7 @@ template <class TransferFunction> void TransferScriptFields(TransferFunction& tr
 // serialised field of the class (and of its walked bases) is of a kind whose
 // written, read and remapped result is plain to reproduce; each field then
 // ends as those three walks would leave it. Any other kind (nested classes,
-// curves, gradients, styles, enums the walk rejects) keeps the walks.
+// gradients, styles, enums the walk rejects) keeps the walks.
 enum CopyKind
 {
     kCopyBytes,     // size bytes in place (numbers, engine values, enums)
@@ -1371,7 +1371,8 @@ enum CopyKind
     kCopyString,    // a null string becomes an empty one
     kCopyReference, // an engine object's wrapper, remapped
     kCopyArray,     // a one-dimensional array of the element kind
-    kCopyList       // a core-library list of the element kind
+    kCopyList,      // a core-library list of the element kind
+    kCopyCurve      // a curve's keys and wrap modes into the copy's own curve
 };
 
 struct FieldCopy
@@ -1382,7 +1383,7 @@ struct FieldCopy
     uint32_t size;              // kCopyBytes; an array's element size
     ElementKind element;        // arrays and lists
     MonoClass* elementClass;    // arrays and lists
-    MonoClass* listClass;       // lists
+    MonoClass* objectClass;     // lists and curves: the class made for a null field
     MonoClassField* itemsField; // lists
     MonoClassField* sizeField;  // lists
 };
@@ -1504,7 +1505,13 @@ bool PlanField(const SerializedField& serialized, MonoClass* walked, const Commo
         MonoClass* klass = mono_class_from_mono_type(serialized.type);
         if (!klass || (c.multicastDelegate && mono_class_is_subclass_of(klass, c.multicastDelegate, false)))
             return true;
-        if (klass == c.animationCurve || klass == c.gradient || klass == c.guiStyle || klass == c.rectOffset)
+        if (klass == c.animationCurve)
+        {
+            copy.kind = kCopyCurve;
+            copy.objectClass = klass;
+            break;
+        }
+        if (klass == c.gradient || klass == c.guiStyle || klass == c.rectOffset)
             return false;
         if (GetClassIDForScriptingClass(klass) != -1)
         {
@@ -1523,8 +1530,8 @@ bool PlanField(const SerializedField& serialized, MonoClass* walked, const Commo
         {
             copy.kind = kCopyList;
             copy.itemsField = GetListItemsField(serialized.code, serialized.type);
-            copy.listClass = mono_class_from_mono_type(serialized.type);
-            copy.sizeField = copy.listClass ? ListSizeField(copy.listClass) : nullptr;
+            copy.objectClass = mono_class_from_mono_type(serialized.type);
+            copy.sizeField = copy.objectClass ? ListSizeField(copy.objectClass) : nullptr;
             if (!copy.itemsField || !copy.sizeField)
                 return true;
             arrayClass = mono_class_from_mono_type(mono_field_get_type(copy.itemsField));
@@ -1667,10 +1674,10 @@ void CopyArrayField(ReferenceRemapper& remapper, const FieldCopy& copy, const He
     // A list field holds a list on both sides afterwards, as after the walks.
     ScriptFieldContext fromContext{&from, nullptr, false, nullptr, 0};
     ScriptFieldContext toContext{&to, nullptr, false, nullptr, 0};
-    HeldObject fromList(GetOrCreateFieldObject(fromContext, copy.field, copy.listClass));
+    HeldObject fromList(GetOrCreateFieldObject(fromContext, copy.field, copy.objectClass));
     if (!fromList.Get())
         return;
-    HeldObject toList(GetOrCreateFieldObject(toContext, copy.field, copy.listClass));
+    HeldObject toList(GetOrCreateFieldObject(toContext, copy.field, copy.objectClass));
     if (!toList.Get())
         return;
     HeldObject array(GetReferenceField(fromList.Get(), copy.itemsField));
@@ -1687,6 +1694,27 @@ void CopyArrayField(ReferenceRemapper& remapper, const FieldCopy& copy, const He
     SetReferenceField(toList.Get(), copy.itemsField, made);
     SetIntField(toList.Get(), copy.sizeField, count);
     SetReferenceField(to.Get(), copy.field, toList.Get());
+}
+
+// Both fields hold a curve afterwards (one made for a null field, the source's
+// first, as the write and read passes make them), each its own. The copy's
+// curve takes the source's keys and wrap modes with its evaluation caches
+// reset, as reading what was written leaves it; a source curve without a
+// native curve gives a default one, and a copy's curve without one takes
+// nothing.
+void CopyCurveField(const FieldCopy& copy, const HeldObject& from, const HeldObject& to)
+{
+    ScriptFieldContext fromContext{&from, nullptr, false, nullptr, 0};
+    ScriptFieldContext toContext{&to, nullptr, false, nullptr, 0};
+    HeldObject fromCurve(GetOrCreateFieldObject(fromContext, copy.field, copy.objectClass));
+    MonoObject* toCurve = GetOrCreateFieldObject(toContext, copy.field, copy.objectClass);
+    AnimationCurve* (*curveOf)(ScriptingObjectPtr) = s_RecordAccess ? s_RecordAccess->curveOf : nullptr;
+    AnimationCurve* target = toCurve && curveOf ? curveOf(toCurve) : nullptr;
+    if (!target)
+        return;
+    const AnimationCurve* source = fromCurve.Get() ? curveOf(fromCurve.Get()) : nullptr;
+    *target = source ? *source : AnimationCurve();
+    target->ResetCaches();
 }
 
 void CopyFields(ReferenceRemapper& remapper, const ClassCopyPlan& plan, const HeldObject& from, const HeldObject& to)
@@ -1717,6 +1745,9 @@ void CopyFields(ReferenceRemapper& remapper, const ClassCopyPlan& plan, const He
         case kCopyArray:
         case kCopyList:
             CopyArrayField(remapper, copy, from, to, threaded);
+            break;
+        case kCopyCurve:
+            CopyCurveField(copy, from, to);
             break;
         }
     }

@@ -46,8 +46,9 @@ void TransferScriptInstance(ReferenceRemapper& transfer, ScriptingObjectPtr inst
 // copy's instance, leaving each field as a write, a read and a remap would
 // (references to remapped objects point at their copies), when every field
 // of the class is of a kind that allows it: numbers, bools, strings, enums,
-// engine values, references to engine objects, and arrays and lists of
-// those. Other classes keep the three walks.
+// engine values, references to engine objects, arrays and lists of those,
+// and animation curves (each copy's curve its own). Other classes keep the
+// three walks.
 bool CanCopyScriptInstanceDirectly(ScriptingClassPtr klass);
 // False (and nothing copied) when the class cannot be copied directly.
 bool CopyScriptInstanceDirectly(ReferenceRemapper& remapper, ScriptingObjectPtr from, ScriptingObjectPtr to,

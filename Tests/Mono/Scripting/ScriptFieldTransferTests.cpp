@@ -760,11 +760,14 @@ TEST(ScriptFieldTransfer, CloneEndsWithTheFieldsTheWalksGive)
         bool described; // a text form of a constructed instance, and a game-object field
         bool outside;   // references to a script on a game object outside the clone
     };
-    const Case cases[] = {{"DirectCopyKinds", true, true, true, false},   {"DirectCopyKinds", false, true, true, false},
-                          {"ListCapacity", true, true, false, false},     {"FieldLayout", true, true, false, false},
-                          {"AllFieldKinds", true, false, true, false},    {"AllFieldKinds", false, false, true, false},
-                          {"DirectCopyDerived", true, true, true, false}, {"DirectCopyDerived", true, true, true, true},
-                          {"DirectCopyDerived", false, true, true, false}};
+    const Case cases[] = {
+        {"DirectCopyKinds", true, true, true, false},    {"DirectCopyKinds", false, true, true, false},
+        {"ListCapacity", true, true, false, false},      {"FieldLayout", true, true, false, false},
+        {"AllFieldKinds", true, false, true, false},     {"AllFieldKinds", false, false, true, false},
+        {"DirectCopyDerived", true, true, true, false},  {"DirectCopyDerived", true, true, true, true},
+        {"DirectCopyDerived", false, true, true, false}, {"DirectCopyCurves", true, true, true, false},
+        {"DirectCopyCurves", false, true, true, false},  {"CurveField", true, true, false, false},
+        {"CurveField", false, true, false, false}};
     struct MapClone : GenerateIDFunctor
     {
         std::vector<std::pair<int32_t, int32_t>> pairs;
@@ -814,7 +817,11 @@ TEST(ScriptFieldTransfer, CloneEndsWithTheFieldsTheWalksGive)
         else
         {
             const std::string constructed = c.described ? Describe(walked) : std::string();
+            // The clone leaves its source as the write pass does (objects
+            // made for null fields there too).
+            const std::string sourceAfterClone = Describe(source);
             EXPECT_EQ(0u, ReadFields(walked, WriteFields(source)));
+            EXPECT_EQ(sourceAfterClone, Describe(source));
             TransferScriptInstance(remapper, walked->GetInstance(), walked->GetScriptClass());
             const std::string copied = Describe(cloned);
             EXPECT_EQ(Describe(walked), copied);
@@ -824,6 +831,15 @@ TEST(ScriptFieldTransfer, CloneEndsWithTheFieldsTheWalksGive)
                 EXPECT_NE(constructed, copied);
                 EXPECT_NE(std::string::npos, copied.find("GameObject#" + std::to_string(copy->GetInstanceID())))
                     << copied;
+            }
+            if (c.script == std::string("DirectCopyCurves"))
+            {
+                // Each curve of the copy is its own, also where the source's
+                // two fields share one.
+                ScriptingArgumentList arguments;
+                arguments.AddObject(source->GetInstance());
+                EXPECT_FALSE(UnboxBool(CallOn(cloned, "SharesCurvesWith", &arguments)));
+                EXPECT_NE(std::string::npos, copied.find("|False|")) << copied;
             }
             if (farScript)
             {

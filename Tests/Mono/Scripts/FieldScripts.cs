@@ -383,6 +383,65 @@ namespace KorvaTests
         }
     }
 
+    // Curve fields beside other kinds a clone copies straight across: one
+    // made by the constructor (as a tween's), one left null until a pass
+    // fills it, and one that Fill points at the same curve as the first.
+    public class DirectCopyCurves : MonoBehaviour
+    {
+        public int number;
+        public AnimationCurve made = new AnimationCurve(new Keyframe(0, 0), new Keyframe(1, 1));
+        public AnimationCurve missing;
+        public AnimationCurve twin;
+        public GameObject owner;
+        public List<float> floats;
+
+        public void Fill()
+        {
+            number = 3;
+            made = new AnimationCurve(new Keyframe(0.5f, -1, float.PositiveInfinity, 0), new Keyframe(0, 1, 2, 3),
+                                      new Keyframe(2, float.NaN, 0.25f, -0.25f));
+            made.preWrapMode = WrapMode.PingPong;
+            made.postWrapMode = WrapMode.Loop;
+            // The source's evaluation cache holds a segment of its own keys.
+            made.Evaluate(0.25f);
+            missing = new AnimationCurve();
+            twin = made;
+            owner = gameObject;
+            floats = new List<float> { 0.5f };
+        }
+
+        static string Curve(AnimationCurve curve)
+        {
+            if (curve == null)
+                return "null";
+            StringBuilder text = new StringBuilder("[");
+            foreach (Keyframe key in curve.keys)
+                text.Append(key.time.ToString("R")).Append(':').Append(key.value.ToString("R")).Append(':')
+                    .Append(key.inTangent.ToString("R")).Append(':').Append(key.outTangent.ToString("R")).Append(' ');
+            return text.Append((int)curve.preWrapMode).Append('/').Append((int)curve.postWrapMode).Append(' ')
+                .Append(curve.Evaluate(1.5f).ToString("R")).Append(']').ToString();
+        }
+
+        public string Describe()
+        {
+            return number + "|" + Curve(made) + "|" + Curve(missing) + "|" + Curve(twin) + "|" +
+                   ((object)made == (object)twin) + "|" +
+                   (owner == null ? "null" : owner.GetType().Name + "#" + owner.GetInstanceID()) + "|" +
+                   (floats == null ? "null" : floats.Count.ToString());
+        }
+
+        // Whether any curve field of this script holds a curve of the other's.
+        public bool SharesCurvesWith(DirectCopyCurves other)
+        {
+            AnimationCurve[] mine = { made, missing, twin };
+            AnimationCurve[] theirs = { other.made, other.missing, other.twin };
+            foreach (AnimationCurve curve in mine)
+                if (curve != null && Array.IndexOf(theirs, curve) >= 0)
+                    return true;
+            return false;
+        }
+    }
+
     public class SerializeBase : MonoBehaviour
     {
         public int baseValue;
