@@ -24,15 +24,21 @@ Object::Object(MemLabel label, ObjectCreationMode)
     : m_InstanceID(0), m_Bits(uint32_t(label) & kLabelMask), m_EventIndex(nullptr), m_ManagedHandle(0),
       m_ManagedObject(nullptr)
 {
-    // Only the heap allocators know a block start; an object made under a
-    // label they serve is marked as living on the heap. The default heaps
-    // answer with the block itself, without being asked.
+    // An arena places objects only for labels a default heap serves.
+    if (this == ObjectArena::t_SlotBeingFilled || IsInHeapBlock(label, this))
+        m_Bits |= kHeapBit;
+}
+
+// Only the heap allocators know a block start; an object made under a label
+// they serve is marked as living on the heap. The default heaps answer with
+// the block itself, without being asked.
+bool Object::IsInHeapBlock(MemLabel label, void* memory)
+{
     AllocatorRouter& router = GetAllocatorRouter();
     if (router.IsServedByDefaultHeap(label))
-        m_Bits |= kHeapBit;
-    else if (BaseAllocator* allocator = router.GetAllocatorForLabel(label))
-        if (allocator->GetBlockStart(this))
-            m_Bits |= kHeapBit;
+        return true;
+    BaseAllocator* allocator = router.GetAllocatorForLabel(label);
+    return allocator && allocator->GetBlockStart(memory);
 }
 
 void Object::operator delete(void* p)

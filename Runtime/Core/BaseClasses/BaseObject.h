@@ -100,6 +100,9 @@ public:
     static void DestroyAndFree(Object* object);
 
 private:
+    // Whether `memory`, made under `label`, is a block of a heap allocator.
+    __attribute__((noinline)) static bool IsInHeapBlock(MemLabel label, void* memory);
+
     static const uint32_t kLabelMask = 0x1FFF;
     static const uint32_t kHeapBit = 1u << 13;
     static const uint32_t kArenaBit = 1u << 14;

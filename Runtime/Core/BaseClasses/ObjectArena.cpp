@@ -10,49 +10,10 @@
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
 #include "Runtime/Core/Memory/SanitizerPoisoning.h"
 
-// A block: this header, then equal slots up to the block's end. Blocks are
-// aligned to their size, so a slot finds its header by masking its address.
-//
-// The owner counts its placements in `placed` alone; every free, from any
-// thread, takes one from `state`. When the arena goes it adds its
-// placements and the detached mark to `state`, which from then on holds the
-// mark plus the live objects; whoever brings it to "detached, none live"
-// unmaps the block. So a placement costs no atomic operation and a free
-// one.
-//
-// `freed` is a stack of slots freed by threads other than the owner (any
-// thread pushes, only the owner takes the whole stack); `local` holds the
-// owner's own frees and is touched by the owner alone.
-struct ObjectArena::Block
-{
-    static constexpr int64_t kDetached = int64_t(1) << 62;
-
-    std::atomic<int64_t> state;
-    int64_t placed;
-    uint32_t slotSize;
-    uint32_t objectSize;
-    MemLabel label;
-    // The heap whose statistics count the block's objects.
-    KorvaDefaultAllocator<LowLevelAllocator>* heap;
-    std::atomic<void*> freed;
-    void* local;
-    char* bump;
-    char* end;
-    const void* ownerThread;
-    Block* next; // the lane's next block, for the owner
-};
-
 namespace
 {
 constexpr size_t kHeaderSize = 128;
 static_assert(sizeof(ObjectArena::Block) <= kHeaderSize, "the block header outgrows its room");
-
-// The calling thread's identity: the address of a thread-local byte.
-__thread char t_ThreadTag;
-inline const void* CurrentThreadTag()
-{
-    return &t_ThreadTag;
-}
 
 // Mapped blocks by address, for the frees that only have an address; kept
 // for the life of the process (blocks may be freed during static
@@ -67,23 +28,9 @@ std::set<uintptr_t>& Registry()
     static std::set<uintptr_t>* blocks = new std::set<uintptr_t>;
     return *blocks;
 }
+} // namespace
 
-inline ObjectArena::Block* BlockOf(const void* slot)
-{
-    return reinterpret_cast<ObjectArena::Block*>(reinterpret_cast<uintptr_t>(slot) & ~(ObjectArena::kBlockSize - 1));
-}
-
-// A free slot's first word links it to the next free slot.
-KORVA_NO_SANITIZE_ADDRESS inline void* NextFree(void* slot)
-{
-    return *static_cast<void**>(slot);
-}
-KORVA_NO_SANITIZE_ADDRESS inline void SetNextFree(void* slot, void* next)
-{
-    *static_cast<void**>(slot) = next;
-}
-
-void ReleaseBlock(ObjectArena::Block* block)
+void ObjectArena::ReleaseBlock(Block* block)
 {
     {
         std::lock_guard<std::mutex> lock(RegistryLock());
@@ -92,7 +39,9 @@ void ReleaseBlock(ObjectArena::Block* block)
     SanitizerPoisoning::Unpoison(block, ObjectArena::kBlockSize);
     LowLevelAllocator::UnmapPages(block, ObjectArena::kBlockSize);
 }
-} // namespace
+
+KORVA_MEMORY_THREAD_LOCAL char ObjectArena::t_ThreadTag;
+KORVA_MEMORY_THREAD_LOCAL const void* ObjectArena::t_SlotBeingFilled;
 
 ObjectArena::ObjectArena() : m_OwnerThread(nullptr) {}
 
@@ -161,7 +110,7 @@ inline void* ObjectArena::PlaceInBlock(Block* block)
     return slot;
 }
 
-void* ObjectArena::Place(size_t size, MemLabel label)
+void* ObjectArena::PlaceSlow(size_t size, MemLabel label)
 {
     if (size == 0 || size > kMaxObjectSize || size % 8 != 0)
         return nullptr;
@@ -238,26 +187,18 @@ void ObjectArena::ReturnUncounted(Block* block, void* slot)
     --block->placed;
 }
 
-void ObjectArena::Free(void* slot)
+// A free on a thread other than the block's owner: the slot goes on the
+// block's stack of such frees.
+void ObjectArena::FreeFromOtherThread(void* slot)
 {
     Block* block = BlockOf(slot);
-    // After the router's tear-down the heaps and their statistics are gone
-    // (and the router is never set up again).
     if (g_AllocatorRouterActive.load(std::memory_order_acquire))
         block->heap->UncountPlacedBlock(block->objectSize);
     SanitizerPoisoning::Poison(slot, block->slotSize);
-    if (block->ownerThread == CurrentThreadTag())
-    {
-        SetNextFree(slot, block->local);
-        block->local = slot;
-    }
-    else
-    {
-        void* head = block->freed.load(std::memory_order_relaxed);
-        do
-            SetNextFree(slot, head);
-        while (!block->freed.compare_exchange_weak(head, slot, std::memory_order_release, std::memory_order_relaxed));
-    }
+    void* head = block->freed.load(std::memory_order_relaxed);
+    do
+        SetNextFree(slot, head);
+    while (!block->freed.compare_exchange_weak(head, slot, std::memory_order_release, std::memory_order_relaxed));
     const int64_t before = block->state.fetch_sub(1, std::memory_order_acq_rel);
     if (before == (Block::kDetached | 1u))
         ReleaseBlock(block);

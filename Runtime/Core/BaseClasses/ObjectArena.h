@@ -1,12 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Core/Memory/AllocationStatistics.h"
+#include "Runtime/Core/Memory/AllocatorRouter.h"
+#include "Runtime/Core/Memory/KorvaDefaultAllocator.h"
+#include "Runtime/Core/Memory/LowLevelAllocator.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
-
-struct LowLevelAllocator;
-template <class LowLevel> class KorvaDefaultAllocator;
+#include "Runtime/Core/Memory/SanitizerPoisoning.h"
 
 // The memory a load places its objects in: for every object size, blocks of
 // equal slots taken straight from the system's pages, so that making an
@@ -34,10 +37,13 @@ public:
     ObjectArena& operator=(const ObjectArena&) = delete;
 
     // Memory for an object of `size` bytes (16-byte aligned) counted under
-    // `label`; null when the arena cannot serve the request.
+    // `label`; null when the arena cannot serve the request. Inline for the
+    // common case: a slot of the lane's current block of the label, on the
+    // owner's thread.
     void* Place(size_t size, MemLabel label);
 
     // Frees a slot that Place returned (the object is already destroyed).
+    // Inline for a free on the block owner's thread.
     static void Free(void* slot);
     // Whether `memory` lies in a block of any arena still mapped; takes a
     // lock, for the rare frees that do not know where an object lives.
@@ -48,7 +54,47 @@ public:
     // Blocks mapped by all arenas and not yet released.
     static size_t GetMappedBlockCount();
 
-    struct Block;
+    // A block: this header, then equal slots up to the block's end. Blocks
+    // are aligned to their size, so a slot finds its header by masking its
+    // address.
+    //
+    // The owner counts its placements in `placed` alone; every free, from
+    // any thread, takes one from `state`. When the arena goes it adds its
+    // placements and the detached mark to `state`, which from then on holds
+    // the mark plus the live objects; whoever brings it to "detached, none
+    // live" unmaps the block. So a placement costs no atomic operation and a
+    // free one.
+    //
+    // `freed` is a stack of slots freed by threads other than the owner (any
+    // thread pushes, only the owner takes the whole stack); `local` holds the
+    // owner's own frees and is touched by the owner alone.
+    struct Block
+    {
+        static constexpr int64_t kDetached = int64_t(1) << 62;
+
+        std::atomic<int64_t> state;
+        int64_t placed;
+        uint32_t slotSize;
+        uint32_t objectSize;
+        MemLabel label;
+        // The heap whose statistics count the block's objects.
+        KorvaDefaultAllocator<LowLevelAllocator>* heap;
+        std::atomic<void*> freed;
+        void* local;
+        char* bump;
+        char* end;
+        const void* ownerThread;
+        Block* next; // the lane's next block, for the owner
+    };
+
+    // The calling thread's identity: the address of a thread-local byte.
+    static const void* CurrentThreadTag() { return &t_ThreadTag; }
+
+    // The slot whose object the calling thread is constructing, set around
+    // the constructor's run: an object made there lives under a label a
+    // default heap serves, so its constructor sets the heap flag without
+    // asking the router.
+    static KORVA_MEMORY_THREAD_LOCAL const void* t_SlotBeingFilled;
 
 private:
     struct Lane
@@ -58,9 +104,69 @@ private:
     Block* NewBlock(Lane& lane, size_t slotSize, size_t objectSize, MemLabel label,
                     KorvaDefaultAllocator<LowLevelAllocator>* heap);
     void* PlaceInBlock(Block* block);
+    void* PlaceSlow(size_t size, MemLabel label);
+    static void FreeFromOtherThread(void* slot);
+    static void ReleaseBlock(Block* block);
+    static Block* BlockOf(const void* slot)
+    {
+        return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(slot) & ~(kBlockSize - 1));
+    }
     void ReturnUncounted(Block* block, void* slot);
+    // A free slot's first word links it to the next free slot.
+    KORVA_NO_SANITIZE_ADDRESS static void* NextFree(void* slot) { return *static_cast<void**>(slot); }
+    KORVA_NO_SANITIZE_ADDRESS static void SetNextFree(void* slot, void* next) { *static_cast<void**>(slot) = next; }
+
+    static KORVA_MEMORY_THREAD_LOCAL char t_ThreadTag;
 
     // One lane per object size in steps of 8 bytes.
     Lane m_Lanes[kMaxObjectSize / 8 + 1];
     const void* m_OwnerThread;
 };
+
+inline void* ObjectArena::Place(size_t size, MemLabel label)
+{
+    if (size - 1 < kMaxObjectSize && size % 8 == 0 && m_OwnerThread == CurrentThreadTag())
+        if (Block* block = m_Lanes[size / 8].current; block && block->label == label)
+        {
+            // The owner's own frees first, then (when no other thread freed
+            // any) the block's untouched end; the rest takes the slow path.
+            void* slot = block->local;
+            if (slot)
+                block->local = NextFree(slot);
+            else if (!block->freed.load(std::memory_order_relaxed) &&
+                     size_t(block->end - block->bump) >= block->slotSize)
+            {
+                slot = block->bump;
+                block->bump += block->slotSize;
+            }
+            if (slot)
+            {
+                ++block->placed;
+                SanitizerPoisoning::Unpoison(slot, block->objectSize);
+                if (AllocatorRouter::CountPlacedBlockIn(block->heap, size))
+                    return slot;
+                ReturnUncounted(block, slot);
+                return nullptr;
+            }
+        }
+    return PlaceSlow(size, label);
+}
+
+inline void ObjectArena::Free(void* slot)
+{
+    Block* block = BlockOf(slot);
+    if (block->ownerThread != CurrentThreadTag())
+    {
+        FreeFromOtherThread(slot);
+        return;
+    }
+    // After the router's tear-down the heaps and their statistics are gone
+    // (and the router is never set up again).
+    if (g_AllocatorRouterActive.load(std::memory_order_acquire))
+        block->heap->UncountPlacedBlock(block->objectSize);
+    SanitizerPoisoning::Poison(slot, block->slotSize);
+    SetNextFree(slot, block->local);
+    block->local = slot;
+    if (block->state.fetch_sub(1, std::memory_order_acq_rel) == (Block::kDetached | 1u))
+        ReleaseBlock(block);
+}

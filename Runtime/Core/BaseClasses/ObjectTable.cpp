@@ -410,13 +410,14 @@ void Object::DestroyAndFree(Object* object)
         FreeMemory(object, label);
 }
 
-// Enters a new object in the table as its creation mode asks.
-static inline Object* RegisterCreatedObject(Object* object, int32_t instanceID, ObjectCreationMode mode)
+// Enters a new object of `classID` (its record's, which its class's own
+// id query answers as well) in the table as its creation mode asks.
+static inline Object* RegisterCreatedObject(Object* object, int classID, int32_t instanceID, ObjectCreationMode mode)
 {
     if (instanceID != 0)
     {
         object->SetInstanceID(instanceID);
-        object->SetCachedClassID(object->GetClassID());
+        object->SetCachedClassID(classID);
         if (mode == kCreateObjectLockHeld)
             Object::RegisterInstanceIDUnlocked(object);
         else if (mode == kCreateObjectDefault)
@@ -444,14 +445,16 @@ Object* CreateObjectFromClassID(int classID, int32_t instanceID, MemLabel label,
     if (arena && record->construct)
         if (void* slot = arena->Place(size_t(record->size), label))
         {
+            ObjectArena::t_SlotBeingFilled = slot;
             object = record->construct(slot, label, mode);
+            ObjectArena::t_SlotBeingFilled = nullptr;
             object->MarkPlacedInArena();
         }
     if (!object)
         object = record->factory(label, mode);
     if (!object)
         return nullptr;
-    return RegisterCreatedObject(object, instanceID, mode);
+    return RegisterCreatedObject(object, record->classID, instanceID, mode);
 }
 
 static void Unregister(Object* object)

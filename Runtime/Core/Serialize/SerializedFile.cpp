@@ -523,6 +523,58 @@ __attribute__((noinline)) bool SerializedFile::ReadStoredLayout(Object& object, 
     return readOk;
 }
 
+// The stored type tree of an object's class, or null; false (logged) when
+// a tree that fixes its size disagrees with the object's bytes, or the
+// fields would be read from the wrong places.
+__attribute__((noinline)) bool SerializedFile::FindStoredTree(const SerializedObjectEntry& entry, int32_t pathID,
+                                                              const TypeTree*& storedTree) const
+{
+    storedTree = nullptr;
+    for (const SerializedTypeRecord& record : m_TypeRecords)
+    {
+        if (record.classID != entry.classID)
+            continue;
+        storedTree = record.tree.get();
+        if (record.tree->m_ByteSize < 0)
+            continue;
+        if (record.tree->m_ByteSize != entry.byteSize)
+        {
+            ErrorString(Format("The type tree of class %d in file '%s' describes %d bytes but object %d holds %d "
+                               "bytes; the object is not loaded.",
+                               entry.classID, m_PathName.c_str(), record.tree->m_ByteSize, pathID, entry.byteSize));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The messages of a read that went wrong, kept out of the read's own path.
+__attribute__((noinline, cold)) static void ReportUnproducedClass(int classID)
+{
+    ErrorString("Could not produce class with ID " + std::to_string(classID));
+}
+
+__attribute__((noinline, cold)) void SerializedFile::ReportCorruptObject(const SerializedObjectEntry& entry,
+                                                                         int32_t pathID) const
+{
+    ErrorString(Format("The data of object %d (class %d) in file '%s' is corrupted; the object is not "
+                       "loaded.",
+                       pathID, entry.classID, m_PathName.c_str()));
+}
+
+__attribute__((noinline, cold)) static void ReportMismatchedSize(int classID, int32_t consumed, int32_t expectedSize)
+{
+    if (classID == kScriptBehaviourClassID)
+        ErrorString(Format("A script behaviour has a different serialization layout when loading. (Read %d "
+                           "bytes but expected %d bytes)\nDid you #ifdef KORVA_EDITOR a section of your "
+                           "serialized properties in any of your scripts?",
+                           consumed, expectedSize));
+    else
+        ErrorString(Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected "
+                           "%d bytes)",
+                           ClassIDToName(classID).c_str(), consumed, expectedSize));
+}
+
 void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreationMode mode, bool isPersistent,
                                 Object*& object)
 {
@@ -530,25 +582,9 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
     if (!entry || entry->destroyed)
         return;
 
-    // A stored type tree of the object's class that fixes its size must
-    // agree with the object's bytes, or the fields would be read from the
-    // wrong places.
     const TypeTree* storedTree = nullptr;
-    for (const SerializedTypeRecord& record : m_TypeRecords)
-    {
-        if (record.classID != entry->classID)
-            continue;
-        storedTree = record.tree.get();
-        if (record.tree->m_ByteSize < 0)
-            continue;
-        if (record.tree->m_ByteSize != entry->byteSize)
-        {
-            ErrorString(Format("The type tree of class %d in file '%s' describes %d bytes but object %d holds %d "
-                               "bytes; the object is not loaded.",
-                               entry->classID, m_PathName.c_str(), record.tree->m_ByteSize, pathID, entry->byteSize));
-            return;
-        }
-    }
+    if (!m_TypeRecords.empty() && !FindStoredTree(*entry, pathID, storedTree))
+        return;
 
     bool produced = false;
     if (!object)
@@ -558,7 +594,7 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
         object = CreateObjectFromClassID(entry->classID, instanceID, kMemBaseObject, mode, m_Arena.get());
         if (!object)
         {
-            ErrorString("Could not produce class with ID " + std::to_string(entry->classID));
+            ReportUnproducedClass(entry->classID);
             return;
         }
         produced = true;
@@ -605,9 +641,7 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
             readOk = ReadWithOwnCursor(*object, start, uint32_t(entry->byteSize), options, consumed);
         if (!readOk)
         {
-            ErrorString(Format("The data of object %d (class %d) in file '%s' is corrupted; the object is not "
-                               "loaded.",
-                               pathID, entry->classID, m_PathName.c_str()));
+            ReportCorruptObject(*entry, pathID);
             if (produced)
             {
                 DiscardObject(object, mode);
@@ -616,17 +650,7 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
             return;
         }
         if (consumed != expectedSize)
-        {
-            if (entry->classID == kScriptBehaviourClassID)
-                ErrorString(Format("A script behaviour has a different serialization layout when loading. (Read %d "
-                                   "bytes but expected %d bytes)\nDid you #ifdef KORVA_EDITOR a section of your "
-                                   "serialized properties in any of your scripts?",
-                                   consumed, expectedSize));
-            else
-                ErrorString(Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected "
-                                   "%d bytes)",
-                                   ClassIDToName(entry->classID).c_str(), consumed, expectedSize));
-        }
+            ReportMismatchedSize(entry->classID, consumed, expectedSize);
     }
 
     if (IsBuiltinResources())

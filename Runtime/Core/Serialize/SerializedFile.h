@@ -119,6 +119,8 @@ private:
     bool ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit);
     const SerializedObjectEntry* FindEntry(int32_t pathID) const;
     bool ReadWithOwnCursor(Object& object, uint32_t start, uint32_t size, uint32_t options, int32_t& consumed);
+    bool FindStoredTree(const SerializedObjectEntry& entry, int32_t pathID, const TypeTree*& storedTree) const;
+    void ReportCorruptObject(const SerializedObjectEntry& entry, int32_t pathID) const;
     bool ReadStoredLayout(Object& object, const TypeTree& storedTree, const SerializedObjectEntry& entry,
                           uint32_t start, uint32_t options, int32_t& consumed, int32_t& expectedSize);
     // Copies [position, position + size) of the source through its block cache.
