@@ -181,9 +181,12 @@ void AllocatorRouter::SetupLabelAllocators()
     m_LabelsSetUp.store(true, std::memory_order_release);
     m_Active.store(defaultAllocator != nullptr && m_ThreadTemp != nullptr, std::memory_order_release);
     g_AllocatorRouterActive.store(IsActive(), std::memory_order_release);
+    // The short paths' heaps have the segment map (a heap without one, when
+    // the system had no address space for it, is served by the full paths).
     if (IsActive())
         for (int label = 0; label < kMemLabelCount; ++label)
-            s_ActiveDefaultHeaps[label].store(m_DefaultHeaps[label], std::memory_order_release);
+            if (m_DefaultHeaps[label] && m_DefaultHeaps[label]->ServesCachedFrees())
+                s_ActiveDefaultHeaps[label].store(m_DefaultHeaps[label], std::memory_order_release);
 }
 
 // Heap requests (allocations and reallocations past the thread's temporary

@@ -56,6 +56,8 @@ public:
             m_Statistics.AddOwn(size, m_Heap.StatisticsOf(thread));
         return block;
     }
+    // DeallocateCached is for an allocator whose heap has the segment map.
+    bool ServesCachedFrees() const { return m_Heap.HasSegmentMap(); }
     __attribute__((always_inline)) bool DeallocateCached(const void* block)
     {
         const int thread = AllocatorThreadSlot::t_SlotPlusOne - 1;
