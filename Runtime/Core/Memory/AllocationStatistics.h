@@ -119,6 +119,23 @@ public:
         }
     }
 
+    // AddOwn for an allocation path that returns `block` right after it:
+    // the rare hand-over is a call that gives the block back, so the path
+    // keeps nothing in a saved register across a call.
+    void* AddOwnReturning(size_t size, Record& record, void* block)
+    {
+        const ptrdiff_t pending = ptrdiff_t(record.pending.load(std::memory_order_relaxed) + size);
+        record.pending.store(size_t(pending), std::memory_order_relaxed);
+        Bump(record.count, 1);
+        if (pending > record.highest.load(std::memory_order_relaxed))
+        {
+            record.highest.store(pending, std::memory_order_relaxed);
+            if (pending >= kHandOverBytes)
+                return HandOverReturning(record, pending, block);
+        }
+        return block;
+    }
+
     void RemoveOwn(size_t size, Record& record)
     {
         const ptrdiff_t pending = ptrdiff_t(record.pending.load(std::memory_order_relaxed) - size);
@@ -143,6 +160,7 @@ private:
     }
 
     void HandOver(Record& record, ptrdiff_t pending);
+    void* HandOverReturning(Record& record, ptrdiff_t pending, void* block);
     void AddShared(Record& record, size_t size);
     void RemoveShared(Record& record, size_t size);
     void RaisePeak(ptrdiff_t candidate);

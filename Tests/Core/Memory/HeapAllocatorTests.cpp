@@ -569,6 +569,30 @@ TEST(KorvaDefaultAllocator, PeakFollowsTheHighestTotal)
         heap.Deallocate(block);
     EXPECT_EQ(450000u, heap.PeakAllocatedBytes());
 
+    // The same when the inline allocation from the thread's cache is the
+    // one that hands the sum over: it still gives its block back.
+    KorvaDefaultAllocator<> inlined("inlined");
+    std::vector<void*> warm;
+    for (int i = 0; i < 16; ++i)
+        warm.push_back(inlined.Allocate(1000, 16));
+    for (void* block : warm)
+        ASSERT_TRUE(inlined.DeallocateCached(block));
+    std::vector<void*> held;
+    for (int i = 0; i < 40; ++i)
+        held.push_back(inlined.Allocate(1500, 16));
+    for (int i = 0; i < 10; ++i)
+    {
+        held.push_back(inlined.AllocateCached(1000));
+        ASSERT_NE(nullptr, held.back()) << i;
+        EXPECT_EQ(1000u, inlined.BlockRequestedSize(held.back())) << i;
+    }
+    EXPECT_EQ(70000u, inlined.AllocatedBytes());
+    EXPECT_EQ(70000u, inlined.PeakAllocatedBytes());
+    for (void* block : held)
+        inlined.Deallocate(block);
+    EXPECT_EQ(0u, inlined.AllocatedBytes());
+    EXPECT_EQ(70000u, inlined.PeakAllocatedBytes());
+
     KorvaDefaultAllocator<> shared("shared");
     const int kThreads = 4;
     std::atomic<int> holding{0};
