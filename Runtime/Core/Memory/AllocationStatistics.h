@@ -16,12 +16,13 @@ namespace AllocatorThreadSlot
 constexpr int kSlotCount = 64;
 constexpr int kSharedSlot = kSlotCount;
 
-// The engine is linked into executables only, never into a library loaded
-// later: the memory paths' thread-specific variables use the initial-exec
-// model, which reads them with one load where position-independent code
-// would otherwise call the runtime for their address (and keep every
-// argument register across that call).
-#define KORVA_MEMORY_THREAD_LOCAL __thread __attribute__((tls_model("initial-exec")))
+// The engine is linked into executables only, never into a library: the
+// memory paths' thread-specific variables use the local-exec model, whose
+// place from the thread pointer is fixed when the executable is linked, so
+// a read is one instruction. Position-independent code would otherwise call
+// the runtime for their address (and keep every argument register across
+// that call), or load their offset first.
+#define KORVA_MEMORY_THREAD_LOCAL __thread __attribute__((tls_model("local-exec")))
 
 // The calling thread's slot + 1; 0 until its first allocation.
 extern KORVA_MEMORY_THREAD_LOCAL int t_SlotPlusOne;
