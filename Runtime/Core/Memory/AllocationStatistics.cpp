@@ -110,6 +110,12 @@ void AllocationStatistics::HandOver(Record& record, ptrdiff_t pending)
     record.highest.store(0, std::memory_order_relaxed);
 }
 
+void* AllocationStatistics::HandOverReturning(Record& record, ptrdiff_t pending, void* block)
+{
+    HandOver(record, pending);
+    return block;
+}
+
 void AllocationStatistics::AddShared(Record& record, size_t size)
 {
     record.pending.fetch_add(size, std::memory_order_relaxed);

@@ -16,12 +16,13 @@ namespace AllocatorThreadSlot
 constexpr int kSlotCount = 64;
 constexpr int kSharedSlot = kSlotCount;
 
-// The engine is linked into executables only, never into a library loaded
-// later: the memory paths' thread-specific variables use the initial-exec
-// model, which reads them with one load where position-independent code
-// would otherwise call the runtime for their address (and keep every
-// argument register across that call).
-#define KORVA_MEMORY_THREAD_LOCAL __thread __attribute__((tls_model("initial-exec")))
+// The engine is linked into executables only, never into a library: the
+// memory paths' thread-specific variables use the local-exec model, whose
+// place from the thread pointer is fixed when the executable is linked, so
+// a read is one instruction. Position-independent code would otherwise call
+// the runtime for their address (and keep every argument register across
+// that call), or load their offset first.
+#define KORVA_MEMORY_THREAD_LOCAL __thread __attribute__((tls_model("local-exec")))
 
 // The calling thread's slot + 1; 0 until its first allocation.
 extern KORVA_MEMORY_THREAD_LOCAL int t_SlotPlusOne;
@@ -119,6 +120,23 @@ public:
         }
     }
 
+    // AddOwn for an allocation path that returns `block` right after it:
+    // the rare hand-over is a call that gives the block back, so the path
+    // keeps nothing in a saved register across a call.
+    void* AddOwnReturning(size_t size, Record& record, void* block)
+    {
+        const ptrdiff_t pending = ptrdiff_t(record.pending.load(std::memory_order_relaxed) + size);
+        record.pending.store(size_t(pending), std::memory_order_relaxed);
+        Bump(record.count, 1);
+        if (pending > record.highest.load(std::memory_order_relaxed))
+        {
+            record.highest.store(pending, std::memory_order_relaxed);
+            if (pending >= kHandOverBytes)
+                return HandOverReturning(record, pending, block);
+        }
+        return block;
+    }
+
     void RemoveOwn(size_t size, Record& record)
     {
         const ptrdiff_t pending = ptrdiff_t(record.pending.load(std::memory_order_relaxed) - size);
@@ -143,6 +161,7 @@ private:
     }
 
     void HandOver(Record& record, ptrdiff_t pending);
+    void* HandOverReturning(Record& record, ptrdiff_t pending, void* block);
     void AddShared(Record& record, size_t size);
     void RemoveShared(Record& record, size_t size);
     void RaisePeak(ptrdiff_t candidate);

@@ -106,13 +106,10 @@ AllocatorRouter* CreateRouter()
 std::atomic<AllocatorRouter*> g_AllocatorRouter{nullptr};
 std::atomic<bool> g_AllocatorRouterActive{false};
 
-namespace
-{
 // The entry points' common cases read a label's default heap with one load:
 // the router's table of them, copied here while the router is active and
 // null in every entry while it is not.
-std::atomic<KorvaDefaultAllocator<LowLevelAllocator>*> s_ActiveDefaultHeaps[kMemLabelCount];
-} // namespace
+std::atomic<KorvaDefaultAllocator<LowLevelAllocator>*> g_ActiveDefaultHeaps[kMemLabelCount];
 
 AllocatorRouter& CreateAllocatorRouter()
 {
@@ -181,9 +178,12 @@ void AllocatorRouter::SetupLabelAllocators()
     m_LabelsSetUp.store(true, std::memory_order_release);
     m_Active.store(defaultAllocator != nullptr && m_ThreadTemp != nullptr, std::memory_order_release);
     g_AllocatorRouterActive.store(IsActive(), std::memory_order_release);
+    // The short paths' heaps have the segment map (a heap without one, when
+    // the system had no address space for it, is served by the full paths).
     if (IsActive())
         for (int label = 0; label < kMemLabelCount; ++label)
-            s_ActiveDefaultHeaps[label].store(m_DefaultHeaps[label], std::memory_order_release);
+            if (m_DefaultHeaps[label] && m_DefaultHeaps[label]->ServesCachedFrees())
+                g_ActiveDefaultHeaps[label].store(m_DefaultHeaps[label], std::memory_order_release);
 }
 
 // Heap requests (allocations and reallocations past the thread's temporary
@@ -416,7 +416,7 @@ void AllocatorRouter::DetachThread(bool mainThread)
     // owner search; blocks still live in the destroyed allocators are left
     // to the process exit.
     __atomic_store_n(&m_ThreadTemp, nullptr, __ATOMIC_RELEASE);
-    for (auto& heap : s_ActiveDefaultHeaps)
+    for (auto& heap : g_ActiveDefaultHeaps)
         heap.store(nullptr, std::memory_order_release);
     m_Active.store(false, std::memory_order_release);
     g_AllocatorRouterActive.store(false, std::memory_order_release);
@@ -477,7 +477,7 @@ __attribute__((always_inline)) inline KorvaDefaultAllocator<LowLevelAllocator>* 
 {
     if (unsigned(label) >= unsigned(kMemLabelCount))
         return nullptr;
-    return s_ActiveDefaultHeaps[label].load(std::memory_order_acquire);
+    return g_ActiveDefaultHeaps[label].load(std::memory_order_acquire);
 }
 
 } // namespace
@@ -490,7 +490,12 @@ __attribute__((always_inline)) inline KorvaDefaultAllocator<LowLevelAllocator>* 
 // with the arguments its caller gave.
 void* AllocateMemoryCached(size_t size, MemLabel label)
 {
-    if (KorvaDefaultAllocator<LowLevelAllocator>* heap = DefaultHeapOf(label))
+    return AllocateFromHeapCache(DefaultHeapOf(label), size);
+}
+
+void* AllocateFromHeapCache(KorvaDefaultAllocator<LowLevelAllocator>* heap, size_t size)
+{
+    if (heap)
         if (void* block = heap->AllocateCached(size))
         {
             ++t_RouterHeapAllocations;
@@ -506,9 +511,13 @@ __attribute__((noinline)) void FreeMemoryFullPath(void* block, MemLabel label);
 // spares its callers keeping the block across a call.
 void FreeMemoryRouted(void* block, MemLabel label)
 {
-    if (KorvaDefaultAllocator<LowLevelAllocator>* heap = DefaultHeapOf(label))
-        if (heap->DeallocateCached(block))
-            return;
+    FreeToHeapCache(block, label, DefaultHeapOf(label));
+}
+
+void FreeToHeapCache(void* block, MemLabel label, KorvaDefaultAllocator<LowLevelAllocator>* heap)
+{
+    if (heap && heap->DeallocateCached(block))
+        return;
     FreeMemoryFullPath(block, label);
 }
 

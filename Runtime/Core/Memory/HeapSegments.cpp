@@ -64,6 +64,11 @@ void Store(std::atomic<uintptr_t>* map, HeapSegment* segment, size_t bytes, uint
 }
 } // namespace
 
+std::atomic<uintptr_t>* ReserveMap()
+{
+    return Map();
+}
+
 bool Register(HeapSegment* segment, size_t bytes, uintptr_t tag)
 {
     const uintptr_t last = (uintptr_t(segment) + bytes - 1) >> kSegmentShift;

@@ -118,14 +118,23 @@ struct CacheLimitTable
 };
 inline constexpr CacheLimitTable kCacheLimits{};
 
-// The class sizes looked up, for the allocate and free paths.
+// The class sizes looked up, for the allocate and free paths, and per
+// class the record of a live block without a gap as if it had asked for no
+// bytes: a block's record is that less its requested size in the slack's
+// place (SlotRecord), one load and a subtraction on the allocate path.
 struct ClassSizeTable
 {
     uint32_t size[kClassCount];
-    constexpr ClassSizeTable() : size()
+    uint32_t emptyRecord[kClassCount];
+    constexpr ClassSizeTable() : size(), emptyRecord()
     {
         for (int sizeClass = 0; sizeClass < kClassCount; ++sizeClass)
+        {
             size[sizeClass] = uint32_t(ClassSize(sizeClass));
+            // The slack's bits wrap past the top: only the difference with
+            // the requested size, which fits them, is ever stored.
+            emptyRecord[sizeClass] = uint32_t(ClassSize(sizeClass) << 15) | uint32_t(sizeClass << 8) | 1u;
+        }
     }
 };
 inline constexpr ClassSizeTable kClassSizes{};
@@ -137,11 +146,11 @@ static_assert(ClassUnits(kClassCount - 1) <= kUnitCount - kFirstDataUnit, "the l
 // live, where the slack is the slot's bytes past the requested size and the
 // gap (at most 12.5 % of the slot plus an alignment's padding: below 2^16).
 // A free reads its block's class and size from the record alone.
+// Computed modulo 2^32: the low 15 bits of the class's empty record are
+// untouched by the subtraction, and the slack that is left fits its bits.
 inline uint32_t SlotRecord(int sizeClass, size_t size, size_t gap)
 {
-    return uint32_t((kClassSizes.size[sizeClass] - gap - size) << 15) | uint32_t(sizeClass << 8) |
-           uint32_t((gap >> 5) << 1) |
-           1u;
+    return (kClassSizes.emptyRecord[sizeClass] - uint32_t((gap + size) << 15)) | uint32_t((gap >> 5) << 1);
 }
 inline size_t RecordGap(uint32_t record)
 {
@@ -172,16 +181,13 @@ struct HeapSegment;
 
 // One per unit, read without a lock by the batched transfers and by every
 // free: for every unit of a span, `firstUnit` is the span's first unit (0
-// for a free unit) and `sizeClass` the span's class, which a free takes from
-// here (a line it reads often) rather than from the block's slot record, so
-// that finding the cache a slot goes to never waits on that record; the
-// other fields are the first unit's. Written only when a span is made
-// or given back, and kept apart from the page records below, which the
-// batched transfers write, so the two never share a cache line.
+// for a free unit); the other fields are the first unit's. Written only
+// when a span is made or given back, and kept apart from the page records
+// below, which the batched transfers write, so the two never share a cache
+// line.
 struct PageInfo
 {
     std::atomic<uint8_t> firstUnit;
-    std::atomic<uint8_t> sizeClass;
     std::atomic<uint32_t> slotSize;
     std::atomic<uint32_t> capacity;
 };
@@ -224,6 +230,12 @@ struct HeapSegment
     HeapSegment* next;
     uint64_t freeUnits; // bit n: unit n is free
     int usedUnits;
+    // For every unit of a span, the span's class, which a free takes from
+    // here rather than from the block's slot record, so that finding the
+    // cache a slot goes to never waits on that record: one byte a unit, so
+    // the whole segment's fit one line that every free reads and only a
+    // span's making writes.
+    alignas(64) std::atomic<uint8_t> unitClass[kUnitCount];
     alignas(64) PageInfo info[kUnitCount];
     PageRecord pages[kUnitCount];
 };
@@ -248,14 +260,14 @@ inline std::atomic<uint32_t>* RecordAt(HeapSegment* segment, uintptr_t offset)
 }
 
 // --- the segment map: one entry per 4 MB of the 47-bit address space, in
-// one flat table of address space reserved when the first segment is
-// entered (read as zero until a page of it is first written, and only the
-// pages written take memory), so a lookup is a single load. An entry is the
-// segment's start with a tag in its low bits: the owning heap's tag (even,
-// never 0), plus 1 for a large block's segment. 0 for an address in no
-// segment.
+// one flat table of address space reserved when the first heap is made or
+// the first segment entered (read as zero until a page of it is first
+// written, and only the pages written take memory), so a lookup is a single
+// load. An entry is the segment's start with a tag in its low bits: the
+// owning heap's tag (even, never 0), plus 1 for a large block's segment. 0
+// for an address in no segment.
 constexpr size_t kMapEntries = size_t(1) << (47 - kSegmentShift);
-extern std::atomic<std::atomic<uintptr_t>*> g_SegmentMap; // null until the first segment is entered
+extern std::atomic<std::atomic<uintptr_t>*> g_SegmentMap; // null until it is reserved
 
 constexpr uintptr_t kEntryTagMask = kSegmentSize - 1;
 
@@ -271,6 +283,20 @@ inline uintptr_t LookupEntry(const void* address)
     if (__builtin_expect(granule >= kMapEntries || !map, 0))
         return 0;
     return map[granule].load(std::memory_order_acquire);
+}
+
+// Reserves the map when it is missing (nothing is entered in it); null
+// when the system has no address space for it.
+std::atomic<uintptr_t>* ReserveMap();
+
+// The same entry read through the reserved map, for a caller that holds it
+// and compares the entry with the address's own 4 MB granule plus a tag:
+// an address past the map's range reads another granule's entry, whose
+// segment is never the address's, so the comparison rejects it without a
+// check of its own.
+inline uintptr_t EntryIn(const std::atomic<uintptr_t>* map, const void* address)
+{
+    return map[(uintptr_t(address) >> kSegmentShift) & (kMapEntries - 1)].load(std::memory_order_acquire);
 }
 
 // The start of the segment holding `address`, or null.

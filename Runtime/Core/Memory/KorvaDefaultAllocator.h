@@ -52,10 +52,12 @@ public:
     {
         const int thread = AllocatorThreadSlot::t_SlotPlusOne - 1;
         void* block = m_Heap.TakeCached(size, thread);
-        if (block)
-            m_Statistics.AddOwn(size, m_Heap.StatisticsOf(thread));
-        return block;
+        if (!block)
+            return nullptr;
+        return m_Statistics.AddOwnReturning(size, m_Heap.StatisticsOf(thread), block);
     }
+    // DeallocateCached is for an allocator whose heap has the segment map.
+    bool ServesCachedFrees() const { return m_Heap.HasSegmentMap(); }
     __attribute__((always_inline)) bool DeallocateCached(const void* block)
     {
         const int thread = AllocatorThreadSlot::t_SlotPlusOne - 1;

@@ -27,6 +27,19 @@ void* AllocateMemoryFullPath(size_t size, size_t alignment, MemLabel label, int 
 // cache when it has room, anything else takes the full path.
 void FreeMemoryRouted(void* block, MemLabel label);
 
+// The same two for a label known where the call is made: its entry of the
+// table of the labels' default heaps (null while the router is not active,
+// and for labels no default heap serves) is read there, with one load, and
+// handed in. The free's block and label come first, where its full path
+// takes them.
+extern std::atomic<KorvaDefaultAllocator<LowLevelAllocator>*> g_ActiveDefaultHeaps[kMemLabelCount];
+void* AllocateFromHeapCache(KorvaDefaultAllocator<LowLevelAllocator>* heap, size_t size);
+void FreeToHeapCache(void* block, MemLabel label, KorvaDefaultAllocator<LowLevelAllocator>* heap);
+__attribute__((always_inline)) inline bool LabelKnownAtTheCall(MemLabel label)
+{
+    return __builtin_constant_p(label) && unsigned(label) < unsigned(kMemLabelCount);
+}
+
 // The calling thread's temporary stack allocator (TLSAllocator.h).
 extern KORVA_MEMORY_THREAD_LOCAL void* g_ThreadStackSlot;
 
@@ -43,7 +56,9 @@ inline void* AllocateMemory(size_t size, size_t alignment, MemLabel label, int o
                     return block;
     if (alignment <= 16)
     {
-        if (void* block = AllocateMemoryCached(size, label))
+        if (void* block = LabelKnownAtTheCall(label)
+                              ? AllocateFromHeapCache(g_ActiveDefaultHeaps[label].load(std::memory_order_acquire), size)
+                              : AllocateMemoryCached(size, label))
             return block;
         // Every alignment up to 16 is served as 16.
         alignment = 16;
@@ -57,7 +72,10 @@ inline void FreeMemory(void* block, MemLabel label)
         if (StackAllocator* stack = static_cast<StackAllocator*>(g_ThreadStackSlot))
             if (g_AllocatorRouterActive.load(std::memory_order_acquire) && stack->PopIfTop(block))
                 return;
-    FreeMemoryRouted(block, label);
+    if (LabelKnownAtTheCall(label))
+        FreeToHeapCache(block, label, g_ActiveDefaultHeaps[label].load(std::memory_order_acquire));
+    else
+        FreeMemoryRouted(block, label);
 }
 
 void* AllocateObjectMemory(size_t size, MemLabel label, int ignored, size_t alignment, const char* file, int line);

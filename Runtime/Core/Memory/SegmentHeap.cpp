@@ -125,7 +125,8 @@ pthread_once_t s_ForkHandlersOnce = PTHREAD_ONCE_INIT;
 } // namespace
 
 SegmentHeap::SegmentHeap(MapPagesFunction mapPages, UnmapPagesFunction unmapPages)
-    : m_MapPages(mapPages), m_UnmapPages(unmapPages), m_Tag(0), m_CachesEnabled(false), m_Caches(), m_ThreadPages()
+    : m_MapPages(mapPages), m_UnmapPages(unmapPages), m_Tag(0), m_Map(HeapSegments::ReserveMap()),
+      m_CachesEnabled(false), m_Caches(), m_ThreadPages()
 {
     // Without a release callback a thread's cache could not be emptied
     // when the thread ends: every call then goes to the shared pages.
@@ -488,7 +489,7 @@ PageRecord* SegmentHeap::NewSpan(int sizeClass)
     page->prev = page->next = nullptr;
     for (int unit = first; unit < first + units; ++unit)
     {
-        segment->info[unit].sizeClass.store(uint8_t(sizeClass), std::memory_order_relaxed);
+        segment->unitClass[unit].store(uint8_t(sizeClass), std::memory_order_relaxed);
         segment->info[unit].firstUnit.store(uint8_t(first), std::memory_order_relaxed);
     }
     return page;

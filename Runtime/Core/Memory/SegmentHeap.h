@@ -99,13 +99,12 @@ public:
         const uintptr_t offset = address - uintptr_t(segment);
         if (offset < HeapSegments::kDataOffset || (offset & 16))
             return false;
-        // The class comes from the unit's page information, which stays in
-        // the cache; the record, often not in it, only confirms that the
-        // block is live and of that class and gives its gap and size, so
-        // what depends on the class (the thread's cache of it) goes ahead
-        // while the record is fetched.
-        const int sizeClass =
-            segment->info[offset >> HeapSegments::kUnitShift].sizeClass.load(std::memory_order_relaxed);
+        // The class comes from the segment's line of unit classes, which
+        // stays in the cache; the record, often not in it, only confirms
+        // that the block is live and of that class and gives its gap and
+        // size, so what depends on the class (the thread's cache of it) goes
+        // ahead while the record is fetched.
+        const int sizeClass = segment->unitClass[offset >> HeapSegments::kUnitShift].load(std::memory_order_relaxed);
         std::atomic<uint32_t>* record = HeapSegments::RecordAt(segment, offset);
         const uint32_t value = record->load(std::memory_order_relaxed);
         if ((value & HeapSegments::kRecordLiveAndClassMask) != HeapSegments::RecordLiveWithClass(sizeClass))
@@ -158,19 +157,21 @@ public:
     // A small block's segment is the 4 MB granule it lies in: the map entry
     // only confirms that, so the segment's page information and the block's
     // record are found from the address alone and fetched while the entry
-    // is, rather than after it.
+    // is, rather than after it. Only for a heap that has the map
+    // (HasSegmentMap), read through its own pointer to it, which sits on
+    // the line of the tag it is compared with.
     __attribute__((always_inline)) bool FreeToCache(const void* block, int thread, size_t& size)
     {
         const uintptr_t address = uintptr_t(block);
         const uintptr_t segment = address & ~(HeapSegments::kSegmentSize - 1);
-        if (HeapSegments::LookupEntry(block) != segment + m_Tag)
+        if (HeapSegments::EntryIn(m_Map, block) != segment + m_Tag)
             return false;
         const uintptr_t offset = address - segment;
         if (offset < HeapSegments::kDataOffset || (offset & 16))
             return false;
-        const int sizeClass = reinterpret_cast<HeapSegments::HeapSegment*>(segment)
-                                  ->info[offset >> HeapSegments::kUnitShift]
-                                  .sizeClass.load(std::memory_order_relaxed);
+        const int sizeClass =
+            reinterpret_cast<HeapSegments::HeapSegment*>(segment)->unitClass[offset >> HeapSegments::kUnitShift].load(
+                std::memory_order_relaxed);
         ThreadCache& cache = CacheOf(thread);
         ClassStack& stack = cache.classes[sizeClass];
         const unsigned count = stack.count;
@@ -179,8 +180,11 @@ public:
             return false;
         std::atomic<uint32_t>* record =
             HeapSegments::RecordAt(reinterpret_cast<HeapSegments::HeapSegment*>(segment), offset);
+        // The record's low bits (live, gap, class) match the class's empty
+        // record's exactly when the block is live, of that class and starts
+        // its slot.
         const uint32_t value = record->load(std::memory_order_relaxed);
-        if ((value & HeapSegments::kRecordLiveClassAndGapMask) != HeapSegments::RecordLiveWithClass(sizeClass))
+        if ((value ^ HeapSegments::kClassSizes.emptyRecord[sizeClass]) & HeapSegments::kRecordLiveClassAndGapMask)
             return false;
         const uintptr_t slot = address & ~uintptr_t(31);
         size = HeapSegments::kClassSizes.size[sizeClass] - (value >> 15);
@@ -190,6 +194,10 @@ public:
         stack.count = uint16_t(count + 1);
         return true;
     }
+
+    // True when the segment map was reserved as the heap was made (always,
+    // unless the system had no address space for it): FreeToCache needs it.
+    bool HasSegmentMap() const { return m_Map != nullptr; }
 
     // The statistics records of the threads' slots, one in each slot's
     // cache (AllocationStatistics.h): slot -1's first, the others a cache
@@ -335,6 +343,9 @@ private:
     // This heap's tag in the segment map's entries: even, never 0, unique
     // among the live heaps.
     uintptr_t m_Tag;
+    // The process-wide segment map (HeapSegments.h), or null when it could
+    // not be reserved.
+    std::atomic<uintptr_t>* m_Map;
     bool m_CachesEnabled;
     // One cache per slot from -1 (a thread before its first allocation)
     // to the shared slot, at slot + 1.

@@ -88,6 +88,29 @@ BaseAllocator* Named(const char* name)
     return nullptr;
 }
 
+// A label written at the call reads its default heap there, one known only
+// at run time through the router's table: both requests land in the
+// label's allocator, and both frees reach it.
+template <MemLabel kLabel> void ExpectOneOwnerForTheLabelAtTheCallAndAtRunTime()
+{
+    volatile MemLabel runTime = kLabel;
+    const MemLabel label = runTime;
+    const bool counted = Router().IsServedByDefaultHeap(label);
+    BaseAllocator* owner = Router().GetAllocatorForLabel(label);
+    ASSERT_NE(nullptr, owner) << kLabel;
+    const size_t count = owner->AllocationCount();
+    void* atTheCall = AllocateMemory(64, 16, kLabel, 0, "", __LINE__);
+    void* atRunTime = AllocateMemory(64, 16, label, 0, "", __LINE__);
+    EXPECT_EQ(owner, Router().FindOwningAllocator(atTheCall)) << kLabel;
+    EXPECT_EQ(owner, Router().FindOwningAllocator(atRunTime)) << kLabel;
+    if (counted)
+        EXPECT_EQ(count + 2, owner->AllocationCount()) << kLabel;
+    FreeMemory(atTheCall, kLabel);
+    FreeMemory(atRunTime, label);
+    if (counted)
+        EXPECT_EQ(count, owner->AllocationCount()) << kLabel;
+}
+
 void LabelsAreRouted()
 {
     ASSERT_TRUE(Router().IsActive());
@@ -126,6 +149,13 @@ void LabelsAreRouted()
     };
     for (const auto& row : table)
         EXPECT_STREQ(row.allocator, NameOfLabel(row.label)) << "label " << row.label;
+
+    ExpectOneOwnerForTheLabelAtTheCallAndAtRunTime<kMemDefault>();
+    ExpectOneOwnerForTheLabelAtTheCallAndAtRunTime<kMemBaseObject>();
+    ExpectOneOwnerForTheLabelAtTheCallAndAtRunTime<kMemTexture>();
+    ExpectOneOwnerForTheLabelAtTheCallAndAtRunTime<kMemProfiler>();
+    ExpectOneOwnerForTheLabelAtTheCallAndAtRunTime<kMemNewDelete>();
+    ExpectOneOwnerForTheLabelAtTheCallAndAtRunTime<kMemStaticString>();
 }
 
 void WrongLabelFreeFindsTheOwner()

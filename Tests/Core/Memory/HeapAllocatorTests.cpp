@@ -212,6 +212,11 @@ TEST(KorvaDefaultAllocator, TheCachedFreeRefusesWhatOnlyTheFullFreeServes)
     // A thread that never allocated from the heap has no cache array.
     void* fromMain = heap.Allocate(48, 16);
     ASSERT_NE(nullptr, fromMain);
+    // The same low bits above the map's range read the block's own map
+    // entry, which names another granule.
+    for (int bit : {47, 52, 63})
+        EXPECT_FALSE(heap.DeallocateCached(reinterpret_cast<char*>(fromMain) + (uintptr_t(1) << bit))) << bit;
+    EXPECT_EQ(48u, heap.AllocatedBytes());
     std::thread([&] {
         EXPECT_FALSE(heap.DeallocateCached(fromMain));
         EXPECT_EQ(48u, heap.BlockRequestedSize(fromMain));
@@ -267,6 +272,45 @@ TEST(KorvaDefaultAllocator, TheCachedFreeRefusesWhatOnlyTheFullFreeServes)
             freeLikeTheRouter(block);
         EXPECT_EQ(0u, heap.AllocatedBytes()) << c.what;
     }
+}
+
+// A block's record gives back its requested size in every class, at both
+// ends of the class, with and without a gap in front, and again when its
+// slot comes back from the thread's cache: the largest classes' sizes
+// overflow the record's slack bits, so only the difference may be kept.
+TEST(KorvaDefaultAllocator, EveryClassKeepsTheRequestedSizeFromTheCacheAndAfterAGap)
+{
+    KorvaDefaultAllocator<> heap("test");
+    const size_t redZone = SanitizerPoisoning::kRedZone;
+    for (int sizeClass = 0; sizeClass < HeapSegments::kClassCount; ++sizeClass)
+    {
+        const size_t top = HeapSegments::ClassSize(sizeClass);
+        const size_t bottom = sizeClass ? HeapSegments::ClassSize(sizeClass - 1) + 1 : 1;
+        for (size_t slotBytes : {bottom, top})
+            for (size_t alignment : {size_t(16), size_t(256)})
+            {
+                const size_t extra = alignment - 16 + redZone;
+                if (slotBytes <= extra)
+                    continue;
+                const size_t size = slotBytes - extra;
+                void* block = heap.Allocate(size, alignment);
+                ASSERT_NE(nullptr, block) << sizeClass;
+                EXPECT_EQ(size, heap.BlockRequestedSize(block)) << sizeClass << " " << alignment;
+                EXPECT_EQ(size, heap.AllocatedBytes()) << sizeClass << " " << alignment;
+                if (!heap.DeallocateCached(block))
+                    heap.Deallocate(block);
+                EXPECT_EQ(0u, heap.AllocatedBytes()) << sizeClass << " " << alignment;
+                if (alignment != 16)
+                    continue;
+                void* cached = heap.AllocateCached(size);
+                ASSERT_EQ(block, cached) << sizeClass;
+                EXPECT_EQ(size, heap.BlockRequestedSize(cached)) << sizeClass;
+                EXPECT_EQ(size, heap.AllocatedBytes()) << sizeClass;
+                heap.Deallocate(cached);
+            }
+    }
+    EXPECT_EQ(0u, heap.AllocatedBytes());
+    EXPECT_EQ(0u, heap.AllocationCount());
 }
 
 // Each size up to the largest class gets the smallest class that holds it.
@@ -524,6 +568,30 @@ TEST(KorvaDefaultAllocator, PeakFollowsTheHighestTotal)
     for (void* block : blocks)
         heap.Deallocate(block);
     EXPECT_EQ(450000u, heap.PeakAllocatedBytes());
+
+    // The same when the inline allocation from the thread's cache is the
+    // one that hands the sum over: it still gives its block back.
+    KorvaDefaultAllocator<> inlined("inlined");
+    std::vector<void*> warm;
+    for (int i = 0; i < 16; ++i)
+        warm.push_back(inlined.Allocate(1000, 16));
+    for (void* block : warm)
+        ASSERT_TRUE(inlined.DeallocateCached(block));
+    std::vector<void*> held;
+    for (int i = 0; i < 40; ++i)
+        held.push_back(inlined.Allocate(1500, 16));
+    for (int i = 0; i < 10; ++i)
+    {
+        held.push_back(inlined.AllocateCached(1000));
+        ASSERT_NE(nullptr, held.back()) << i;
+        EXPECT_EQ(1000u, inlined.BlockRequestedSize(held.back())) << i;
+    }
+    EXPECT_EQ(70000u, inlined.AllocatedBytes());
+    EXPECT_EQ(70000u, inlined.PeakAllocatedBytes());
+    for (void* block : held)
+        inlined.Deallocate(block);
+    EXPECT_EQ(0u, inlined.AllocatedBytes());
+    EXPECT_EQ(70000u, inlined.PeakAllocatedBytes());
 
     KorvaDefaultAllocator<> shared("shared");
     const int kThreads = 4;
