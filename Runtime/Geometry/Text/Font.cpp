@@ -609,6 +609,7 @@ public:
         return m_Glyphs.back();
     }
     uint8_t* Pixels(const Glyph& g) { return m_Pixels.get() + g.offset; }
+    const std::vector<Glyph>& Glyphs() const { return m_Glyphs; }
 
 private:
     static size_t Hash(uint32_t character, int size, unsigned style)
@@ -868,8 +869,57 @@ bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned
     bool refilled = false;
     bool sizeRefused = false;
     int largest = 0;
+    // The area the entries' glyphs cover in the texture, for a request
+    // without format changes whose entries share one size (each glyph
+    // rendered now if it was not yet, as a pass would), else -1. The
+    // entries change only in the first pass: it is found once after it.
+    int64_t entryArea = -2;
+    int sharedSize = -1;
+    auto findEntryArea = [&]() -> int64_t {
+        if (changes)
+            return -1;
+        const TextFormatStack formats(style, 0xFFFFFFFFu, size);
+        for (const Entry& entry : entries)
+        {
+            const int charSize = entry.size != -1 ? entry.size : formats.Top().size;
+            const unsigned charStyle = entry.size != -1 ? unsigned(entry.style) : formats.Top().style;
+            const int effective = charSize == 0 ? m_FontSize : charSize;
+            if (effective < 0 || effective > kLargestGlyphTexture || (sharedSize != -1 && effective != sharedSize))
+                return -1;
+            sharedSize = effective;
+            if (entry.character >= 32)
+                ArrangeGlyph(entry.character, charSize, charStyle | m_DefaultStyle, glyphs);
+        }
+        // As CacheGlyph sizes a glyph's rectangle.
+        const int64_t p = std::min(std::max(m_CharacterPadding, 0), kLargestGlyphTexture);
+        const int64_t spacing = std::min(std::max(m_CharacterSpacing, 0), kLargestGlyphTexture);
+        int64_t area = 0;
+        for (const ArrangedGlyph& glyph : glyphs.Glyphs())
+            area += (glyph.width + spacing + 2 * p) * (glyph.height + spacing + 2 * p);
+        return area;
+    };
+    // Whether a pass at the texture's present size must fail: the glyphs
+    // cover more area than all its blocks hold. Such a pass would end by
+    // growing the texture for the entries' one size.
+    auto cannotFit = [&]() {
+        if (entryArea == -2)
+            entryArea = findEntryArea();
+        if (entryArea < 0 || m_BlockSize <= 0)
+            return false;
+        const int64_t blocks = int64_t(m_TexWidth / m_BlockSize) * int64_t(m_TexHeight / m_BlockSize);
+        return entryArea > blocks * m_BlockSize * m_BlockSize;
+    };
     for (;;)
     {
+        // A pass that must fail grows the texture as its failure would.
+        if (!firstPass && cannotFit())
+        {
+            largest = std::max(largest, sharedSize);
+            GrowTexture(largest);
+            if (!ResetGlyphTexture())
+                return false;
+            continue;
+        }
         bool failed = false;
         TextFormatStack formats(style, 0xFFFFFFFFu, size);
         size_t nextChange = 0;
