@@ -549,7 +549,43 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
     int pixelCount = 0, vertexCount = 0;
     int fadeIndex = -1;
     const float radius2 = ObjectRadius2(node);
-    for (int i = 0; i < used; ++i)
+    auto addToSH = [&](const VisibleLight& rec) __attribute__((always_inline)) {
+        if (cached)
+            AddCachedLightToSH(node, radius2, rec, s.sh, 1.0f);
+        else
+            AddLightToSH(node, rec, s.sh, 1.0f);
+    };
+    int i = 0;
+    // The common lights first: on an object that is not lightmapped and
+    // with an additive pass, a light of the automatic render mode without a
+    // cookie takes the steps of the walk below that such a light can take,
+    // with fewer tests. The first other light goes on in that walk.
+    if (!objectLightmapped && !noAddPass)
+        for (; i < used; ++i)
+        {
+            const VisibleLight* rec = records + sorted[i].first;
+            if (rec->renderMode != kLightRenderAuto || rec->hasCookie)
+                break;
+            if (rec == first && mainLight)
+                continue;
+            if (!mainLight && rec->type == kLightDirectional)
+            {
+                mainLight = rec;
+                continue;
+            }
+            if (pixelCount < pixelLightLimit)
+            {
+                pixel[pixelCount++] = rec;
+                if (pixelCount == pixelLightLimit)
+                    fadeIndex = i;
+                continue;
+            }
+            if (rec->type == kLightDirectional || vertexCount >= 4)
+                addToSH(*rec);
+            else
+                vertex[vertexCount++] = rec;
+        }
+    for (; i < used; ++i)
     {
         const VisibleLight* rec = records + sorted[i].first;
         const bool rtOnBaked = objectLightmapped && rec->lightmapping == kLightmappingRealtimeOnly;
@@ -573,12 +609,7 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
         if (objectLightmapped)
             continue;
         if (rec->type == kLightDirectional || vertexCount >= 4)
-        {
-            if (cached)
-                AddCachedLightToSH(node, radius2, *rec, s.sh, 1.0f);
-            else
-                AddLightToSH(node, *rec, s.sh, 1.0f);
-        }
+            addToSH(*rec);
         else
             vertex[vertexCount++] = rec;
     }
