@@ -430,14 +430,14 @@ TEST_F(LightTest, ShortAndLongLightListsAppendWholeSetsOfEqualBytes)
 TEST_F(LightTest, TheCommonLightsWalkGivesTheSetsTheFullWalkGives)
 {
     VisibleLightSet set;
-    const Vector3f places[] = {Vector3f(0, 0, 0), Vector3f(3, 0, 1), Vector3f(-2, 4, 0), Vector3f(0, -3, 5),
+    const Vector3f places[] = {Vector3f(0, 0, 0), Vector3f(3, 0, 1),   Vector3f(-2, 4, 0), Vector3f(0, -3, 5),
                                Vector3f(6, 6, 6), Vector3f(-5, 1, -2), Vector3f(1, 1, -7)};
     for (int i = 0; i < 9; ++i)
     {
         // A main directional light, seven point lights, a second directional light.
         const bool directional = i == 0 || i == 8;
-        Light* light = MakeLight(directional ? kLightDirectional : kLightPoint,
-                                 directional ? Vector3f(0, 0, 0) : places[i - 1]);
+        Light* light =
+            MakeLight(directional ? kLightDirectional : kLightPoint, directional ? Vector3f(0, 0, 0) : places[i - 1]);
         light->SetIntensity(0.3f + 0.15f * float(i));
         light->SetRange(4.0f + float(i));
         VisibleLight r;

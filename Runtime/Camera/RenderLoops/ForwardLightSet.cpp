@@ -516,7 +516,8 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
 
     // The header's light fields and counts, the vertex lights after the
     // pixel lights, and the buffer cut to the set.
-    auto finish = [&](const VisibleLight* mainLight, int pixelCount, int vertexCount) __attribute__((always_inline)) {
+    auto finish = [&](const VisibleLight* mainLight, int pixelCount, int vertexCount) __attribute__((always_inline))
+    {
         s.mainLight = mainLight;
         s.pixelLightCount = pixelCount;
         s.vertexLightCount = vertexCount;
@@ -549,7 +550,8 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
     int pixelCount = 0, vertexCount = 0;
     int fadeIndex = -1;
     const float radius2 = ObjectRadius2(node);
-    auto addToSH = [&](const VisibleLight& rec) __attribute__((always_inline)) {
+    auto addToSH = [&](const VisibleLight& rec) __attribute__((always_inline))
+    {
         if (cached)
             AddCachedLightToSH(node, radius2, rec, s.sh, 1.0f);
         else

@@ -316,7 +316,8 @@ TEST_F(GlyphCacheTest, PassesThatCannotFitEndAsRunningThemDoes)
 {
     AddSystemFont("STHeiti-Light.ttc", KORVA_TEST_CJK);
     const std::vector<TextFormatChange> none;
-    auto fill = [&](int count, bool everyPass, int* width, int* height) {
+    auto fill = [&](int count, bool everyPass, int* width, int* height)
+    {
         Font* font = MakeSans(16, 1, 1);
         std::u16string text;
         for (char16_t c = 0x4E00; c < 0x4E00 + count; ++c)
