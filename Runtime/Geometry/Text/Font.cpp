@@ -937,25 +937,35 @@ bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned
             area += (glyph.width + spacing + 2 * p) * (glyph.height + spacing + 2 * p);
         return area;
     };
-    // Whether a pass at the texture's present size must fail: the glyphs
-    // cover more area than all its blocks hold. Such a pass would end by
-    // growing the texture for the entries' one size.
+    // Whether a pass at the texture's present size, refilled, must fail:
+    // the glyphs cover more area than all its blocks hold (the blocks of the
+    // size the refill sets, which it has already set after a refill). Such
+    // a pass would end by growing the texture for the entries' one size.
     auto cannotFit = [&]()
     {
         if (entryArea == -2)
             entryArea = findEntryArea();
-        if (entryArea < 0 || m_BlockSize <= 0)
+        const int64_t block =
+            std::min(m_TexWidth, std::max(m_BlockSize, NextPowerOfTwo(int64_t(8) * std::max(m_FontSize, 0))));
+        if (entryArea < 0 || block <= 0)
             return false;
-        const int64_t blocks = int64_t(m_TexWidth / m_BlockSize) * int64_t(m_TexHeight / m_BlockSize);
-        return entryArea > blocks * m_BlockSize * m_BlockSize;
+        const int64_t blocks = int64_t(m_TexWidth / block) * int64_t(m_TexHeight / block);
+        return entryArea > blocks * block * block;
     };
     for (;;)
     {
-        // A pass that must fail grows the texture as its failure would.
+        // Each pass that must fail would grow the texture and refill it: the
+        // growths are made at once, up to the first size the glyphs may fit
+        // or the first beyond the largest texture (which the refill refuses
+        // as it would after the failing pass), and the texture is refilled
+        // once, at that size.
         if (!firstPass && cannotFit())
         {
             largest = std::max(largest, sharedSize);
-            GrowTexture(largest);
+            const int limit = std::min(gGraphicsCaps.maxTextureSize, kLargestGlyphTexture);
+            do
+                GrowTexture(largest);
+            while (m_TexWidth <= limit && m_TexHeight <= limit && cannotFit());
             if (!ResetGlyphTexture())
                 return false;
             continue;
