@@ -422,6 +422,60 @@ TEST_F(LightTest, ShortAndLongLightListsAppendWholeSetsOfEqualBytes)
     EXPECT_EQ(std::memcmp(reused.data(), fresh.data(), fresh.size()), 0);
 }
 
+// The walk of the common lights (automatic render mode, no cookie) gives
+// the set the full walk gives. A cookie changes nothing for a point light,
+// so point lights marked with one send the list through the full walk from
+// the first of them: each pair of sets, over objects around the lights and
+// pixel light limits from none to more than the lights, is equal bytes.
+TEST_F(LightTest, TheCommonLightsWalkGivesTheSetsTheFullWalkGives)
+{
+    VisibleLightSet set;
+    const Vector3f places[] = {Vector3f(0, 0, 0), Vector3f(3, 0, 1),   Vector3f(-2, 4, 0), Vector3f(0, -3, 5),
+                               Vector3f(6, 6, 6), Vector3f(-5, 1, -2), Vector3f(1, 1, -7)};
+    for (int i = 0; i < 9; ++i)
+    {
+        // A main directional light, seven point lights, a second directional light.
+        const bool directional = i == 0 || i == 8;
+        Light* light =
+            MakeLight(directional ? kLightDirectional : kLightPoint, directional ? Vector3f(0, 0, 0) : places[i - 1]);
+        light->SetIntensity(0.3f + 0.15f * float(i));
+        light->SetRange(4.0f + float(i));
+        VisibleLight r;
+        r.light = light;
+        r.type = light->GetType();
+        r.cullingMask = -1;
+        CacheLightSelection(r);
+        set.lights.push_back(r);
+    }
+    set.hasMainLight = true;
+    set.directionalCount = 2;
+    set.pointCount = 7;
+    const int32_t indices[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    int compared = 0;
+    for (int limit = 0; limit <= 10; ++limit)
+        for (int x = -6; x <= 6; x += 3)
+            for (int y = -6; y <= 6; y += 4)
+            {
+                VisibleNode node;
+                node.worldAABB = AABB(Vector3f(float(x), float(y), 1), Vector3f(1, 1, 1));
+                node.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+                LightSetBuffer common, full;
+                for (VisibleLight& r : set.lights)
+                    r.hasCookie = false;
+                const size_t a = BuildForwardLightSet(common, indices, 9, set, node, false, false, false, limit, false,
+                                                      ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
+                for (size_t i = 1; i < 8; ++i)
+                    set.lights[i].hasCookie = true;
+                const size_t b = BuildForwardLightSet(full, indices, 9, set, node, false, false, false, limit, false,
+                                                      ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
+                ASSERT_EQ(common.size(), full.size()) << limit << " " << x << " " << y;
+                EXPECT_EQ(std::memcmp(common.data() + a, full.data() + b, common.size()), 0)
+                    << limit << " " << x << " " << y;
+                compared += GetForwardLightSet(common, a).vertexLightCount > 0;
+            }
+    EXPECT_GT(compared, 0) << "some sets have vertex lights";
+}
+
 TEST_F(LightTest, DirectionalLightsBecomeTheMainLightOrSHAndVertexLitKeepsTheDeviceLimit)
 {
     VisibleLightSet set;

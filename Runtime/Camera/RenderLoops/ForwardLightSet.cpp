@@ -445,7 +445,8 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
         // indices alone tell where the list's first off-screen light is.
         const int32_t firstOffScreen =
             int32_t(lights.lights.size()) - lights.offScreenSpotCount - lights.offScreenPointCount;
-        if (!vertexLitOnly)
+        // (Without off-screen lights every index is below it.)
+        if (!vertexLitOnly && firstOffScreen < int32_t(lights.lights.size()))
             for (int i = 0; i < count; ++i)
                 if (lightIndices[i] >= firstOffScreen)
                 {
@@ -466,37 +467,36 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
         }
     used = std::max(used, 0);
 
-    // The importances and the pixel lights are kept on the stack (or, for
-    // long lists, in the thread's scratch vectors, grown once to the light
-    // count); the set is written to the buffer once, complete. Vertex lights
-    // are at most four, plus the faded pixel light before the list is cut.
+    // The importances are kept on the stack (or, for long lists, in the
+    // thread's scratch vector, grown once to the light count). The set is
+    // built where the buffer will hold it: room for the header and every
+    // light it can list (each listed light once, the faded pixel light
+    // twice, or up to eight vertex-lit ones) is added first, and the size
+    // cut to the set at the end. Vertex lights are at most four, plus the
+    // faded pixel light before the list is cut: they are kept apart and go
+    // after the pixel lights once those are known.
     LocalImportance localSorted[kLocalLights];
-    // The set as the buffer will hold it, built on the stack: the header,
-    // then the pixel lights (written in place while they are few) and the
-    // vertex lights after them.
-    struct
-    {
-        ForwardLightSet header;
-        const VisibleLight* lights[kLocalLights + 8];
-    } image;
     LocalImportance* sorted = localSorted;
-    const VisibleLight** pixel = image.lights;
     if (used > kLocalLights)
     {
         static thread_local std::vector<LocalImportance> longSorted;
-        static thread_local std::vector<const VisibleLight*> longPixel;
         longSorted.resize(size_t(used));
-        longPixel.resize(size_t(used));
         sorted = longSorted.data();
-        pixel = longPixel.data();
     }
     FillImportance(lightIndices, used, lights, node.worldAABB.m_Center, sorted, cached);
     // Zeroed, so the faded pixel light's shift below moves a fixed four.
     const VisibleLight* vertex[8] = {};
 
+    const size_t offset = buffer.size();
+    uint8_t* const at = buffer.Extend(sizeof(ForwardLightSet) + sizeof(void*) * size_t(used + 8));
+    ForwardLightSet& s = *reinterpret_cast<ForwardLightSet*>(at);
+    const VisibleLight** const pixel = reinterpret_cast<const VisibleLight**>(at + sizeof(ForwardLightSet));
+    // The records' base, read once: the light pointers written below could
+    // otherwise be the vector's own and have it read again at every light.
+    const VisibleLight* const records = lights.lights.data();
+
     // Every field is set, and the padding after the coefficients is zeroed,
     // so equal sets are equal bytes in the buffer.
-    ForwardLightSet& s = image.header;
     std::memset(reinterpret_cast<uint8_t*>(&s) + sizeof(s.sh), 0, offsetof(ForwardLightSet, mainLight) - sizeof(s.sh));
     // 27 zeros by vector stores: a string store's start-up costs more, and
     // the compiler, seeing zeros, would merge the stores into one (hence
@@ -512,40 +512,20 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
     for (int i = 4; i < 24; i += 4)
         _mm_storeu_ps(s.sh + i, zero);
     s.sh[24] = s.sh[25] = s.sh[26] = _mm_cvtss_f32(zero);
-    s.mainLight = nullptr;
-    s.pixelLightCount = s.vertexLightCount = 0;
     s.lastPixelLightFade = s.lastVertexLightFade = 1.0f;
 
-    // The set goes to the buffer in one copy.
-    auto write = [&]() __attribute__((always_inline)) {
-        const size_t offset = buffer.size();
-        const int lightCount = s.pixelLightCount + s.vertexLightCount;
-        const size_t bytes = sizeof(ForwardLightSet) + sizeof(void*) * size_t(lightCount);
-        constexpr int kFixedLights = 8;
-        constexpr size_t kFixedBytes = sizeof(ForwardLightSet) + sizeof(void*) * kFixedLights;
-        if (pixel == image.lights)
-        {
-            for (int i = 0; i < s.vertexLightCount; ++i)
-                image.lights[s.pixelLightCount + i] = vertex[i];
-            // While the lights are few, a fixed size the compiler copies in
-            // registers, over room grown by that much, then cut to the set.
-            if (lightCount <= kFixedLights)
-            {
-                std::memcpy(buffer.Extend(kFixedBytes), &image, kFixedBytes);
-                buffer.resize(offset + bytes);
-            }
-            else
-                std::memcpy(buffer.Extend(bytes), &image, bytes);
-            return offset;
-        }
-        uint8_t* at = buffer.Extend(bytes);
-        std::memcpy(at, &s, sizeof(s));
-        // A few pointers each: copied one by one rather than by calls.
-        const VisibleLight** lightsOut = reinterpret_cast<const VisibleLight**>(at + sizeof(s));
-        for (int i = 0; i < s.pixelLightCount; ++i)
-            lightsOut[i] = pixel[i];
-        for (int i = 0; i < s.vertexLightCount; ++i)
-            lightsOut[s.pixelLightCount + i] = vertex[i];
+    // The header's light fields and counts, the vertex lights after the
+    // pixel lights, and the buffer cut to the set.
+    auto finish = [&](const VisibleLight* mainLight, int pixelCount, int vertexCount) __attribute__((always_inline))
+    {
+        s.mainLight = mainLight;
+        s.pixelLightCount = pixelCount;
+        s.vertexLightCount = vertexCount;
+        // All eight, zeros past the count included, in place of a loop the
+        // compiler makes a call of: the room holds them, and past the set's
+        // size the bytes are not the set's.
+        std::memcpy(pixel + pixelCount, vertex, sizeof(vertex));
+        buffer.resize(offset + s.GetByteSize());
         return offset;
     };
 
@@ -553,14 +533,13 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
     {
         const int n = std::min(std::min(deviceMaxLights, 8), used);
         for (int i = 0; i < n; ++i)
-            vertex[i] = &lights.lights[size_t(sorted[i].first)];
-        s.vertexLightCount = std::max(n, 0);
-        return write();
+            vertex[i] = records + sorted[i].first;
+        return finish(nullptr, 0, std::max(n, 0));
     }
     const uint32_t layerBit = node.renderer && node.renderer->GetLayer() >= 0 && node.renderer->GetLayer() < 32
                                   ? 1u << node.renderer->GetLayer()
                                   : 0u;
-    const VisibleLight* first = lights.lights.empty() ? nullptr : &lights.lights[0];
+    const VisibleLight* first = lights.lights.empty() ? nullptr : records;
     // The walk keeps the main light and the counts in locals: the set's
     // header shares its memory with the pixel lights written in between,
     // so its fields would be stored and read back at every light.
@@ -571,9 +550,46 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
     int pixelCount = 0, vertexCount = 0;
     int fadeIndex = -1;
     const float radius2 = ObjectRadius2(node);
-    for (int i = 0; i < used; ++i)
+    auto addToSH = [&](const VisibleLight& rec) __attribute__((always_inline))
     {
-        const VisibleLight* rec = &lights.lights[size_t(sorted[i].first)];
+        if (cached)
+            AddCachedLightToSH(node, radius2, rec, s.sh, 1.0f);
+        else
+            AddLightToSH(node, rec, s.sh, 1.0f);
+    };
+    int i = 0;
+    // The common lights first: on an object that is not lightmapped and
+    // with an additive pass, a light of the automatic render mode without a
+    // cookie takes the steps of the walk below that such a light can take,
+    // with fewer tests. The first other light goes on in that walk.
+    if (!objectLightmapped && !noAddPass)
+        for (; i < used; ++i)
+        {
+            const VisibleLight* rec = records + sorted[i].first;
+            if (rec->renderMode != kLightRenderAuto || rec->hasCookie)
+                break;
+            if (rec == first && mainLight)
+                continue;
+            if (!mainLight && rec->type == kLightDirectional)
+            {
+                mainLight = rec;
+                continue;
+            }
+            if (pixelCount < pixelLightLimit)
+            {
+                pixel[pixelCount++] = rec;
+                if (pixelCount == pixelLightLimit)
+                    fadeIndex = i;
+                continue;
+            }
+            if (rec->type == kLightDirectional || vertexCount >= 4)
+                addToSH(*rec);
+            else
+                vertex[vertexCount++] = rec;
+        }
+    for (; i < used; ++i)
+    {
+        const VisibleLight* rec = records + sorted[i].first;
         const bool rtOnBaked = objectLightmapped && rec->lightmapping == kLightmappingRealtimeOnly;
         if (rec == first && mainLight && !rtOnBaked)
             continue;
@@ -595,12 +611,7 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
         if (objectLightmapped)
             continue;
         if (rec->type == kLightDirectional || vertexCount >= 4)
-        {
-            if (cached)
-                AddCachedLightToSH(node, radius2, *rec, s.sh, 1.0f);
-            else
-                AddLightToSH(node, *rec, s.sh, 1.0f);
-        }
+            addToSH(*rec);
         else
             vertex[vertexCount++] = rec;
     }
@@ -615,7 +626,7 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
         s.lastPixelLightFade = fade;
         if (!objectLightmapped)
         {
-            const VisibleLight* rec = &lights.lights[size_t(sorted[fadeIndex].first)];
+            const VisibleLight* rec = records + sorted[fadeIndex].first;
             if (rec->type == kLightDirectional)
                 AddLightToSH(node, *rec, s.sh, 1.0f - fade);
             else
@@ -637,9 +648,6 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
             }
         }
     }
-    s.mainLight = mainLight;
-    s.pixelLightCount = pixelCount;
-    s.vertexLightCount = vertexCount;
     if (usesProbes)
         if (Renderer* renderer = dynamic_cast<Renderer*>(node.renderer))
         {
@@ -650,7 +658,7 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
             for (int i = 0; i < 27; ++i)
                 s.sh[i] += probeSH[i];
         }
-    if (s.vertexLightCount >= 1)
+    if (vertexCount >= 1)
     {
         s.lastVertexLightFade = 1.0f;
         const int L = lastVertex;
@@ -658,7 +666,7 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
             s.lastVertexLightFade =
                 std::min(1.0f, std::max(0.0f, (imp(L) - imp(L + 1)) / (imp(L - 1) - imp(L + 1) + 0.001f)));
     }
-    return write();
+    return finish(mainLight, pixelCount, vertexCount);
 }
 
 size_t SelectVertexLitLights(LightSetBuffer& buffer, const int32_t* lightIndices, int count,

@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include <emmintrin.h>
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
@@ -609,6 +611,7 @@ public:
         return m_Glyphs.back();
     }
     uint8_t* Pixels(const Glyph& g) { return m_Pixels.get() + g.offset; }
+    const std::vector<Glyph>& Glyphs() const { return m_Glyphs; }
 
 private:
     static size_t Hash(uint32_t character, int size, unsigned style)
@@ -655,6 +658,48 @@ private:
     std::vector<uint32_t> m_Slots; // index + 1 into m_Glyphs; 0 = empty
 };
 
+namespace
+{
+// A w x h bitmap (rows `pitch` apart), w > h, written rotated into h-byte
+// rows: pixel (i, j) goes to row w - 1 - i, column h - 1 - j. Blocks of
+// 8 x 8 pixels are turned in registers (eight source rows, last first, so
+// each turned row comes out in its column order); the edges past the last
+// whole block go pixel by pixel.
+void WriteRotated(const uint8_t* source, int pitch, int w, int h, uint8_t* out)
+{
+    const int w8 = w & ~7, h8 = h & ~7;
+    for (int j0 = 0; j0 < h8; j0 += 8)
+        for (int i0 = 0; i0 < w8; i0 += 8)
+        {
+            __m128i r[8];
+            for (int k = 0; k < 8; ++k)
+                r[k] = _mm_loadl_epi64(
+                    reinterpret_cast<const __m128i*>(source + size_t(j0 + 7 - k) * size_t(pitch) + size_t(i0)));
+            const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
+            const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
+            const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+            const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+            // Source columns i0 + 0, 1 | 2, 3 | 4, 5 | 6, 7, eight bytes each.
+            const __m128i columns[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2),
+                                        _mm_unpacklo_epi32(b1, b3), _mm_unpackhi_epi32(b1, b3)};
+            for (int m = 0; m < 8; ++m)
+            {
+                const __m128i pair = columns[m / 2];
+                uint8_t* at = out + size_t(w - 1 - i0 - m) * size_t(h) + size_t(h - 8 - j0);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(at), m % 2 ? _mm_unpackhi_epi64(pair, pair) : pair);
+            }
+        }
+    auto one = [&](int i, int j)
+    { out[size_t(w - 1 - i) * size_t(h) + size_t(h - 1 - j)] = source[size_t(j) * size_t(pitch) + size_t(i)]; };
+    for (int j = 0; j < h; ++j)
+        for (int i = w8; i < w; ++i)
+            one(i, j);
+    for (int j = h8; j < h; ++j)
+        for (int i = 0; i < w8; ++i)
+            one(i, j);
+}
+} // namespace
+
 const Font::ArrangedGlyph& Font::ArrangeGlyph(uint32_t character, int size, unsigned style, ArrangedGlyphStore& store)
 {
     const int keySize = size == 0 ? m_FontSize : size;
@@ -679,19 +724,13 @@ const Font::ArrangedGlyph& Font::ArrangeGlyph(uint32_t character, int size, unsi
         uint8_t* pixels = store.Pixels(arranged);
         if (w > h)
         {
-            // Wide glyphs are stored rotated, so rows of glyphs pack tighter:
-            // pixel (i, j) goes to row w - 1 - i, column h - 1 - j, written
-            // row by row.
-            for (int row = 0; row < w; ++row)
-            {
-                const uint8_t* column = glyph.pixels + size_t(h - 1) * glyph.pitch + size_t(w - 1 - row);
-                uint8_t* out = pixels + size_t(row) * size_t(h);
-                for (int c = 0; c < h; ++c)
-                    out[c] = column[-std::ptrdiff_t(c) * glyph.pitch];
-            }
+            // Wide glyphs are stored rotated, so rows of glyphs pack tighter.
+            WriteRotated(glyph.pixels, glyph.pitch, w, h, pixels);
             arranged.flipped = true;
             std::swap(arranged.width, arranged.height);
         }
+        else if (glyph.pitch == w)
+            std::memcpy(pixels, glyph.pixels, size_t(w) * size_t(h));
         else
             for (int j = 0; j < h; ++j)
                 std::memcpy(pixels + size_t(j) * w, glyph.pixels + size_t(j) * glyph.pitch, size_t(w));
@@ -868,8 +907,69 @@ bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned
     bool refilled = false;
     bool sizeRefused = false;
     int largest = 0;
+    // The area the entries' glyphs cover in the texture, for a request
+    // without format changes whose entries share one size (each glyph
+    // rendered now if it was not yet, as a pass would), else -1. The
+    // entries change only in the first pass: it is found once after it.
+    int64_t entryArea = -2;
+    int sharedSize = -1;
+    auto findEntryArea = [&]() -> int64_t
+    {
+        if (changes)
+            return -1;
+        const TextFormatStack formats(style, 0xFFFFFFFFu, size);
+        for (const Entry& entry : entries)
+        {
+            const int charSize = entry.size != -1 ? entry.size : formats.Top().size;
+            const unsigned charStyle = entry.size != -1 ? unsigned(entry.style) : formats.Top().style;
+            const int effective = charSize == 0 ? m_FontSize : charSize;
+            if (effective < 0 || effective > kLargestGlyphTexture || (sharedSize != -1 && effective != sharedSize))
+                return -1;
+            sharedSize = effective;
+            if (entry.character >= 32)
+                ArrangeGlyph(entry.character, charSize, charStyle | m_DefaultStyle, glyphs);
+        }
+        // As CacheGlyph sizes a glyph's rectangle.
+        const int64_t p = std::min(std::max(m_CharacterPadding, 0), kLargestGlyphTexture);
+        const int64_t spacing = std::min(std::max(m_CharacterSpacing, 0), kLargestGlyphTexture);
+        int64_t area = 0;
+        for (const ArrangedGlyph& glyph : glyphs.Glyphs())
+            area += (glyph.width + spacing + 2 * p) * (glyph.height + spacing + 2 * p);
+        return area;
+    };
+    // Whether a pass at the texture's present size, refilled, must fail:
+    // the glyphs cover more area than all its blocks hold (the blocks of the
+    // size the refill sets, which it has already set after a refill). Such
+    // a pass would end by growing the texture for the entries' one size.
+    auto cannotFit = [&]()
+    {
+        if (entryArea == -2)
+            entryArea = findEntryArea();
+        const int64_t block =
+            std::min(m_TexWidth, std::max(m_BlockSize, NextPowerOfTwo(int64_t(8) * std::max(m_FontSize, 0))));
+        if (entryArea < 0 || block <= 0)
+            return false;
+        const int64_t blocks = int64_t(m_TexWidth / block) * int64_t(m_TexHeight / block);
+        return entryArea > blocks * block * block;
+    };
     for (;;)
     {
+        // Each pass that must fail would grow the texture and refill it: the
+        // growths are made at once, up to the first size the glyphs may fit
+        // or the first beyond the largest texture (which the refill refuses
+        // as it would after the failing pass), and the texture is refilled
+        // once, at that size.
+        if (!firstPass && cannotFit())
+        {
+            largest = std::max(largest, sharedSize);
+            const int limit = std::min(gGraphicsCaps.maxTextureSize, kLargestGlyphTexture);
+            do
+                GrowTexture(largest);
+            while (m_TexWidth <= limit && m_TexHeight <= limit && cannotFit());
+            if (!ResetGlyphTexture())
+                return false;
+            continue;
+        }
         bool failed = false;
         TextFormatStack formats(style, 0xFFFFFFFFu, size);
         size_t nextChange = 0;

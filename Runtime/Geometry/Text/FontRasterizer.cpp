@@ -302,7 +302,10 @@ bool Font::RenderGlyph(uint32_t character, int size, unsigned style, RenderedGly
     if (glyphIndex == 0)
         return false;
     int loadFlags = FontRenderingModeToLoadFlags(m_FontRenderingMode);
-    if (FT_Load_Glyph(face, glyphIndex, loadFlags) != 0)
+    // The load renders the outline itself, in the mode the flags name: a
+    // load without rendering sizes the glyph's bitmap once for the load and
+    // again for the render. A slot still holding an outline is rendered here.
+    if (FT_Load_Glyph(face, glyphIndex, loadFlags | FT_LOAD_RENDER) != 0)
         return false;
     FT_GlyphSlot slot = face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_Render_Mode((loadFlags >> 16) & 15)) != 0)

@@ -307,6 +307,69 @@ TEST_F(GlyphCacheTest, FullTextureIsRefilledThenGrownUpToTheLimit)
     EXPECT_EQ(512, font->GetTextureHeight());
 }
 
+// A fill that needs several growths skips the passes whose glyphs cannot
+// cover less than the texture holds, and ends as running each of them does
+// (a request with a list of format changes, here empty, runs every pass):
+// the same texture size and the same records in the same order; a fill
+// beyond the largest texture fails alike.
+TEST_F(GlyphCacheTest, PassesThatCannotFitEndAsRunningThemDoes)
+{
+    AddSystemFont("STHeiti-Light.ttc", KORVA_TEST_CJK);
+    const std::vector<TextFormatChange> none;
+    auto fill = [&](int count, bool everyPass, int* width, int* height)
+    {
+        Font* font = MakeSans(16, 1, 1);
+        std::u16string text;
+        for (char16_t c = 0x4E00; c < 0x4E00 + count; ++c)
+            text += c;
+        const bool done = font->RequestCharacters(reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), 0,
+                                                  0, everyPass ? &none : nullptr);
+        *width = font->GetTextureWidth();
+        *height = font->GetTextureHeight();
+        EXPECT_EQ(done, !font->GetCharacterRects().empty());
+        return font->GetCharacterRects();
+    };
+    int skipW = 0, skipH = 0, fullW = 0, fullH = 0;
+    const std::vector<CharacterInfo> skipped = fill(1000, false, &skipW, &skipH);
+    const std::vector<CharacterInfo> full = fill(1000, true, &fullW, &fullH);
+    // 1,000 glyphs of about 18 x 18 texels need a texture four times the first.
+    EXPECT_GE(skipW * skipH, 4 * 256 * 256);
+    EXPECT_EQ(fullW, skipW);
+    EXPECT_EQ(fullH, skipH);
+    ASSERT_EQ(1000u, skipped.size());
+    ASSERT_EQ(full.size(), skipped.size());
+    for (size_t i = 0; i < full.size(); ++i)
+    {
+        const CharacterInfo &a = skipped[i], &b = full[i];
+        EXPECT_EQ(b.index, a.index) << i;
+        EXPECT_TRUE(b.uv.x == a.uv.x && b.uv.y == a.uv.y && b.uv.width == a.uv.width && b.uv.height == a.uv.height)
+            << i;
+        EXPECT_TRUE(b.vert.x == a.vert.x && b.vert.y == a.vert.y && b.vert.width == a.vert.width &&
+                    b.vert.height == a.vert.height)
+            << i;
+        EXPECT_EQ(b.width, a.width) << i;
+        EXPECT_EQ(b.flipped, a.flipped) << i;
+    }
+
+    gGraphicsCaps.maxTextureSize = 256;
+    {
+        Capture log;
+        EXPECT_TRUE(fill(1000, false, &skipW, &skipH).empty());
+        EXPECT_TRUE(log.Has("Failed to generate dynamic font texture, because all the needed characters do not fit "
+                            "onto a single texture. Try using less text or a smaller font size."));
+    }
+    {
+        Capture log;
+        EXPECT_TRUE(fill(1000, true, &fullW, &fullH).empty());
+        EXPECT_TRUE(log.Has("Failed to generate dynamic font texture, because all the needed characters do not fit "
+                            "onto a single texture. Try using less text or a smaller font size."));
+    }
+    EXPECT_EQ(256, skipW);
+    EXPECT_EQ(256, skipH);
+    EXPECT_EQ(fullW, skipW);
+    EXPECT_EQ(fullH, skipH);
+}
+
 // Negative padding and spacing count as none: glyphs stay apart and inside
 // the texture, and their quads are not shrunk.
 TEST_F(GlyphCacheTest, NegativePaddingAndSpacingCountAsNone)
