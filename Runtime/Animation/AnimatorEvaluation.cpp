@@ -302,9 +302,15 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
     if (firstPass)
     {
         lists.bound.clear();
+        // A visible human always has its second pass on the main thread (its
+        // IK callbacks): then the evaluations are a group of their own.
+        bool visibleHuman = false;
         for (int i = 0; i < count; ++i)
             if (animators[i] && animators[i]->IsBound())
+            {
                 lists.bound.push_back(animators[i]);
+                visibleHuman = visibleHuman || (animators[i]->m_Visible && EvalIsHuman(animators[i]->m_Set));
+            }
         // A recorder's seek runs here, in list order; every other animator's
         // delta time touches its own records only, so its evaluation job
         // prepares it.
@@ -318,7 +324,7 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
         // nothing would run there but the settled poses' copies, so the
         // frame ends as the two groups would end it. Otherwise the group
         // ends after the evaluations and the steps below run as ever.
-        if (secondPass)
+        if (secondPass && !visibleHuman)
         {
             s_FinishesWithWork.store(0, std::memory_order_relaxed);
             quietFrame = RunAnimatorJobs(lists.bound, &Animator::EvaluateQuietJob, &Animator::FinishQuietJob);
