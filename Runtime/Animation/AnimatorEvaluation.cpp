@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <sched.h>
 
@@ -143,6 +144,10 @@ void RunAnimatorShareRuns(AnimatorStep& step, int share, bool second)
     }
 }
 
+// How long a worker that has no run of a step's first function left waits
+// for the others' runs to end before it leaves.
+const std::chrono::microseconds kAnimatorFirstRunsWait(20);
+
 int RunAnimatorStepShare(void* userData)
 {
     AnimatorStep& step = *static_cast<AnimatorStep*>(userData);
@@ -151,13 +156,30 @@ int RunAnimatorStepShare(void* userData)
     if (!step.secondFunction)
         return 0;
     // Every run is taken: the ones left are running on other threads, each
-    // a few microseconds from its end.
-    for (int spins = 0; step.firstDone.load(std::memory_order_acquire) != step.runs; ++spins)
+    // a few microseconds from its end. A worker that has waited a while
+    // leaves the second function to the threads still here (the owner
+    // always stays): a run whose thread the system has put aside would
+    // otherwise keep it from the next group's jobs, and the group from its
+    // end.
+    const bool owner = JobScheduler::CurrentWorkerIndex() < 0;
+    const auto until = std::chrono::steady_clock::now() + kAnimatorFirstRunsWait;
+    for (;;)
     {
-        if (spins < 256)
+        int i = 0;
+        while (i < 32 && step.firstDone.load(std::memory_order_acquire) != step.runs)
+        {
             __builtin_ia32_pause();
-        else
-            sched_yield();
+            ++i;
+        }
+        if (i < 32)
+            break;
+        if (std::chrono::steady_clock::now() < until)
+            continue;
+        if (!owner)
+            return 0;
+        // The owner gives up this processor between its looks, as the
+        // thread it waits for may be waiting for it.
+        sched_yield();
     }
     if (!step.secondRefused.load(std::memory_order_relaxed))
         RunAnimatorShareRuns(step, share, true);
