@@ -125,7 +125,9 @@ void RunAnimatorRun(AnimatorStep& step, int run, bool second)
     int refused = 0;
     for (int i = begin; i < end; ++i)
         refused |= step.function(step.animators[i]);
-    if (refused && step.secondFunction)
+    if (!step.secondFunction)
+        return;
+    if (refused)
         step.secondRefused.store(true, std::memory_order_relaxed);
     // Publishes this run's work to the threads that go on to the second
     // function.
