@@ -369,6 +369,14 @@ private:
     void UpdateTargetMatching(bool complete);
     bool InPlayback() const;
     static int EvaluateControllerJob(void* userData);
+    // The evaluation job of a frame that may take both passes in one job
+    // group: 1 when the animator needs the main thread before its
+    // write-back (an event due, root motion to apply, a visible human).
+    static int EvaluateQuietJob(void* userData);
+    // The rest of such a frame for one animator once every evaluation of
+    // the update asked for nothing: the settled pose taken and, when
+    // visible, the write-back.
+    static int FinishQuietJob(void* userData);
     // A human's second pass up to its first write-back: flags, human pose,
     // IK and write-back in one job.
     static int EvaluateHumanJob(void* userData);

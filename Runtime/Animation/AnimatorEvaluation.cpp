@@ -2,11 +2,15 @@
 // parallel jobs, each a run of neighbouring animators, and the results applied on the main
 // thread between the job groups (events, root motion, the IK callbacks, the
 // notifications and the property writes). Each group is waited for before
-// the next step begins; no lock is taken.
+// the next step begins; no lock is taken. A frame in which no animator
+// needs the main thread between its evaluation and its write-back takes
+// both in one group.
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <sched.h>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvent.h"
@@ -75,14 +79,27 @@ const int kAnimatorMaxRuns = 64;
 // thread runs its own runs first, then takes the runs others have not
 // started, from the far end of their shares, so a late or busy thread
 // holds nobody up.
+//
+// A step may have a second function: each thread that has no run of the
+// first left to take waits until every run of it is done, then, unless an
+// animator's first function returned non-zero, the runs are taken again
+// for the second, in the same shares. The threads are already running, so
+// this costs far less than a second job group (whose workers have to
+// arrive again).
 struct AnimatorStep
 {
     JobFunction function;
+    JobFunction secondFunction;
     Animator* const* animators;
     int count;
     int runs;
     int shares;
     std::atomic<bool> claimed[kAnimatorMaxRuns];
+    std::atomic<bool> secondClaimed[kAnimatorMaxRuns];
+    // Runs of the first function finished, and whether one of its calls
+    // returned non-zero (read once every run is finished).
+    alignas(64) std::atomic<int> firstDone;
+    std::atomic<bool> secondRefused;
 };
 
 int FirstRunOfShare(const AnimatorStep& step, int share)
@@ -90,42 +107,98 @@ int FirstRunOfShare(const AnimatorStep& step, int share)
     return int(int64_t(step.runs) * share / step.shares);
 }
 
-void RunAnimatorRun(AnimatorStep& step, int run)
+void RunAnimatorRun(AnimatorStep& step, int run, bool second)
 {
+    std::atomic<bool>& claimed = second ? step.secondClaimed[run] : step.claimed[run];
     // A plain read first: the flags share a line that every thread's walk
     // over the others' runs would otherwise keep taking for writing.
-    if (step.claimed[run].load(std::memory_order_relaxed) ||
-        step.claimed[run].exchange(true, std::memory_order_acq_rel))
+    if (claimed.load(std::memory_order_relaxed) || claimed.exchange(true, std::memory_order_acq_rel))
         return;
     const int begin = int(int64_t(step.count) * run / step.runs);
     const int end = int(int64_t(step.count) * (run + 1) / step.runs);
+    if (second)
+    {
+        for (int i = begin; i < end; ++i)
+            step.secondFunction(step.animators[i]);
+        return;
+    }
+    int refused = 0;
     for (int i = begin; i < end; ++i)
-        step.function(step.animators[i]);
+        refused |= step.function(step.animators[i]);
+    if (!step.secondFunction)
+        return;
+    if (refused)
+        step.secondRefused.store(true, std::memory_order_relaxed);
+    // Publishes this run's work to the threads that go on to the second
+    // function.
+    step.firstDone.fetch_add(1, std::memory_order_acq_rel);
 }
+
+void RunAnimatorShareRuns(AnimatorStep& step, int share, bool second)
+{
+    for (int run = FirstRunOfShare(step, share); run < FirstRunOfShare(step, share + 1); ++run)
+        RunAnimatorRun(step, run, second);
+    for (int n = 1; n < step.shares; ++n)
+    {
+        const int other = (share + n) % step.shares;
+        for (int run = FirstRunOfShare(step, other + 1) - 1; run >= FirstRunOfShare(step, other); --run)
+            RunAnimatorRun(step, run, second);
+    }
+}
+
+// How long a worker that has no run of a step's first function left waits
+// for the others' runs to end before it leaves.
+const std::chrono::microseconds kAnimatorFirstRunsWait(20);
 
 int RunAnimatorStepShare(void* userData)
 {
     AnimatorStep& step = *static_cast<AnimatorStep*>(userData);
     const int share = (JobScheduler::CurrentWorkerIndex() + 1) % step.shares;
-    for (int run = FirstRunOfShare(step, share); run < FirstRunOfShare(step, share + 1); ++run)
-        RunAnimatorRun(step, run);
-    for (int n = 1; n < step.shares; ++n)
+    RunAnimatorShareRuns(step, share, false);
+    if (!step.secondFunction)
+        return 0;
+    // Every run is taken: the ones left are running on other threads, each
+    // a few microseconds from its end. A worker that has waited a while
+    // leaves the second function to the threads still here (the owner
+    // always stays): a run whose thread the system has put aside would
+    // otherwise keep it from the next group's jobs, and the group from its
+    // end.
+    const bool owner = JobScheduler::CurrentWorkerIndex() < 0;
+    const auto until = std::chrono::steady_clock::now() + kAnimatorFirstRunsWait;
+    for (;;)
     {
-        const int other = (share + n) % step.shares;
-        for (int run = FirstRunOfShare(step, other + 1) - 1; run >= FirstRunOfShare(step, other); --run)
-            RunAnimatorRun(step, run);
+        int i = 0;
+        while (i < 32 && step.firstDone.load(std::memory_order_acquire) != step.runs)
+        {
+            __builtin_ia32_pause();
+            ++i;
+        }
+        if (i < 32)
+            break;
+        if (std::chrono::steady_clock::now() < until)
+            continue;
+        if (!owner)
+            return 0;
+        // The owner gives up this processor between its looks, as the
+        // thread it waits for may be waiting for it.
+        sched_yield();
     }
+    if (!step.secondRefused.load(std::memory_order_relaxed))
+        RunAnimatorShareRuns(step, share, true);
     return 0;
 }
 
 // Runs `function` for every animator of the list as one job group and
 // waits for it; without a scheduler (or a free group) on this thread. The
 // animators are independent, so the order they run in changes nothing.
-void RunAnimatorJobs(const dynamic_array<Animator*>& list, JobFunction function)
+// With a `secondFunction`, it runs for every animator after `function` has
+// run for all, in the same group, unless a call of `function` returned
+// non-zero; true when it ran (or the list is empty).
+bool RunAnimatorJobs(const dynamic_array<Animator*>& list, JobFunction function, JobFunction secondFunction = nullptr)
 {
     const int count = int(list.size());
     if (count == 0)
-        return;
+        return true;
     JobScheduler* scheduler = GetJobScheduler();
     const int threads = scheduler ? scheduler->GetWorkerCount() + 1 : 1;
     const int runs = std::min(std::min(count, threads * kAnimatorRunsPerThread), kAnimatorMaxRuns);
@@ -134,24 +207,36 @@ void RunAnimatorJobs(const dynamic_array<Animator*>& list, JobFunction function)
     const int group = shares > 1 ? scheduler->ClaimGroup(shares - 1) : -1;
     if (group < 0)
     {
+        int refused = 0;
         for (Animator* animator : list)
-            function(animator);
-        return;
+            refused |= function(animator);
+        if (!secondFunction || refused)
+            return !secondFunction;
+        for (Animator* animator : list)
+            secondFunction(animator);
+        return true;
     }
     AnimatorStep step;
     step.function = function;
+    step.secondFunction = secondFunction;
     step.animators = list.data();
     step.count = count;
     step.runs = runs;
     step.shares = shares;
     for (int run = 0; run < runs; ++run)
+    {
         step.claimed[run].store(false, std::memory_order_relaxed);
+        step.secondClaimed[run].store(false, std::memory_order_relaxed);
+    }
+    step.firstDone.store(0, std::memory_order_relaxed);
+    step.secondRefused.store(false, std::memory_order_relaxed);
     for (int j = 1; j < shares; ++j)
         if (!scheduler->AddJob(group, &RunAnimatorStepShare, &step, nullptr))
             break;
     // The owner is not a worker: it takes share 0.
     RunAnimatorStepShare(&step);
     scheduler->CompleteGroup(group);
+    return !secondFunction || !step.secondRefused.load(std::memory_order_relaxed);
 }
 
 Transform* AnimatorOwnTransform(const Animator& animator)
@@ -237,12 +322,19 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
         s_AnimatorUpdateDepth < kAnimatorUpdateDepths ? s_AnimatorUpdateLists[s_AnimatorUpdateDepth] : ownLists;
     ++s_AnimatorUpdateDepth;
 
+    bool quietFrame = false;
     if (firstPass)
     {
         lists.bound.clear();
+        // A visible human always has its second pass on the main thread (its
+        // IK callbacks): then the evaluations are a group of their own.
+        bool visibleHuman = false;
         for (int i = 0; i < count; ++i)
             if (animators[i] && animators[i]->IsBound())
+            {
                 lists.bound.push_back(animators[i]);
+                visibleHuman = visibleHuman || (animators[i]->m_Visible && EvalIsHuman(animators[i]->m_Set));
+            }
         // A recorder's seek runs here, in list order; every other animator's
         // delta time touches its own records only, so its evaluation job
         // prepares it.
@@ -250,7 +342,23 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
             if (animator->SeeksRecording())
                 animator->PrepareDeltaTime(deltaTime);
         s_EvaluationDeltaTime = deltaTime;
-        RunAnimatorJobs(lists.bound, &Animator::EvaluateControllerJob);
+        // With both passes here, the write-backs follow the evaluations in
+        // the same job group when no animator needs the main thread between
+        // them (no event due, no root motion to apply, no visible human):
+        // nothing would run there but the settled poses' copies, so the
+        // frame ends as the two groups would end it. Otherwise the group
+        // ends after the evaluations and the steps below run as ever.
+        if (secondPass && !visibleHuman)
+        {
+            s_FinishesWithWork.store(0, std::memory_order_relaxed);
+            quietFrame = RunAnimatorJobs(lists.bound, &Animator::EvaluateQuietJob, &Animator::FinishQuietJob);
+        }
+        else
+            RunAnimatorJobs(lists.bound, &Animator::EvaluateControllerJob);
+    }
+
+    if (firstPass && !quietFrame)
+    {
         // Events and root-motion callbacks may run scripts that unbind an
         // animator; each step checks the set again. Root motion that only
         // moves an animator's own transform leaves the walk over its
@@ -290,7 +398,19 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
         s_DeferredRootMotion = outerRootMotion;
     }
 
-    if (secondPass)
+    if (secondPass && quietFrame)
+    {
+        // Written already; the finish is left out as below when no
+        // write-back found work for it.
+        if (s_FinishesWithWork.load(std::memory_order_acquire) != 0)
+            for (int i = 0; i < count; ++i)
+            {
+                Animator* animator = animators[i];
+                if (animator && animator->m_Visible && animator->m_Set.IsBound())
+                    animator->FinishFrame(deltaTime);
+            }
+    }
+    else if (secondPass)
     {
         lists.visible.clear();
         lists.human.clear();
@@ -492,6 +612,31 @@ int Animator::EvaluateControllerJob(void* userData)
     animator.EvaluateController();
     animator.SettleStandingRootMotion();
     animator.NoteWhetherEventsAreDue();
+    return 0;
+}
+
+int Animator::EvaluateQuietJob(void* userData)
+{
+    EvaluateControllerJob(userData);
+    const Animator& animator = *static_cast<Animator*>(userData);
+    return !animator.m_NoEventsDue || !animator.m_RootMotionSettled ||
+           (animator.m_Visible && EvalIsHuman(animator.m_Set));
+}
+
+int Animator::FinishQuietJob(void* userData)
+{
+    Animator& animator = *static_cast<Animator*>(userData);
+    // What the first pass's walk does for an animator with no event due
+    // and its root motion settled.
+    animator.m_NoEventsDue = false;
+    animator.m_RootMotionSettled = false;
+    xform& x = animator.m_Set.avatarMemory->m_AvatarX;
+    const Vector3f& p = animator.m_SettledPosition;
+    const Quaternionf& q = animator.m_SettledRotation;
+    x.t = float4(p.x, p.y, p.z, 0);
+    x.q = float4(q.x, q.y, q.z, q.w);
+    if (animator.m_Visible)
+        WriteGenericOutputJob(userData);
     return 0;
 }
 
