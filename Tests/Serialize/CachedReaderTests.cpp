@@ -1,7 +1,9 @@
 // Block sources and the reading cursor over them.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <numeric>
+#include <string>
 
 #include <unistd.h>
 
@@ -120,6 +122,57 @@ TEST_F(CachedReaderTest, BasicFieldsGetTheStreamBytesOrZeroPastTheEnd)
     EXPECT_EQ(0, f);
     EXPECT_TRUE(cache.HasFailed());
     EXPECT_TRUE(capture.Contains("[Position out of bounds! 26 > 24]")) << capture.Text();
+}
+
+// A reference's two ids read as a pair give what two reads give (the ids,
+// the position, the failure and its message): inside a block, across a
+// block boundary, with the range cut after the first id or before it, from
+// a file and from memory.
+TEST_F(CachedReaderTest, AValuePairReadsAsTwoReadsInsideAcrossAndPastTheEnd)
+{
+    struct Case
+    {
+        size_t skip, size;
+        int32_t first, second;
+        bool fails;
+    };
+    const Case cases[] = {
+        {4, 24, 0x08070605, 0x0C0B0A09, false},
+        {12, 40, 0x100F0E0D, 0x14131211, false},
+        {12, 18, 0x100F0E0D, 0, true},
+        {12, 14, 0, 0, true},
+    };
+    FileCacherRead file(m_Folder.File("data"), 16, 2);
+    for (const Case& c : cases)
+        for (bool fromFile : {true, false})
+        {
+            const std::string where = "skip " + std::to_string(c.skip) + " size " + std::to_string(c.size) +
+                                      (fromFile ? " file" : " memory");
+            std::string messages[2];
+            for (int asPair = 0; asPair < 2; ++asPair)
+            {
+                std::unique_ptr<CachedReader> cache =
+                    fromFile ? std::make_unique<CachedReader>(file, 0, uint32_t(c.size))
+                             : std::make_unique<CachedReader>(m_Bytes.data(), c.size);
+                cache->Skip(c.skip);
+                int32_t first = 0x5A5A5A5A, second = 0x5A5A5A5A;
+                OutputCapture capture;
+                if (asPair)
+                    cache->ReadValuePair(first, second);
+                else
+                {
+                    first = cache->ReadInt32();
+                    second = cache->ReadInt32();
+                }
+                messages[asPair] = capture.Text();
+                EXPECT_EQ(c.first, first) << where;
+                EXPECT_EQ(c.second, second) << where;
+                EXPECT_EQ(c.fails, cache->HasFailed()) << where;
+                EXPECT_EQ(c.fails ? c.size : c.skip + 8, cache->GetPosition()) << where;
+            }
+            EXPECT_EQ(c.fails, !messages[1].empty()) << where;
+            EXPECT_EQ(messages[0], messages[1]) << where;
+        }
 }
 
 TEST_F(CachedReaderTest, ResourceImageSelection)
