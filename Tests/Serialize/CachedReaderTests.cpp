@@ -301,6 +301,49 @@ TEST_F(CachedReaderTest, BlocksOfAFileCutShortAfterOpeningReadZerosPastItsEnd)
         }
         file.UnlockCacheBlock(block);
     }
+    // Reads around the cache: the bytes still in the file, a failure for
+    // any range that reaches past the cut.
+    std::vector<uint8_t> got(3000);
+    EXPECT_TRUE(file.DirectRead(got.data(), uint32_t(kCut - got.size()), uint32_t(got.size())));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + std::ptrdiff_t(kCut - got.size())));
+    EXPECT_FALSE(file.DirectRead(got.data(), uint32_t(kCut - 10), uint32_t(got.size())));
+}
+
+// A file cut while a pass is part way through it (between two read-ahead
+// windows), then read around the cache past the cut: the blocks hold the
+// file's bytes up to the cut and zeros after it, and reads past it fail.
+TEST_F(CachedReaderTest, AFileCutDuringAPassGivesItsBytesThenZerosAndFailedReads)
+{
+    const int32_t kBlock = 7168;
+    const size_t kCut = 10 * 7168 + 5000;
+    std::vector<uint8_t> bytes(300000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(3 + i % 241);
+    WriteWholeFile(m_Folder.File("shrinks"), bytes);
+    FileCacherRead file(m_Folder.File("shrinks"), kBlock, 2);
+    std::vector<uint8_t> got(40000);
+    ASSERT_TRUE(file.DirectRead(got.data(), 200000, uint32_t(got.size())));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 200000));
+    for (int32_t block = 0; block < 41; ++block)
+    {
+        if (block == 10)
+            ASSERT_EQ(0, truncate(m_Folder.File("shrinks").c_str(), off_t(kCut)));
+        uint8_t *begin, *end;
+        file.LockCacheBlock(block, &begin, &end);
+        const size_t start = size_t(block) * kBlock;
+        ASSERT_EQ(std::min<size_t>(kBlock, bytes.size() - start), size_t(end - begin)) << "block " << block;
+        for (size_t i = 0; i < size_t(end - begin); ++i)
+        {
+            const uint8_t want = start + i < kCut ? bytes[start + i] : 0;
+            if (begin[i] != want)
+            {
+                ADD_FAILURE() << "block " << block << " byte " << i << ": " << int(begin[i]) << " for " << int(want);
+                break;
+            }
+        }
+        file.UnlockCacheBlock(block);
+    }
+    EXPECT_FALSE(file.DirectRead(got.data(), 200000, uint32_t(got.size())));
 }
 
 TEST_F(CachedReaderTest, MemoryWriterCompletionCutsOwnedCapacityToTheSize)
