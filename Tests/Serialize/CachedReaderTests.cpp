@@ -1,7 +1,9 @@
 // Block sources and the reading cursor over them.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <numeric>
+#include <string>
 
 #include <unistd.h>
 
@@ -120,6 +122,57 @@ TEST_F(CachedReaderTest, BasicFieldsGetTheStreamBytesOrZeroPastTheEnd)
     EXPECT_EQ(0, f);
     EXPECT_TRUE(cache.HasFailed());
     EXPECT_TRUE(capture.Contains("[Position out of bounds! 26 > 24]")) << capture.Text();
+}
+
+// A reference's two ids read as a pair give what two reads give (the ids,
+// the position, the failure and its message): inside a block, across a
+// block boundary, with the range cut after the first id or before it, from
+// a file and from memory.
+TEST_F(CachedReaderTest, AValuePairReadsAsTwoReadsInsideAcrossAndPastTheEnd)
+{
+    struct Case
+    {
+        size_t skip, size;
+        int32_t first, second;
+        bool fails;
+    };
+    const Case cases[] = {
+        {4, 24, 0x08070605, 0x0C0B0A09, false},
+        {12, 40, 0x100F0E0D, 0x14131211, false},
+        {12, 18, 0x100F0E0D, 0, true},
+        {12, 14, 0, 0, true},
+    };
+    FileCacherRead file(m_Folder.File("data"), 16, 2);
+    for (const Case& c : cases)
+        for (bool fromFile : {true, false})
+        {
+            const std::string where = "skip " + std::to_string(c.skip) + " size " + std::to_string(c.size) +
+                                      (fromFile ? " file" : " memory");
+            std::string messages[2];
+            for (int asPair = 0; asPair < 2; ++asPair)
+            {
+                std::unique_ptr<CachedReader> cache =
+                    fromFile ? std::make_unique<CachedReader>(file, 0, uint32_t(c.size))
+                             : std::make_unique<CachedReader>(m_Bytes.data(), c.size);
+                cache->Skip(c.skip);
+                int32_t first = 0x5A5A5A5A, second = 0x5A5A5A5A;
+                OutputCapture capture;
+                if (asPair)
+                    cache->ReadValuePair(first, second);
+                else
+                {
+                    first = cache->ReadInt32();
+                    second = cache->ReadInt32();
+                }
+                messages[asPair] = capture.Text();
+                EXPECT_EQ(c.first, first) << where;
+                EXPECT_EQ(c.second, second) << where;
+                EXPECT_EQ(c.fails, cache->HasFailed()) << where;
+                EXPECT_EQ(c.fails ? c.size : c.skip + 8, cache->GetPosition()) << where;
+            }
+            EXPECT_EQ(c.fails, !messages[1].empty()) << where;
+            EXPECT_EQ(messages[0], messages[1]) << where;
+        }
 }
 
 TEST_F(CachedReaderTest, ResourceImageSelection)
@@ -248,6 +301,49 @@ TEST_F(CachedReaderTest, BlocksOfAFileCutShortAfterOpeningReadZerosPastItsEnd)
         }
         file.UnlockCacheBlock(block);
     }
+    // Reads around the cache: the bytes still in the file, a failure for
+    // any range that reaches past the cut.
+    std::vector<uint8_t> got(3000);
+    EXPECT_TRUE(file.DirectRead(got.data(), uint32_t(kCut - got.size()), uint32_t(got.size())));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + std::ptrdiff_t(kCut - got.size())));
+    EXPECT_FALSE(file.DirectRead(got.data(), uint32_t(kCut - 10), uint32_t(got.size())));
+}
+
+// A file cut while a pass is part way through it (between two read-ahead
+// windows), then read around the cache past the cut: the blocks hold the
+// file's bytes up to the cut and zeros after it, and reads past it fail.
+TEST_F(CachedReaderTest, AFileCutDuringAPassGivesItsBytesThenZerosAndFailedReads)
+{
+    const int32_t kBlock = 7168;
+    const size_t kCut = 10 * 7168 + 5000;
+    std::vector<uint8_t> bytes(300000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(3 + i % 241);
+    WriteWholeFile(m_Folder.File("shrinks"), bytes);
+    FileCacherRead file(m_Folder.File("shrinks"), kBlock, 2);
+    std::vector<uint8_t> got(40000);
+    ASSERT_TRUE(file.DirectRead(got.data(), 200000, uint32_t(got.size())));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 200000));
+    for (int32_t block = 0; block < 41; ++block)
+    {
+        if (block == 10)
+            ASSERT_EQ(0, truncate(m_Folder.File("shrinks").c_str(), off_t(kCut)));
+        uint8_t *begin, *end;
+        file.LockCacheBlock(block, &begin, &end);
+        const size_t start = size_t(block) * kBlock;
+        ASSERT_EQ(std::min<size_t>(kBlock, bytes.size() - start), size_t(end - begin)) << "block " << block;
+        for (size_t i = 0; i < size_t(end - begin); ++i)
+        {
+            const uint8_t want = start + i < kCut ? bytes[start + i] : 0;
+            if (begin[i] != want)
+            {
+                ADD_FAILURE() << "block " << block << " byte " << i << ": " << int(begin[i]) << " for " << int(want);
+                break;
+            }
+        }
+        file.UnlockCacheBlock(block);
+    }
+    EXPECT_FALSE(file.DirectRead(got.data(), 200000, uint32_t(got.size())));
 }
 
 TEST_F(CachedReaderTest, MemoryWriterCompletionCutsOwnedCapacityToTheSize)

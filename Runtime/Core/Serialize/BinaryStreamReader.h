@@ -141,8 +141,8 @@ public:
     // objects hold many references, most of them null.
     void TransferPPtr(int32_t& instanceID)
     {
-        const int32_t fileID = m_Cache.ReadInt32();
-        const int32_t pathID = m_Cache.ReadInt32();
+        int32_t fileID, pathID;
+        m_Cache.ReadValuePair(fileID, pathID);
         if (!(m_Options & kTransferFileRefs))
             instanceID = fileID;
         else if (pathID == 0)

@@ -60,6 +60,23 @@ public:
         ReadSlow(&v, sizeof(T));
         return v;
     }
+    // Two plain values stored back to back (a reference's two ids): one
+    // range check for both while they lie in the window; otherwise each is
+    // read as ReadValue reads it, so a cut stream fails at the same byte
+    // with the same message.
+    template <class T> void ReadValuePair(T& first, T& second)
+    {
+        if (m_Position + 2 * sizeof(T) <= m_FastEnd)
+        {
+            const uint8_t* at = reinterpret_cast<const uint8_t*>(m_FastBase + m_Position);
+            std::memcpy(&first, at, sizeof(T));
+            std::memcpy(&second, at + sizeof(T), sizeof(T));
+            m_Position += 2 * sizeof(T);
+            return;
+        }
+        ReadSlow(&first, sizeof(T));
+        second = ReadValue<T>();
+    }
     int32_t ReadInt32() { return ReadValue<int32_t>(); }
     uint32_t ReadUInt32() { return ReadValue<uint32_t>(); }
     int16_t ReadInt16() { return ReadValue<int16_t>(); }
