@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "Runtime/Core/Memory/AllocationStatistics.h"
 #include "Runtime/Core/Memory/BaseAllocator.h"
@@ -42,8 +43,17 @@ public:
 
     static Stack* CurrentStack() { return static_cast<Stack*>(g_ThreadStackSlot); }
 
+    // Closes every registered stack, and every stack registered from now
+    // on: their inline paths decline, and the general paths decide.
+    void CloseEveryStack();
+
 private:
     std::atomic<Stack*> m_Threads[kMaxThreads];
+    // Every registered stack, the table's and any beyond it, so that all
+    // can be closed; under m_ListLock, as is m_Closed.
+    std::mutex m_ListLock;
+    Stack* m_Listed = nullptr;
+    bool m_Closed = false;
 };
 
 #include "Runtime/Core/Memory/StackAllocator.h"
