@@ -35,6 +35,17 @@ public:
     StackAllocator(size_t capacity, const char* name);
     ~StackAllocator() override;
 
+    // The stack of a thread without one (NoThreadStack below): no memory,
+    // empty and closed, made at compile time.
+    struct NoMemory
+    {
+    };
+    constexpr explicit StackAllocator(NoMemory)
+        : BaseAllocator("no thread stack", 0), m_Stack(nullptr), m_ChainBytes(0), m_Top(nullptr), m_Capacity(0),
+          m_ChainBlocks(0), m_NextUser(0), m_StackLimit(0), m_PushLimit(0)
+    {
+    }
+
     // The common cases, a block that fits and a pop of the newest block, are
     // inline: a pointer bump plus a header, and a pointer move.
     void* Allocate(size_t size, size_t alignment) override
@@ -213,3 +224,15 @@ private:
     // load (relaxed), so the close costs the common paths nothing.
     std::atomic<uintptr_t> m_PushLimit;
 };
+
+// What a thread's stack slot holds while the thread has no stack, so that
+// the inline paths read a stack without checking for none: it declines
+// every request and every free. Never destroyed, so it serves to the very
+// end of the process.
+union NoThreadStackStorage
+{
+    StackAllocator stack;
+    constexpr NoThreadStackStorage() : stack(StackAllocator::NoMemory()) {}
+    ~NoThreadStackStorage() {}
+};
+extern NoThreadStackStorage g_NoThreadStack;

@@ -3,7 +3,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
-KORVA_MEMORY_THREAD_LOCAL void* g_ThreadStackSlot = nullptr;
+NoThreadStackStorage g_NoThreadStack;
+KORVA_MEMORY_THREAD_LOCAL void* g_ThreadStackSlot = &g_NoThreadStack.stack;
 
 namespace
 {
@@ -119,7 +120,7 @@ template <class Stack> void TLSAllocator<Stack>::ReleaseThreadAllocator()
     Stack* stack = CurrentStack();
     if (!stack)
         return;
-    g_ThreadStackSlot = nullptr;
+    g_ThreadStackSlot = &g_NoThreadStack.stack;
     for (auto& entry : m_Threads)
     {
         Stack* expected = stack;

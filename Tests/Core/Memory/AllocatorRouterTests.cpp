@@ -409,7 +409,11 @@ void AThreadsStackIsClosedByTheTearDown()
             EXPECT_EQ(std::string(100, 'w'), std::string(before, 100));
             FreeMemory(before, kMemTempAlloc); // left to the process exit
             EXPECT_EQ(before, stack->Top());
-            DetachThreadMemory();
+            DetachThreadMemory(); // the torn-down allocator no longer releases the stack
+            EXPECT_EQ(stack, TLSAllocator<StackAllocator>::CurrentStack());
+            void* detached = AllocateMemory(64, 16, kMemTempAlloc, 0, "", __LINE__);
+            EXPECT_TRUE(Router().GetFallbackHeap()->Contains(detached));
+            FreeMemory(detached, kMemTempAlloc);
         });
     while (step != 1)
         std::this_thread::yield();
