@@ -60,7 +60,7 @@ void StackAllocator::DeallocateSlow(void* block)
         return;
     if (block != m_Top)
     {
-        SetHeaderWord(block, 0, HeaderWord(block, 0) | 1);
+        SetHeaderWord(block, 0, HeaderWord(block, 0) | kFreedBit);
         if (InStack(block))
             SanitizerPoisoning::Poison(block, SizeOf(block));
         return;
@@ -87,7 +87,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
         if ((block == m_Top || size <= oldSize) && aligned && freeStart <= end &&
             size_t(end - freeStart) + oldSize > size)
         {
-            SetHeaderWord(block, 0, (size << 1) | (HeaderWord(block, 0) & 1));
+            SetHeaderWord(block, 0, size | (HeaderWord(block, 0) & kFreedBit));
             SanitizerPoisoning::Poison(block, oldSize);
             SanitizerPoisoning::Unpoison(block, size);
             m_ChainBytes = m_ChainBytes - oldSize + size;
@@ -107,7 +107,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
             if (!moved)
                 return nullptr;
             char* user = moved + headerSpace;
-            SetHeaderWord(user, 0, (size << 1) | (HeaderWord(user, 0) & 1));
+            SetHeaderWord(user, 0, size | (HeaderWord(user, 0) & kFreedBit));
             SetHeaderWord(user, 2, reinterpret_cast<size_t>(moved));
             m_ChainBytes = m_ChainBytes - oldSize + size;
             if (block == m_Top)

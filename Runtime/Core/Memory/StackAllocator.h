@@ -13,10 +13,11 @@
 // are still chained in, so the chain is always: stack blocks at the bottom,
 // overflow blocks at the top.
 //
-// Every block is preceded by three words: (requested size << 1) | freed
-// flag, the previous (older) block, and, for an overflow block, the heap
-// block it lies in (a stack block leaves the third word unwritten: nothing
-// reads it).
+// Every block is preceded by three words: the requested size with the
+// freed flag in its top bit (every size is below it, so a live block's
+// word is its size), the previous (older) block, and, for an overflow
+// block, the heap block it lies in (a stack block leaves the third word
+// unwritten: nothing reads it).
 //
 // A stack is closed (Close) when the temporary allocator stops serving its
 // thread: the inline paths then decline every request, and the general
@@ -99,7 +100,10 @@ public:
         if (block != m_Top || m_NextUser >= m_PushLimit.load(std::memory_order_relaxed))
             return false;
         void* previous = PreviousOf(block);
-        const size_t size = SizeOf(block);
+        // The top is never marked freed (a block freed as the top is popped
+        // at once, and so is every marked block that becomes the top): its
+        // word is its size.
+        const size_t size = HeaderWord(block, 0);
         if (!previous)
         {
             m_Top = nullptr;
@@ -108,10 +112,10 @@ public:
         else
         {
             const size_t word = HeaderWord(previous, 0);
-            if (word & 1)
+            if (word & kFreedBit)
                 return false;
             m_Top = previous;
-            m_NextUser = NextUserAfter(reinterpret_cast<uintptr_t>(previous), word >> 1);
+            m_NextUser = NextUserAfter(reinterpret_cast<uintptr_t>(previous), word);
         }
         m_ChainBytes -= size;
         --m_ChainBlocks;
@@ -159,8 +163,9 @@ private:
     {
         static_cast<volatile size_t*>(HeaderOf(block))[word] = value;
     }
-    static size_t SizeOf(const void* block) { return HeaderWord(block, 0) >> 1; }
-    static bool IsFreed(const void* block) { return (HeaderWord(block, 0) & 1) != 0; }
+    static constexpr size_t kFreedBit = ~(~size_t(0) >> 1);
+    static size_t SizeOf(const void* block) { return HeaderWord(block, 0) & ~kFreedBit; }
+    static bool IsFreed(const void* block) { return (HeaderWord(block, 0) & kFreedBit) != 0; }
     static void* PreviousOf(const void* block) { return reinterpret_cast<void*>(HeaderWord(block, 1)); }
     static char* UnderlyingOf(const void* block) { return reinterpret_cast<char*>(HeaderWord(block, 2)); }
 
@@ -184,7 +189,7 @@ private:
     }
     void* Push(char* user, size_t size)
     {
-        SetHeaderWord(user, 0, size << 1);
+        SetHeaderWord(user, 0, size);
         SetHeaderWord(user, 1, reinterpret_cast<size_t>(m_Top));
         SanitizerPoisoning::Unpoison(user, size);
         m_Top = user;
