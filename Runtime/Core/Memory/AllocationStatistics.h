@@ -154,10 +154,17 @@ private:
     static constexpr ptrdiff_t kHandOverBytes = 64 * 1024;
 
     // Only the record's own thread writes it: a load and a store, no
-    // read-modify-write.
+    // read-modify-write. On x86-64 that is one add to memory without a lock
+    // prefix (the compiler keeps an atomic's load and store apart, with the
+    // address worked out first): other threads' loads of the aligned word
+    // see its value before or after, never a mix.
     static void Bump(std::atomic<size_t>& counter, size_t delta)
     {
+#if defined(__x86_64__)
+        asm("addq %1, %0" : "+m"(counter) : "er"(delta));
+#else
         counter.store(counter.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+#endif
     }
 
     void HandOver(Record& record, ptrdiff_t pending);

@@ -398,6 +398,9 @@ void AllocatorRouter::AttachThread(size_t stackSize, bool mainThread)
     if (!memory)
         return;
     StackAllocator* stack = new (memory) StackAllocator(stackSize ? stackSize : defaultSize, "ALLOC_TEMP_THREAD");
+    // A router that never became active serves no request from a stack.
+    if (!IsActive())
+        stack->Close();
     temp->RegisterThreadAllocator(stack);
 }
 
@@ -414,7 +417,10 @@ void AllocatorRouter::DetachThread(bool mainThread)
 
     // From here on everything is served and freed by the fallback heap and
     // owner search; blocks still live in the destroyed allocators are left
-    // to the process exit.
+    // to the process exit. The other threads' stacks stay, closed: their
+    // requests and frees go the way the inactive router sends them.
+    if (TLSAllocator<StackAllocator>* temp = ThreadTemp())
+        temp->CloseEveryStack();
     __atomic_store_n(&m_ThreadTemp, nullptr, __ATOMIC_RELEASE);
     for (auto& heap : g_ActiveDefaultHeaps)
         heap.store(nullptr, std::memory_order_release);

@@ -52,6 +52,13 @@ public:
     BaseAllocator& operator=(const BaseAllocator&) = delete;
 
 protected:
+    // For an allocator made at compile time, which takes no id.
+    constexpr BaseAllocator(const char* name, int id)
+        : m_Name(name), m_AllocatorId(id), m_AllocatedBytes(0), m_ReservedBytes(0), m_BookKeepingBytes(0),
+          m_PeakAllocatedBytes(0), m_AllocationCount(0)
+    {
+    }
+
     void AddAllocationStatistics(size_t size, size_t bookKeeping)
     {
         m_AllocatedBytes += size;

@@ -139,6 +139,12 @@ struct ClassSizeTable
 };
 inline constexpr ClassSizeTable kClassSizes{};
 
+// The class the header units carry in a segment's unit classes: past every
+// size class, with a thread-cache stack that never has room, so a free's
+// cache check turns away an address in the header without a check of the
+// offset.
+constexpr int kHeaderUnitClass = kClassCount;
+
 static_assert(ClassSize(kClassCount - 1) == kLargestClassSize, "the last class is the largest");
 static_assert(ClassUnits(kClassCount - 1) <= kUnitCount - kFirstDataUnit, "the largest span fits a segment");
 
@@ -234,7 +240,7 @@ struct HeapSegment
     // here rather than from the block's slot record, so that finding the
     // cache a slot goes to never waits on that record: one byte a unit, so
     // the whole segment's fit one line that every free reads and only a
-    // span's making writes.
+    // span's making writes. The header units' is kHeaderUnitClass.
     alignas(64) std::atomic<uint8_t> unitClass[kUnitCount];
     alignas(64) PageInfo info[kUnitCount];
     PageRecord pages[kUnitCount];

@@ -40,20 +40,21 @@ __attribute__((always_inline)) inline bool LabelKnownAtTheCall(MemLabel label)
     return __builtin_constant_p(label) && unsigned(label) < unsigned(kMemLabelCount);
 }
 
-// The calling thread's temporary stack allocator (TLSAllocator.h).
+// The calling thread's temporary stack allocator, never null: a thread
+// without one holds the closed stack of none (TLSAllocator.h).
 extern KORVA_MEMORY_THREAD_LOCAL void* g_ThreadStackSlot;
 
 // Temporary memory is asked for and given back far more often than any
 // other: its common cases (a block of the default alignment that fits the
 // calling thread's stack, the pop of its newest block) are served inline,
 // as the router would serve them; everything else goes through the router.
+// A stack is open only while the router is active (the main thread's
+// tear-down closes every stack), so the inline paths check the stack alone.
 inline void* AllocateMemory(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
 {
     if (label == kMemTempAlloc && alignment <= 16)
-        if (StackAllocator* stack = static_cast<StackAllocator*>(g_ThreadStackSlot))
-            if (g_AllocatorRouterActive.load(std::memory_order_acquire))
-                if (void* block = stack->AllocateInStack(size))
-                    return block;
+        if (void* block = static_cast<StackAllocator*>(g_ThreadStackSlot)->AllocateInStack(size))
+            return block;
     if (alignment <= 16)
     {
         if (void* block = LabelKnownAtTheCall(label)
@@ -69,9 +70,8 @@ inline void* AllocateMemory(size_t size, size_t alignment, MemLabel label, int o
 inline void FreeMemory(void* block, MemLabel label)
 {
     if (label == kMemTempAlloc && block)
-        if (StackAllocator* stack = static_cast<StackAllocator*>(g_ThreadStackSlot))
-            if (g_AllocatorRouterActive.load(std::memory_order_acquire) && stack->PopIfTop(block))
-                return;
+        if (static_cast<StackAllocator*>(g_ThreadStackSlot)->PopIfTop(block))
+            return;
     if (LabelKnownAtTheCall(label))
         FreeToHeapCache(block, label, g_ActiveDefaultHeaps[label].load(std::memory_order_acquire));
     else

@@ -550,6 +550,8 @@ HeapSegment* SegmentHeap::NewSegment()
         return nullptr;
     segment->freeUnits = ~uint64_t(0) << kFirstDataUnit;
     segment->usedUnits = 0;
+    for (int unit = 0; unit < kFirstDataUnit; ++unit)
+        segment->unitClass[unit].store(uint8_t(kHeaderUnitClass), std::memory_order_relaxed);
     // Every slot is poisoned until it is handed out.
     SanitizerPoisoning::Poison(reinterpret_cast<char*>(segment) + kDataOffset, kSegmentSize - kDataOffset);
     if (!Publish(segment))

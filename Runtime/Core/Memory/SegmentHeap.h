@@ -167,7 +167,7 @@ public:
         if (HeapSegments::EntryIn(m_Map, block) != segment + m_Tag)
             return false;
         const uintptr_t offset = address - segment;
-        if (offset < HeapSegments::kDataOffset || (offset & 16))
+        if (offset & 16)
             return false;
         const int sizeClass =
             reinterpret_cast<HeapSegments::HeapSegment*>(segment)->unitClass[offset >> HeapSegments::kUnitShift].load(
@@ -175,7 +175,8 @@ public:
         ThreadCache& cache = CacheOf(thread);
         ClassStack& stack = cache.classes[sizeClass];
         const unsigned count = stack.count;
-        // A cache without its array has no room for any class.
+        // A cache without its array has no room for any class, nor any cache
+        // for the header units' class (an address in the segment's header).
         if (count >= stack.limit)
             return false;
         std::atomic<uint32_t>* record =
@@ -234,15 +235,17 @@ private:
     };
     // The thread's allocation statistics share the first line with the
     // array's start, so the fast paths touch no line of their own for them.
+    // The header units' class has a stack too, always empty, limit 0.
     struct alignas(64) ThreadCache
     {
         void** slots;
         AllocationStatistics::Record statistics;
-        ClassStack classes[HeapSegments::kClassCount];
+        ClassStack classes[HeapSegments::kClassCount + 1];
         HeapSegments::PageRecord* pages[HeapSegments::kClassCount]; // the page each class refills from
         // A cache's place is its slot's number shifted, not multiplied.
         char padding[2048 - sizeof(void**) - sizeof(AllocationStatistics::Record) -
-                     sizeof(ClassStack) * HeapSegments::kClassCount - sizeof(void*) * HeapSegments::kClassCount];
+                     sizeof(ClassStack) * (HeapSegments::kClassCount + 1) -
+                     sizeof(void*) * HeapSegments::kClassCount];
     };
     static void** StackOf(ThreadCache& cache, int sizeClass) { return cache.slots + cache.classes[sizeClass].offset; }
     static_assert(sizeof(ThreadCache) == 2048, "a thread's cache is found by a shift");

@@ -10,7 +10,8 @@ StackAllocator::StackAllocator(size_t capacity, const char* name)
     : BaseAllocator(name), m_Stack(static_cast<char*>(LowLevelAllocator::Malloc(capacity))), m_ChainBytes(0),
       m_Top(nullptr), m_Capacity(m_Stack ? capacity : 0), m_ChainBlocks(0),
       m_NextUser(NextUserAfter(reinterpret_cast<uintptr_t>(m_Stack), 0)),
-      m_PushLimit(AlignUpSize(reinterpret_cast<uintptr_t>(m_Stack) + m_Capacity, 16) + kDefaultHeaderSpace)
+      m_StackLimit(AlignUpSize(reinterpret_cast<uintptr_t>(m_Stack) + m_Capacity, 16) + kDefaultHeaderSpace),
+      m_PushLimit(m_StackLimit)
 {
     m_ReservedBytes = m_Capacity;
     SanitizerPoisoning::Poison(m_Stack, m_Capacity);
@@ -37,7 +38,7 @@ void* StackAllocator::AllocateOverflow(size_t size, size_t alignment)
         return nullptr;
     void* block = Push(start + headerSpace, size);
     SetHeaderWord(block, 2, reinterpret_cast<size_t>(start));
-    m_NextUser = m_PushLimit; // above an overflow block nothing fits the stack
+    m_NextUser = m_StackLimit; // above an overflow block nothing fits the stack
     return block;
 }
 
@@ -59,7 +60,7 @@ void StackAllocator::DeallocateSlow(void* block)
         return;
     if (block != m_Top)
     {
-        SetHeaderWord(block, 0, HeaderWord(block, 0) | 1);
+        SetHeaderWord(block, 0, HeaderWord(block, 0) | kFreedBit);
         if (InStack(block))
             SanitizerPoisoning::Poison(block, SizeOf(block));
         return;
@@ -86,7 +87,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
         if ((block == m_Top || size <= oldSize) && aligned && freeStart <= end &&
             size_t(end - freeStart) + oldSize > size)
         {
-            SetHeaderWord(block, 0, (size << 1) | (HeaderWord(block, 0) & 1));
+            SetHeaderWord(block, 0, size | (HeaderWord(block, 0) & kFreedBit));
             SanitizerPoisoning::Poison(block, oldSize);
             SanitizerPoisoning::Unpoison(block, size);
             m_ChainBytes = m_ChainBytes - oldSize + size;
@@ -106,7 +107,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
             if (!moved)
                 return nullptr;
             char* user = moved + headerSpace;
-            SetHeaderWord(user, 0, (size << 1) | (HeaderWord(user, 0) & 1));
+            SetHeaderWord(user, 0, size | (HeaderWord(user, 0) & kFreedBit));
             SetHeaderWord(user, 2, reinterpret_cast<size_t>(moved));
             m_ChainBytes = m_ChainBytes - oldSize + size;
             if (block == m_Top)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
@@ -12,10 +13,16 @@
 // are still chained in, so the chain is always: stack blocks at the bottom,
 // overflow blocks at the top.
 //
-// Every block is preceded by three words: (requested size << 1) | freed
-// flag, the previous (older) block, and, for an overflow block, the heap
-// block it lies in (a stack block leaves the third word unwritten: nothing
-// reads it).
+// Every block is preceded by three words: the requested size with the
+// freed flag in its top bit (every size is below it, so a live block's
+// word is its size), the previous (older) block, and, for an overflow
+// block, the heap block it lies in (a stack block leaves the third word
+// unwritten: nothing reads it).
+//
+// A stack is closed (Close) when the temporary allocator stops serving its
+// thread: the inline paths then decline every request, and the general
+// paths decide where it goes. Only its owning thread allocates and frees
+// in it; the close may come from any thread.
 //
 // Under the address sanitizer the stack's free space, the headers and the
 // padding between blocks are poisoned: a block's neighbours are headers,
@@ -28,6 +35,17 @@ public:
 
     StackAllocator(size_t capacity, const char* name);
     ~StackAllocator() override;
+
+    // The stack of a thread without one (NoThreadStack below): no memory,
+    // empty and closed, made at compile time.
+    struct NoMemory
+    {
+    };
+    constexpr explicit StackAllocator(NoMemory)
+        : BaseAllocator("no thread stack", 0), m_Stack(nullptr), m_ChainBytes(0), m_Top(nullptr), m_Capacity(0),
+          m_ChainBlocks(0), m_NextUser(0), m_StackLimit(0), m_PushLimit(0)
+    {
+    }
 
     // The common cases, a block that fits and a pop of the newest block, are
     // inline: a pointer bump plus a header, and a pointer move.
@@ -49,15 +67,15 @@ public:
         return AllocateOverflow(size, alignment);
     }
 
-    // Allocate at alignment 16 when the block fits the stack; null when the
-    // request needs the general path (it may still be served there). Above
-    // an overflow block the next block's place is the push limit, so no
-    // block fits.
+    // Allocate at alignment 16 when the block fits the stack and the stack
+    // is open; null when the request needs the general path (it may still
+    // be served there). Above an overflow block the next block's place is
+    // the push limit, so no block fits; a closed stack's limit is 0.
     void* AllocateInStack(size_t size)
     {
         // Every block that fits is smaller than the stack; the first test
         // only keeps the sum below from wrapping.
-        if ((size >> 48) == 0 && NextUserAfter(m_NextUser, size) < m_PushLimit)
+        if ((size >> 48) == 0 && NextUserAfter(m_NextUser, size) < m_PushLimit.load(std::memory_order_relaxed))
             return Push(reinterpret_cast<char*>(m_NextUser), size);
         return nullptr;
     }
@@ -70,17 +88,22 @@ public:
             DeallocateSlow(block);
     }
 
-    // Pops a non-null block when it is the top, lies in the stack and the
-    // block below it is live (or there is none): the common free, a pointer
-    // move. False, with nothing changed, otherwise.
+    // Pops a non-null block when the stack is open and the block is the top,
+    // lies in the stack and the block below it is live (or there is none):
+    // the common free, a pointer move. False, with nothing changed,
+    // otherwise.
     bool PopIfTop(void* block)
     {
         // Below the push limit the top is a stack block (at the limit it may
-        // be either, and the general free decides).
-        if (block != m_Top || m_NextUser == m_PushLimit)
+        // be either, and the general free decides); m_NextUser never passes
+        // the limit, and every place is at or past a closed stack's 0.
+        if (block != m_Top || m_NextUser >= m_PushLimit.load(std::memory_order_relaxed))
             return false;
         void* previous = PreviousOf(block);
-        const size_t size = SizeOf(block);
+        // The top is never marked freed (a block freed as the top is popped
+        // at once, and so is every marked block that becomes the top): its
+        // word is its size.
+        const size_t size = HeaderWord(block, 0);
         if (!previous)
         {
             m_Top = nullptr;
@@ -89,10 +112,10 @@ public:
         else
         {
             const size_t word = HeaderWord(previous, 0);
-            if (word & 1)
+            if (word & kFreedBit)
                 return false;
             m_Top = previous;
-            m_NextUser = NextUserAfter(reinterpret_cast<uintptr_t>(previous), word >> 1);
+            m_NextUser = NextUserAfter(reinterpret_cast<uintptr_t>(previous), word);
         }
         m_ChainBytes -= size;
         --m_ChainBlocks;
@@ -108,6 +131,16 @@ public:
     size_t BlockRequestedSize(const void* block) const override { return SizeOf(block); }
 
     void* Top() const { return m_Top; }
+
+    // From now on the inline paths decline every request. Any thread may
+    // call it, at any time; it is never undone.
+    void Close() { m_PushLimit.store(0, std::memory_order_relaxed); }
+    bool IsClosed() const { return m_PushLimit.load(std::memory_order_relaxed) == 0; }
+
+    // The links of the temporary allocator's list of every registered
+    // stack (TLSAllocator.h), under that allocator's lock.
+    StackAllocator* m_ListedPrevious = nullptr;
+    StackAllocator* m_ListedNext = nullptr;
     bool InStack(const void* block) const
     {
         const char* p = static_cast<const char*>(block);
@@ -130,8 +163,9 @@ private:
     {
         static_cast<volatile size_t*>(HeaderOf(block))[word] = value;
     }
-    static size_t SizeOf(const void* block) { return HeaderWord(block, 0) >> 1; }
-    static bool IsFreed(const void* block) { return (HeaderWord(block, 0) & 1) != 0; }
+    static constexpr size_t kFreedBit = ~(~size_t(0) >> 1);
+    static size_t SizeOf(const void* block) { return HeaderWord(block, 0) & ~kFreedBit; }
+    static bool IsFreed(const void* block) { return (HeaderWord(block, 0) & kFreedBit) != 0; }
     static void* PreviousOf(const void* block) { return reinterpret_cast<void*>(HeaderWord(block, 1)); }
     static char* UnderlyingOf(const void* block) { return reinterpret_cast<char*>(HeaderWord(block, 2)); }
 
@@ -150,12 +184,12 @@ private:
     {
         m_Top = top;
         m_NextUser = top && !InStack(top)
-                         ? m_PushLimit
+                         ? m_StackLimit
                          : NextUserAfter(reinterpret_cast<uintptr_t>(top ? top : m_Stack), top ? SizeOf(top) : 0);
     }
     void* Push(char* user, size_t size)
     {
-        SetHeaderWord(user, 0, size << 1);
+        SetHeaderWord(user, 0, size);
         SetHeaderWord(user, 1, reinterpret_cast<size_t>(m_Top));
         SanitizerPoisoning::Unpoison(user, size);
         m_Top = user;
@@ -178,7 +212,7 @@ private:
     size_t m_ChainBlocks;
     // Where the next default-aligned block would start: past the top's end
     // (the stack's start when the chain is empty) rounded up to 16, and a
-    // header; m_PushLimit while the top is an overflow block. Kept beside
+    // header; m_StackLimit while the top is an overflow block. Kept beside
     // the top so that a push neither waits for the top's header nor rounds,
     // and so that one comparison tells whether the top is in the stack.
     uintptr_t m_NextUser;
@@ -189,5 +223,21 @@ private:
     // after a block of a larger alignment (or one grown in place) that ends
     // in the stack's last 16 bytes: there the inline paths decline and the
     // general ones serve.
-    uintptr_t m_PushLimit;
+    uintptr_t m_StackLimit;
+    // What the inline paths compare with: m_StackLimit while the stack is
+    // open, 0 once it is closed. The owning thread reads it with a plain
+    // load (relaxed), so the close costs the common paths nothing.
+    std::atomic<uintptr_t> m_PushLimit;
 };
+
+// What a thread's stack slot holds while the thread has no stack, so that
+// the inline paths read a stack without checking for none: it declines
+// every request and every free. Never destroyed, so it serves to the very
+// end of the process.
+union NoThreadStackStorage
+{
+    StackAllocator stack;
+    constexpr NoThreadStackStorage() : stack(StackAllocator::NoMemory()) {}
+    ~NoThreadStackStorage() {}
+};
+extern NoThreadStackStorage g_NoThreadStack;

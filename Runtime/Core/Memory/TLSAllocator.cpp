@@ -3,7 +3,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
-KORVA_MEMORY_THREAD_LOCAL void* g_ThreadStackSlot = nullptr;
+NoThreadStackStorage g_NoThreadStack;
+KORVA_MEMORY_THREAD_LOCAL void* g_ThreadStackSlot = &g_NoThreadStack.stack;
 
 namespace
 {
@@ -94,6 +95,16 @@ template <class Stack> size_t TLSAllocator<Stack>::BlockRequestedSize(const void
 
 template <class Stack> void TLSAllocator<Stack>::RegisterThreadAllocator(Stack* stack)
 {
+    {
+        std::lock_guard<std::mutex> list(m_ListLock);
+        if (m_Closed)
+            stack->Close();
+        stack->m_ListedPrevious = nullptr;
+        stack->m_ListedNext = m_Listed;
+        if (m_Listed)
+            m_Listed->m_ListedPrevious = stack;
+        m_Listed = stack;
+    }
     g_ThreadStackSlot = stack;
     // Threads start concurrently: claim the first empty entry atomically.
     for (auto& entry : m_Threads)
@@ -109,15 +120,32 @@ template <class Stack> void TLSAllocator<Stack>::ReleaseThreadAllocator()
     Stack* stack = CurrentStack();
     if (!stack)
         return;
-    g_ThreadStackSlot = nullptr;
+    g_ThreadStackSlot = &g_NoThreadStack.stack;
     for (auto& entry : m_Threads)
     {
         Stack* expected = stack;
         if (entry.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel))
             break;
     }
+    {
+        std::lock_guard<std::mutex> list(m_ListLock);
+        if (stack->m_ListedPrevious)
+            stack->m_ListedPrevious->m_ListedNext = stack->m_ListedNext;
+        else
+            m_Listed = stack->m_ListedNext;
+        if (stack->m_ListedNext)
+            stack->m_ListedNext->m_ListedPrevious = stack->m_ListedPrevious;
+    }
     stack->~Stack();
     FreeMemory(stack, kMemManager);
+}
+
+template <class Stack> void TLSAllocator<Stack>::CloseEveryStack()
+{
+    std::lock_guard<std::mutex> list(m_ListLock);
+    m_Closed = true;
+    for (Stack* stack = m_Listed; stack; stack = stack->m_ListedNext)
+        stack->Close();
 }
 
 template class TLSAllocator<StackAllocator>;

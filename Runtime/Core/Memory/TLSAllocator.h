@@ -1,16 +1,20 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "Runtime/Core/Memory/AllocationStatistics.h"
 #include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/StackAllocator.h"
 
 // The one router-facing allocator of temporary memory: it forwards every
 // call to the calling thread's own stack allocator, held in thread-specific
 // storage, and keeps a table of every live thread's stack for statistics.
 // The thread slot is process-wide, so only one instance may exist.
-// The calling thread's stack: plain thread-specific storage, zero from the
-// first static constructor on, read without any call.
+// The calling thread's stack: plain thread-specific storage, read without
+// any call. A thread without a stack holds the closed stack of none
+// (g_NoThreadStack, StackAllocator.h) there, from before the first static
+// constructor on.
 extern KORVA_MEMORY_THREAD_LOCAL void* g_ThreadStackSlot;
 
 template <class Stack> class TLSAllocator final : public BaseAllocator
@@ -40,10 +44,23 @@ public:
     void RegisterThreadAllocator(Stack* stack) override;
     void ReleaseThreadAllocator() override;
 
-    static Stack* CurrentStack() { return static_cast<Stack*>(g_ThreadStackSlot); }
+    static Stack* CurrentStack()
+    {
+        void* stack = g_ThreadStackSlot;
+        return stack == &g_NoThreadStack.stack ? nullptr : static_cast<Stack*>(stack);
+    }
+
+    // Closes every registered stack, and every stack registered from now
+    // on: their inline paths decline, and the general paths decide.
+    void CloseEveryStack();
 
 private:
     std::atomic<Stack*> m_Threads[kMaxThreads];
+    // Every registered stack, the table's and any beyond it, so that all
+    // can be closed; under m_ListLock, as is m_Closed.
+    std::mutex m_ListLock;
+    Stack* m_Listed = nullptr;
+    bool m_Closed = false;
 };
 
 #include "Runtime/Core/Memory/StackAllocator.h"

@@ -376,6 +376,52 @@ void LaterAllocationsWorkAfterTearDown()
     DetachThreadMemory();
 }
 
+// A thread that keeps running past the main thread's tear-down keeps its
+// stack, closed: a block it took before stays readable and its free is left
+// alone, and its later temporary requests come from the fallback heap,
+// inline paths and general ones alike.
+void AThreadsStackIsClosedByTheTearDown()
+{
+    std::atomic<int> step(0);
+    std::thread worker(
+        [&]
+        {
+            AttachThreadMemory(0);
+            char* before = static_cast<char*>(AllocateMemory(100, 16, kMemTempAlloc, 0, "", __LINE__));
+            std::memset(before, 'w', 100);
+            StackAllocator* stack = TLSAllocator<StackAllocator>::CurrentStack();
+            EXPECT_TRUE(stack && stack->Contains(before));
+            EXPECT_FALSE(stack && stack->IsClosed());
+            step = 1;
+            while (step != 2)
+                std::this_thread::yield();
+            EXPECT_TRUE(stack->IsClosed());
+            EXPECT_EQ(stack, TLSAllocator<StackAllocator>::CurrentStack());
+            for (size_t alignment : {16, 64})
+            {
+                void* late = AllocateMemory(64, alignment, kMemTempAlloc, 0, "", __LINE__);
+                EXPECT_TRUE(Router().GetFallbackHeap()->Contains(late)) << alignment;
+                EXPECT_FALSE(stack->Contains(late)) << alignment;
+                const size_t fallbackBytes = Router().GetFallbackHeap()->AllocatedBytes();
+                FreeMemory(late, kMemTempAlloc);
+                EXPECT_EQ(fallbackBytes - 64, Router().GetFallbackHeap()->AllocatedBytes()) << alignment;
+            }
+            EXPECT_EQ(std::string(100, 'w'), std::string(before, 100));
+            FreeMemory(before, kMemTempAlloc); // left to the process exit
+            EXPECT_EQ(before, stack->Top());
+            DetachThreadMemory(); // the torn-down allocator no longer releases the stack
+            EXPECT_EQ(stack, TLSAllocator<StackAllocator>::CurrentStack());
+            void* detached = AllocateMemory(64, 16, kMemTempAlloc, 0, "", __LINE__);
+            EXPECT_TRUE(Router().GetFallbackHeap()->Contains(detached));
+            FreeMemory(detached, kMemTempAlloc);
+        });
+    while (step != 1)
+        std::this_thread::yield();
+    DetachMainThreadMemory();
+    step = 2;
+    worker.join();
+}
+
 void ThreadsHaveTheirOwnStacks()
 {
     const int kThreads = 8;
@@ -548,6 +594,11 @@ TEST_F(AllocatorRouterProcess, MayFailRequestsAreSilent)
 TEST_F(AllocatorRouterProcess, FallbackHeapServesAfterTearDown)
 {
     EXPECT_IN_SET_UP_PROCESS(LaterAllocationsWorkAfterTearDown());
+}
+
+TEST_F(AllocatorRouterProcess, AThreadRunningPastTheTearDownTakesTemporaryMemoryFromTheFallbackHeap)
+{
+    EXPECT_IN_SET_UP_PROCESS(AThreadsStackIsClosedByTheTearDown());
 }
 
 TEST_F(AllocatorRouterProcess, EveryThreadHasItsOwnTemporaryStack)

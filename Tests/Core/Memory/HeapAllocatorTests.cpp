@@ -224,6 +224,37 @@ TEST(KorvaDefaultAllocator, TheCachedFreeRefusesWhatOnlyTheFullFreeServes)
     }).join();
     EXPECT_EQ(0u, heap.AllocatedBytes());
 
+    // Addresses in a segment's header units (its page records and the slot
+    // records) are refused by a cache that has its array, whatever their
+    // granule holds, and none is handed out later.
+    {
+        void* warm = heap.Allocate(32, 16);
+        ASSERT_NE(nullptr, warm);
+        ASSERT_TRUE(heap.DeallocateCached(warm)); // the cache has its array now
+        void* live = heap.Allocate(32, 16);
+        const uintptr_t segment = uintptr_t(HeapSegments::SegmentOf(live));
+        const size_t bytes = heap.AllocatedBytes();
+        // The refusal must not rest on what the header's bytes read as a
+        // record: the header units carry the class whose stack has no room.
+        for (int unit = 0; unit < HeapSegments::kFirstDataUnit; ++unit)
+            EXPECT_EQ(HeapSegments::kHeaderUnitClass, HeapSegments::SegmentOf(live)->unitClass[unit].load()) << unit;
+        for (uintptr_t offset = 0; offset < HeapSegments::kDataOffset; offset += 4096 + 32)
+            EXPECT_FALSE(heap.DeallocateCached(reinterpret_cast<void*>(segment + (offset & ~uintptr_t(31)))))
+                << offset;
+        EXPECT_EQ(bytes, heap.AllocatedBytes());
+        EXPECT_EQ(1u, heap.AllocationCount());
+        std::vector<void*> again;
+        for (int i = 0; i < 200; ++i)
+        {
+            again.push_back(heap.Allocate(32, 16));
+            EXPECT_GE(uintptr_t(again.back()) - segment, HeapSegments::kDataOffset) << i;
+        }
+        for (void* block : again)
+            heap.Deallocate(block);
+        heap.Deallocate(live);
+        EXPECT_EQ(0u, heap.AllocationCount());
+    }
+
     // A 64-aligned request of this size takes the 160-byte class in every
     // build (the alignment's 48 bytes and the sanitizer's red zone are
     // added first): every other slot of a page of that class starts 32

@@ -145,6 +145,34 @@ TEST(StackAllocator, TheNextBlockFollowsTheTopWhateverMovedIt)
     EXPECT_EQ(c, stack.AllocateInStack(10));
 }
 
+// A closed stack's inline paths decline every request, with a block out or
+// not; its general paths still serve and free what they are handed.
+TEST(StackAllocator, AClosedStackDeclinesItsInlinePathsAndKeepsItsBlocks)
+{
+    StackAllocator stack(4096, "test");
+    char* out = static_cast<char*>(stack.AllocateInStack(100));
+    ASSERT_NE(nullptr, out);
+    std::memset(out, 'k', 100);
+    EXPECT_FALSE(stack.IsClosed());
+    stack.Close();
+    EXPECT_TRUE(stack.IsClosed());
+    for (size_t size : {0, 16, 1000})
+        EXPECT_EQ(nullptr, stack.AllocateInStack(size)) << size;
+    EXPECT_FALSE(stack.PopIfTop(out));
+    EXPECT_EQ(out, stack.Top());
+    EXPECT_EQ(100u, stack.AllocatedBytes());
+    EXPECT_EQ(std::string(100, 'k'), std::string(out, 100));
+
+    void* general = stack.Allocate(40, 16);
+    EXPECT_TRUE(stack.InStack(general));
+    EXPECT_FALSE(stack.PopIfTop(general));
+    stack.Deallocate(general);
+    stack.Deallocate(out);
+    EXPECT_EQ(nullptr, stack.Top());
+    EXPECT_EQ(0u, stack.AllocatedBytes());
+    EXPECT_EQ(nullptr, stack.AllocateInStack(16)); // closed for good
+}
+
 TEST(StackAllocator, ReallocatingAnOlderOverflowBlockRelinksTheChain)
 {
     StackAllocator stack(1024, "test");
