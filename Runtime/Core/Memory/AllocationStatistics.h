@@ -107,18 +107,7 @@ public:
     // shared one), which the caller found. The highest sum stays below the
     // hand-over threshold (a sum that reaches it is handed over at once),
     // so only a new highest can reach it.
-    void AddOwn(size_t size, Record& record)
-    {
-        const ptrdiff_t pending = ptrdiff_t(record.pending.load(std::memory_order_relaxed) + size);
-        record.pending.store(size_t(pending), std::memory_order_relaxed);
-        Bump(record.count, 1);
-        if (pending > record.highest.load(std::memory_order_relaxed))
-        {
-            record.highest.store(pending, std::memory_order_relaxed);
-            if (pending >= kHandOverBytes)
-                HandOver(record, pending);
-        }
-    }
+    void AddOwn(size_t size, Record& record) { AddOwnReturning(size, record, nullptr); }
 
     // AddOwn for an allocation path that returns `block` right after it:
     // the rare hand-over is a call that gives the block back, so the path
