@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "BenchIterations.h"
@@ -329,8 +330,10 @@ void CopyIntoNewBuffer(const std::vector<int>& values)
     // by 16 modulo 32, as this process's operator new and the values'
     // vector may place them, which would make the floor a measure of the
     // two buffers' placement.
-    std::vector<uint8_t> out(bytes + 64);
-    uint8_t* start = out.data() + ((uintptr_t(values.data()) - uintptr_t(out.data())) & 63);
+    // The buffer is left uncleared, as the stream leaves its new bytes: a
+    // cleared one would make the floor a clear and a copy.
+    std::unique_ptr<uint8_t[]> out(new uint8_t[bytes + 64]);
+    uint8_t* start = out.get() + ((uintptr_t(values.data()) - uintptr_t(out.get())) & 63);
     std::memcpy(start, values.data(), bytes);
     benchmark::DoNotOptimize(start);
 }
