@@ -159,7 +159,10 @@ BenchCrowd& Crowd(bool human)
     return crowd;
 }
 
-void AnimatorFrame(benchmark::State& state, bool human)
+// `separatePasses`: the frame as the player loop runs it, the first pass and
+// the second as calls of their own (the scripts' updates run between them),
+// in place of one call that takes both, as Animator.Update does.
+void AnimatorFrame(benchmark::State& state, bool human, bool separatePasses = false)
 {
     BenchCrowd& crowd = Crowd(human);
     const int workers = int(state.range(0));
@@ -167,7 +170,15 @@ void AnimatorFrame(benchmark::State& state, bool human)
     // The first frame binds and evaluates once outside the timing.
     Animator::UpdateAnimators(crowd.animators.data(), kAnimators, kFrameTime, true, true);
     for (auto _ : state)
-        Animator::UpdateAnimators(crowd.animators.data(), kAnimators, kFrameTime, true, true);
+    {
+        if (separatePasses)
+        {
+            Animator::UpdateAnimators(crowd.animators.data(), kAnimators, kFrameTime, true, false);
+            Animator::UpdateAnimators(crowd.animators.data(), kAnimators, kFrameTime, false, true);
+        }
+        else
+            Animator::UpdateAnimators(crowd.animators.data(), kAnimators, kFrameTime, true, true);
+    }
     bool bound = true;
     for (Animator* animator : crowd.animators)
         bound = bound && animator->GetEvaluationSet().IsBound();
@@ -187,10 +198,16 @@ void HumansPerFrame(benchmark::State& state)
 {
     AnimatorFrame(state, true);
 }
+
+void SampleCharactersPerPlayerLoopFrame(benchmark::State& state)
+{
+    AnimatorFrame(state, false, true);
+}
 } // namespace
 
 // Argument: the scheduler's workers; 0 is the one-thread floor.
 BENCHMARK(SampleCharactersPerFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(HumansPerFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(SampleCharactersPerPlayerLoopFrame)->Arg(0)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 BENCHMARK_MAIN();
