@@ -102,6 +102,16 @@ public class LoadingProbe : MonoBehaviour
                 screen.progressLabel.Text != "")
                 labelMatches = false;
         }
+        // A failed run finishes at its first failure, while the other
+        // tables' answers may still be on their way (a loaded machine takes
+        // longer): its counts are read once no request is in flight. The
+        // screen stays after a failure, so the wait loses nothing.
+        if (screen != null && screen.finished && !screen.IsAllReady())
+        {
+            System.Diagnostics.Stopwatch settle = System.Diagnostics.Stopwatch.StartNew();
+            while (RequestRoutine.InFlight > 0 && settle.Elapsed.TotalSeconds < 10)
+                yield return null;
+        }
         string state = name + " finished " + screen.finished + " tables " + screen.tableState + " pending " + screen.pendingTables +
                        " assets " + screen.assetState + " ready " + screen.IsAllReady() + " group shown " +
                        groupShown + " | percent at most 99 " + (highest <= 99f) +
