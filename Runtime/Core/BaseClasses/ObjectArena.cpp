@@ -140,28 +140,24 @@ void* ObjectArena::PlaceSlow(size_t size, MemLabel label)
     auto* heap = static_cast<KorvaDefaultAllocator<LowLevelAllocator>*>(router.GetAllocatorForLabel(label));
 
     const size_t slotSize = (size + 15) & ~size_t(15);
+    // The current block, when of the label, was tried above and is full.
     void* slot = nullptr;
     Block* block = lane.current;
-    if (block && block->label == label)
-        slot = PlaceInBlock(block);
-    if (!slot)
+    // The lane's other blocks may have had objects freed since; the
+    // first with room of the label becomes the current one.
+    Block** link = block ? &block->next : nullptr;
+    while (link && *link && !slot)
     {
-        // The lane's other blocks may have had objects freed since; the
-        // first with room of the label becomes the current one.
-        Block** link = block ? &block->next : nullptr;
-        while (link && *link && !slot)
+        Block* other = *link;
+        if (other->label == label && (slot = PlaceInBlock(other)) != nullptr)
         {
-            Block* other = *link;
-            if (other->label == label && (slot = PlaceInBlock(other)) != nullptr)
-            {
-                *link = other->next;
-                other->next = lane.current;
-                lane.current = other;
-                block = other;
-                break;
-            }
-            link = &other->next;
+            *link = other->next;
+            other->next = lane.current;
+            lane.current = other;
+            block = other;
+            break;
         }
+        link = &other->next;
     }
     if (!slot)
     {
