@@ -29,6 +29,8 @@ namespace NetKit
 // Event ids of the kit.
 enum EventID : uint8_t
 {
+    // The kit's own traffic that reaches the manager; it has nothing to do.
+    kEventKitInternal = 1,
     kEventRemoteCall = 11,
     kEventConnectionAccepted = 14,
     kEventConnectionAttemptFailed = 15,

@@ -288,6 +288,8 @@ public:
 
 private:
     void ProcessPacket(NetKit::Packet& packet, uint8_t id);
+    void OnConnectionAccepted(const NetKit::Packet& packet, const std::string& from);
+    void OnConnectionClosed(const NetKit::Packet& packet, uint8_t id, const std::string& from);
     void HandleStateUpdate(NetKit::BitStream& in, const NetKit::SystemAddress& sender);
     void RebuildPrefabMaps();
     bool IsProxiedServerPlayer(int player) const;
