@@ -32,41 +32,16 @@ using Korva::Material;
 
 namespace
 {
-// Sub-shader slots of the per-path choice.
-const int kPathSlotVertexLit = 0;
-const int kPathSlotVertexLitLightmapped = 1;
-const int kPathSlotForward = 2;
+const uint32_t kFirstPassBit = ForwardPassItem::kFirstPass;
+const uint32_t kMultiPassBit = ForwardPassItem::kMultiPass;
 
-const uint32_t kFirstPassBit = 1u << 24;
-const uint32_t kMultiPassBit = 1u << 25;
-
-int SignedInstanceID(const Object* o)
-{
-    return o ? o->GetInstanceID() : 0;
-}
-
-// Shared tail of both orders: lightmap, static batch, material slot,
-// shader, material, pass.
+// The forward loop draws the passes of several shaders together: its
+// material state compares shaders too, and static batches descending.
 int CompareMaterialState(const RenderObjectData& A, const RenderObjectData& B, const ForwardPassItem& a,
                          const ForwardPassItem& b)
 {
-    if (A.lightmapIndex != B.lightmapIndex)
-        return A.lightmapIndex < B.lightmapIndex ? -1 : 1;
-    if (A.staticBatchIndex != B.staticBatchIndex)
-        return A.staticBatchIndex > B.staticBatchIndex ? -1 : 1;
-    if (A.staticBatchIndex == 0 && uint16_t(A.materialIndex) != uint16_t(B.materialIndex))
-        return uint16_t(A.materialIndex) < uint16_t(B.materialIndex) ? -1 : 1;
-    const int sa = SignedInstanceID(A.shader), sb = SignedInstanceID(B.shader);
-    if (sa != sb)
-        return sa < sb ? -1 : 1;
-    const int ma = SignedInstanceID(A.material), mb = SignedInstanceID(B.material);
-    if (ma != mb)
-        return ma < mb ? -1 : 1;
-    if (a.GetPassIndex() != b.GetPassIndex())
-        return unsigned(a.GetPassIndex()) < unsigned(b.GetPassIndex()) ? -1 : 1;
-    return 0;
+    return ::CompareMaterialState(A, B, a, b, kStaticBatchesDescending, true);
 }
-
 } // namespace
 
 namespace
@@ -317,12 +292,12 @@ void SortForwardPassItems(const RenderObjectDataList& objects, std::vector<Forwa
         if (r.shader != lastShader)
         {
             lastShader = r.shader;
-            shaderWord = SignedOrder(SignedInstanceID(r.shader));
+            shaderWord = SignedOrder(InstanceIDOrZero(r.shader));
         }
         if (r.material != lastMaterial)
         {
             lastMaterial = r.material;
-            materialWord = SignedOrder(SignedInstanceID(r.material));
+            materialWord = SignedOrder(InstanceIDOrZero(r.material));
         }
         w[kFieldLayer][i] = SignedOrder(r.GetSortingLayer());
         w[kFieldOrder][i] = SignedOrder(r.GetSortingOrder());

@@ -25,32 +25,14 @@ using Korva::Material;
 
 namespace
 {
-const int kVertexLitSlot = 0;
-const int kVertexLitLightmappedSlot = 1;
-const uint32_t kFirstPassFlag = 1u << 16;
-const uint32_t kMultiPassFlag = 1u << 17;
-
-int InstanceID(const Object* o)
-{
-    return o ? o->GetInstanceID() : 0;
-}
+const uint32_t kFirstPassFlag = VertexLitPassItem::kFirstPass;
+const uint32_t kMultiPassFlag = VertexLitPassItem::kMultiPass;
 
 // Lightmap, static batch (ascending here), material slot, material, pass.
 int CompareMaterialState(const RenderObjectData& A, const RenderObjectData& B, const VertexLitPassItem& a,
                          const VertexLitPassItem& b)
 {
-    if (A.lightmapIndex != B.lightmapIndex)
-        return A.lightmapIndex < B.lightmapIndex ? -1 : 1;
-    if (A.staticBatchIndex != B.staticBatchIndex)
-        return A.staticBatchIndex < B.staticBatchIndex ? -1 : 1;
-    if (A.staticBatchIndex == 0 && uint16_t(A.materialIndex) != uint16_t(B.materialIndex))
-        return uint16_t(A.materialIndex) < uint16_t(B.materialIndex) ? -1 : 1;
-    const int ma = InstanceID(A.material), mb = InstanceID(B.material);
-    if (ma != mb)
-        return ma < mb ? -1 : 1;
-    if (a.GetPassIndex() != b.GetPassIndex())
-        return unsigned(a.GetPassIndex()) < unsigned(b.GetPassIndex()) ? -1 : 1;
-    return 0;
+    return ::CompareMaterialState(A, B, a, b, kStaticBatchesAscending, false);
 }
 
 // Whether the record's renderer has a lightmap entry with a texture.
@@ -181,7 +163,7 @@ void BuildVertexLitPassItems(const RenderObjectDataList& objects, const CameraCu
         int sub = rec.subShaderIndex;
         if (sub < 0)
         {
-            sub = shader->GetPathSubShader(lightmapped ? kVertexLitLightmappedSlot : kVertexLitSlot);
+            sub = shader->GetPathSubShader(lightmapped ? kPathSlotVertexLitLightmapped : kPathSlotVertexLit);
             // A shader of unlit passes only serves every path with its
             // active sub-shader.
             if (sub < 0 && shader->GetPathSubShader(2) < 0)
