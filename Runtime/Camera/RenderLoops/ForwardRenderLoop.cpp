@@ -32,20 +32,6 @@ using Korva::Material;
 
 namespace
 {
-const uint32_t kFirstPassBit = ForwardPassItem::kFirstPass;
-const uint32_t kMultiPassBit = ForwardPassItem::kMultiPass;
-
-// The forward loop draws the passes of several shaders together: its
-// material state compares shaders too, and static batches descending.
-int CompareMaterialState(const RenderObjectData& A, const RenderObjectData& B, const ForwardPassItem& a,
-                         const ForwardPassItem& b)
-{
-    return ::CompareMaterialState(A, B, a, b, kStaticBatchesDescending, true);
-}
-} // namespace
-
-namespace
-{
 // The lightmap scale and offset a record draws with: statically batched
 // renderers carry theirs in the baked vertices.
 Vector4f LightmapScaleOffset(const RenderObjectData& rec)
@@ -169,32 +155,12 @@ bool ShouldRenderForwardPass(uint32_t availableOptions, uint32_t passOptions, in
 
 bool ForwardOpaqueLess(const RenderObjectDataList& objects, const ForwardPassItem& a, const ForwardPassItem& b)
 {
-    const RenderObjectData& A = objects[size_t(a.objectIndex)];
-    const RenderObjectData& B = objects[size_t(b.objectIndex)];
-    if (int c = CompareLayerOrderQueue(A, B))
-        return c < 0;
-    if (a.IsFirstPass() != b.IsFirstPass())
-        return a.IsFirstPass();
-    if (int c = CompareMaterialState(A, B, a, b))
-        return c < 0;
-    if (A.distance != B.distance)
-        return A.distance > B.distance;
-    return a.objectIndex < b.objectIndex;
+    return OpaquePassItemLess(objects, a, b, kStaticBatchesDescending, true);
 }
 
 bool ForwardTransparentLess(const RenderObjectDataList& objects, const ForwardPassItem& a, const ForwardPassItem& b)
 {
-    const RenderObjectData& A = objects[size_t(a.objectIndex)];
-    const RenderObjectData& B = objects[size_t(b.objectIndex)];
-    if (int c = CompareLayerOrderQueue(A, B))
-        return c < 0;
-    if (A.distance != B.distance)
-        return A.distance < B.distance;
-    if (a.IsFirstPass() != b.IsFirstPass())
-        return a.IsFirstPass();
-    if (int c = CompareMaterialState(A, B, a, b))
-        return c < 0;
-    return a.objectIndex < b.objectIndex;
+    return TransparentPassItemLess(objects, a, b, kStaticBatchesDescending, true);
 }
 
 namespace
@@ -448,7 +414,7 @@ void BuildForwardPassItems(const RenderObjectDataList& objects, const CameraCull
             ForwardPassItem item;
             item.objectIndex = int32_t(i);
             item.flags = uint32_t(j) | (uint32_t(subShader.GetPass(j)->GetLightMode()) << 8) |
-                         (k == 0 ? kFirstPassBit : 0u) | (acceptedCount >= 2 ? kMultiPassBit : 0u);
+                         (k == 0 ? ForwardPassItem::kFirstPass : 0u) | (acceptedCount >= 2 ? ForwardPassItem::kMultiPass : 0u);
             out.items.push_back(item);
         }
     }

@@ -105,6 +105,44 @@ inline int CompareMaterialState(const RenderObjectData& A, const RenderObjectDat
     return 0;
 }
 
+// The two draw orders of a loop's pass items, total orders over records
+// and items. Opaque: leading keys, first passes first, material state,
+// near before far, list order. Transparent: leading keys, far before near,
+// first passes first, material state, list order.
+template <typename PassItem>
+inline bool OpaquePassItemLess(const RenderObjectDataList& objects, const PassItem& a, const PassItem& b,
+                               StaticBatchOrder batches, bool byShader)
+{
+    const RenderObjectData& A = objects[size_t(a.objectIndex)];
+    const RenderObjectData& B = objects[size_t(b.objectIndex)];
+    if (int c = CompareLayerOrderQueue(A, B))
+        return c < 0;
+    if (a.IsFirstPass() != b.IsFirstPass())
+        return a.IsFirstPass();
+    if (int c = CompareMaterialState(A, B, a, b, batches, byShader))
+        return c < 0;
+    if (A.distance != B.distance)
+        return A.distance > B.distance;
+    return a.objectIndex < b.objectIndex;
+}
+
+template <typename PassItem>
+inline bool TransparentPassItemLess(const RenderObjectDataList& objects, const PassItem& a, const PassItem& b,
+                                    StaticBatchOrder batches, bool byShader)
+{
+    const RenderObjectData& A = objects[size_t(a.objectIndex)];
+    const RenderObjectData& B = objects[size_t(b.objectIndex)];
+    if (int c = CompareLayerOrderQueue(A, B))
+        return c < 0;
+    if (A.distance != B.distance)
+        return A.distance < B.distance;
+    if (a.IsFirstPass() != b.IsFirstPass())
+        return a.IsFirstPass();
+    if (int c = CompareMaterialState(A, B, a, b, batches, byShader))
+        return c < 0;
+    return a.objectIndex < b.objectIndex;
+}
+
 // What one camera's frame builds from its cull: the records of the opaque
 // and transparent queues, kept between frames for their storage.
 struct RenderLoop
