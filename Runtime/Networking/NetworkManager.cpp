@@ -1277,10 +1277,16 @@ void NetworkManager::HandleReceiveViewIDBatch(NetKit::RemoteCallParameters& call
 
 int NetworkManager::GetPlayerIDFromAddress(const NetKit::SystemAddress& address) const
 {
+    const PlayerEntry* entry = GetPlayerEntryFromAddress(address);
+    return entry ? entry->playerID : -1;
+}
+
+const PlayerEntry* NetworkManager::GetPlayerEntryFromAddress(const NetKit::SystemAddress& address) const
+{
     for (const PlayerEntry& entry : m_Players)
         if (entry.address == address)
-            return entry.playerID;
-    return -1;
+            return &entry;
+    return nullptr;
 }
 
 const PlayerEntry* NetworkManager::GetPlayerEntry(int player) const
@@ -1379,18 +1385,15 @@ bool NetworkManager::IsSendingEnabled(int group) const
 bool NetworkManager::MayReceiveFrom(const NetKit::SystemAddress& address, int group) const
 {
     const uint32_t bit = NetworkManagerGroupBit(group);
-    for (const PlayerEntry& entry : m_Players)
-        if (entry.address == address)
-            return bit && (entry.receiveGroups & bit);
-    return false;
+    const PlayerEntry* entry = GetPlayerEntryFromAddress(address);
+    return entry && bit && (entry->receiveGroups & bit);
 }
 
 bool NetworkManager::MaySendTo(const NetKit::SystemAddress& address, int group) const
 {
     const uint32_t bit = NetworkManagerGroupBit(group);
-    for (const PlayerEntry& entry : m_Players)
-        if (entry.address == address)
-            return bit && (entry.sendGroups & bit);
+    if (const PlayerEntry* entry = GetPlayerEntryFromAddress(address))
+        return bit && (entry->sendGroups & bit);
     LogInfo(1, NM_FMT("NetworkPlayer instance not found for address %s, probably not connected",
                       address.ToString().c_str()));
     return false;

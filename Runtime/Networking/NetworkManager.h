@@ -180,6 +180,7 @@ public:
     const std::vector<PlayerEntry>& GetPlayers() const { return m_Players; }
     int GetPlayerIDFromAddress(const NetKit::SystemAddress& address) const;
     const PlayerEntry* GetPlayerEntry(int player) const;
+    const PlayerEntry* GetPlayerEntryFromAddress(const NetKit::SystemAddress& address) const;
     NetKit::SystemAddress GetPlayerAddress(int player) const;
     std::string GetPlayerIP(int player) const;
     int GetPlayerPort(int player) const;
