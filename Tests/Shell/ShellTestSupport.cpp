@@ -530,6 +530,16 @@ std::string ProbeLine(const std::string& output, const std::string& probe, const
     return output.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
+std::string LastProbeStep(const std::string& output, const std::string& probe)
+{
+    const std::string marker = probe + " step ";
+    const size_t at = output.rfind(marker);
+    if (at == std::string::npos)
+        return "(no step)";
+    const size_t from = at + marker.size(), end = output.find('\n', at);
+    return output.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
 ScreenRect ProbeRect(const std::string& output, const std::string& probe, const std::string& name, size_t from)
 {
     ScreenRect r;
