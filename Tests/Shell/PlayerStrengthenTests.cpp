@@ -51,7 +51,7 @@ double StrengthenShare(const std::vector<uint8_t>& rgba, unsigned width, unsigne
 // The first sale is refused; the next is the server's own.
 const char* const kStrengthenScenario = R"({"socket": {"player": "1001"}, "answers": {"AccountLogin": {"data": {"id": "1001"}},
     "Sell": [{"code": 0, "msg": "the market is closed"}, {"check": true}],
-    "StrengthenBonus": [{"fault": "delay", "seconds": 0.5}, {}],
+    "GroupMine": [{"fault": "delay", "seconds": 0.5}, {}],
     "Lineups": {"fault": "delay", "seconds": 0.5,
                 "data": {"owned_cards": [], "owned_items": [], "lineups": [{"lineup_key": "7", "card_ids": [], "gear_ids": []}], "default_lineup": "~"}}},
   "inventory": {"gold": 1000, "fee_per_exp": 2,
@@ -445,7 +445,7 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     for (const PlatformJson& record : peer.Requests())
     {
         sells += record.TextOf("name") == "Sell";
-        bonuses += record.TextOf("name") == "StrengthenBonus";
+        bonuses += record.TextOf("name") == "GroupMine";
         statuses += record.TextOf("name") == "SocketIdentity";
     }
     // The refused sale and the one that went through; the peer sold the

@@ -86,6 +86,7 @@ import game_shops  # noqa: E402
 import game_inventory  # noqa: E402
 import game_friends  # noqa: E402
 import game_groups  # noqa: E402
+import game_services  # noqa: E402
 import game_share  # noqa: E402
 import game_regions  # noqa: E402
 import game_rewards  # noqa: E402
@@ -253,6 +254,7 @@ KEPT_CHECKS = {
     game_shops.STATE_FILE: game_shops.check_kept,
     "credits.json": check_credits,
     "activity.json": game_activity.check_kept,
+    game_services.STATE_FILE: game_services.check_kept,
 }
 
 
@@ -276,7 +278,7 @@ def check_kept_worlds(state_folder, protocol):
         return
     for key in sorted(os.listdir(players)):
         folder = os.path.join(players, key)
-        for name in PlayerWorld.KEPT + (game_shops.STATE_FILE,):
+        for name in PlayerWorld.KEPT + (game_shops.STATE_FILE, game_services.STATE_FILE):
             read_kept(os.path.join(folder, name))
         if os.path.lexists(os.path.join(folder, "regions.json")):
             game_regions.Regions(protocol, {}, folder, None)
@@ -747,13 +749,22 @@ class Handler(peerlib.PeerHandler):
             answer = refusal
         elif not second and not state.scripted(key):
             answer = self.own_answer(name)
+            if answer is None:
+                # No rule of the world answers the path: a 404 and a line
+                # in the server's log, never an empty success.
+                print("game server peer: no rule answers %s (%s)" % (target.path, name), file=sys.stderr, flush=True)
+                entry["status"] = 404
+                self.server.log.record(entry)
+                self.send_json(404, {members["Code"]: 0, members["Message"]: "no answer for " + target.path,
+                                     members["ErrorNumber"]: "404"})
+                return
         else:
             answer = dict(state.next_answer(key))
             if answer.get("check") and not second:
                 # The server's own answer first (a confirmation credits),
                 # then the scripted members: a test can lose or hold the
                 # answer of a request the server carried out.
-                own = dict(self.own_answer(name))
+                own = dict(self.own_answer(name) or {})
                 own.update({k: v for k, v in answer.items() if k != "check"})
                 answer = own
         entry["status"] = answer.get("status", 200)
@@ -806,8 +817,11 @@ class Handler(peerlib.PeerHandler):
         """The answer of the server's own services for a path the scenario
         does not script: the handlers OWN_ROUTES names for the path, tried in
         their order (a handler's None passes the request on), then the
-        groups; an empty answer (code 1, empty data) otherwise. A store's
-        refusal becomes the refusal answer."""
+        groups; a store's refusal becomes the refusal answer. A path none of
+        them answers gets the empty answer (code 1, empty data) in a
+        scenario, which scripts only the paths its test reads, and None in
+        the playable world (its players'), where the path is no path of the
+        server (a 404)."""
         try:
             for handler in OWN_ROUTES.get(name, ()):
                 answer = handler(self, name)
@@ -824,7 +838,7 @@ class Handler(peerlib.PeerHandler):
             return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
         except game_inventory.Refused as refusal:
             return {"code": 0, "msg": str(refusal), "errno": 71}
-        return {}
+        return None if self.server.state.players is not None else {}
 
     def socket_identity_route(self, name):
         """The socket log-in values: refused without a player to hand them
@@ -857,6 +871,13 @@ class Handler(peerlib.PeerHandler):
             data[state.protocol["Launch"]["FeatureMember"]] = state.players.server_flag
             data.update(state.players.login_members(account[0]))
         return {"data": data}
+
+    def login_form_route(self, name):
+        """The server screen's log-in and the longer log-in form: the game
+        log-in of the world, by its rules (a scenario scripts what it needs)."""
+        if self.server.state.players is None:
+            return None
+        return self.account_route(name)
 
     def player_route(self, name):
         """The world's player record, limit table, role creation and guide
@@ -1430,7 +1451,46 @@ OWN_CHAIN = (
     (("PlayerRename", "PortraitList", "SettingsSave"), Handler.settings_route),
     (tuple(sorted(game_friends.ROUTES)), Handler.friends_route),
     (tuple(sorted(game_rewards.ROUTES)), Handler.rewards_route),
+    (("ServerLogin", "AccountLoginFull"), Handler.login_form_route),
 )
+# The single requests game_services.py answers, each by its rule.
+SERVICE_ROUTES = {
+    "PointRefill": lambda r: r.point_refill(),
+    "CodeEntry": lambda r: r.code_entry(),
+    "FinishNow3": lambda r: r.finish_now_other(),
+    "ServerSelect": lambda r: r.server_pick(),
+    "PassportLogin": lambda r: r.account_front(),
+    "LoginFollowUp": lambda r: r.follow_up(),
+    "StatusWait": lambda r: r.status_wait(),
+    "RecordDetail": lambda r: r.record_detail(),
+    "UnlockBuy": lambda r: r.unlock_buy(),
+    "RewardClaimed": lambda r: r.reward_claimed(),
+    "RewardResult": lambda r: r.reward_result(),
+    "GoodsQuote": lambda r: r.goods_quote(),
+    "AnswerRowsList": lambda r: r.answer_rows(),
+    "CollectCounts": lambda r: r.collect_counts(),
+    "PaymentReport": lambda r: r.payment_report(),
+    "GroupEntry": lambda r: r.group_entry(),
+    "GroupChange": lambda r: r.group_change(),
+    "GuideReport": lambda r: r.step_report("guide", r.p["Fields"]["Report"]),
+    "RoleStep": lambda r: r.step_report("role", r.p["Fields"]["Step"]),
+    "ActionRequestPath": lambda r: r.action_request(),
+    "DebugRequest": lambda r: r.test_request(),
+    "StrengthenAux": lambda r: r.strengthen_aux(),
+    "CardMark": lambda r: r.card_mark(True),
+    "CardUnmark": lambda r: r.card_mark(False),
+}
+
+
+def service_route(handler, name):
+    """A single request's rule (game_services.py), in the playable world
+    (with its players); a scenario without them scripts what it needs."""
+    if handler.server.state.players is None:
+        return None
+    return SERVICE_ROUTES[name](game_services.Rules(handler))
+
+
+OWN_CHAIN += tuple(((name,), service_route) for name in SERVICE_ROUTES)
 OWN_ROUTES = {}
 for _names, _handler in OWN_CHAIN:
     for _name in _names:

@@ -374,7 +374,7 @@ public class StrengthenScreen : MonoBehaviour
         ScreenStack.Instance().Back(gameObject);
     }
 
-    public void RequestGroupBonus() { HttpRequester.Instance().Send(ProtocolNames.Paths.StrengthenBonus, null, OnGroupAnswer); }
+    public void RequestGroupBonus() { HttpRequester.Instance().Send(ProtocolNames.Paths.GroupMine, null, OnGroupAnswer); }
 
     // The bonus is the group's: its answer first brings the player's status
     // (the group standing the session keeps) up to date.
