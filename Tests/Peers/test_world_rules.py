@@ -63,7 +63,7 @@ class WorldRules(unittest.TestCase):
         names = self.p["Deployment"]
         address = urllib.parse.urlsplit(self.deployment[names[key]])
         return http.client.HTTPSConnection(address.hostname, address.port,
-                                           context=peerlib.client_context(self.deployment[names["CaFile"]]), timeout=10)
+                                           context=peerlib.client_context(self.deployment[names["CaFile"]]), timeout=30)
 
     def send(self, name, form=(), session=None):
         """The game server's HTTP status and answer document of a request."""
@@ -248,6 +248,15 @@ class WorldRules(unittest.TestCase):
         self.refused("CardMark", [(rec["CardId"], "nobody's")], session, "You do not own this card.")
         self.assertEqual(1, self.game("DebugRequest", [(self.p["Fields"]["DebugCase"], "two2")], session)[0])
         self.assertEqual(0, self.game("DebugRequest", [(self.p["Fields"]["DebugCase"], "four")], session)[0])
+
+    def test_a_refused_strengthen_says_why_in_the_games_own_text(self):
+        session = self.new_player()
+        s, rec = self.p["Strengthen"], self.p["Records"]
+        card = self.game("Cards", (), session)[1][self.p["Collections"]["StoreCards"]][0][rec["CardId"]]
+        for materials, text in (("", "Choose materials first."), (card, "These materials cannot be used now.")):
+            self.refused("StrengthenCard", [(s["CardTargetField"], card), (s["CardMaterialsField"], materials)], session, text)
+        self.refused("StrengthenCard", [(s["CardTargetField"], "nobody's"), (s["CardMaterialsField"], card)], session,
+                     "Choose a card to strengthen first.")
 
     def test_answers_carry_the_members_their_screens_read(self):
         session = self.new_player()

@@ -1078,9 +1078,26 @@ class Handler(peerlib.PeerHandler):
             return lineups.answer(name, self.form, level, self.world().shops.spend_gems)
         return lineups.answer(name, self.form)
 
+    # The text the strengthen routes' refusals show when the refusal names
+    # none of its own.
+    STRENGTHEN_REFUSED = "strengthen.refused"
+
     def inventory_route(self, name):
+        """The inventory's routes. A refused strengthen is answered in the
+        game's own text of the request's locale (the player reads it in the
+        error dialog), its reason kept for the server's record only."""
+        state = self.server.state
         inventory = self.world().inventory
-        return self.inventory_answer(inventory, name) if inventory is not None else None
+        if inventory is None:
+            return None
+        if not name.startswith("Strengthen") or not state.content.folder:
+            return self.inventory_answer(inventory, name)
+        try:
+            return self.inventory_answer(inventory, name)
+        except game_inventory.Refused as refusal:
+            texts = state.content.texts(self.locale)
+            text = texts.get(refusal.key or self.STRENGTHEN_REFUSED) or texts.get(self.STRENGTHEN_REFUSED) or str(refusal)
+            return {"code": 0, "msg": text, "errno": 71}
 
     def profile_route(self, name):
         state = self.server.state
