@@ -208,22 +208,21 @@ class WorldRules(unittest.TestCase):
         d, gems = self.p["Dialogs"], self.p["Player"]["Currency"]
         self.refused("RecordDetail", [(d["RecordIdField"], "nothing")], session, "This record does not exist.")
         code, detail, _ = self.game("RecordDetail", [(d["RecordIdField"], "g1")], session)
-        self.assertEqual((1, 0), (code, detail["unlocked"]))
+        self.assertEqual((1, "g1"), (code, detail["id"]))
         before = int(self.record(session)[gems])
         code, bought, _ = self.game("UnlockBuy", [(d["RecordIdField"], "g1")], session)
         self.assertEqual(1, code)
         self.assertIsInstance(bought[d["BuyCards"]], list)
         self.assertEqual(before - int(bought[d["BuyPrice"]]), int(self.record(session)[gems]))
         self.refused("UnlockBuy", [(d["RecordIdField"], "g1")], session, "This record is unlocked already.")
-        self.assertEqual(1, self.game("RecordDetail", [(d["RecordIdField"], "g1")], session)[1]["unlocked"])
         self.assertEqual(1, self.game("RewardClaimed", [(self.p["Fields"]["Id"], "g1")], session)[0])
         self.refused("RewardClaimed", [(self.p["Fields"]["Id"], "g1")], session, "This reward has been claimed already.")
         # The reward result: once a day, with the record and number its
         # result view reads.
         code, result, _ = self.game("RewardResult", (), session)
         self.assertEqual(1, code)
-        self.assertTrue(result[d["ResultRecord"]][d["ResultName"]])
-        self.assertIsInstance(result[d["ResultNumber"]], int)
+        self.assertEqual(("Daily reward", 20, ["+20 gems"]),
+                         (result[d["ResultRecord"]][d["ResultName"]], result[d["ResultNumber"]], result[d["ResultNotices"]]))
         self.refused("RewardResult", (), session, "Today's reward has been claimed already.")
 
     def test_requests_in_another_players_name_or_on_missing_state_are_refused(self):

@@ -336,6 +336,8 @@ class GameServerState:
         self.own_world = None if self.players is not None else PlayerWorld(protocol, scenario, state_folder, content,
                                                                           self.battles)
         self.worlds = {}
+        # Each player's state of the single requests' rules (game_services.py).
+        self.services = {}
         self.ledger = CreditLedger(state_folder) if self.players is not None else None
         self.echo_counter = 0
         self.logins = game_socket.Logins()

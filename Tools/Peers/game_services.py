@@ -67,6 +67,9 @@ TEXTS = {
     "not_yours": ("request.not.yours", "This request is not yours."),
     "no_goods": ("goods.none", "No goods are on sale."),
     "report_unknown": ("report.unknown", "This report is not known."),
+    # The reward result's record name and its notice ($0: the gems).
+    "result_title": ("result.daily.title", "Daily reward"),
+    "result_gain": ("result.daily.gain", "+$0 gems"),
 }
 
 
@@ -138,7 +141,7 @@ class Rules:
         state = self.state
         key = self.uid() or "none"
         with state.lock:
-            cache = state.__dict__.setdefault("services", {})
+            cache = state.services
             services = cache.get(key)
             if services is None:
                 folder = os.path.join(state.state_folder or ".", "players", key) if state.players is not None \
@@ -159,7 +162,8 @@ class Rules:
         return values(self.h.form)
 
     def text(self, key):
-        """The game's own text of a refusal, in the request's locale."""
+        """The game's own text (a refusal's, a notice's), in the request's
+        locale."""
         table_key, default = TEXTS[key]
         texts = self.state.content.texts(self.h.locale) if self.state.content.folder else {}
         return texts.get(table_key, default)
@@ -203,7 +207,7 @@ class Rules:
                          sc["RefillNextCost"]: str(following)}, "extra": self.balances()}
 
     def gift_codes(self):
-        path = peerlib_safe_table(self.state.content.folder, CODES_TABLE)
+        path = table_file(self.state.content.folder, CODES_TABLE)
         if path is None:
             return {}
         try:
@@ -294,19 +298,13 @@ class Rules:
         return None
 
     def record_detail(self):
-        """A record's detail: the progress table's record, with whether the
-        player unlocked and claimed it; an unknown record is refused."""
+        """A record's detail: the progress table's record (or step); an
+        unknown record is refused."""
         d = self.p["Dialogs"]
-        key = str(self.form().get(d["RecordIdField"], ""))
-        row = self.progress_record(key)
+        row = self.progress_record(str(self.form().get(d["RecordIdField"], "")))
         if row is None:
             return self.refusal("record_unknown", 404)
-        services = self.services()
-        with services.lock:
-            unlocked, claimed = key in services.state["unlocked"], key in services.state["claimed"]
-        detail = dict(row)
-        detail.update({"unlocked": 1 if unlocked else 0, "claimed": 1 if claimed else 0})
-        return {"data": detail}
+        return {"data": dict(row)}
 
     def unlock_buy(self):
         """A record bought open: its price (its goal in gems, at least 1)
@@ -362,8 +360,9 @@ class Rules:
         shops = self.shops()
         if shops is not None:
             shops.credit_gems(RESULT_GEMS)
-        return {"data": {d["ResultRecord"]: {d["ResultName"]: "Daily reward"}, d["ResultNumber"]: RESULT_GEMS,
-                         d["ResultNotices"]: ["+%d gems" % RESULT_GEMS]}, "extra": self.balances()}
+        title, gain = self.text("result_title"), self.text("result_gain").replace("$0", str(RESULT_GEMS))
+        return {"data": {d["ResultRecord"]: {d["ResultName"]: title}, d["ResultNumber"]: RESULT_GEMS,
+                         d["ResultNotices"]: [gain]}, "extra": self.balances()}
 
     def goods_quote(self):
         """The goods confirmation's quote: the card shop's first goods, its
@@ -497,7 +496,7 @@ class Rules:
         return {"data": {}}
 
 
-def peerlib_safe_table(folder, name):
+def table_file(folder, name):
     """The content folder's table file of a name, or None."""
     if not folder:
         return None
