@@ -21,6 +21,8 @@ import urllib.parse
 HERE = os.path.dirname(os.path.abspath(__file__))
 PEERS = os.path.join(HERE, "..", "..", "Tools", "Peers")
 sys.path.insert(0, PEERS)
+sys.path.insert(0, HERE)
+import answer_readers  # noqa: E402
 import game_world  # noqa: E402
 import peerlib  # noqa: E402
 import world_accounts  # noqa: E402
@@ -128,15 +130,32 @@ class WorldRules(unittest.TestCase):
     # --- the walk --------------------------------------------------------------
 
     def test_every_registry_path_has_an_answer_of_the_world(self):
+        """Every path as a logged-in player: none is unanswered, and every
+        answer that succeeds carries the members the game's readers take
+        from it (answer_readers.py reads them from the game's scripts), a
+        member parsed as a whole number as one."""
         session = self.new_player()
-        unanswered = []
+        readers = answer_readers.readers(self.p)
+        m = self.p["Members"]
+        unanswered, missing = [], []
         for name in sorted(self.p["Paths"]):
             status, doc = self.send(name, (), session)
             if status == 404:
                 unanswered.append(name)
-            else:
-                self.assertIn(self.p["Members"]["Code"], doc, name)
+                continue
+            self.assertIn(m["Code"], doc, name)
+            data = doc.get(m["Data"])
+            if doc[m["Code"]] != 1 or not isinstance(data, dict):
+                continue
+            for member, kind in sorted(readers.get(name, {}).items()):
+                value = data.get(member)
+                if value is None or (kind == "number" and not str(value).lstrip("-").isdigit()):
+                    missing.append("%s: %s (%s) %r" % (name, member, kind, value))
         self.assertEqual([], unanswered, "paths no rule of the world answers")
+        self.assertEqual([], missing, "members the game's readers take that the answers lack")
+        # The readers are read from the scripts: a path the game sends is
+        # known to them with its members.
+        self.assertEqual({"cost": "number", "cards": "any"}, readers["UnlockBuy"])
         # An unknown path is a 404 and a line in the server's log.
         with open(os.path.join(self.folder, "game_server", "peer.stderr")) as f:
             logged = f.read()
