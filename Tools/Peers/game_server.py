@@ -324,6 +324,8 @@ class GameServerState:
         self.content_folder = content
         self.lock = threading.Lock()
         self.turns = {}
+        # Each player's state of the single requests' rules (game_services.py).
+        self.services = {}
         self.battles = game_battle.Battles(protocol)
         self.share = game_share.ShareRewards(protocol, scenario.get("share"))
         # The spots and regions (game_regions.py), with a "regions" member:
@@ -336,8 +338,6 @@ class GameServerState:
         self.own_world = None if self.players is not None else PlayerWorld(protocol, scenario, state_folder, content,
                                                                           self.battles)
         self.worlds = {}
-        # Each player's state of the single requests' rules (game_services.py).
-        self.services = {}
         self.ledger = CreditLedger(state_folder) if self.players is not None else None
         self.echo_counter = 0
         self.logins = game_socket.Logins()
