@@ -254,10 +254,13 @@ class Rules:
         known = {str(s.get(m["ServerEntryId"])) for s in self.state.accounts.server_list()}
         if chosen not in known:
             return self.refusal("server_unknown", 404)
-        services = self.services()
-        with services.lock:
-            services.state["server"] = chosen
-            services.write()
+        # The choice is kept for a logged-in player; before a log-in the
+        # selection is only checked.
+        if self.uid():
+            services = self.services()
+            with services.lock:
+                services.state["server"] = chosen
+                services.write()
         return {"data": {self.p["Fields"]["ServerId"]: chosen}}
 
     def account_front(self):
