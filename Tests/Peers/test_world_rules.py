@@ -226,8 +226,12 @@ class WorldRules(unittest.TestCase):
         session = self.new_player()
         d, gems = self.p["Dialogs"], self.p["Player"]["Currency"]
         self.refused("RecordDetail", [(d["RecordIdField"], "nothing")], session, "This record does not exist.")
+        # The detail names the record as the peer screen shows it and the
+        # player's level, which the unlock screen's level check reads.
         code, detail, _ = self.game("RecordDetail", [(d["RecordIdField"], "g1")], session)
-        self.assertEqual((1, "g1"), (code, detail["id"]))
+        level = self.record(session)[self.p["Player"]["Level"]]
+        self.assertEqual((1, "g1", int(level)), (code, detail["id"], detail[self.p["Player"]["Level"]]))
+        self.assertTrue(detail[d["ResultName"]])
         before = int(self.record(session)[gems])
         code, bought, _ = self.game("UnlockBuy", [(d["RecordIdField"], "g1")], session)
         self.assertEqual(1, code)

@@ -301,13 +301,20 @@ class Rules:
         return None
 
     def record_detail(self):
-        """A record's detail: the progress table's record (or step); an
-        unknown record is refused."""
+        """A record's detail: the progress table's record (or step), with the
+        name the peer screen shows (its info text in the request's locale)
+        and the player's level, which the unlock screen's level check reads;
+        an unknown record is refused."""
         d = self.p["Dialogs"]
         row = self.progress_record(str(self.form().get(d["RecordIdField"], "")))
         if row is None:
             return self.refusal("record_unknown", 404)
-        return {"data": dict(row)}
+        texts = self.state.content.texts(self.h.locale) if self.state.content.folder else {}
+        info = str(row.get("info", row.get("id", "")))
+        detail = dict(row)
+        detail[d["ResultName"]] = texts.get(info, info)
+        detail[self.p["Player"]["Level"]] = whole(self.record().get(self.p["Player"]["Level"]), 1)
+        return {"data": detail}
 
     def unlock_buy(self):
         """A record bought open: its price (its goal in gems, at least 1)
