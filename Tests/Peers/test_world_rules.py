@@ -98,6 +98,17 @@ class WorldRules(unittest.TestCase):
         connection.close()
         return doc[s["ResultCode"]], doc[s["ResultObjects"]]
 
+    def log_in(self, name, password):
+        """The session of a platform account's game log-in."""
+        calls, lg = self.p["PlatformCalls"], self.p["Login"]
+        code, account = self.platform(calls["Login"], **{calls["User"]: name, calls["Password"]: password})
+        self.assertEqual("0", code)
+        code, _, _ = self.game("AccountLogin", [(lg["FieldUid"], account[lg["AccountRequired"]]),
+                                                (lg["FieldSession"], account[lg["AccountSecond"]]),
+                                                (lg["FieldSign"], account[lg["AccountThird"]])])
+        self.assertEqual(1, code)
+        return self.cookie
+
     def new_player(self):
         """A new account of the world with its role: its session value."""
         type(self).players += 1
@@ -107,13 +118,7 @@ class WorldRules(unittest.TestCase):
         self.assertEqual("0", self.platform(calls["Register"], **{calls["User"]: name, calls["Password"]: password,
                                                                   a["CodeKeyField"]: picture["key"],
                                                                   calls["Code"]: picture["code"]})[0])
-        code, account = self.platform(calls["Login"], **{calls["User"]: name, calls["Password"]: password})
-        self.assertEqual("0", code)
-        code, _, _ = self.game("AccountLogin", [(lg["FieldUid"], account[lg["AccountRequired"]]),
-                                                (lg["FieldSession"], account[lg["AccountSecond"]]),
-                                                (lg["FieldSign"], account[lg["AccountThird"]])])
-        self.assertEqual(1, code)
-        session = self.cookie
+        session = self.log_in(name, password)
         self.assertEqual(1, self.game("RoleCreate", [(self.p["Role"]["NameField"], role)], session)[0])
         return session
 
@@ -134,25 +139,29 @@ class WorldRules(unittest.TestCase):
         answer that succeeds carries the members the game's readers take
         from it (answer_readers.py reads them from the game's scripts), a
         member parsed as a whole number as one."""
-        session = self.new_player()
+        # A new player, and the world's own player of level 35, whom the
+        # level-gated paths answer.
+        with open(os.path.join(self.folder, "veterans.json")) as f:
+            captain = self.log_in("captain", json.load(f)["captain"]["password"])
         readers = answer_readers.readers(self.p)
         m = self.p["Members"]
-        unanswered, missing = [], []
-        for name in sorted(self.p["Paths"]):
-            status, doc = self.send(name, (), session)
-            if status == 404:
-                unanswered.append(name)
-                continue
-            self.assertIn(m["Code"], doc, name)
-            data = doc.get(m["Data"])
-            if doc[m["Code"]] != 1 or not isinstance(data, dict):
-                continue
-            for member, kind in sorted(readers.get(name, {}).items()):
-                value = data.get(member)
-                if value is None or (kind == "number" and not str(value).lstrip("-").isdigit()):
-                    missing.append("%s: %s (%s) %r" % (name, member, kind, value))
-        self.assertEqual([], unanswered, "paths no rule of the world answers")
-        self.assertEqual([], missing, "members the game's readers take that the answers lack")
+        unanswered, missing = set(), set()
+        for session in (self.new_player(), captain):
+            for name in sorted(self.p["Paths"]):
+                status, doc = self.send(name, (), session)
+                if status == 404:
+                    unanswered.add(name)
+                    continue
+                self.assertIn(m["Code"], doc, name)
+                data = doc.get(m["Data"])
+                if doc[m["Code"]] != 1 or not isinstance(data, dict):
+                    continue
+                for member, kind in sorted(readers.get(name, {}).items()):
+                    value = data.get(member)
+                    if value is None or (kind == "number" and not str(value).lstrip("-").isdigit()):
+                        missing.add("%s: %s (%s) %r" % (name, member, kind, value))
+        self.assertEqual(set(), unanswered, "paths no rule of the world answers")
+        self.assertEqual(set(), missing, "members the game's readers take that the answers lack")
         # The readers are read from the scripts: a path the game sends is
         # known to them with its members.
         self.assertEqual({"cost": "number", "cards": "any"}, readers["UnlockBuy"])
