@@ -5,7 +5,8 @@ names, and in each callback the members read from the answer's data
 (`data = answer.GetData()`, then `data.Find(M)`, `data.HasKey(M)` or a reader
 call `Reader(data, M)`), resolved to their texts through the registry's JSON
 table. A reader that parses a member as a whole number (Number, Int,
-IntOr, OptionalInt, ParseOr, TryParseInt) takes it as a number.
+IntOr, OptionalInt, ParseOr, TryParseInt) takes it as a number. A method of
+the same script the callback hands the data to is read too (one call deep).
 
   readers(protocol) -> {path name: {member text: "number" or "any"}}
 """
@@ -33,12 +34,40 @@ def body_of(src, name):
     return None, None
 
 
-def members(p, body, aliases, answer):
-    """The members a callback body reads from the data of its answer."""
+def reads(body, data):
+    """The (reader, member reference) pairs a body reads from its data
+    variable."""
+    found = set(re.findall(r"\b(\w+)\(\s*%s\s*,\s*((?:ProtocolNames\.)?[A-Z]\w*\.[A-Z]\w*)" % re.escape(data), body))
+    found |= set(re.findall(r"\b%s\.(Find|HasKey)\(\s*((?:ProtocolNames\.)?[A-Z]\w*\.[A-Z]\w*)" % re.escape(data), body))
+    return found
+
+
+def handed_on(src, body, data):
+    """The reads of the methods of the source a body hands its data to (one
+    call deep): a call Method(..., data, ...) reads the data under the
+    parameter of that place."""
+    found = set()
+    for name, args in re.findall(r"\b([A-Z]\w*)\(([^();]*\b%s\b[^();]*)\)" % re.escape(data), body):
+        params, callee = body_of(src, name)
+        if callee is None:
+            continue
+        given = [a.strip() for a in args.split(",")]
+        names = [q.strip().split()[-1] for q in params.split(",") if q.strip()]
+        if data in given and len(names) == len(given):
+            found |= reads(callee, names[given.index(data)])
+    return found
+
+
+def members(p, src, body, aliases, answer):
+    """The members a callback body reads from the data of its answer, also
+    through a method of the source it hands the data to."""
     found = set()
     for data in set(re.findall(r"(\w+)\s*=\s*%s\.GetData\(\)" % re.escape(answer), body)):
-        found |= set(re.findall(r"\b(\w+)\(\s*%s\s*,\s*((?:ProtocolNames\.)?[A-Z]\w*\.[A-Z]\w*)" % re.escape(data), body))
-        found |= set(re.findall(r"\b%s\.(Find|HasKey)\(\s*((?:ProtocolNames\.)?[A-Z]\w*\.[A-Z]\w*)" % re.escape(data), body))
+        found |= reads(body, data) | handed_on(src, body, data)
+    # The data handed on as the answer's own call: Method(..., answer.GetData()).
+    if re.search(r"%s\.GetData\(\)\s*\)" % re.escape(answer), body):
+        marked = re.sub(r"%s\.GetData\(\)" % re.escape(answer), "answer_data_", body)
+        found |= handed_on(src, marked, "answer_data_")
     out = {}
     for fn, ref in found:
         table, member = ref.replace("ProtocolNames.", "").split(".")
@@ -68,6 +97,6 @@ def readers(p, root=SCRIPTS):
                         continue
                     pm = re.match(r"\s*Response\s+(\w+)", params or "")
                     if pm:
-                        for text, kind in members(p, body, aliases, pm.group(1)).items():
+                        for text, kind in members(p, src, body, aliases, pm.group(1)).items():
                             got[text] = "number" if kind == "number" or got.get(text) == "number" else "any"
     return table

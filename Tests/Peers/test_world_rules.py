@@ -164,7 +164,8 @@ class WorldRules(unittest.TestCase):
         self.assertEqual(set(), missing, "members the game's readers take that the answers lack")
         # The readers are read from the scripts: a path the game sends is
         # known to them with its members.
-        self.assertEqual({"cost": "number", "cards": "any"}, readers["UnlockBuy"])
+        self.assertEqual({"cost": "number", "cards": "any", "gains": "any"}, readers["UnlockBuy"])
+        self.assertEqual({"cost": "number", "refill_counter": "number", "next_fee": "number"}, readers["PointRefill"])
         # An unknown path is a 404 and a line in the server's log.
         with open(os.path.join(self.folder, "game_server", "peer.stderr")) as f:
             logged = f.read()
