@@ -97,7 +97,7 @@ class GameServerWire(WireClient):
                 # refuse a request without its form or from a player in no
                 # group (test_game_groups.py has them).
                 elif (name.startswith("Group") or name.startswith("Exchange")) and name not in (
-                        "GroupMine", "GroupInfo", "GroupKinds", "GroupPermission", "GroupChange", "GroupEntry", "GroupList"):
+                        "GroupMine", "GroupInfo", "GroupKinds", "GroupPermission", "GroupChange", "GroupEntry"):
                     self.assertEqual(doc[self.m["Code"]], 0)
                 # The campaign refuses a request that names no stage or
                 # challenge of the player's (test_game_campaign.py has them).
