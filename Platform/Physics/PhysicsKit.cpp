@@ -13,6 +13,7 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "Platform/Physics/KitHeightField.h"
 
@@ -3066,12 +3067,29 @@ void KitScene::ReleaseJoint(KitJoint& joint)
 // Our own wheel model: the suspension is a ray from the wheel's centre down
 // its -Y by the travel plus the radius; the spring pushes with spring x
 // compression past the target (a fraction of the travel) plus damper x the
-// compression's rate, never pulling. The tire's forces follow its two
-// curves, of the longitudinal slip (the contact patch's speed from the axle
-// against the ground's, over the larger of the two) and of the lateral slip
-// (the angle of the patch's sideways speed, in radians). The axle turns
-// from the motor torque, the brake and the tire's reaction, with the
-// inertia of a disc of the wheel's mass.
+// compression's rate, never pulling. The ray is cast with the exact convex
+// test: the approximate one is off by half a millimetre from step to step,
+// which the spring turns into a rocking that never dies down. The rate is
+// the wheel's speed along its up axis against the ground's, not a
+// difference of two ray lengths.
+//
+// The tire's forces follow its two curves, of the longitudinal slip (the
+// contact patch's speed from the axle against the ground's, over the larger
+// of the two) and of the lateral slip (the angle of the patch's sideways
+// speed, in radians). The axle turns from the motor torque, the brake and
+// the tire's reaction, with the inertia of a disc of the wheel's mass.
+//
+// The slips are taken from the speed the patch will have at the end of the
+// step before the tire acts: its speed now plus what gravity adds in the
+// step. A tire never pushes more than stops that speed. So on a slope:
+// - A braked wheel holds still while the pull down the slope on its share of
+//   the body is within what its curve gives and within the brake torque over
+//   the radius; past the brake the axle turns and the car rolls, past the
+//   curve it slides at the curve's force.
+// - Across a slope the lateral curve holds the car the same way, braked or
+//   not; past it the car slides sideways at the curve's force.
+// - An unbraked wheel rolls down a slope freely: only its axle's inertia
+//   and the motor hold it back.
 
 namespace
 {
@@ -3166,6 +3184,37 @@ bool KitShape::GetContact(KitWheelContact& out) const
     return m_Desc.type == kKitShapeWheel && m_Contact.otherShape != nullptr;
 }
 
+namespace
+{
+// The brake stops the axle, never turns it back.
+float Braked(float axleSpeed, float brake)
+{
+    return std::fabs(axleSpeed) <= brake ? 0.0f : axleSpeed - (axleSpeed > 0 ? brake : -brake);
+}
+
+
+// The outward normal of the face of a box (its pose, its half extents)
+// that a point on its surface lies on.
+btVector3 BoxFaceNormal(const btTransform& pose, const btVector3& half, const btVector3& point)
+{
+    const btVector3 local = pose.invXform(point);
+    int face = 0;
+    float best = -1;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float depth = half[axis] > 0 ? std::fabs(local[axis]) / half[axis] : 0.0f;
+        if (depth > best)
+        {
+            best = depth;
+            face = axis;
+        }
+    }
+    btVector3 n(0, 0, 0);
+    n[face] = local[face] < 0 ? -1.0f : 1.0f;
+    return (pose.getBasis() * n).normalized();
+}
+} // namespace
+
 void KitShape::StepWheel(float dt)
 {
     m_Contact = KitWheelContact();
@@ -3180,11 +3229,12 @@ void KitShape::StepWheel(float dt)
     const float reach = m_Desc.suspensionTravel + r;
     const btVector3 to = from - up * reach;
     KitWheelRayCallback ray(from, to, m_Actor, m_Actor->GetScene().m_GroupCollision[m_Desc.group]);
+    ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     m_Actor->GetScene().GetImpl()->world->rayTest(from, to, ray);
     float torque = m_Desc.motorTorque;
+    bool braked = false;
     if (!ray.hasHit() || !ray.shape)
     {
-        m_LastCompression = -1.0f;
         m_AxleSpeed += torque / inertia * dt;
     }
     else
@@ -3192,9 +3242,19 @@ void KitShape::StepWheel(float dt)
         const btVector3 point = ray.m_hitPointWorld;
         btVector3 normal = ray.m_hitNormalWorld;
         normal.normalize();
+        // The exact convex test finds the distance to a box well but tilts
+        // its normal by up to a thousandth on a large box, a little
+        // differently under each wheel: the loads would then push the car
+        // sideways for ever. A box's face is flat: its normal is the face's.
+        if (ray.shape->GetType() == kKitShapeBox)
+            normal = BoxFaceNormal(ToBt(ray.shape->GetGlobalPose()), ToBt(ray.shape->GetBoxDimensions()), point);
         const float compression = std::min(reach - (point - from).length(), m_Desc.suspensionTravel);
-        const float rate = m_LastCompression >= 0 ? (compression - m_LastCompression) / dt : 0.0f;
-        m_LastCompression = compression;
+        const btVector3 arm = point - body->getCenterOfMassPosition();
+        btVector3 groundSpeed(0, 0, 0);
+        if (const btRigidBody* ground = btRigidBody::upcast(ray.m_collisionObject))
+            groundSpeed = ground->getVelocityInLocalPoint(point - ground->getCenterOfMassPosition());
+        const btVector3 relative = body->getVelocityInLocalPoint(arm) - groundSpeed;
+        const float rate = -relative.dot(up);
         const float rest = m_Desc.suspensionTarget * m_Desc.suspensionTravel;
         const float load =
             std::max(m_Desc.suspensionSpring * (compression - rest) + m_Desc.suspensionDamper * rate, 0.0f);
@@ -3210,8 +3270,11 @@ void KitShape::StepWheel(float dt)
         }
         forward.normalize();
         const btVector3 side = normal.cross(forward).normalized();
-        const btVector3 v = body->getVelocityInLocalPoint(point - body->getCenterOfMassPosition());
+        // The slips are of the speed the patch will have after this step's
+        // gravity; the limits below of the speed it has now plus the pull.
+        const btVector3 v = relative + body->getGravity() * dt;
         const float vLong = v.dot(forward), vLat = v.dot(side);
+        const float vLongNow = relative.dot(forward), vLatNow = relative.dot(side);
         const float patch = m_AxleSpeed * r;
         const float longSlip = (patch - vLong) / std::max(std::max(std::fabs(vLong), std::fabs(patch)), 0.1f);
         const float latSlip = std::atan2(-vLat, std::max(std::fabs(vLong), 0.1f));
@@ -3222,32 +3285,54 @@ void KitShape::StepWheel(float dt)
         // of the mass the body shows at the contact along the force. A push
         // below the centre of mass also turns the body, so the contact's
         // speed changes by more than the push alone would give the mass.
+        // Gravity's pull on the wheel's share of the whole mass is met in
+        // full on top: it acts at the centre of mass and turns nothing, and
+        // the turn that meeting it at the contact gives is the suspension's
+        // to carry, as on a real slope. Without it the held wheel only ever
+        // cancels a part of the speed each step's gravity adds, and the car
+        // creeps.
         int wheels = 0;
         for (KitShape* other : m_Actor->m_Shapes)
             wheels += other->GetType() == kKitShapeWheel ? 1 : 0;
-        const btVector3 arm = point - body->getCenterOfMassPosition();
         auto shareAlong = [&](const btVector3& direction)
         {
             const btVector3 turn = arm.cross(direction);
             const float inverse = body->getInvMass() + turn.dot(body->getInvInertiaTensorWorld() * turn);
             return body->getInvMass() > 0 && inverse > 0 ? 1.0f / inverse / float(std::max(wheels, 1)) : 0.0f;
         };
-        const float latLimit = std::fabs(vLat) * shareAlong(side) / dt;
-        latForce = std::max(-latLimit, std::min(latLimit, latForce));
+        const btVector3 pull =
+            body->getInvMass() > 0 ? body->getGravity() / body->getInvMass() / float(std::max(wheels, 1)) : btVector3(0, 0, 0);
+        // The force that holds the patch, or the curve's force towards it
+        // when the curve gives less.
+        auto hold = [](float wanted, float curve)
+        { return std::fabs(curve) >= std::fabs(wanted) ? wanted : std::copysign(std::fabs(curve), wanted); };
+        latForce = hold(-vLatNow * shareAlong(side) / dt - pull.dot(side), latForce);
         // Longitudinally the force also turns the axle back, unless the
-        // brake holds it: then only the body's share counts.
+        // brake holds it: then only the body's share counts, and the pull.
         const float share = shareAlong(forward);
         const float inverseShare = share > 0 ? 1.0f / share : 0.0f;
-        const float heldLimit = std::fabs(patch - vLong) * share / dt;
-        const float freeLimit = std::fabs(patch - vLong) / (dt * (r * r / inertia + inverseShare));
-        const float held = std::max(-heldLimit, std::min(heldLimit, longForce));
+        const float held = hold((patch - vLongNow) * share / dt - pull.dot(forward), longForce);
         if (m_Desc.brakeTorque > 0 && std::fabs(held) * r <= m_Desc.brakeTorque)
         {
             longForce = held;
-            m_AxleSpeed = vLong / r;
+            m_AxleSpeed = vLongNow / r;
         }
         else
+        {
+            // A turning axle: the motor and the brake act on it first, and
+            // the tire then pulls the patch towards the ground's speed. The
+            // brake slows the axle, never turns it back, so a brake too weak
+            // for the pull leaves a wheel that rolls at the ground's speed.
+            m_AxleSpeed += torque / inertia * dt;
+            torque = 0;
+            m_AxleSpeed = Braked(m_AxleSpeed, m_Desc.brakeTorque / inertia * dt);
+            braked = true;
+            const float turned = m_AxleSpeed * r;
+            const float freeLimit = std::fabs(turned - vLongNow) / (dt * (r * r / inertia + inverseShare));
+            longForce = m_Desc.longitudinalTire.Evaluate(
+                (turned - vLong) / std::max(std::max(std::fabs(vLong), std::fabs(turned)), 0.1f));
             longForce = std::max(-freeLimit, std::min(freeLimit, longForce));
+        }
         torque -= longForce * r;
         const btVector3 force = normal * load + forward * longForce + side * latForce;
         body->applyForce(force, point - body->getCenterOfMassPosition());
@@ -3262,7 +3347,6 @@ void KitShape::StepWheel(float dt)
         m_Contact.longitudinalSlip = longSlip;
         m_Contact.lateralSlip = latSlip;
     }
-    // The brake stops the axle, never turns it back.
-    const float brake = m_Desc.brakeTorque / inertia * dt;
-    m_AxleSpeed = std::fabs(m_AxleSpeed) <= brake ? 0.0f : m_AxleSpeed - (m_AxleSpeed > 0 ? brake : -brake);
+    if (!braked)
+        m_AxleSpeed = Braked(m_AxleSpeed, m_Desc.brakeTorque / inertia * dt);
 }
