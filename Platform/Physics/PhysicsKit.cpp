@@ -231,6 +231,18 @@ struct KitJoint::Impl
     btTransform comOffsets[2];
     // The force of a break found before the step (the distance joint's).
     float brokenForce = -1.0f;
+    // A revolute joint's running angle: Bullet's hinge angle wraps at +-pi,
+    // ours goes on across it, so that limits up to two turns apart and a
+    // spring's target past a half turn mean what they say. rawAngle is
+    // Bullet's reading when running was last brought up to date.
+    float rawAngle = 0.0f;
+    float runningAngle = 0.0f;
+    // The hinge's frames as made, the turn its second frame is given about
+    // the axis to move Bullet's zero (see KitHingeLimitWindow), and the
+    // sense in which such a turn moves Bullet's reading.
+    btTransform frames[2];
+    float shift = 0.0f;
+    float shiftSense = 1.0f;
 };
 
 struct PairKey
@@ -2556,6 +2568,64 @@ void KitJoint::DropConstraint()
     m_Impl->bodies[0] = m_Impl->bodies[1] = nullptr;
 }
 
+namespace
+{
+float KitWrapAngle(float radians)
+{
+    const float turn = 6.2831853f;
+    radians = std::fmod(radians, turn);
+    if (radians > 3.1415927f)
+        radians -= turn;
+    else if (radians < -3.1415927f)
+        radians += turn;
+    return radians;
+}
+
+// The running angle with Bullet's reading now, taking the shorter way from
+// the last reading: a hinge turns less than half a turn in a step.
+float KitRunningAngle(const KitJoint::Impl& impl)
+{
+    const float raw = static_cast<btHingeConstraint*>(impl.constraint.get())->getHingeAngle() + impl.shift;
+    return impl.runningAngle + KitWrapAngle(raw - impl.rawAngle);
+}
+
+// The running angle is brought up to date here, before every step.
+// Bullet's hinge limit is a window of less than a turn about a centre, and
+// its motor eases off near a stop only when the window's ends do not
+// straddle its reading's wrap at +-pi; a pair of limits a half turn apart
+// or more is not one it can hold. So before every step the window is the
+// part of the limits within a quarter turn either side of the running angle
+// (held at the nearer limit when the joint is past it), and Bullet's zero
+// is moved to the window's centre by turning the second frame about the
+// axis: Bullet then sees an ordinary window about 0, and its stops are the
+// joint's own.
+void KitHingeLimitWindow(KitJoint::Impl& impl, const KitJointDesc& desc)
+{
+    btHingeConstraint* hinge = static_cast<btHingeConstraint*>(impl.constraint.get());
+    const float raw = hinge->getHingeAngle() + impl.shift;
+    const float running = impl.runningAngle + KitWrapAngle(raw - impl.rawAngle);
+    impl.rawAngle = raw;
+    impl.runningAngle = running;
+    const bool limited = (desc.revoluteFlags & kKitRevoluteLimitEnabled) != 0;
+    const float lo = desc.lowLimit.value, hi = desc.highLimit.value, reach = 1.5707963f;
+    const float at = std::max(lo, std::min(hi, running));
+    const float low = std::max(lo, at - reach), high = std::min(hi, at + reach);
+    const float centre = limited ? 0.5f * (low + high) : 0.0f;
+    const float shift = KitWrapAngle(centre);
+    if (shift != impl.shift)
+    {
+        hinge->setFrames(impl.frames[0],
+                         impl.frames[1] * btTransform(btQuaternion(btVector3(0, 0, 1), -impl.shiftSense * shift)));
+        impl.shift = shift;
+    }
+    if (limited)
+        hinge->setLimit(low - centre, high - centre,
+                        0.9f * std::max(0.1f, std::min(desc.lowLimit.hardness, desc.highLimit.hardness)));
+    else
+        hinge->setLimit(1.0f, -1.0f);
+}
+} // namespace
+
 void KitJoint::Sync()
 {
     if (m_State != kKitJointSimulating || m_Desc.type == kKitJointDistance)
@@ -2579,7 +2649,15 @@ void KitJoint::Sync()
                                              ToBt(m_Desc.localAxis[0]).cross(ToBt(m_Desc.localNormal[0])));
         const btTransform fb = KitJointFrame(m_Desc.actor[1], m_Desc.localAnchor[1], ToBt(m_Desc.localNormal[1]),
                                              ToBt(m_Desc.localAxis[1]).cross(ToBt(m_Desc.localNormal[1])));
-        m_Impl->constraint.reset(new btHingeConstraint(a, b, fa, fb));
+        btHingeConstraint* hinge = new btHingeConstraint(a, b, fa, fb);
+        m_Impl->constraint.reset(hinge);
+        m_Impl->frames[0] = fa;
+        m_Impl->frames[1] = fb;
+        m_Impl->shift = 0.0f;
+        m_Impl->rawAngle = m_Impl->runningAngle = hinge->getHingeAngle();
+        hinge->setFrames(fa, fb * btTransform(btQuaternion(btVector3(0, 0, 1), 0.5f)));
+        m_Impl->shiftSense = KitWrapAngle(hinge->getHingeAngle() - m_Impl->rawAngle) > 0 ? 1.0f : -1.0f;
+        hinge->setFrames(fa, fb);
     }
     else
     {
@@ -2622,11 +2700,7 @@ bool KitJoint::LoadFromDesc(const KitJointDesc& desc)
     if (m_Desc.type == kKitJointRevolute)
     {
         btHingeConstraint* hinge = static_cast<btHingeConstraint*>(c);
-        if (m_Desc.revoluteFlags & kKitRevoluteLimitEnabled)
-            hinge->setLimit(m_Desc.lowLimit.value, m_Desc.highLimit.value,
-                            0.9f * std::max(0.1f, std::min(m_Desc.lowLimit.hardness, m_Desc.highLimit.hardness)));
-        else
-            hinge->setLimit(1.0f, -1.0f);
+        KitHingeLimitWindow(*m_Impl, m_Desc);
         const float dt = m_Scene->GetImpl()->lastStep;
         const bool motor =
             (m_Desc.revoluteFlags & kKitRevoluteMotorEnabled) != 0 && m_Desc.motorVelocity < kKitLargestFloat;
@@ -2706,9 +2780,9 @@ float KitJoint::GetAngle() const
         return 0.0f;
     // Bullet's hinge angle is the turn of the first body (the joint's own)
     // about the axis relative to the second, the sense its limits and its
-    // motor act in.
-    btHingeConstraint* hinge = static_cast<btHingeConstraint*>(m_Impl->constraint.get());
-    return hinge->getHingeAngle();
+    // motor act in; this is its running angle, which goes on past a half
+    // turn.
+    return KitRunningAngle(*m_Impl);
 }
 
 float KitJoint::GetVelocity() const
@@ -2794,6 +2868,8 @@ void KitJoint::ApplyForces(float dt)
         m_Impl->constraint->setBreakingImpulseThreshold(limit < kKitLargestFloat ? limit * dt : SIMD_INFINITY);
         if (m_Desc.type == kKitJointRevolute && (m_Desc.revoluteFlags & kKitRevoluteMotorEnabled))
             static_cast<btHingeConstraint*>(m_Impl->constraint.get())->setMaxMotorImpulse(m_Desc.motorForce * dt);
+        if (m_Desc.type == kKitJointRevolute)
+            KitHingeLimitWindow(*m_Impl, m_Desc);
     }
     if (m_Desc.type == kKitJointD6)
         ApplyDrives();

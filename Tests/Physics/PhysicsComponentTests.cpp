@@ -3533,3 +3533,59 @@ TEST_F(PhysicsComponents, ABrakedCarHoldsOnASlopeWithinItsGrip)
         made.clear();
     }
 }
+
+// Hinge limits anywhere in [-360, 360] hold like one inside a half turn: a
+// motor drives the body onto the far limit, where the angle reads the limit
+// (past 180 it does not wrap to the other side) and the body rests with a
+// velocity of 0 for the whole last second; a spring's target past a half
+// turn is reached as such.
+TEST_F(PhysicsComponents, HingeLimitsPastAHalfTurnHoldLikeAnyOther)
+{
+    const struct
+    {
+        float lo, hi, velocity, target, expected;
+    } cases[] = {
+        {-170, 170, 90, 0, 170},  {-30, 200, 90, 0, 200},  {-250, 30, -90, 0, -250},
+        {-360, 360, 90, 0, 360},  {-360, 360, -90, 0, -360}, {-300, 300, 0, 270, 270},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "limits [" << k.lo << ", " << k.hi << "] motor " << k.velocity
+                                        << " spring target " << k.target);
+        Korva::GameObject& go = Make("Door", Vector3f(0, 0, 0));
+        Add<BoxCollider>(go);
+        Add<Rigidbody>(go).SetUseGravity(false);
+        Korva::HingeJoint& hinge = Add<Korva::HingeJoint>(go);
+        hinge.SetAxis(Vector3f(0, 1, 0));
+        JointLimits limits;
+        limits.min = k.lo;
+        limits.max = k.hi;
+        hinge.SetLimits(limits);
+        hinge.SetUseLimits(true);
+        JointMotor motor;
+        motor.targetVelocity = k.velocity;
+        motor.force = 20;
+        hinge.SetMotor(motor);
+        hinge.SetUseMotor(k.velocity != 0);
+        JointSpring spring;
+        spring.spring = 20;
+        spring.damper = 6;
+        spring.targetPosition = k.target;
+        hinge.SetSpring(spring);
+        hinge.SetUseSpring(k.target != 0);
+        Steps(450);
+        float worstAngle = 0, worstVelocity = 0;
+        for (int i = 0; i < 50; ++i)
+        {
+            Steps(1);
+            worstAngle = std::max(worstAngle, std::fabs(hinge.GetAngle() - k.expected));
+            worstVelocity = std::max(worstVelocity, std::fabs(hinge.GetVelocity()));
+        }
+        EXPECT_LT(worstAngle, 0.5f);
+        EXPECT_LT(worstVelocity, 0.5f);
+        // The body's own turn agrees, a whole number of turns apart.
+        const float yaw = YawDegrees(T(go)) - k.expected;
+        EXPECT_NEAR(0.0f, std::remainder(yaw, 360.0f), 0.5f);
+        DestroyObjectChecked(&go, false);
+    }
+}
