@@ -3589,3 +3589,31 @@ TEST_F(PhysicsComponents, HingeLimitsPastAHalfTurnHoldLikeAnyOther)
         DestroyObjectChecked(&go, false);
     }
 }
+
+// A game object with no transform (one a damaged file left without one,
+// before its repair) takes every collider, a body and a character
+// controller without a crash: they read the transform to make their
+// actors, and make none while there is none.
+TEST_F(PhysicsComponents, CollidersAndBodiesOfAGameObjectWithoutATransformMakeNothing)
+{
+    Floor();
+    Korva::GameObject* go = CreateGameObjectWithComponents("Bare", nullptr);
+    ASSERT_NE(nullptr, go);
+    made.push_back(go->GetInstanceID());
+    go->Activate();
+    ASSERT_TRUE(go->IsActiveInHierarchy());
+    ASSERT_EQ(nullptr, go->GetTransformPtr());
+    const int kinds[] = {BoxCollider::GetClassIDStatic(), SphereCollider::GetClassIDStatic(),
+                         CapsuleCollider::GetClassIDStatic(), MeshCollider::GetClassIDStatic(),
+                         WheelCollider::GetClassIDStatic(), CharacterController::GetClassIDStatic()};
+    for (int kind : kinds)
+    {
+        SCOPED_TRACE(kind);
+        Collider* collider = static_cast<Collider*>(AddComponentByClassID(*go, kind, nullptr, nullptr));
+        ASSERT_NE(nullptr, collider);
+        EXPECT_EQ(nullptr, collider->GetShape());
+    }
+    Rigidbody& body = Add<Rigidbody>(*go);
+    EXPECT_EQ(nullptr, body.GetActor());
+    Steps(3);
+}
