@@ -5,7 +5,9 @@
 
 A peer of this tree is a process running one of the peers' scripts
 (Tools/Peers) with a command line that names a path in BUILD_DIR (the
-protocol registry every peer is given lies there). Each one found is named,
+protocol registry every peer is given lies there), other than the run
+command's playable world (BUILD_DIR/World), which a person may be playing
+while the tests run. Each one found is named,
 stopped by its pid (SIGTERM, then SIGKILL after three seconds) so that the
 next run starts clean, and the check fails.
 """
@@ -36,9 +38,13 @@ def peers_of(build):
             continue
         # Only absolute paths count: a relative one would be read against
         # this check's own folder, which may lie in the tree.
-        if not any(part.startswith(b"/") and
-                   (part.startswith(build) or os.path.realpath(part.decode(errors="replace")).encode().startswith(build))
-                   for part in command):
+        paths = [part if part.startswith(build) else os.path.realpath(part.decode(errors="replace")).encode()
+                 for part in command if part.startswith(b"/")]
+        if not any(path.startswith(build) for path in paths):
+            continue
+        # The playable world of the run command (BUILD_DIR/World) is a
+        # person's, never a test's.
+        if any(path.startswith(build + b"World/") for path in paths):
             continue
         born = peerlib.process_start_time(int(name))
         if born is not None:
