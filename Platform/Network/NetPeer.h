@@ -186,6 +186,7 @@ private:
     struct Link;
     friend int NetPeerIntercept(_ENetHost* host, void* event);
     int Intercept();
+    bool CheckSealedDatagram(const uint8_t* data, size_t length);
     void Pump(int timeoutMs);
     void HandleControl(Link& link, const uint8_t* data, size_t length);
     void HandleNatPunchGo(Link& link, const uint8_t* data, size_t length);

@@ -28,6 +28,10 @@ import peerlib  # noqa: E402
 import world as world_peers  # noqa: E402
 import world_accounts  # noqa: E402
 
+# A peer this process starts ends with it, however it ends (the peers'
+# KORVA_PEER_OWNER).
+os.environ.setdefault("KORVA_PEER_OWNER", str(os.getpid()))
+
 PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None
 
 

@@ -33,6 +33,10 @@ import world as world_peers  # noqa: E402
 import test_game_socket as socket_client  # noqa: E402
 from test_game_socket import frame as socket_frame, string as socket_string  # noqa: E402
 
+# A peer this process starts ends with it, however it ends (the peers'
+# KORVA_PEER_OWNER).
+os.environ.setdefault("KORVA_PEER_OWNER", str(os.getpid()))
+
 
 def socket_texts(packet):
     """The four texts of a channel line after its head and kind."""

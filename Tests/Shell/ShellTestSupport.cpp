@@ -33,6 +33,10 @@
 
 namespace
 {
+// Every peer a test of this process starts (a world, a plug-in's peer) ends
+// with this process, however the test ends: a failed check, the kill of a
+// time-out, a crash. The peers watch the process KORVA_PEER_OWNER names.
+const bool s_PeersEndWithTheTest = setenv("KORVA_PEER_OWNER", std::to_string(getpid()).c_str(), 1) == 0;
 // Every test runs on the thread that the engine knows as its main thread.
 class MainThreadEnvironment : public ::testing::Environment
 {

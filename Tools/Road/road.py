@@ -104,6 +104,10 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "Peers"))
 import contact_sheet  # noqa: E402
 
+# A peer this process starts ends with it, however it ends (the peers'
+# KORVA_PEER_OWNER).
+os.environ.setdefault("KORVA_PEER_OWNER", str(os.getpid()))
+
 COLOURS = {
     "light": lambda r, g, b: r > 200 and g > 200 and b > 180,
     "dark": lambda r, g, b: r + g + b < 150,
