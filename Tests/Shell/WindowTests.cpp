@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cctype>
 #include <cerrno>
 #include <sstream>
@@ -310,6 +311,101 @@ TEST(Window, X11TextBecomesTheTextAnEntryIsTyped)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.typed, TypedTextForX11(c.latin1, c.count)) << int((unsigned char)c.latin1[0]);
+}
+
+TEST(Window, InputMethodTextTypesWholeCharactersOnly)
+{
+    struct Case
+    {
+        const char* utf8;
+        const char* typed;
+    };
+    const Case cases[] = {
+        // Letters of any script, as they come.
+        {"a", "a"},
+        {"\xd7\x90\xd7\x91", "\xd7\x90\xd7\x91"},                 // Hebrew alef bet
+        {"\xe3\x81\x82\xe6\xbc\xa2", "\xe3\x81\x82\xe6\xbc\xa2"}, // hiragana a, a kanji
+        {"\xf0\x9f\x82\xa1", "\xf0\x9f\x82\xa1"},                 // a playing card, four bytes
+        // Control characters: C0, delete, C1 (two bytes in UTF-8).
+        {"\t\x7f\xc2\x85x", "x"},
+        // Malformed: a stray continuation byte, a cut sequence, an overlong
+        // slash, a surrogate, a byte no sequence starts with.
+        {"\x80y", "y"},
+        {"z\xe3\x81", "z"},
+        {"\xc0\xafq", "q"},
+        {"\xed\xa0\x80w", "w"},
+        {"\xffv", "v"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.typed, TypedTextForX11Utf8(c.utf8, int(std::strlen(c.utf8)))) << c.utf8;
+}
+
+// The window's key presses go through the server's input method: a key the
+// keymap makes type a Hebrew letter, and one that types a Japanese kana,
+// arrive at the input source as those characters in UTF-8, beyond what the
+// Latin-1 look-up can give.
+TEST(Window, KeysOfAnyScriptTypeTheirCharactersThroughTheInputMethod)
+{
+    VirtualDisplay server;
+    ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
+    const char* saved = std::getenv("DISPLAY");
+    const std::string savedDisplay = saved ? saved : "";
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(OpenX11Window(64, 96, "Typing test", &error)) << error;
+    if (saved)
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    EXPECT_TRUE(X11WindowHasInputMethod());
+    Display* display = static_cast<Display*>(X11WindowDisplay());
+    const Window window = X11WindowHandle();
+    // Two keycodes the server leaves unused take the two characters'
+    // key symbols (the Unicode key symbols 0x1000000 + code point).
+    int lowest = 0, highest = 0;
+    XDisplayKeycodes(display, &lowest, &highest);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(display, KeyCode(lowest), highest - lowest + 1, &perCode);
+    std::vector<int> spare;
+    for (int code = highest; code >= lowest && spare.size() < 2; --code)
+    {
+        bool empty = true;
+        for (int i = 0; i < perCode; ++i)
+            empty = empty && map[(code - lowest) * perCode + i] == NoSymbol;
+        if (empty)
+            spare.push_back(code);
+    }
+    XFree(map);
+    ASSERT_EQ(2u, spare.size());
+    KeySym alef = 0x10005d0, kana = 0x1003042;
+    XChangeKeyboardMapping(display, spare[0], 1, &alef, 1);
+    XChangeKeyboardMapping(display, spare[1], 1, &kana, 1);
+    XSync(display, False);
+    TakeInputEvents();
+    // Xlib reads the new keymap when it sees the server's mapping notice.
+    std::vector<InputEvent> events;
+    for (int code : spare)
+    {
+        XEvent key = {};
+        key.xkey.type = KeyPress;
+        key.xkey.display = display;
+        key.xkey.window = window;
+        key.xkey.keycode = unsigned(code);
+        XSendEvent(display, window, False, KeyPressMask, &key);
+    }
+    XSync(display, False);
+    std::string typed;
+    WaitFor(
+        [&]()
+        {
+            PumpX11WindowEvents();
+            for (const InputEvent& e : TakeInputEvents())
+                if (e.type == InputEvent::kKeyboardTyped)
+                    typed += e.text;
+            return typed.size() >= 5;
+        });
+    CloseX11Window();
+    EXPECT_EQ("\xd7\x90\xe3\x81\x82", typed);
 }
 
 namespace
