@@ -647,3 +647,115 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
     EXPECT_NE(std::string::npos, ReadText(worldFolder + "/game_server/players.json").find("\"Winna\""));
     EXPECT_EQ(std::string::npos, output.find("pw-Window")) << output;
 }
+
+// A person who reads Hebrew, and one who reads Japanese, play the bundle of
+// their locale in the window of the run command and type their role's name
+// in their own script: xdotool types it as the X server's keyboard does
+// (through the test extension, each character on a key it maps for it), the
+// window's input method turns the keys into the characters, the name entry
+// takes them, and the world records the role under that name.
+TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
+{
+    ASSERT_EQ(0, std::system("command -v xdotool > /dev/null")) << "xdotool (installed by scripts/bootstrap) is missing";
+    struct Case
+    {
+        const char* locale;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"he", "\xd7\x93\xd7\xa0\xd7\x94"},         // Dana in Hebrew letters
+        {"ja", "\xe3\x81\x95\xe3\x81\x8f\xe3\x82\x89"}, // Sakura in hiragana
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.locale);
+        VirtualDisplay server;
+        ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
+        const std::string folder = MakeTempFolder((std::string("korva-window-typing-") + c.locale + "-").c_str());
+        const std::string worldFolder = folder + "/World";
+        std::string output;
+        int status = -1;
+        std::thread run(
+            [&]()
+            {
+                const std::string command = "DISPLAY=" + server.Name() + " KORVA_WORLD_DIR=" + worldFolder +
+                                            " KORVA_BUILD_DIR=" + KORVA_BUILD_DIR + " KORVA_RUN_BUILT=1 KORVA_AUDIO_OUTPUT=none " +
+                                            KORVA_SOURCE_DIR + "/scripts/run -window -locale " + c.locale +
+                                            " -frames 7200 2>&1";
+                FILE* pipe = popen(command.c_str(), "r");
+                if (!pipe)
+                    return;
+                char buffer[4096];
+                size_t n;
+                while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+                    output.append(buffer, n);
+                const int result = pclose(pipe);
+                status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+            });
+        Display* display = XOpenDisplay(server.Name().c_str());
+        ASSERT_NE(nullptr, display);
+        Window window = 0;
+        EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
+        WriteTextFile(folder + "/password", "pw-Window-7\n");
+        const bool registered =
+            std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py account --world " + worldFolder +
+                         " --protocol " + KORVA_PROTOCOL_JSON + " winnie " + folder + "/password > /dev/null")
+                            .c_str()) == 0;
+        EXPECT_TRUE(registered);
+        const std::string players = worldFolder + "/game_server/players.json";
+        bool recorded = false;
+        if (window && registered)
+        {
+            EXPECT_TRUE(WaitFor([&]() { return IsOrange(WindowPixel(display, window, 320, 680)); }));
+            EXPECT_TRUE(WaitFor(
+                [&]()
+                {
+                    Click(display, window, 320, 680);
+                    return IsOrange(WindowPixel(display, window, 320, 780));
+                }));
+            Click(display, window, 320, 360);
+            Type(display, window, "winnie");
+            PressKey(display, window, XK_Return, 0);
+            Click(display, window, 320, 460);
+            Type(display, window, "pw-Window-7");
+            PressKey(display, window, XK_Return, 0);
+            Click(display, window, 320, 780);
+            EXPECT_TRUE(WaitFor([&]() { return IsLight(WindowPixel(display, window, 320, 230)); }));
+            int steady = 0;
+            EXPECT_TRUE(WaitFor([&]() { return (steady = IsLight(WindowPixel(display, window, 320, 230)) ? steady + 1 : 0) >= 20; }));
+            Click(display, window, 320, 360);
+            // The keys go where the pointer is (the server's focus follows
+            // it): over the window, then the name, then Return.
+            const std::string xdotool = "DISPLAY=" + server.Name() + " xdotool";
+            EXPECT_EQ(0, std::system((xdotool + " mousemove --window " + std::to_string(window) + " 320 360").c_str()));
+            EXPECT_EQ(0, std::system((xdotool + " type --delay 120 '" + c.name + "'").c_str()));
+            EXPECT_EQ(0, std::system((xdotool + " key Return").c_str()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Create, clicked until the world has the role.
+            recorded = WaitFor(
+                [&]()
+                {
+                    if (IsOrange(WindowPixel(display, window, 225, 680)))
+                        Click(display, window, 225, 680);
+                    return ReadText(players).find(std::string("\"") + c.name + "\"") != std::string::npos;
+                });
+        }
+        if (window)
+        {
+            XEvent close = {};
+            close.xclient.type = ClientMessage;
+            close.xclient.window = window;
+            close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+            close.xclient.format = 32;
+            close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+            XSendEvent(display, window, False, NoEventMask, &close);
+            XFlush(display);
+        }
+        run.join();
+        XCloseDisplay(display);
+        std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + worldFolder).c_str());
+        EXPECT_EQ(0, status) << output;
+        EXPECT_TRUE(recorded) << ReadText(players) << output.substr(output.size() > 6000 ? output.size() - 6000 : 0);
+        EXPECT_TRUE(LinesInOrder(output, {"RoleCreationScreen: role sent", "RoleCreationScreen: role created"})) << output;
+    }
+}
