@@ -352,6 +352,13 @@ void PumpX11WindowEvents()
         case KeyRelease:
             PostKey(event.xkey, false);
             break;
+        case MappingNotify:
+            // Another client (a keyboard layout switch, a typing tool that
+            // maps a key for a character) changed the keymap: look keys up
+            // in the new one.
+            if (event.xmapping.request == MappingKeyboard || event.xmapping.request == MappingModifier)
+                XRefreshKeyboardMapping(&event.xmapping);
+            break;
         case ClientMessage:
             // The window manager (or anyone) asked the window to close.
             if (Atom(event.xclient.data.l[0]) == s_DeleteWindow)

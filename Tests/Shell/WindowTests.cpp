@@ -724,6 +724,10 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
             int steady = 0;
             EXPECT_TRUE(WaitFor([&]() { return (steady = IsLight(WindowPixel(display, window, 320, 230)) ? steady + 1 : 0) >= 20; }));
             Click(display, window, 320, 360);
+            // The Japanese screen offers a name drawn from its lists: the
+            // person clears it first.
+            for (int i = 0; i < 16; ++i)
+                PressKey(display, window, XK_BackSpace, 0);
             // The keys go where the pointer is (the server's focus follows
             // it): over the window, then the name, then Return.
             const std::string xdotool = "DISPLAY=" + server.Name() + " xdotool";
