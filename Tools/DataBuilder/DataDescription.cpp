@@ -186,6 +186,18 @@ public:
             value.text = Word();
             return true;
         }
+        if (word == "profilelocale")
+        {
+            value.kind = DescriptionValue::kProfileLocale;
+            SkipSpace();
+            if (m_Pos >= m_Text.size() || m_Text[m_Pos] != '"')
+            {
+                error = "'profilelocale' needs a \"locale code\"";
+                return false;
+            }
+            value.text = Word();
+            return true;
+        }
         if (word == "path" || word == "prefab" || word == "textkey" || word == "picture" || word == "atlas")
         {
             value.kind = word == "path"      ? DescriptionValue::kPathReference
