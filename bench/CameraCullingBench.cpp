@@ -1,5 +1,6 @@
 // Frustum culling of the scene's node table (10k and 100k nodes) against a
-// bare loop that tests the same boxes against the same six planes, and the
+// bare loop that tests the same boxes against the same six planes (also
+// alternated with it in shuffled rounds, the median ratio), and the
 // forward light selection of 1,000 objects lit by 8 lights against a bare
 // importance computation and sort per object.
 
@@ -13,6 +14,8 @@
 #include "Runtime/Camera/RenderLoops/ForwardLightSet.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Scene.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 #include "bench/CameraBenchSupport.h"
 
 namespace
@@ -76,6 +79,48 @@ void BM_CullBarePlaneLoop(benchmark::State& state)
         benchmark::DoNotOptimize(n);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The cull and its bare loop alternated in short shuffled rounds
+// (bench/AlternatedPair.h): the median of the rounds' ratios.
+void BM_CullFrustumOverBare(benchmark::State& state)
+{
+    CullScene scene(int(state.range(0)));
+    CameraCullOutput out;
+    for (int s = 0; s < kNodeSetCount; ++s)
+        out.indexLists[s].Allocate(scene.params.nodeSets[s].count);
+    std::vector<int> visible(scene.bounds.size());
+    const auto cull = [&]
+    {
+        CullSceneFrustum(scene.params, out);
+        benchmark::DoNotOptimize(out.indexLists[kNodeSetDynamic].size);
+    };
+    const auto bare = [&]
+    {
+        int n = 0;
+        for (size_t i = 0; i < scene.bounds.size(); ++i)
+        {
+            const AABB& b = scene.bounds[i];
+            bool inside = true;
+            for (int p = 0; p < 6 && inside; ++p)
+            {
+                const Plane& plane = scene.params.planes[p];
+                const float r = std::fabs(plane.normal.x) * b.m_Extent.x + std::fabs(plane.normal.y) * b.m_Extent.y +
+                                std::fabs(plane.normal.z) * b.m_Extent.z;
+                inside = plane.GetDistanceToPoint(b.m_Center) + r >= 0.0f;
+            }
+            if (inside)
+                visible[size_t(n++)] = int(i);
+        }
+        benchmark::DoNotOptimize(n);
+    };
+    const int calls = state.range(0) >= 100000 ? 5 : 50;
+    AlternatedPairResult result;
+    for (auto _ : state)
+        result = RunAlternatedPair(cull, bare, KorvaBenchCount(41, 1), KorvaBenchCount(calls, 1));
+    state.counters["ratio_to_bare"] = result.ratio;
+    state.counters["cull_us"] = result.firstNs / 1000;
+    state.counters["bare_us"] = result.secondNs / 1000;
 }
 
 struct LightScene
@@ -172,6 +217,7 @@ void BM_BareImportanceSort(benchmark::State& state)
 
 BENCHMARK(BM_CullSceneFrustum)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_CullBarePlaneLoop)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_CullFrustumOverBare)->Arg(10000)->Arg(100000)->Iterations(1);
 BENCHMARK(BM_BuildForwardLightSets);
 BENCHMARK(BM_BareImportanceSort);
 BENCHMARK_MAIN();

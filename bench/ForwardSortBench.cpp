@@ -17,6 +17,9 @@
 // counts, which must agree.
 #include <benchmark/benchmark.h>
 
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
+
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -141,6 +144,39 @@ void BM_BareKeySort(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_BareKeySort);
+
+// Each order's sort and the bare key sort alternated in short shuffled
+// rounds (bench/AlternatedPair.h): the median of the rounds' ratios.
+template <bool (*Less)(const RenderObjectDataList&, const ForwardPassItem&, const ForwardPassItem&)>
+void BM_ForwardSortOverBare(benchmark::State& state)
+{
+    const SortScene& s = Scene();
+    const bool opaque = Less == &ForwardOpaqueLess;
+    std::vector<ForwardPassItem> items;
+    std::vector<uint64_t> keys;
+    const auto loop = [&]
+    {
+        items = s.items;
+        SortForwardPassItems(s.objects, items, opaque);
+        benchmark::DoNotOptimize(items.data());
+    };
+    const auto bare = [&]
+    {
+        keys = s.keys;
+        std::sort(keys.begin(), keys.end());
+        benchmark::DoNotOptimize(keys.data());
+    };
+    AlternatedPairResult result;
+    for (auto _ : state)
+        result = RunAlternatedPair(loop, bare, KorvaBenchCount(41, 1), KorvaBenchCount(20, 1));
+    state.counters["ratio_to_bare"] = result.ratio;
+    state.counters["sort_us"] = result.firstNs / 1000;
+    state.counters["bare_us"] = result.secondNs / 1000;
+}
+BENCHMARK_TEMPLATE(BM_ForwardSortOverBare, &ForwardOpaqueLess)->Name("BM_ForwardOpaqueSortOverBare")->Iterations(1);
+BENCHMARK_TEMPLATE(BM_ForwardSortOverBare, &ForwardTransparentLess)
+    ->Name("BM_ForwardTransparentSortOverBare")
+    ->Iterations(1);
 
 // ---- Dispatch ---------------------------------------------------------------
 

@@ -1,7 +1,8 @@
 // Navigation benchmarks. Queries: 10,000 random nearest-polygon, path and
 // straight-path queries on a 16 x 16-tile grid, against Boost.Graph's A*
 // over the same polygon graph (the floor; it finds the polygon sequence
-// only). Crowd: 250, 1,000 and 2,000 agents for 60 frames on 0, 1 and 7
+// only), with the paths that ended partial counted (the query's node pool
+// holds every polygon, so none should). Crowd: 250, 1,000 and 2,000 agents for 60 frames on 0, 1 and 7
 // workers (0 workers is the floor of the threaded runs).
 
 #include <benchmark/benchmark.h>
@@ -30,6 +31,10 @@ const int kQueries = 10000;
 // command's single run (the first 2,000 pairs are the crowd's too).
 const int kOnceQueries = 2000;
 const int kCrowdFrames = 60, kOnceCrowdFrames = 5;
+// The query's node pool: room for every polygon the grid's tiles may hold,
+// so no search runs out of nodes and ends with a partial path (a search
+// that does is not the same work as the floor's, which finds every path).
+const int kPathNodes = kTiles * kTiles * (kCells * kCells + 16);
 
 void NavBenchHoles(NavTestTileSpec& s)
 {
@@ -50,7 +55,7 @@ struct NavBenchQueries
     NavBenchQueries()
     {
         mesh.Build(kTiles, kCells, 10.0f, NavBenchHoles);
-        query = NavQuery::Create(mesh.mesh, 2048);
+        query = NavQuery::Create(mesh.mesh, kPathNodes);
         std::mt19937 rng(5);
         std::uniform_real_distribution<float> coord(0.1f, kTiles * 10.0f - 0.1f);
         NavQueryFilter f;
@@ -105,9 +110,11 @@ void NavQueries(benchmark::State& state)
     uint8_t flags[64];
     PolygonRef refs[64];
     const int queries = KorvaBenchCount(kQueries, kOnceQueries);
+    int partial = 0;
     for (auto _ : state)
     {
         int total = 0;
+        partial = 0;
         for (int i = 0; i < queries; ++i)
         {
             float sp[3], ep[3];
@@ -117,7 +124,7 @@ void NavQueries(benchmark::State& state)
             while (NavStatusInProgress(st))
                 st = d.query->ContinuePathSearch(4096, nullptr);
             int n = 0;
-            d.query->FinishPathSearch(path, &n, 256);
+            partial += NavStatusHas(d.query->FinishPathSearch(path, &n, 256), kNavPartialResult) ? 1 : 0;
             int c = 0;
             d.query->BuildStraightPath(sp, ep, path, n, corners, flags, refs, &c, 64);
             total += n + c;
@@ -125,6 +132,8 @@ void NavQueries(benchmark::State& state)
         benchmark::DoNotOptimize(total);
     }
     state.counters["queries"] = queries;
+    // Paths that ended partial (out of nodes, or the path buffer full).
+    state.counters["partial_paths"] = partial;
 }
 BENCHMARK(NavQueries)->Unit(benchmark::kMillisecond)->Iterations(KorvaBenchIterations(5));
 

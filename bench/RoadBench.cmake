@@ -13,3 +13,9 @@ target_compile_definitions(RoadBench PRIVATE KORVA_PLAYER_PATH="$<TARGET_FILE:Ko
 add_dependencies(RoadBench KorvaPlayer korva_sample_bundle KorvaDataBuilder korva_protocol_tables korva_game_bundle
   managed_ShellBattleProbe)
 set_tests_properties(bench.RoadBench PROPERTIES ENVIRONMENT MESA_GLES_VERSION_OVERRIDE=2.0 COST 60)
+# The frame stamps the road's player runs are measured by: a library the
+# bench preloads into the player (bench/FrameStamps.cpp).
+add_library(korva_frame_stamps SHARED ${CMAKE_SOURCE_DIR}/bench/FrameStamps.cpp)
+target_link_libraries(korva_frame_stamps PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+add_dependencies(RoadBench korva_frame_stamps)
+target_compile_definitions(RoadBench PRIVATE KORVA_FRAME_STAMPS_LIBRARY="$<TARGET_FILE:korva_frame_stamps>")

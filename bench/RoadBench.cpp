@@ -9,17 +9,31 @@
 // plays (the probe's means; the medians beside them), each against one frame of the sample level
 // and against the kit's start scene alone. The sample level's frame is the
 // difference of a 61- and a 1-frame run over 60 frames, as SampleFrameBench.
+// The road's frames are stamped from outside the game's code: the bench
+// preloads a library into the player (bench/FrameStamps.cpp) that stamps
+// each present, so BM_Road also reports the distribution of the road's
+// frames (median, p99, worst, the counts over 16.7, 33 and 50 ms, the first
+// frame, and the start-up from the process's start to its first present)
+// and prints its worst frames, each with its cause (the work the
+// player logged in it, a screenshot's read-back, the wait for the
+// rasteriser, the main thread's own work, or time the process was not
+// running), and how many frames over 16.7 ms each cause took.
 // The test command's single run plays only the road's first stage.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/BenchIterations.h"
 #include "bench/KitProbeBench.h"
@@ -63,6 +77,75 @@ std::string RoadFile(const std::string& folder)
     return path;
 }
 
+// One stamped frame of a player run (bench/FrameStamps.cpp's line).
+struct StampedFrame
+{
+    long index = 0;
+    double wall = 0, main = 0, process = 0, glWait = 0, upload = 0, readBack = 0;
+    std::string tags;
+};
+
+// The frames of every player run stamped into the folder, which is emptied.
+std::vector<StampedFrame> TakeStampedFrames(const std::string& folder)
+{
+    std::vector<StampedFrame> frames;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return frames;
+    std::vector<std::string> files;
+    while (dirent* entry = readdir(dir))
+        if (std::string(entry->d_name).rfind("frames-", 0) == 0)
+            files.push_back(folder + "/" + entry->d_name);
+    closedir(dir);
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files)
+    {
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line))
+        {
+            StampedFrame f;
+            long draws = 0, indices = 0;
+            double end = 0;
+            char tags[256] = "-";
+            if (std::sscanf(line.c_str(), "frame %ld %lf %lf %lf %lf %lf %ld %ld %lf %lf %255s", &f.index, &f.wall, &f.main,
+                            &f.process, &f.glWait, &f.upload, &draws, &indices, &end, &f.readBack, tags) == 11)
+            {
+                f.tags = tags;
+                frames.push_back(f);
+            }
+        }
+        std::remove(file.c_str());
+    }
+    return frames;
+}
+
+// What a frame spent its time on, from its stamps.
+std::string FrameCause(const StampedFrame& f)
+{
+    if (f.index == 1)
+        return "the first frame";
+    if (f.tags != "-")
+        return "logged work: " + f.tags;
+    if (f.readBack > 0.25 * f.wall)
+        return "a screenshot's read-back";
+    if (f.glWait >= 0.5 * f.wall)
+        return "waiting for the rasteriser";
+    if (f.upload >= 0.3 * f.wall)
+        return "texture uploads";
+    if (f.main >= 0.5 * f.wall)
+        return "main-thread work";
+    return "the process was not running";
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
 void BM_Road(benchmark::State& state)
 {
     char folderTemplate[] = "/tmp/korva-road-bench-XXXXXX";
@@ -73,7 +156,10 @@ void BM_Road(benchmark::State& state)
         return;
     }
     const std::string root = folder;
-    const std::string command = "python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Road/road.py --road " + RoadFile(root) +
+    const std::string stamps = root + "/Stamps";
+    mkdir(stamps.c_str(), 0700);
+    const std::string command = "KORVA_FRAME_STAMPS=" + stamps + " LD_PRELOAD=" + KORVA_FRAME_STAMPS_LIBRARY +
+                                " python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Road/road.py --road " + RoadFile(root) +
                                 " --start-world --world " + root + "/World --protocol " + KORVA_PROTOCOL_JSON + " --kit " +
                                 KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent --player " + KORVA_PLAYER_PATH +
                                 " --bundle " + KORVA_GAME_BUNDLE + " --bundles " + KORVA_GAME_DATA_BUNDLES +
@@ -82,6 +168,11 @@ void BM_Road(benchmark::State& state)
     int runs = 0;
     // Frames and seconds of each timed stretch over the runs.
     std::map<std::string, std::pair<double, double>> spans;
+    // Every stamped frame of the runs but each run's first, the first
+    // frames, and the frames over 16.7 ms a cause took.
+    std::vector<double> walls, firsts, startups;
+    std::map<std::string, int> causes;
+    double over16 = 0, over33 = 0, over50 = 0;
     for (auto _ : state)
     {
         FILE* out = popen(command.c_str(), "r");
@@ -116,7 +207,53 @@ void BM_Road(benchmark::State& state)
         seconds += ranSeconds;
         frames += ranFrames;
         ++runs;
+        std::vector<StampedFrame> stamped = TakeStampedFrames(stamps);
+        std::vector<const StampedFrame*> worst;
+        for (const StampedFrame& f : stamped)
+        {
+            if (f.index == 0)
+            {
+                startups.push_back(f.wall);
+                continue;
+            }
+            if (f.index == 1)
+                firsts.push_back(f.wall);
+            walls.push_back(f.wall);
+            over16 += f.wall > 16.7;
+            over33 += f.wall > 33.0;
+            over50 += f.wall > 50.0;
+            if (f.wall > 16.7)
+            {
+                ++causes[FrameCause(f)];
+                worst.push_back(&f);
+            }
+        }
+        std::sort(worst.begin(), worst.end(), [](const StampedFrame* a, const StampedFrame* b) { return a->wall > b->wall; });
+        std::printf("road run %d: %zu stamped frames; the worst:\n", runs, stamped.size());
+        for (size_t i = 0; i < worst.size() && i < 10; ++i)
+        {
+            const StampedFrame& f = *worst[i];
+            std::printf("  frame %ld: %.1f ms (main thread %.1f ms, rasteriser wait %.1f ms, read-back %.1f ms, uploads "
+                        "%.1f ms): %s\n",
+                        f.index, f.wall, f.main, f.glWait, f.readBack, f.upload, FrameCause(f).c_str());
+        }
     }
+    std::printf("road frames over 16.7 ms by cause, over %d runs:\n", runs);
+    for (const auto& cause : causes)
+        std::printf("  %4d  %s\n", cause.second, cause.first.c_str());
+    if (walls.empty())
+    {
+        state.SkipWithError("the player's frames were not stamped");
+        return;
+    }
+    state.counters["road_frame_median_ms"] = Percentile(walls, 0.5);
+    state.counters["road_frame_p99_ms"] = Percentile(walls, 0.99);
+    state.counters["road_frame_worst_ms"] = Percentile(walls, 1.0);
+    state.counters["road_first_frame_ms"] = Percentile(firsts, 0.5);
+    state.counters["road_start_to_first_present_ms"] = Percentile(startups, 0.5);
+    state.counters["road_frames_over_16_7ms"] = over16 / runs;
+    state.counters["road_frames_over_33ms"] = over33 / runs;
+    state.counters["road_frames_over_50ms"] = over50 / runs;
     std::system(("rm -rf " + root).c_str());
     state.counters["frames"] = frames / runs;
     state.counters["player_s"] = seconds / runs;

@@ -8,8 +8,13 @@
 // The level's legacy emitter fills for its particles' lifetime (10 s of
 // game time, 300 frames at the headless 30 Hz) before its population and
 // the frame's cost stand still; the frames measured are the 600 after a
-// warm-up of 360. Counters (medians over the runs):
+// warm-up of 360. The rasteriser's set-up is the bench's own, never the
+// environment's: each case names it, the rasteriser on the main thread
+// (LP_NUM_THREADS=0) or on four threads of its own (LP_NUM_THREADS=4).
+// Counters (medians over the runs):
 // - steady_frame_ms: the median frame of the 600;
+// - steady_p99_frame_ms, steady_worst_frame_ms: their 99th percentile and
+//   their longest;
 // - steady_mean_frame_ms: their mean;
 // - steady_late_over_early: the median of the last 300 over the median of
 //   the first 300 (1 when the frame has stopped growing);
@@ -29,19 +34,25 @@
 
 namespace
 {
-double Median(std::vector<double> values)
+double Percentile(std::vector<double> values, double fraction)
 {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
+double Median(std::vector<double> values)
+{
+    return Percentile(std::move(values), 0.5);
 }
 
 // The arrival time (ms since the start) of each frame's line; empty when the
 // player cannot be started or prints fewer lines than frames asked.
-std::vector<double> RunAndStampFrames(int frames)
+std::vector<double> RunAndStampFrames(int frames, int rasteriserThreads)
 {
     const std::string command = std::string("KORVA_BUNDLE_PATH=") + KORVA_SAMPLE_BUNDLE +
+                                " LP_NUM_THREADS=" + std::to_string(rasteriserThreads) +
                                 " MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH + " -frames " +
                                 std::to_string(frames) + " 2>/dev/null";
     std::vector<double> stamps;
@@ -61,10 +72,13 @@ std::vector<double> RunAndStampFrames(int frames)
 void BM_SampleLevelFrame(benchmark::State& state)
 {
     const int warmup = KorvaBenchCount(360, 4), measured = KorvaBenchCount(600, 4);
-    std::vector<double> steady, mean, lateOverEarly, early, startup;
+    const int rasteriserThreads = int(state.range(0));
+    state.SetLabel(rasteriserThreads == 0 ? "rasteriser on the main thread"
+                                          : "rasteriser on " + std::to_string(rasteriserThreads) + " threads");
+    std::vector<double> steady, p99, worst, mean, lateOverEarly, early, startup;
     for (auto _ : state)
     {
-        const std::vector<double> stamps = RunAndStampFrames(warmup + measured);
+        const std::vector<double> stamps = RunAndStampFrames(warmup + measured, rasteriserThreads);
         if (stamps.empty())
         {
             state.SkipWithError("the player did not run the sample bundle through its frames");
@@ -76,6 +90,8 @@ void BM_SampleLevelFrame(benchmark::State& state)
         const std::vector<double> frames(gaps.begin() + warmup - 1, gaps.begin() + warmup - 1 + measured);
         const size_t half = frames.size() / 2;
         steady.push_back(Median(frames));
+        p99.push_back(Percentile(frames, 0.99));
+        worst.push_back(Percentile(frames, 1.0));
         double sum = 0;
         for (double f : frames)
             sum += f;
@@ -87,6 +103,8 @@ void BM_SampleLevelFrame(benchmark::State& state)
         startup.push_back(stamps.front());
     }
     state.counters["steady_frame_ms"] = Median(steady);
+    state.counters["steady_p99_frame_ms"] = Median(p99);
+    state.counters["steady_worst_frame_ms"] = Median(worst);
     state.counters["steady_mean_frame_ms"] = Median(mean);
     state.counters["steady_late_over_early"] = Median(lateOverEarly);
     state.counters["warmup_frame_ms"] = Median(early);
@@ -94,6 +112,12 @@ void BM_SampleLevelFrame(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_SampleLevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(KorvaBenchIterations(3));
+BENCHMARK(BM_SampleLevelFrame)
+    ->ArgName("rasteriser_threads")
+    ->Arg(0)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(KorvaBenchIterations(3));
 
 BENCHMARK_MAIN();

@@ -142,7 +142,8 @@ void BM_ServicesPlayer(benchmark::State& state)
     {
         const std::map<std::string, double> figures = ServicesBenchPlayerRun(setup);
         if (figures.count("answer_bytes") == 0 || figures.at("answer_bytes") != 65536 || figures.count("fetch_ms") == 0 ||
-            figures.count("fetch_bytes") == 0 || figures.at("fetch_bytes") <= 65536 || figures.size() < 6)
+            figures.count("fetch_bytes") == 0 || figures.at("fetch_bytes") <= 65536 ||
+            figures.count("request_over_fetch_median") == 0 || figures.count("stack_over_instantiate_median") == 0)
         {
             state.SkipWithError("the player run did not report the services' figures");
             return;
@@ -151,6 +152,8 @@ void BM_ServicesPlayer(benchmark::State& state)
             sums[f.first] += f.second;
         ++runs;
     }
+    // The ratios are the probe's medians of its rounds' ratios (both sides
+    // warmed, then alternated in rounds of one each), averaged over the runs.
     for (const auto& s : sums)
         if (s.first != "answer_bytes" && s.first != "fetch_bytes")
             state.counters[s.first] = s.second / runs;
@@ -158,8 +161,6 @@ void BM_ServicesPlayer(benchmark::State& state)
     // same player, each waited for a frame at a time. The bare libcurl fetch
     // below waits for no frame: it is the floor of the transport alone, not
     // of a request in the player.
-    if (sums["fetch_ms"] > 0)
-        state.counters["request_over_fetch"] = sums["request_ms"] / sums["fetch_ms"];
 }
 BENCHMARK(BM_ServicesPlayer)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
 
@@ -187,6 +188,15 @@ void BM_BareCurlFetch(benchmark::State& state)
     curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, ServicesBenchSink);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &total);
+    // One untimed fetch first: the connection and its TLS handshake are
+    // made before the timing, as the player's sides are warmed.
+    if (curl_easy_perform(easy) != CURLE_OK)
+    {
+        curl_easy_cleanup(easy);
+        state.SkipWithError("the bare fetch failed");
+        return;
+    }
+    total = 0;
     for (auto _ : state)
     {
         if (curl_easy_perform(easy) != CURLE_OK)

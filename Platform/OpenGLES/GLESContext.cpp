@@ -263,6 +263,59 @@ GLESContext* GetCurrentGLESContext()
     return s_CurrentGLESContext;
 }
 
+namespace
+{
+struct FenceCalls
+{
+    PFNEGLCREATESYNCKHRPROC create = nullptr;
+    PFNEGLCLIENTWAITSYNCKHRPROC wait = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC destroy = nullptr;
+};
+
+// The display's fence calls, or none when it has no fence syncs (the
+// present then flushes only).
+const FenceCalls& Fences()
+{
+    static const FenceCalls calls = []
+    {
+        FenceCalls c;
+        const char* extensions = eglQueryString(s_Display, EGL_EXTENSIONS);
+        if (!extensions || !std::strstr(extensions, "EGL_KHR_fence_sync"))
+            return c;
+        c.create = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+        c.wait = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+        c.destroy = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+        if (!c.create || !c.wait || !c.destroy)
+            c = FenceCalls();
+        return c;
+    }();
+    return calls;
+}
+
+// Fences the frame just submitted and waits for the one presented before.
+void FenceFrame(GLESLayer* layer)
+{
+    const FenceCalls& f = Fences();
+    if (!f.create)
+        return;
+    EGLSyncKHR previous = static_cast<EGLSyncKHR>(layer->presentedFrameFence);
+    EGLSyncKHR fence = f.create(s_Display, EGL_SYNC_FENCE_KHR, nullptr);
+    layer->presentedFrameFence = fence == EGL_NO_SYNC_KHR ? nullptr : fence;
+    if (previous)
+    {
+        f.wait(s_Display, previous, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);
+        f.destroy(s_Display, previous);
+    }
+}
+
+void ForgetFrameFence(GLESLayer* layer)
+{
+    if (layer->presentedFrameFence && Fences().destroy)
+        Fences().destroy(s_Display, static_cast<EGLSyncKHR>(layer->presentedFrameFence));
+    layer->presentedFrameFence = nullptr;
+}
+} // namespace
+
 bool RenderbufferStorageFromLayer(GLESContext* context, GLESLayer* layer, unsigned renderbuffer)
 {
     if (!context || !layer)
@@ -283,6 +336,7 @@ void DetachLayerDrawable(GLESLayer* layer)
 {
     if (!layer)
         return;
+    ForgetFrameFence(layer);
     layer->drawableRenderbuffer = 0;
 }
 
@@ -295,8 +349,14 @@ bool PresentLayerRenderbuffer(GLESContext* context, GLESLayer* layer, unsigned r
     // commands, as a swap does. Headless nothing else does: a driver that
     // queues work (llvmpipe bins it) would hold frame after frame and run
     // them all in whichever later frame fills its queue or reads pixels
-    // back, seconds of rasterising in one frame.
+    // back, seconds of rasterising in one frame. A flush alone does not
+    // stop that on llvmpipe with rasteriser threads (its frames still pile
+    // up, 0.1-0.3 s of rasterising landing in one later frame), so the
+    // present also fences the frame and then waits for the frame before
+    // it, as a swap chain does: one frame in flight, its rasterising beside
+    // the next frame's work.
     glFlush();
+    FenceFrame(layer);
     if (layer == s_WindowLayer && s_WindowSurface != EGL_NO_SURFACE)
         ShowLayerInWindow(context, layer);
     return true;

@@ -25,6 +25,9 @@ struct GLESLayer
     unsigned drawableWidth = 0;
     unsigned drawableHeight = 0;
     unsigned long presentedFrames = 0;
+    // The fence of the last frame presented, which the next present waits
+    // for (one frame in flight, as a display's swap chain keeps it).
+    void* presentedFrameFence = nullptr;
 };
 
 class GLESContext;
@@ -62,10 +65,12 @@ GLESContext* GetCurrentGLESContext();
 // Allocates the drawable storage of the layer into the bound renderbuffer;
 // false when the layer has no size.
 bool RenderbufferStorageFromLayer(GLESContext* context, GLESLayer* layer, unsigned renderbuffer);
-// Detaches the drawable from its renderbuffer.
+// Detaches the drawable from its renderbuffer (and forgets the fence of its
+// last frame).
 void DetachLayerDrawable(GLESLayer* layer);
-// Presents the layer's drawable, flushing the current context's commands;
-// false when the renderbuffer is not the one that holds the layer's drawable.
+// Presents the layer's drawable, submitting the current context's commands
+// and waiting until the frame presented before it is drawn; false when the
+// renderbuffer is not the one that holds the layer's drawable.
 bool PresentLayerRenderbuffer(GLESContext* context, GLESLayer* layer, unsigned renderbuffer);
 
 // Reads the layer's last presented frame as tightly packed RGBA rows, top row

@@ -36,6 +36,12 @@ bool WritePngFile(const std::string& path, const std::string& rgba, unsigned wid
         return false;
     }
     png_init_io(png, file);
+    // A frame written during a run is encoded on the main thread inside
+    // that frame: one row filter (the left neighbour's, which suits flat UI
+    // colours) in place of trying all five on every row, the encoder's most
+    // costly part, and the fastest deflate level.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

@@ -10,6 +10,7 @@
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Geometry/Utilities/BoundsGeometry.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 
 namespace
@@ -449,9 +450,22 @@ void CullSceneFrustum(const SceneCullingParameters& params, CameraCullOutput& ou
         if (list.capacity < set.count)
             list.Allocate(set.count);
         list.size = 0;
+        // The planes test of IntersectAABBPlanes, inline in the loop over
+        // the boxes: the call per box cost the cull as much as its test.
+        const int planeCount = params.planeCount;
         for (int k = 0; k < set.count; ++k)
-            if (IntersectAABBPlanes(params.planes, params.planeCount, set.bounds[k]))
+        {
+            const AABB& box = set.bounds[k];
+            bool inside = true;
+            for (int p = 0; p < planeCount; ++p)
+                if (BoxBehindPlane(box, params.planes[p]))
+                {
+                    inside = false;
+                    break;
+                }
+            if (inside)
                 list.indices[list.size++] = k;
+        }
         FilterVisibleNodes(list, set.nodes, set.bounds, params);
     }
 }

@@ -31,8 +31,9 @@ void MarkReachedWrappers(MonoObject** objects, int count, void* userData)
 // The managed roots: every static field of the script assemblies, then the
 // managed instance and the running coroutines of each script component that
 // the collector keeps as a root (one on a game object, or one that is never
-// saved). Walks of one state report each object once.
-void WalkManagedReferences(UnloadMarkFunction mark, void* context)
+// saved), out of the script components the collector found. Walks of one
+// state report each object once.
+void WalkManagedReferences(Object* const* scripts, size_t scriptCount, UnloadMarkFunction mark, void* context)
 {
     if (!HasMonoManager())
         return;
@@ -44,11 +45,9 @@ void WalkManagedReferences(UnloadMarkFunction mark, void* context)
         korva_liveness_begin(engineObjectClass, uint32_t(GetObjectTableSize()), &MarkReachedWrappers, &target);
     korva_liveness_from_statics(state);
 
-    dynamic_array<Object*> behaviours(kMemTempAlloc);
-    FindObjectsOfClass(MonoBehaviour::GetClassIDStatic(), &behaviours, false);
-    for (Object* object : behaviours)
+    for (size_t i = 0; i < scriptCount; ++i)
     {
-        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(scripts[i]);
         if (!behaviour->GetGameObjectPtr() && !(behaviour->GetHideFlags() & kHideFlagDontSave))
             continue;
         if (ScriptingObjectPtr instance = behaviour->GetInstance())

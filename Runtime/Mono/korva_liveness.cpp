@@ -175,10 +175,18 @@ struct ClassLayout
 
 struct LivenessState
 {
+    // A listed object and its class's layout, looked up once when it is
+    // listed (the map's entries stay where they are as it grows).
+    struct Listed
+    {
+        MonoObject* object;
+        const ClassLayout* layout;
+    };
+
     uint32_t firstNewIndex = 0;
-    std::vector<MonoObject*> allObjects;
+    std::vector<Listed> allObjects;
     MonoClass* filter = nullptr;
-    std::vector<MonoObject*> workStack;
+    std::vector<Listed> workStack;
     std::vector<uint32_t> pins;
     ObjectSet marked{0};
     std::unordered_map<MonoClass*, ClassLayout> layouts;
@@ -190,12 +198,16 @@ struct LivenessState
     bool Matches(MonoClass* klass) const;
     void Add(MonoObject* object);
     void TraverseFields(char* address, bool isStruct, MonoClass* klass);
+    void TraverseFields(char* address, bool isStruct, const ClassLayout& layout);
     void TraverseStaticFields(MonoDomain* domain, MonoClass* klass);
     void Process();
     void Report();
 
 private:
     void CollectReferenceOffsets(MonoClass* klass, int base, std::vector<int>& offsets);
+
+    MonoClass* m_LastClass = nullptr;
+    const ClassLayout* m_LastLayout = nullptr;
 };
 
 // The reference slots of the instance fields of the class and its
@@ -265,25 +277,37 @@ void LivenessState::Add(MonoObject* object)
 {
     if (!object)
         return;
-    const ClassLayout& layout = Layout(mono_object_get_class(object));
+    MonoClass* klass = mono_object_get_class(object);
+    // Objects of one class tend to come together (the elements of an
+    // array, the nodes of a list): the last class's layout is at hand.
+    if (klass != m_LastClass)
+    {
+        m_LastClass = klass;
+        m_LastLayout = &Layout(klass);
+    }
+    const ClassLayout& layout = *m_LastLayout;
     if (!layout.hasReferences && !layout.matches)
         return;
     if (!marked.Insert(object))
         return;
-    allObjects.push_back(object);
+    allObjects.push_back({object, &layout});
     // Pinned until the state closes: the reported addresses stay valid and
     // the collector cannot move an object between two walks of the state.
     pins.push_back(mono_gchandle_new(object, true));
     if (layout.hasReferences)
-        workStack.push_back(object);
+        workStack.push_back({object, &layout});
 }
 
 void LivenessState::TraverseFields(char* address, bool isStruct, MonoClass* klass)
 {
+    TraverseFields(address, isStruct, Layout(klass));
+}
+
+void LivenessState::TraverseFields(char* address, bool isStruct, const ClassLayout& layout)
+{
     // A value type's offsets count from a boxed object's header.
     if (isStruct)
         address -= sizeof(MonoObject);
-    const ClassLayout& layout = Layout(klass);
     for (int offset : layout.referenceOffsets)
         Add(*(MonoObject**)(address + offset));
 }
@@ -292,13 +316,12 @@ void LivenessState::Process()
 {
     while (!workStack.empty())
     {
-        MonoObject* object = workStack.back();
+        MonoObject* object = workStack.back().object;
+        const ClassLayout& layout = *workStack.back().layout;
         workStack.pop_back();
-        MonoClass* klass = mono_object_get_class(object);
-        const ClassLayout& layout = Layout(klass);
         if (!layout.isArray)
         {
-            TraverseFields((char*)object, false, klass);
+            TraverseFields((char*)object, false, layout);
             continue;
         }
         if (!layout.hasReferences)
@@ -307,14 +330,14 @@ void LivenessState::Process()
         const uintptr_t length = mono_array_length(array);
         const bool referenceElements = layout.referenceElements;
         const int elementSize = layout.elementSize;
-        MonoClass* element = layout.elementClass;
+        const ClassLayout* element = referenceElements ? nullptr : &Layout(layout.elementClass);
         for (uintptr_t i = 0; i < length; ++i)
         {
             char* slot = mono_array_addr_with_size(array, elementSize, i);
             if (referenceElements)
                 Add(*(MonoObject**)slot);
             else
-                TraverseFields(slot, true, element);
+                TraverseFields(slot, true, *element);
             // Long arrays: drain what they pushed as they go, so the stack
             // stays short.
             if ((i + 1) % kReportBatch == 0)
@@ -329,10 +352,9 @@ void LivenessState::Report()
     size_t count = 0;
     for (size_t i = firstNewIndex; i < allObjects.size(); ++i)
     {
-        MonoObject* object = allObjects[i];
-        if (!Layout(mono_object_get_class(object)).matches)
+        if (!allObjects[i].layout->matches)
             continue;
-        batch[count++] = object;
+        batch[count++] = allObjects[i].object;
         if (count == kReportBatch)
         {
             callback(batch, int(count), userData);
@@ -436,7 +458,7 @@ void korva_liveness_from_root(MonoObject* root, LivenessState* state)
     LIVENESS_ASSERT(root);
     state->firstNewIndex = uint32_t(state->allObjects.size());
     state->workStack.clear();
-    state->workStack.push_back(root);
+    state->workStack.push_back({root, &state->Layout(mono_object_get_class(root))});
     state->Process();
     state->Report();
 }

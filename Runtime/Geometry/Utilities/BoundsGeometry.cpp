@@ -204,17 +204,6 @@ bool IntersectAABBSphere(const Sphere& sphere, const AABB& box)
     return SqrDistancePointAABB(sphere.center, box) < sphere.radius * sphere.radius;
 }
 
-namespace
-{
-inline bool BoxBehindPlane(const AABB& box, const Plane& p)
-{
-    const Vector3f& n = p.normal;
-    const Vector3f& e = box.m_Extent;
-    return Dot(n, box.m_Center) + p.distance + (std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z) <
-           0.0f;
-}
-} // namespace
-
 bool IntersectAABBPlaneBounds(const AABB& box, const Plane* planes, int count)
 {
     for (int i = 0; i < count; ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -67,6 +68,15 @@ bool IntersectAABBFrustum(const AABB& box, const Plane planes[6]);
 bool IntersectAABBPlaneBoundsMasked(const AABB& box, const Plane* planes, uint32_t mask);
 // Up to 31 planes by mask; a longer list is tested plane by plane.
 bool IntersectAABBPlanes(const Plane* planes, int count, const AABB& box);
+// Whether the box lies wholly behind the plane: the test every box-planes
+// call above makes, inline for loops over many boxes.
+inline bool BoxBehindPlane(const AABB& box, const Plane& p)
+{
+    const Vector3f& n = p.normal;
+    const Vector3f& e = box.m_Extent;
+    return Dot(n, box.m_Center) + p.distance + (std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z) <
+           0.0f;
+}
 bool IntersectRayAABB(const Ray& ray, const AABB& box, float& tmin, float& tmax);
 bool IntersectRayAABB(const Ray& ray, const AABB& box, float& tmin);
 bool IntersectRayPlane(const Ray& ray, const Plane& plane, float& t);

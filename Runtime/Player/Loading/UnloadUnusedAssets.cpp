@@ -65,7 +65,8 @@ class GenericSlowGarbageCollector : public GenerateIDFunctor
 {
 public:
     explicit GenericSlowGarbageCollector(int options)
-        : m_Options(options), m_Remapper(0x2002000, false), m_Entries(kMemDynamicArray), m_Stack(kMemDynamicArray)
+        : m_Options(options), m_Remapper(0x2002000, false), m_Entries(kMemDynamicArray), m_Stack(kMemDynamicArray),
+          m_Scripts(kMemDynamicArray)
     {
         m_Remapper.SetGenerateIDFunctor(this);
     }
@@ -83,8 +84,14 @@ public:
         m_Entries.reserve(all.size());
         m_Stack.reserve(all.size());
         for (Object* object : all)
-            m_Entries.push_back({object, (uint32_t(object->GetClassID()) & kClassIDMask) |
-                                             (object->IsPersistent() ? kPersistentBit : 0)});
+        {
+            const int classID = object->GetClassID();
+            m_Entries.push_back(
+                {object, (uint32_t(classID) & kClassIDMask) | (object->IsPersistent() ? kPersistentBit : 0)});
+            // The script components, for the scripting bridge's walk.
+            if (IsDerivedFrom(classID, kScriptBehaviourClassID))
+                m_Scripts.push_back(object);
+        }
 
         for (size_t k = 0; k < m_Entries.size();)
         {
@@ -152,7 +159,7 @@ public:
             if (Object* manager = GetGameManagerOrNull(index))
                 MarkInstanceID(manager->GetInstanceID());
         if ((m_Options & kUnloadFollowManagedReferences) && s_ManagedWalker)
-            s_ManagedWalker(&MarkFromWalker, this);
+            s_ManagedWalker(m_Scripts.data(), m_Scripts.size(), &MarkFromWalker, this);
         while (!m_Stack.empty())
         {
             int32_t k = m_Stack[m_Stack.size() - 1];
@@ -213,6 +220,7 @@ private:
     ReferenceRemapper m_Remapper;
     dynamic_array<Entry> m_Entries;
     dynamic_array<int32_t> m_Stack;
+    dynamic_array<Object*> m_Scripts;
     std::unordered_map<int32_t, int32_t> m_Map;
     std::vector<int32_t> m_Flat;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum
@@ -19,7 +20,11 @@ void UnloadUnusedAssets(int options);
 // The scripting bridge's part: reports, through `mark`, the instance ids of
 // engine objects that managed memory refers to (statics, script components'
 // managed instances and their coroutines). Without it managed references
-// keep nothing alive.
+// keep nothing alive. `scripts` are the loaded objects of the script
+// component class and its subclasses, which the collector's own walk of the
+// object table found, so the bridge needs no walk of its own.
+class Object;
 typedef void (*UnloadMarkFunction)(int32_t instanceID, void* context);
-typedef void (*UnloadManagedReferenceWalker)(UnloadMarkFunction mark, void* context);
+typedef void (*UnloadManagedReferenceWalker)(Object* const* scripts, size_t scriptCount, UnloadMarkFunction mark,
+                                             void* context);
 void SetUnloadManagedReferenceWalker(UnloadManagedReferenceWalker walker);

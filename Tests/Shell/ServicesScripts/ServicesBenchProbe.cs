@@ -25,43 +25,47 @@ public class ServicesBenchProbe : MonoBehaviour
         loader.bundles["entries"].bundle = bundle;
         yield return null;
 
-        int bytes = 0;
-        double total = 0;
-        for (int i = 0; i < Requests; ++i)
+        // Both sides run once untimed first (the connection, the parse and
+        // the download's own first use warmed), then in rounds, each round
+        // one request and one bare download in an order of its own, so a
+        // burst of other work meets both sides; the pair's figure is the
+        // median of the rounds' ratios.
+        GameConfig config = GameConfig.Instance;
+        System.Random order = new System.Random(1);
+        int bytes = 0, fetched = 0;
+        double requestTotal = 0, fetchTotal = 0;
+        double[] requestMs = new double[1];
+        double[] fetchMs = new double[1];
+        double[] ratios = new double[Requests];
+        for (int i = -1; i < Requests; ++i)
         {
-            bool done = false;
-            Stopwatch clock = Stopwatch.StartNew();
-            HttpRequester.Instance().Send(ProtocolNames.Paths.Cards, null, a => {
-                GameJson.JsonData data = a.GetData();
-                bytes = data != null ? data.Find("blob").ToText().Length : -1;
-                done = true;
-            });
-            while (!done)
-                yield return null;
-            total += clock.Elapsed.TotalMilliseconds;
+            bool requestFirst = order.Next(2) == 0;
+            for (int side = 0; side < 2; ++side)
+            {
+                if ((side == 0) == requestFirst)
+                {
+                    yield return StartCoroutine(TimeRequest(requestMs, n => bytes = n));
+                }
+                else
+                {
+                    yield return StartCoroutine(TimeFetch(config, 1000 + Math.Max(i, 0), fetchMs, n => fetched = n));
+                }
+            }
+            if (i < 0)
+                continue;
+            requestTotal += requestMs[0];
+            fetchTotal += fetchMs[0];
+            ratios[i] = fetchMs[0] > 0 ? requestMs[0] / fetchMs[0] : 0;
         }
         Console.WriteLine("ServicesBench answer_bytes " + bytes);
-        Console.WriteLine("ServicesBench request_ms " + (total / Requests).ToString("0.000", System.Globalization.CultureInfo.InvariantCulture));
-
+        Console.WriteLine("ServicesBench request_ms " + Figure(requestTotal / Requests));
         // The request's floor in frames: the same answer fetched by a bare
         // download and waited for the same way, a frame at a time, so both
         // sides count the frames they wait (the bare fetch outside the player
         // waits for none).
-        GameConfig config = GameConfig.Instance;
-        total = 0;
-        int fetched = 0;
-        for (int i = 0; i < Requests; ++i)
-        {
-            Stopwatch clock = Stopwatch.StartNew();
-            WWW download = new WWW(config.serverAddress + ProtocolNames.Paths.Cards + ProtocolNames.Query.RequestNumberPrefix + (1000 + i));
-            while (!download.isDone)
-                yield return null;
-            total += clock.Elapsed.TotalMilliseconds;
-            fetched = download.error == null ? download.bytes.Length : -1;
-            download.Dispose();
-        }
         Console.WriteLine("ServicesBench fetch_bytes " + fetched);
-        Console.WriteLine("ServicesBench fetch_ms " + (total / Requests).ToString("0.000", System.Globalization.CultureInfo.InvariantCulture));
+        Console.WriteLine("ServicesBench fetch_ms " + Figure(fetchTotal / Requests));
+        Console.WriteLine("ServicesBench request_over_fetch_median " + Figure(Median(ratios)));
 
         GameObject root = new GameObject("UI Root");
         root.AddComponent<UIScreenScaler>();
@@ -71,39 +75,83 @@ public class ServicesBenchProbe : MonoBehaviour
         cameraObject.AddComponent<UICamera>();
         ScreenStack stack = ScreenStack.Instance();
         stack.Init();
-        total = 0;
-        int[] framesWaited = new int[Screens];
-        for (int i = 0; i < Screens; ++i)
+        // The screen's floor in frames: the same prefab instantiated and
+        // waited for as many frames as the stack's open of the same round
+        // waited (it loads asynchronously, so at least one), so both sides
+        // count the frames they wait. Each round opens first (its frame
+        // count is the floor's) and instantiates right after; a first round
+        // of both is untimed.
+        KorvaEngine.Object prefab = bundle.Load("assets/Screens/Entry", typeof(GameObject));
+        double stackTotal = 0, instantiateTotal = 0;
+        double[] screenRatios = new double[Screens];
+        for (int i = -1; i < Screens; ++i)
         {
             GameObject opened = null;
+            int framesWaited = 0;
             Stopwatch clock = Stopwatch.StartNew();
             stack.OpenWithCallback("Entry", s => opened = s);
             while (opened == null)
             {
-                ++framesWaited[i];
+                ++framesWaited;
                 yield return null;
             }
-            total += clock.Elapsed.TotalMilliseconds;
+            double openMs = clock.Elapsed.TotalMilliseconds;
             stack.RemoveScreen(opened);
-        }
-        Console.WriteLine("ServicesBench stack_screen_ms " + (total / Screens).ToString("0.000", System.Globalization.CultureInfo.InvariantCulture));
 
-        // The screen's floor in frames: the same prefab instantiated and
-        // waited for as many frames as the stack's open of the same round
-        // waited (it loads asynchronously, so at least one), so both sides
-        // count the frames they wait.
-        KorvaEngine.Object prefab = bundle.Load("assets/Screens/Entry", typeof(GameObject));
-        total = 0;
-        for (int i = 0; i < Screens; ++i)
-        {
-            Stopwatch clock = Stopwatch.StartNew();
+            clock = Stopwatch.StartNew();
             KorvaEngine.Object made = KorvaEngine.Object.Instantiate(prefab);
-            for (int f = 0; f < framesWaited[i]; ++f)
+            for (int f = 0; f < framesWaited; ++f)
                 yield return null;
-            total += clock.Elapsed.TotalMilliseconds;
+            double instantiateMs = clock.Elapsed.TotalMilliseconds;
             KorvaEngine.Object.DestroyImmediate(made);
+            if (i < 0)
+                continue;
+            stackTotal += openMs;
+            instantiateTotal += instantiateMs;
+            screenRatios[i] = instantiateMs > 0 ? openMs / instantiateMs : 0;
         }
-        Console.WriteLine("ServicesBench instantiate_ms " + (total / Screens).ToString("0.000", System.Globalization.CultureInfo.InvariantCulture));
+        Console.WriteLine("ServicesBench stack_screen_ms " + Figure(stackTotal / Screens));
+        Console.WriteLine("ServicesBench instantiate_ms " + Figure(instantiateTotal / Screens));
+        Console.WriteLine("ServicesBench stack_over_instantiate_median " + Figure(Median(screenRatios)));
         Application.Quit();
+    }
+
+    // One request through the requester, waited for a frame at a time.
+    IEnumerator TimeRequest(double[] ms, Action<int> answerBytes)
+    {
+        bool done = false;
+        Stopwatch clock = Stopwatch.StartNew();
+        HttpRequester.Instance().Send(ProtocolNames.Paths.Cards, null, a => {
+            GameJson.JsonData data = a.GetData();
+            answerBytes(data != null ? data.Find("blob").ToText().Length : -1);
+            done = true;
+        });
+        while (!done)
+            yield return null;
+        ms[0] = clock.Elapsed.TotalMilliseconds;
+    }
+
+    // One bare download of the same answer, waited for the same way.
+    IEnumerator TimeFetch(GameConfig config, int number, double[] ms, Action<int> fetchedBytes)
+    {
+        Stopwatch clock = Stopwatch.StartNew();
+        WWW download = new WWW(config.serverAddress + ProtocolNames.Paths.Cards + ProtocolNames.Query.RequestNumberPrefix + number);
+        while (!download.isDone)
+            yield return null;
+        ms[0] = clock.Elapsed.TotalMilliseconds;
+        fetchedBytes(download.error == null ? download.bytes.Length : -1);
+        download.Dispose();
+    }
+
+    static double Median(double[] values)
+    {
+        double[] sorted = (double[])values.Clone();
+        Array.Sort(sorted);
+        return sorted.Length == 0 ? 0 : sorted[sorted.Length / 2];
+    }
+
+    static string Figure(double value)
+    {
+        return value.ToString("0.000", System.Globalization.CultureInfo.InvariantCulture);
     }
 }
