@@ -362,7 +362,7 @@ TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
         "LaunchScreen: a new player: role creation",
         // The account lives in its own file only.
         "LaunchProbe: registered: account file True in the preferences False | top role_create_panel overlay False\n",
-        "LaunchProbe: role exists: top home overlay False quit dialog False\n",
+        "LaunchProbe: role exists: top loading overlay False quit dialog False\n",
         "LaunchProbe: open in mode 1 with a role: overlay False\n",
         "LaunchScreen: the stored account has no id; it is deleted",
         "LaunchProbe: record without id: file False account False\n",
@@ -459,7 +459,7 @@ TEST(PlayerLogin, TheAccountScreensLogInRegisterBindAndKeepTheirChoicesAcrossARe
     ASSERT_NE(std::string::npos, output.find("AccountsProbe: done\n")) << output;
     EXPECT_TRUE(LinesInOrder(output, {
         "AccountsProbe: nothing saved: box False\n",
-        "AccountsProbe: logged in: top home saved True in the preferences False\n",
+        "AccountsProbe: logged in: top loading saved True in the preferences False\n",
         "RegistrationScreen: picture shown",
         "AccountsProbe: registration 0: picture required True shown True holder True key code1.png | servers 2 selected srv-0046\n",
         "RegistrationScreen: step picture code", "RegistrationScreen: step account name", "RegistrationScreen: step registration",
