@@ -3,7 +3,8 @@
 path is taken as the screen stack loads it (below the screen folder, even
 when it starts with a folder of that name), and a field read only under one
 of the class's own flags is needed only where a prefab sets the flag, and a
-field tested for null is needed when the script then draws or reads it."""
+field tested for null is needed when the script then draws or reads it, and
+a tapped node's OnClick needs a click trigger that sends it there."""
 import os
 import sys
 import unittest
@@ -104,8 +105,48 @@ public class Opener : MonoBehaviour
 }
 """
 
+BUTTONS = """
+public class Refill : MonoBehaviour { public void OnClick() { } }
+public class OwnClick : MonoBehaviour { void Clicked() { } public void OnClick() { } }
+"""
+
+# A relay on a child node whose path "." names the prefab's root, not the
+# child: the child's button stays dead. A relay naming the child's path
+# delivers; a script that takes the camera's own click needs none; a node
+# without a collider is never tapped.
+BUTTONS_KIT = """prefab Bar 1
+  node "Bar"
+    node Dead
+      add BoxCollider
+        m_Size = [10, 10, 1]
+      script Refill
+      script UITriggerMessage
+        messageTarget = path "."
+        messageName = "OnClick"
+    node Box
+      node Live
+        add BoxCollider
+          m_Size = [10, 10, 1]
+        script Refill
+        script UITriggerMessage
+          messageTarget = path "Box/Live"
+          messageName = "OnClick"
+    node Own
+      add BoxCollider
+        m_Size = [10, 10, 1]
+      script OwnClick
+    node Untouched
+      script Refill
+end
+"""
+
 
 class KitCoverageRules(unittest.TestCase):
+    def test_a_tapped_node_needs_a_click_trigger_that_names_its_own_path(self):
+        classes = coverage.Classes([("Buttons.cs", BUTTONS)])
+        nodes = coverage.kit_nodes([("Bar.txt", BUTTONS_KIT)])
+        self.assertEqual(["Bar.txt:3 Bar/Dead Refill"], coverage.undelivered_taps(nodes, classes))
+
     def test_a_field_read_only_under_a_flag_names_the_flag(self):
         classes = coverage.Classes([("Effect.cs", EFFECT), ("Loose.cs", LOOSE)])
         read = {f: (guarded, flag) for f, _, guarded, flag, _ in classes.read_fields("Effect")}
