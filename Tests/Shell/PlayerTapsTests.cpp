@@ -1,0 +1,56 @@
+// Taps as a finger makes them in the running player on the playable world:
+// the press and release fed into the UI camera's own touch handling, so a
+// button works only when the kit's node delivers the camera's click to the
+// script that handles it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+// The social probe's walk from home as one of the world's players; the
+// output, the bundle in *bundle.
+std::string RunTapWalk(TestWorld& world, const std::string& account, const std::string& role, const std::string& steps,
+                       std::string* bundle)
+{
+    const std::string password = world.VeteranPassword(account);
+    if (password.empty())
+        return "(the world has no player " + account + ")";
+    std::string error;
+    *bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
+        "korva-tap-walk-", &error);
+    if (bundle->empty())
+        return "(no bundle) " + error;
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"" + account + " " + password + " " + role + "\" KORVA_TAP_WALK=\"" + steps + "\" KORVA_BUNDLE_PATH=" +
+                  *bundle + " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames 60000", &output);
+    WriteTextFile(*bundle + "/output.txt", output);
+    return output;
+}
+} // namespace
+
+// Home's points button, touched, asks whether to refill twenty points for
+// the record's cost; No closes the question and sends nothing, Yes sends the
+// refill request to the game server.
+TEST(PlayerTaps, HomesPointsButtonAsksForTheRefillAndItsYesSendsIt)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;touch Refill;wait ConfirmDialog;seen Refill 20 points for;shot refill;"
+                              "tap No;gone ConfirmDialog;frames 20;"
+                              "touch Refill;wait ConfirmDialog;tap Yes;gone ConfirmDialog;frames 60";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
+    size_t refills = 0;
+    for (size_t at = requests.find("\"name\": \"PointRefill\""); at != std::string::npos;
+         at = requests.find("\"name\": \"PointRefill\"", at + 1))
+        ++refills;
+    EXPECT_EQ(1u, refills) << "the No sends nothing, the Yes one refill";
+}
