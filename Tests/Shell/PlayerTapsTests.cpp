@@ -10,8 +10,9 @@
 
 namespace
 {
-// The social probe's walk from home as one of the world's players; the
-// output, the bundle in *bundle.
+// The social probe's walk from home as one of the world's players, with the
+// world's certificate store for the platform library's own HTTPS and its
+// scripted store; the output, the bundle in *bundle.
 std::string RunTapWalk(TestWorld& world, const std::string& account, const std::string& role, const std::string& steps,
                        std::string* bundle)
 {
@@ -26,7 +27,8 @@ std::string RunTapWalk(TestWorld& world, const std::string& account, const std::
         return "(no bundle) " + error;
     std::string output;
     RunPlayer("KORVA_WALK_PLAYER=\"" + account + " " + password + " " + role + "\" KORVA_TAP_WALK=\"" + steps + "\" KORVA_BUNDLE_PATH=" +
-                  *bundle + " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+                  *bundle + " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() +
+                  "/config XDG_CONFIG_HOME=" + world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
               "-frames 60000", &output);
     WriteTextFile(*bundle + "/output.txt", output);
     return output;
@@ -53,4 +55,21 @@ TEST(PlayerTaps, HomesPointsButtonAsksForTheRefillAndItsYesSendsIt)
          at = requests.find("\"name\": \"PointRefill\"", at + 1))
         ++refills;
     EXPECT_EQ(1u, refills) << "the No sends nothing, the Yes one refill";
+}
+
+// The main menu's Top up lists the platform's gem goods, as the goods shop's
+// linked Top up does: the product groups come from the world's payment
+// platform over the platform library's own HTTPS (which trusts the world's
+// certificate store, as the run command sets it).
+TEST(PlayerTaps, TheMainMenusTopUpListsThePlatformsGemGoods)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenC;"
+                              "wait TopUpScreen;seen 10 gems;seen 60 gems;shot hub_top_up";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    EXPECT_EQ(std::string::npos, output.find("DralmLib: the request to")) << "no platform call failed";
 }
