@@ -20,7 +20,15 @@
 3. Placement: every concrete component class of the game's scripts sits on
    some prefab of the kit (a scene's roots are prefabs too), or on a class
    deriving from it.
-4. Taps: every node of a prefab that takes taps (it has a collider) and
+4. Screens read: every prefab of the screen folder ("screens/<path>" in the
+   kit's resource table) is reached by some path the game's scripts read: a
+   string of the code, or a registry row the code names, equal to one of its
+   paths (with or without the folder), or such a text followed by the
+   locale where the code builds the path with the locale last; or it is set
+   on a script field of another prefab (a panel that the screen holding the
+   field places itself). A prefab with a path and a registry row that no
+   script reads is a screen nothing opens.
+5. Taps: every node of a prefab that takes taps (it has a collider) and
    carries a script whose tap entry is OnClick, with no handler of the UI
    camera's own click message (Clicked) in that script, has what delivers the
    tap: a click trigger (UITriggerMessage) of the same prefab that sends
@@ -238,6 +246,62 @@ def opened_paths(files, constants):
                 line = text.count("\n", 0, m.start()) + 1
                 opened.setdefault(value, []).append("%s:%d" % (os.path.relpath(path, ROOT), line))
     return opened
+
+
+LOCALE_LAST = re.compile(r"((?:%s|[A-Za-z_][A-Za-z0-9_.]*)(?:\s*\+\s*(?:%s|[A-Za-z_][A-Za-z0-9_.]*))*)\s*\+\s*"
+                         r"GameConfig\.GetLocale\(\)" % (STRING, STRING))
+NAMED = re.compile(r"(?<![\w.])(?:ProtocolNames\.)?([A-Za-z_]\w*)\.([A-Za-z_]\w*)\b")
+
+
+def read_texts(files, constants):
+    """(texts, prefixes), lower case: every string the scripts hold (their
+    literals and the registry rows they name), and the texts they put in
+    front of the locale to make a path."""
+    texts, prefixes, named = set(), set(), set()
+    for _, raw in files:
+        text = strip_comments(raw)
+        aliases = dict(USING_ALIAS.findall(text))
+        table_aliases = {a: t[len("ProtocolNames."):] for a, t in aliases.items() if t.startswith("ProtocolNames.")}
+        for m in NAMED.finditer(text):
+            named.add((table_aliases.get(m.group(1), m.group(1)), m.group(2)))
+        for m in re.finditer(STRING, text):
+            try:
+                texts.add(unquote(m.group(0)).lower())
+            except ValueError:
+                pass
+        for m in LOCALE_LAST.finditer(text):
+            value = constants.resolve(m.group(1), aliases, Constants.class_at(text, m.start()))
+            if value:
+                prefixes.add(value.lower())
+    for cls, name in named:
+        value = constants.values.get("ProtocolNames.%s.%s" % (cls, name))
+        if isinstance(value, str):
+            texts.add(value.lower())
+    return texts, prefixes
+
+
+def unread_screens(resources, texts, prefixes, locales, fielded=()):
+    """The prefabs of the screen folder none of whose paths the scripts read
+    and that no script field of another prefab names:
+    "<prefab> <path>[, <path>...]"."""
+    paths = {}
+    for path, prefab in resources.items():
+        if path.lower().startswith("screens/") and prefab not in fielded:
+            paths.setdefault(prefab, []).append(path)
+
+    def read(path):
+        for text in (path.lower(), path.lower()[len("screens/"):]):
+            if text in texts or any(text == p + l for p in prefixes for l in locales):
+                return True
+        return False
+    return ["%s %s" % (prefab, ", ".join(sorted(ps))) for prefab, ps in sorted(paths.items()) if not any(read(p) for p in ps)]
+
+
+def kit_locales():
+    """The locales the kit has texts for (its strings_<locale>.json)."""
+    folder = os.path.join(KIT, "Texts")
+    return sorted(n[len("strings_"):-len(".json")].lower() for n in os.listdir(folder)
+                  if n.startswith("strings_") and n.endswith(".json"))
 
 
 def kit_texts():
@@ -539,10 +603,14 @@ def main():
     unplaced = [n for n in game_components if n not in placed]
 
     taps = undelivered_taps(kit_nodes(kit), classes)
+    texts, prefixes = read_texts(game_files, constants)
+    fielded = {m.group(1) for c in components for v in c.fields.values() for m in re.finditer(r'\bprefab\s+"([^"]+)"', v)
+               if m.group(1) != c.prefab}
+    unread = unread_screens(resources, texts, prefixes, kit_locales(), fielded)
 
     allowed = read_allowlist()
     gaps = {"path": ["%s" % p for p in missing_paths], "field": unset, "script": missing_scripts,
-            "class": unplaced, "tap": taps}
+            "class": unplaced, "tap": taps, "screen": unread}
     failures = []
     print("screen paths opened: %d, prefabs found: %d, missing: %d" %
           (len(opened), len(opened) - len(missing_paths), len(missing_paths)))
@@ -554,9 +622,12 @@ def main():
     print("game component classes: %d, on a prefab or added by the code: %d, on none: %d" %
           (len(game_components), len(game_components) - len(unplaced), len(unplaced)))
     print("tapped nodes whose OnClick nothing delivers: %d" % len(taps))
+    print("screen prefabs: %d, none of whose paths the scripts read: %d" %
+          (len({p for path, p in resources.items() if path.lower().startswith("screens/")}), len(unread)))
     for kind, items in gaps.items():
         key = (lambda s: s.split(" on ")[0]) if kind == "field" else (lambda s: s.split(" ")[-1]) \
-            if kind == "script" else (lambda s: s.split(" ", 1)[1]) if kind == "tap" else (lambda s: s)
+            if kind == "script" else (lambda s: s.split(" ", 1)[1]) if kind == "tap" else \
+            (lambda s: s.split(" ")[0]) if kind == "screen" else (lambda s: s)
         listed = [i for i in items if (kind, key(i)) in allowed]
         unlisted = [i for i in items if (kind, key(i)) not in allowed]
         if listed:
@@ -567,7 +638,7 @@ def main():
             failures.append("%s gap: %s%s" % (kind, item, " <- " + ", ".join(opened[item][:2])
                                               if kind == "path" else ""))
     current = {(kind, (lambda s: s.split(" on ")[0])(i) if kind == "field" else i.split(" ")[-1]
-                if kind == "script" else i.split(" ", 1)[1] if kind == "tap" else i)
+                if kind == "script" else i.split(" ", 1)[1] if kind == "tap" else i.split(" ")[0] if kind == "screen" else i)
                for kind, items in gaps.items() for i in items}
     for kind, name in sorted(allowed - current):
         failures.append("allow-list entry no longer a gap (remove it): %s %s" % (kind, name))

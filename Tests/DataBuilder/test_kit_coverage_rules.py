@@ -140,8 +140,33 @@ BUTTONS_KIT = """prefab Bar 1
 end
 """
 
+# A screen opened by a literal, one by a registry row the code names, one by
+# a path the code builds with the locale last, and one that only the
+# registry and the kit know.
+SCREENS = """
+using G = ProtocolNames.Groups;
+public class Hub : MonoBehaviour
+{
+    public void OpenA() { ScreenStack.Instance().Open("lists/a"); }
+    public void OpenB() { ScreenStack.Instance().Open(G.Board); }
+    static string InfoPath() { return G.InfoA + "/info_" + GameConfig.GetLocale(); }
+}
+"""
+
 
 class KitCoverageRules(unittest.TestCase):
+    def test_a_screen_prefab_is_reached_only_by_a_path_the_scripts_read(self):
+        files = [("Hub.cs", SCREENS)]
+        constants = coverage.Constants(files)
+        constants.values.update({"ProtocolNames.Groups.Board": "groups/board", "ProtocolNames.Groups.InfoA": "screens/groups",
+                                 "ProtocolNames.Groups.Unused": "groups/unused"})
+        texts, prefixes = coverage.read_texts(files, constants)
+        resources = {"screens/lists/a": "ListA", "screens/groups/board": "Board", "screens/groups/info_en": "Info",
+                     "screens/groups/info_fr": "Info", "screens/groups/unused": "Unused", "screens/groups/panel": "Panel",
+                     "tables/cards": "Cards"}
+        self.assertEqual(["Unused screens/groups/unused"],
+                         coverage.unread_screens(resources, texts, prefixes, ["en", "fr"], fielded={"Panel"}))
+
     def test_a_tapped_node_needs_a_click_trigger_that_names_its_own_path(self):
         classes = coverage.Classes([("Buttons.cs", BUTTONS)])
         nodes = coverage.kit_nodes([("Bar.txt", BUTTONS_KIT)])
