@@ -73,3 +73,18 @@ TEST(PlayerTaps, TheMainMenusTopUpListsThePlatformsGemGoods)
     ExpectEveryStepMet(output, steps);
     EXPECT_EQ(std::string::npos, output.find("DralmLib: the request to")) << "no platform call failed";
 }
+
+// The world's elder player (level 46) reaches the evolve screen from the card
+// menu's gated link, which opens from level 45 on.
+TEST(PlayerTaps, ThePlayerAboveLevel45ReachesTheEvolveScreenFromTheCardMenu)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenA;"
+                              "wait CardMenu;tap Evolve;wait EvolveScreen;shot evolve";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "elder", "Maren", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shot evolve ").find("shot evolve top evolve gems 800 ")) << output;
+}
