@@ -4,6 +4,8 @@
 // script that handles it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Tests/Shell/ShellTestSupport.h"
@@ -87,4 +89,43 @@ TEST(PlayerTaps, ThePlayerAboveLevel45ReachesTheEvolveScreenFromTheCardMenu)
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     ExpectEveryStepMet(output, steps);
     EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shot evolve ").find("shot evolve top evolve gems 800 ")) << output;
+}
+
+// The tap crawler from home as the world's elder player: every widget that
+// is the top hit at its own centre is touched by a finger, depth first,
+// each screen it opens followed and left again, 250 taps. No tap raises an
+// exception, and the crawl meets at least 40 screens and popups (it met 56
+// in 300 taps when it was written). Its table (screens reached, taps, dead
+// taps) is in the output; KORVA_CRAWL_TAPS sets another number of taps.
+TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string password = world.VeteranPassword("elder");
+    ASSERT_FALSE(password.empty());
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab TapCrawlProbe 1100\n  node \"Tap Crawl\"\n    script TapCrawlProbe FriendsProbe.dll\nend\n",
+        "korva-tap-crawl-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    RunPlayer("KORVA_CRAWL_PLAYER=\"elder " + password + " Maren\" KORVA_CRAWL_TAPS=" + std::string(std::getenv("KORVA_CRAWL_TAPS") ? std::getenv("KORVA_CRAWL_TAPS") : "250") +
+                  " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json HOME=" + world.Folder() + "/config XDG_CONFIG_HOME=" + world.Folder() +
+                  "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
+              "-frames 200000", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("TapCrawl done")) << output;
+    // The crawler's table as it logged it.
+    size_t from = 0;
+    for (size_t at = output.find("\nTapCrawl "); at != std::string::npos; at = output.find("\nTapCrawl ", from))
+    {
+        const size_t end = output.find('\n', at + 1);
+        std::printf("%s\n", output.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1).c_str());
+        from = at + 1;
+    }
+    const std::string table = ProbeLine(output, "TapCrawl", "taps ");
+    EXPECT_NE(std::string::npos, table.find(" exceptions 0")) << output;
+    const std::string reached = ProbeLine(output, "TapCrawl", "reached ");
+    EXPECT_GE(std::atoi(reached.c_str() + std::string("reached ").size()), 40) << reached;
 }
