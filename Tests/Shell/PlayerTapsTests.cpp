@@ -91,6 +91,23 @@ TEST(PlayerTaps, ThePlayerAboveLevel45ReachesTheEvolveScreenFromTheCardMenu)
     EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shot evolve ").find("shot evolve top evolve gems 800 ")) << output;
 }
 
+// A spot's detail opens the spot's reward preview with its Rewards button,
+// which shows the cards the spot gives.
+TEST(PlayerTaps, ASpotsDetailOpensTheSpotsRewardPreview)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Hub;wait ScreenH;tap ScreenH;"
+                              "wait RegionMap;tap SpotLink;wait SpotList;wait 000;tap Detail;wait SpotDetail;tap Preview;"
+                              "wait SpotRewardPreview;shot spot_rewards";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "elder", "Maren", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    // The first group's cards with their names (the world's spot gives two).
+    EXPECT_EQ("shown spot_rewards [Fire Knight][Tide Mage]", ProbeLine(output, "SocialWalk", "shown spot_rewards")) << output;
+}
+
 // The tap crawler from home as the world's elder player: every widget that
 // is the top hit at its own centre is touched by a finger, depth first,
 // each screen it opens followed and left again, 250 taps. No tap raises an
