@@ -108,6 +108,25 @@ TEST(PlayerTaps, ASpotsDetailOpensTheSpotsRewardPreview)
     EXPECT_EQ("shown spot_rewards [Fire Knight][Tide Mage]", ProbeLine(output, "SocialWalk", "shown spot_rewards")) << output;
 }
 
+// The player list's Challenge on a listed player of the world starts the
+// return match the server plays: the battle screen opens and the battle is
+// asked of the game server, never refused for its battle path.
+TEST(PlayerTaps, ThePlayerListsChallengeStartsABattleAgainstTheListedPlayer)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Friends;wait FriendListScreen;"
+                              "tap Players;wait 000001;tap 000001/Challenge;wait FightController;frames 120";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    // The row's own Challenge button, named as the row names it.
+    EXPECT_NE(std::string::npos, output.find("SocialWalk tap 8 tap 000001/Challenge -> hits Challenge top battle")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk tap 9 wait FightController -> ok top battle")) << output;
+    EXPECT_EQ(std::string::npos, output.find("no battle path of the registry")) << output;
+    EXPECT_NE(std::string::npos, ReadText(world.Folder() + "/game_server/requests.jsonl").find("\"name\": \"BattleRevenge\""));
+}
+
 // The tap crawler from home as the world's elder player: every widget that
 // is the top hit at its own centre is touched by a finger, depth first,
 // each screen it opens followed and left again, 250 taps. No tap raises an
