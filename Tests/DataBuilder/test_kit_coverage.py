@@ -20,6 +20,20 @@
 3. Placement: every concrete component class of the game's scripts sits on
    some prefab of the kit (a scene's roots are prefabs too), or on a class
    deriving from it.
+4. Screens read: every prefab of the screen folder ("screens/<path>" in the
+   kit's resource table) is reached by some path the game's scripts read: a
+   string of the code, or a registry row the code names, equal to one of its
+   paths (with or without the folder), or such a text followed by the
+   locale where the code builds the path with the locale last; or it is set
+   on a script field of another prefab (a panel that the screen holding the
+   field places itself). A prefab with a path and a registry row that no
+   script reads is a screen nothing opens.
+5. Taps: every node of a prefab that takes taps (it has a collider) and
+   carries a script whose tap entry is OnClick, with no handler of the UI
+   camera's own click message (Clicked) in that script, has what delivers the
+   tap: a click trigger (UITriggerMessage) of the same prefab that sends
+   OnClick to that node. The camera sends only its click message to what it
+   hits, so without one the button is dead.
 
 Gaps named in the allow-list (kit_coverage_allowlist.txt beside this file)
 are listed but do not fail the run; every other gap does, and so does an
@@ -234,6 +248,62 @@ def opened_paths(files, constants):
     return opened
 
 
+LOCALE_LAST = re.compile(r"((?:%s|[A-Za-z_][A-Za-z0-9_.]*)(?:\s*\+\s*(?:%s|[A-Za-z_][A-Za-z0-9_.]*))*)\s*\+\s*"
+                         r"GameConfig\.GetLocale\(\)" % (STRING, STRING))
+NAMED = re.compile(r"(?<![\w.])(?:ProtocolNames\.)?([A-Za-z_]\w*)\.([A-Za-z_]\w*)\b")
+
+
+def read_texts(files, constants):
+    """(texts, prefixes), lower case: every string the scripts hold (their
+    literals and the registry rows they name), and the texts they put in
+    front of the locale to make a path."""
+    texts, prefixes, named = set(), set(), set()
+    for _, raw in files:
+        text = strip_comments(raw)
+        aliases = dict(USING_ALIAS.findall(text))
+        table_aliases = {a: t[len("ProtocolNames."):] for a, t in aliases.items() if t.startswith("ProtocolNames.")}
+        for m in NAMED.finditer(text):
+            named.add((table_aliases.get(m.group(1), m.group(1)), m.group(2)))
+        for m in re.finditer(STRING, text):
+            try:
+                texts.add(unquote(m.group(0)).lower())
+            except ValueError:
+                pass
+        for m in LOCALE_LAST.finditer(text):
+            value = constants.resolve(m.group(1), aliases, Constants.class_at(text, m.start()))
+            if value:
+                prefixes.add(value.lower())
+    for cls, name in named:
+        value = constants.values.get("ProtocolNames.%s.%s" % (cls, name))
+        if isinstance(value, str):
+            texts.add(value.lower())
+    return texts, prefixes
+
+
+def unread_screens(resources, texts, prefixes, locales, fielded=()):
+    """The prefabs of the screen folder none of whose paths the scripts read
+    and that no script field of another prefab names:
+    "<prefab> <path>[, <path>...]"."""
+    paths = {}
+    for path, prefab in resources.items():
+        if path.lower().startswith("screens/") and prefab not in fielded:
+            paths.setdefault(prefab, []).append(path)
+
+    def read(path):
+        for text in (path.lower(), path.lower()[len("screens/"):]):
+            if text in texts or any(text == p + l for p in prefixes for l in locales):
+                return True
+        return False
+    return ["%s %s" % (prefab, ", ".join(sorted(ps))) for prefab, ps in sorted(paths.items()) if not any(read(p) for p in ps)]
+
+
+def kit_locales():
+    """The locales the kit has texts for (its strings_<locale>.json)."""
+    folder = os.path.join(KIT, "Texts")
+    return sorted(n[len("strings_"):-len(".json")].lower() for n in os.listdir(folder)
+                  if n.startswith("strings_") and n.endswith(".json"))
+
+
 def kit_texts():
     texts = [os.path.join(KIT, "GameData.txt")]
     for base, _, files in os.walk(os.path.join(KIT, "Screens")):
@@ -294,6 +364,84 @@ def kit_components(kit):
             elif current is not None and lead <= indent:
                 current = None
     return out
+
+
+class Node:
+    def __init__(self, where, prefab, path, name):
+        self.where, self.prefab, self.path, self.name = where, prefab, path, name
+        self.collider = False
+        self.scripts = []  # (class, {field: value})
+
+
+def kit_nodes(kit):
+    """Every node of the kit's prefabs, with its path below the prefab's root
+    ("." for the root, as the kit's paths name it), its scripts and whether
+    it has a collider."""
+    out = []
+    for source, text in kit:
+        prefab, stack, node, script, indent = None, [], None, None, -1
+        for number, line in enumerate(text.split("\n"), 1):
+            body = line.strip()
+            if not body or body.startswith("#"):
+                continue
+            lead = len(line) - len(line.lstrip())
+            words = body.split()
+            if lead == 0:
+                prefab = words[1] if words[0] == "prefab" else None
+                stack, node, script = [], None, None
+                continue
+            if prefab is None:
+                continue
+            if words[0] == "node":
+                name = " ".join(words[1:]).strip('"')
+                while stack and stack[-1][0] >= lead:
+                    stack.pop()
+                names = [n for _, n in stack[1:]] + ([name] if stack else [])
+                node = Node("%s:%d" % (source, number), prefab, "/".join(names) or ".", name)
+                stack.append((lead, name))
+                out.append(node)
+                script = None
+                continue
+            if node is None:
+                continue
+            if words[0] in ("add", "use"):
+                script = None
+                if words[0] == "add" and words[1].endswith("Collider"):
+                    node.collider = True
+                continue
+            if words[0] == "script":
+                script = (words[1], {})
+                node.scripts.append(script)
+                indent = lead
+                continue
+            if script is not None and lead > indent and "=" in body:
+                name, _, value = body.partition("=")
+                script[1][name.strip()] = value.strip()
+    return out
+
+
+def undelivered_taps(nodes, classes):
+    """The nodes that take taps whose script's OnClick nothing delivers:
+    "<where> <prefab>/<path> <class>"."""
+    delivered = set()
+    for n in nodes:
+        for script, fields in n.scripts:
+            if script != "UITriggerMessage" or fields.get("toChildren") == "true":
+                continue
+            if fields.get("when", "0") not in ("0", "Click"):
+                continue
+            target = re.match(r'path "([^"]*)"', fields.get("messageTarget", ""))
+            path = (target.group(1) or ".") if target else n.path
+            delivered.add((n.prefab, path, fields.get("messageName", "").strip('"')))
+    gaps = []
+    for n in nodes:
+        if not n.collider:
+            continue
+        for script, _ in n.scripts:
+            handlers = classes.methods(script)
+            if "OnClick" in handlers and "Clicked" not in handlers and (n.prefab, n.path, "OnClick") not in delivered:
+                gaps.append("%s %s/%s %s" % (n.where, n.prefab, n.path, script))
+    return gaps
 
 
 class Classes:
@@ -382,6 +530,11 @@ class Classes:
             flags.add(test.group(1))
         return flags.pop() if len(flags) == 1 else None
 
+    def methods(self, name):
+        """The names of the methods of the class and its bases."""
+        code = "".join(self.body.get(c, "") for c in self.chain(name))
+        return set(re.findall(r"\bvoid\s+([A-Za-z_]\w*)\s*\(", code))
+
     def chain(self, name):
         out, cls = [], name
         while cls in self.body and cls not in out:
@@ -449,9 +602,15 @@ def main():
                              and classes.is_component(n) and n not in classes.abstract)
     unplaced = [n for n in game_components if n not in placed]
 
+    taps = undelivered_taps(kit_nodes(kit), classes)
+    texts, prefixes = read_texts(game_files, constants)
+    fielded = {m.group(1) for c in components for v in c.fields.values() for m in re.finditer(r'\bprefab\s+"([^"]+)"', v)
+               if m.group(1) != c.prefab}
+    unread = unread_screens(resources, texts, prefixes, kit_locales(), fielded)
+
     allowed = read_allowlist()
     gaps = {"path": ["%s" % p for p in missing_paths], "field": unset, "script": missing_scripts,
-            "class": unplaced}
+            "class": unplaced, "tap": taps, "screen": unread}
     failures = []
     print("screen paths opened: %d, prefabs found: %d, missing: %d" %
           (len(opened), len(opened) - len(missing_paths), len(missing_paths)))
@@ -462,9 +621,13 @@ def main():
                                                        len(missing_scripts)))
     print("game component classes: %d, on a prefab or added by the code: %d, on none: %d" %
           (len(game_components), len(game_components) - len(unplaced), len(unplaced)))
+    print("tapped nodes whose OnClick nothing delivers: %d" % len(taps))
+    print("screen prefabs: %d, none of whose paths the scripts read: %d" %
+          (len({p for path, p in resources.items() if path.lower().startswith("screens/")}), len(unread)))
     for kind, items in gaps.items():
         key = (lambda s: s.split(" on ")[0]) if kind == "field" else (lambda s: s.split(" ")[-1]) \
-            if kind == "script" else (lambda s: s)
+            if kind == "script" else (lambda s: s.split(" ", 1)[1]) if kind == "tap" else \
+            (lambda s: s.split(" ")[0]) if kind == "screen" else (lambda s: s)
         listed = [i for i in items if (kind, key(i)) in allowed]
         unlisted = [i for i in items if (kind, key(i)) not in allowed]
         if listed:
@@ -475,7 +638,8 @@ def main():
             failures.append("%s gap: %s%s" % (kind, item, " <- " + ", ".join(opened[item][:2])
                                               if kind == "path" else ""))
     current = {(kind, (lambda s: s.split(" on ")[0])(i) if kind == "field" else i.split(" ")[-1]
-                if kind == "script" else i) for kind, items in gaps.items() for i in items}
+                if kind == "script" else i.split(" ", 1)[1] if kind == "tap" else i.split(" ")[0] if kind == "screen" else i)
+               for kind, items in gaps.items() for i in items}
     for kind, name in sorted(allowed - current):
         failures.append("allow-list entry no longer a gap (remove it): %s %s" % (kind, name))
     if "--shrink-allowlist" in sys.argv:

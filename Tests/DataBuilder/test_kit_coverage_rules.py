@@ -3,7 +3,8 @@
 path is taken as the screen stack loads it (below the screen folder, even
 when it starts with a folder of that name), and a field read only under one
 of the class's own flags is needed only where a prefab sets the flag, and a
-field tested for null is needed when the script then draws or reads it."""
+field tested for null is needed when the script then draws or reads it, and
+a tapped node's OnClick needs a click trigger that sends it there."""
 import os
 import sys
 import unittest
@@ -104,8 +105,73 @@ public class Opener : MonoBehaviour
 }
 """
 
+BUTTONS = """
+public class Refill : MonoBehaviour { public void OnClick() { } }
+public class OwnClick : MonoBehaviour { void Clicked() { } public void OnClick() { } }
+"""
+
+# A relay on a child node whose path "." names the prefab's root, not the
+# child: the child's button stays dead. A relay naming the child's path
+# delivers; a script that takes the camera's own click needs none; a node
+# without a collider is never tapped.
+BUTTONS_KIT = """prefab Bar 1
+  node "Bar"
+    node Dead
+      add BoxCollider
+        m_Size = [10, 10, 1]
+      script Refill
+      script UITriggerMessage
+        messageTarget = path "."
+        messageName = "OnClick"
+    node Box
+      node Live
+        add BoxCollider
+          m_Size = [10, 10, 1]
+        script Refill
+        script UITriggerMessage
+          messageTarget = path "Box/Live"
+          messageName = "OnClick"
+    node Own
+      add BoxCollider
+        m_Size = [10, 10, 1]
+      script OwnClick
+    node Untouched
+      script Refill
+end
+"""
+
+# A screen opened by a literal, one by a registry row the code names, one by
+# a path the code builds with the locale last, and one that only the
+# registry and the kit know.
+SCREENS = """
+using G = ProtocolNames.Groups;
+public class Hub : MonoBehaviour
+{
+    public void OpenA() { ScreenStack.Instance().Open("lists/a"); }
+    public void OpenB() { ScreenStack.Instance().Open(G.Board); }
+    static string InfoPath() { return G.InfoA + "/info_" + GameConfig.GetLocale(); }
+}
+"""
+
 
 class KitCoverageRules(unittest.TestCase):
+    def test_a_screen_prefab_is_reached_only_by_a_path_the_scripts_read(self):
+        files = [("Hub.cs", SCREENS)]
+        constants = coverage.Constants(files)
+        constants.values.update({"ProtocolNames.Groups.Board": "groups/board", "ProtocolNames.Groups.InfoA": "screens/groups",
+                                 "ProtocolNames.Groups.Unused": "groups/unused"})
+        texts, prefixes = coverage.read_texts(files, constants)
+        resources = {"screens/lists/a": "ListA", "screens/groups/board": "Board", "screens/groups/info_en": "Info",
+                     "screens/groups/info_fr": "Info", "screens/groups/unused": "Unused", "screens/groups/panel": "Panel",
+                     "tables/cards": "Cards"}
+        self.assertEqual(["Unused screens/groups/unused"],
+                         coverage.unread_screens(resources, texts, prefixes, ["en", "fr"], fielded={"Panel"}))
+
+    def test_a_tapped_node_needs_a_click_trigger_that_names_its_own_path(self):
+        classes = coverage.Classes([("Buttons.cs", BUTTONS)])
+        nodes = coverage.kit_nodes([("Bar.txt", BUTTONS_KIT)])
+        self.assertEqual(["Bar.txt:3 Bar/Dead Refill"], coverage.undelivered_taps(nodes, classes))
+
     def test_a_field_read_only_under_a_flag_names_the_flag(self):
         classes = coverage.Classes([("Effect.cs", EFFECT), ("Loose.cs", LOOSE)])
         read = {f: (guarded, flag) for f, _, guarded, flag, _ in classes.read_fields("Effect")}

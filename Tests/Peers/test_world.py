@@ -221,6 +221,11 @@ class World(unittest.TestCase):
         listed = self.game("PlayerList", (), ann)[1][self.p["PlayerLists"]["PlayerListMember"]]
         self.assertEqual(["Annika", "Borin"], [e[f["Name"]] for e in listed[:2]])
         self.assertTrue({"Bela", "Cato"} <= {e[f["Name"]] for e in listed[2:]}, listed)
+        # Each listed player's challenge names a battle the server plays, and
+        # the server answers it.
+        target = self.p["PlayerLists"]["BattleTarget"]
+        self.assertEqual({self.p["Paths"]["BattleRevenge"]}, {e.get(target) for e in listed[1:]}, listed)
+        self.assertEqual(1, self.game("BattleRevenge", (), ann)[0])
         code, profile = self.game("Profile", [(fl["Common"], "1")], ann)
         self.assertEqual((1, "Annika"), (code, profile[f["ProfilePlayer"]][f["Name"]]))
         self.assertTrue(profile[f["ProfileCards"]], profile)

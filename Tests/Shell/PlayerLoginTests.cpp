@@ -362,7 +362,7 @@ TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
         "LaunchScreen: a new player: role creation",
         // The account lives in its own file only.
         "LaunchProbe: registered: account file True in the preferences False | top role_create_panel overlay False\n",
-        "LaunchProbe: role exists: top home overlay False quit dialog False\n",
+        "LaunchProbe: role exists: top loading overlay False quit dialog False\n",
         "LaunchProbe: open in mode 1 with a role: overlay False\n",
         "LaunchScreen: the stored account has no id; it is deleted",
         "LaunchProbe: record without id: file False account False\n",
@@ -459,7 +459,7 @@ TEST(PlayerLogin, TheAccountScreensLogInRegisterBindAndKeepTheirChoicesAcrossARe
     ASSERT_NE(std::string::npos, output.find("AccountsProbe: done\n")) << output;
     EXPECT_TRUE(LinesInOrder(output, {
         "AccountsProbe: nothing saved: box False\n",
-        "AccountsProbe: logged in: top home saved True in the preferences False\n",
+        "AccountsProbe: logged in: top loading saved True in the preferences False\n",
         "RegistrationScreen: picture shown",
         "AccountsProbe: registration 0: picture required True shown True holder True key code1.png | servers 2 selected srv-0046\n",
         "RegistrationScreen: step picture code", "RegistrationScreen: step account name", "RegistrationScreen: step registration",
@@ -1440,6 +1440,41 @@ void ExpectDialogDrawn(const std::string& png, const ScreenRect& text)
     EXPECT_TRUE(LoginTextReadable(png, text.left, text.top, text.right, text.bottom)) << png;
 }
 } // namespace
+
+// A returning player on a fresh device meets the tables a new player meets:
+// the world's veteran, logged in by typing on a device that has never run
+// the game, goes through the loading screen (its five tables downloaded)
+// to home, and no card of its collection lacks its template. On the next
+// start of that device the kept account logs in by itself and, the tables
+// kept there and current, goes straight home.
+TEST(PlayerLogin, AReturningPlayerOnAFreshDeviceGetsTheTablesThroughTheLoadingScreenBeforeHome)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string password = world.VeteranPassword("veteran");
+    ASSERT_FALSE(password.empty());
+    const std::string steps = TypedLogIn("veteran", password) + "wait LoadingScreen;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;"
+                                                                "wait HomeScreen;seen Sable;frames 30";
+    std::string bundle;
+    const std::string first = RunAccountWalk(world, "KORVA_LAUNCH_WALK", "", steps, &bundle);
+    ASSERT_NE(std::string::npos, first.find("SocialWalk done")) << first;
+    ExpectEveryStepMet(first, steps);
+    EXPECT_TRUE(LinesInOrder(first, {"LaunchScreen: the data tables are not current; the loading screen first",
+                                     "LoadingScreen: table cards", "LoadingScreen: done, data version"}))
+        << first;
+    EXPECT_EQ(std::string::npos, first.find("Cards: no template")) << first;
+    const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
+    for (const char* table : {"ProgressTable", "CardTable", "ItemTable", "SkillTable", "GameParams"})
+        EXPECT_NE(std::string::npos, requests.find(std::string("\"name\": \"") + table + "\"")) << table;
+
+    const std::string again = "tap Start;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;frames 30";
+    const std::string second = RunAccountWalkOn(world, "KORVA_LAUNCH_WALK", "", again, bundle);
+    ASSERT_NE(std::string::npos, second.find("SocialWalk done")) << second;
+    ExpectEveryStepMet(second, again);
+    EXPECT_EQ(std::string::npos, second.find("the loading screen first")) << second;
+    EXPECT_EQ(std::string::npos, second.find("LoadingScreen: open")) << second;
+    EXPECT_EQ(std::string::npos, second.find("Cards: no template")) << second;
+}
 
 // The log-in road's dialogs, each reached by taps in the playable world as
 // a player meets it: the account notice when the world's log-in answer

@@ -67,6 +67,8 @@ class FriendWorld:
         self.codes = protocol["Codes"]
         self.chat_key = protocol["Screens"]["FriendRequestKey"]
         self.protocol_lists = protocol["PlayerLists"]
+        # A listed player's challenge is a return match the server plays.
+        self.challenge_path = protocol["Paths"]["BattleRevenge"]
         self.lock = threading.Lock()
         self.path = os.path.join(state_folder or ".", "friends.json")
         self.player = str(scenario.get("player", ""))
@@ -229,10 +231,14 @@ class FriendWorld:
             record.setdefault(pl["Games"], wins + int(record.get(self.f["Losses"], 0) or 0))
             record.setdefault(pl["Kind"], "1")
             return record
+        def challenged(entry):
+            record = listed(entry)
+            record.setdefault(pl["BattleTarget"], self.challenge_path)
+            return record
         own = self.players.get(self.me, {self.f["Uid"]: self.me, self.f["Name"]: "", self.f["Level"]: 1})
         others = self.others() + [c for c in self.mine["candidates"]
                                   if self.find(self.mine["friends"], self.uid(c)) is None and self.uid(c) not in self.players]
-        return {pl["PlayerListMember"]: [listed(own)] + [listed(e) for e in others]}
+        return {pl["PlayerListMember"]: [listed(own)] + [challenged(e) for e in others]}
 
     def on_FriendSearch(self, form):
         name = self.value(form, self.fields["SearchName"])

@@ -1018,12 +1018,9 @@ public class CardScreensProbe : MonoBehaviour
             yield return StartCoroutine(Until(() => (menu = Shown<ItemListBuilder>()) != null && menu.rowContainer.transform.childCount > 0, 20));
             yield return null;
             yield return null;
-            // The list stands on the marked row; its centring records that
-            // row once a drag settles there, as a still drag would.
+            // The list stands on the marked row, and its centring has
+            // recorded that row without a drag.
             UIChildCentering centring = menu != null ? menu.rowContainer.GetComponent<UIChildCentering>() : null;
-            if (centring != null)
-                centring.Recentre();
-            yield return null;
             GameObject centred = centring != null ? centring.CentredObject() : null;
             Say("kit option menu: rows " + (menu != null ? menu.rowContainer.transform.childCount : 0) + " marked " + (menu != null ? menu.selectedValue : -1) +
                 " centred " + (centred != null ? centred.GetComponent<ItemListRow>().GetValue().ToString() : "none"));
@@ -1031,8 +1028,10 @@ public class CardScreensProbe : MonoBehaviour
             yield return null;
             ItemListRowButton tap = centred != null ? centred.GetComponentInChildren<ItemListRowButton>() : null;
             collection.SetStarFilter(0);
+            // The tap as the UI camera delivers it: its click message to the
+            // object hit, which the row's trigger passes on.
             if (tap != null)
-                tap.OnClick();
+                tap.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
             yield return null;
             Say("kit option menu chosen: closed " + (Shown<ItemListBuilder>() == null) + " filter " + collection.cardStarFilter);
             // The other two menu buttons open their menus; the gear and card

@@ -86,8 +86,9 @@ public class AccountsProbe : MonoBehaviour
         login.passwordInput.SetText("pw-secret-1");
         login.rememberBox.SetChecked(true);
         login.Login();
-        // An account with a role goes on to home, not to role creation.
-        yield return StartCoroutine(Until(() => Top() == "home"));
+        // An account with a role goes on towards home, not to role creation:
+        // on this device, which has no tables yet, through the loading screen.
+        yield return StartCoroutine(Until(() => Top() == "home" || Top() == "loading"));
         Say("logged in: top " + Top() + " saved " + SavedLogin.Exists() + " in the preferences " + PlayerPrefs.HasKey(ProtocolNames.Prefs.Account));
         yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded()));
         yield return StartCoroutine(BackToLaunch());

@@ -226,12 +226,14 @@ public class LaunchProbe : MonoBehaviour
         Say("registered: account file " + System.IO.File.Exists(AccountStore.FilePath()) + " in the preferences " +
             PlayerPrefs.HasKey(ProtocolNames.Prefs.SavedAccount) + " | top " + Top() + " overlay " + Overlay());
 
-        // A player with a role: the player's information, then home.
+        // A player with a role: the player's information, then home; on this
+        // device, which has no tables yet, the loading screen first.
         PlayerPrefs.SetString(ProtocolNames.Prefs.RoleCreated, ProtocolNames.Prefs.Marker);
         launch.OnScreenOpen(new ScreenOptions());
-        // The kit's home opens with its motion: the road's overlay is looked
-        // at once that has ended.
-        yield return StartCoroutine(Until(() => Top() == ProtocolNames.Screens.HomeScreen && ProbeSteps.TransitionEnded()));
+        // The screen opens with its motion: the road's overlay is looked at
+        // once that has ended.
+        yield return StartCoroutine(Until(() => (Top() == ProtocolNames.Screens.HomeScreen || Top() == ProtocolNames.Launch.TablesScreen) &&
+                                                ProbeSteps.TransitionEnded()));
         // (The quit-or-retry dialog itself, its question and its choices,
         // is probed on the kit's dialog by KitScreensProbe.)
         Say("role exists: top " + Top() + " overlay " + Overlay() + " quit dialog " + launch.ShowQuitDialog());

@@ -40,9 +40,21 @@ public static class LoginContinuation
         Debug.Log(L.PlayerInfoLine + (answer != null ? answer.GetCode() : -1));
         ScreenStack.Instance().ShowTopOnly(null);
         if (answer != null && answer.IsSuccess())
-            ScreenStack.Instance().OpenWithCallback(L.HomeScreen, null);
+            OpenGame();
         else
             DebugConsole.Log(L.PlayerInfoFailedLine);
+    }
+
+    // Where a known player's log-in goes: home, through the loading screen
+    // first (as a new role goes) when a table is missing on this device or
+    // older than the server's, so that a player on any device meets the same
+    // cards, equipment and skills.
+    public static void OpenGame()
+    {
+        bool current = LoadingScreen.TablesCurrent();
+        if (!current)
+            Debug.Log(L.TablesFirstLine);
+        ScreenStack.Instance().OpenWithCallback(current ? L.HomeScreen : L.TablesScreen, null);
     }
 
     // The watch step; true once it has seen the account answered (the

@@ -84,6 +84,16 @@ public class LoadingScreen : MonoBehaviour
             tableState = Done;
     }
 
+    // Whether the five tables are all loaded and the stored data version is
+    // the server's: the loading screen would download none of them.
+    public static bool TablesCurrent()
+    {
+        GameConfig config = GameConfig.Instance;
+        return config.serverContentVersion == config.acceptedContentVersion && SharedInstance<ProgressTable>.Instance().IsLoaded() &&
+               DataTable.Instance().IsLoaded() && ItemTemplateTable.Instance().IsLoaded() && SharedInstance<SkillTable>.Instance().IsLoaded() &&
+               SharedInstance<GameParams>.Instance().IsLoaded();
+    }
+
     void RefreshTable(DataTableBase table, bool force, string line)
     {
         if (!force && table.IsLoaded())

@@ -206,7 +206,12 @@ public class LoginScreen : MonoBehaviour
         Debug.Log(A.PlayerInfoLine + (response != null ? response.GetCode() : -1));
         ScreenStack.Instance().ShowTopOnly(owner);
         if (response != null && response.IsSuccess())
-            ScreenStack.Instance().OpenWithCallback(newPlayer ? ProtocolNames.Launch.RoleScreen : ProtocolNames.Launch.HomeScreen, null);
+        {
+            if (newPlayer)
+                ScreenStack.Instance().OpenWithCallback(ProtocolNames.Launch.RoleScreen, null);
+            else
+                LoginContinuation.OpenGame();
+        }
     }
 
     public static string Scramble(string text, byte[] key)

@@ -1,3 +1,4 @@
+using System.Collections;
 using System.Collections.Generic;
 using System.Globalization;
 using KorvaEngine;
@@ -54,10 +55,35 @@ public class ItemListBuilder : PopupBase
         }
     }
 
+    // The list's centring records its row when it is enabled, which for a
+    // menu opened active was before it had rows: it records the row at the
+    // mark once the list has taken its place (the next frame, when the
+    // scroll area has its panel), so the marked row takes a tap without a
+    // drag first.
     public void Show(OptionSelectedCallback callback)
     {
         selectionCallback = callback;
         gameObject.SetActive(true);
+        StartCoroutine(RecordMarkedRow());
+    }
+
+    IEnumerator RecordMarkedRow()
+    {
+        yield return null;
+        UIChildCentering centring = Centring();
+        if (centring != null && centring.enabled)
+            centring.Recentre();
+    }
+
+    // The current-row component: on the object that holds the row container,
+    // or on the container itself.
+    public UIChildCentering Centring()
+    {
+        if (rowContainer == null)
+            return null;
+        Transform container = rowContainer.transform;
+        UIChildCentering centring = container.parent != null ? container.parent.GetComponent<UIChildCentering>() : null;
+        return centring != null ? centring : container.GetComponent<UIChildCentering>();
     }
 
     public void EnablePressTarget()

@@ -263,6 +263,10 @@ public class SpotDetail : MonoBehaviour
         return holders != null && holders.IsArray() && holders.Count() > 0 ? holders : null;
     }
 
+    // The spot's reward preview, the feature's screen of every card its
+    // spots give.
+    public void OnPreviewClick() { ScreenStack.Instance().Open(R.SpotPreviewPath); }
+
     public void OnHoldersClick()
     {
         JsonData holders = Holders();

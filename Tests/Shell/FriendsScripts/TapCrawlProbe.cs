@@ -1,0 +1,343 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Text;
+using KorvaEngine;
+using static ProbeSteps;
+
+// A crawler of the game's screens by taps in the playable world. With
+// KORVA_CRAWL_PLAYER ("account password role") the player logs in, creates
+// its role, gets the tables and opens home; then, depth first, every widget
+// that is the top hit at its own centre on the notice slot, the front popup
+// or the top screen is tapped by a finger (the press and the release fed
+// into the UI camera's own touch handling). A tap that opens a screen or a
+// popup is followed into it and then undone (the popup closed, the screen
+// left by the stack's back); a tap that changes nothing on the screen (its
+// stack, its popups, its shown texts, where its touch areas lie) is a dead
+// tap. The buttons that leave a front (its back, close and answer buttons)
+// are tapped last. At most
+// KORVA_CRAWL_TAPS taps (300 by default) and KORVA_CRAWL_DEPTH levels (6).
+// It logs "TapCrawl at <front> depth <d> widgets <n>" as it enters a front,
+// then "TapCrawl reached <n> [<screen>]...", "TapCrawl taps <t> dead <d>
+// exceptions <e>", one "TapCrawl dead <where> <widget>" a dead tap and one
+// "TapCrawl exception <message>" an exception, then "TapCrawl done".
+public class TapCrawlProbe : MonoBehaviour
+{
+    static void Log(string line) { Console.WriteLine("TapCrawl " + line); }
+
+    static bool s_Crawling;
+    int m_Budget = 300;
+    int m_Depth = 6;
+    int m_Taps;
+    string m_Scene;
+    readonly HashSet<string> m_Tried = new HashSet<string>();
+    readonly SortedDictionary<string, int> m_Reached = new SortedDictionary<string, int>();
+    readonly List<string> m_Dead = new List<string>();
+    static readonly List<string> s_Exceptions = new List<string>();
+
+    void Start()
+    {
+        string[] player = (Environment.GetEnvironmentVariable("KORVA_CRAWL_PLAYER") ?? "").Split(' ');
+        if (s_Crawling)
+        {
+            Destroy(gameObject);
+            return;
+        }
+        if (player.Length != 3)
+        {
+            Log("needs KORVA_CRAWL_PLAYER=\"account password role\"");
+            Application.Quit();
+            return;
+        }
+        int n;
+        if (int.TryParse(Environment.GetEnvironmentVariable("KORVA_CRAWL_TAPS") ?? "", out n) && n > 0)
+            m_Budget = n;
+        if (int.TryParse(Environment.GetEnvironmentVariable("KORVA_CRAWL_DEPTH") ?? "", out n) && n > 0)
+            m_Depth = n;
+        s_Crawling = true;
+        DontDestroyOnLoad(gameObject);
+        Application.RegisterLogCallback(OnLog);
+        StartCoroutine(Run(player[0], player[1], player[2]));
+    }
+
+    static void OnLog(string condition, string stackTrace, LogType type)
+    {
+        if (type == LogType.Exception)
+            s_Exceptions.Add(condition);
+    }
+
+    void Update() { Pace(); }
+
+    IEnumerator Run(string account, string password, string role)
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        PlatformResult login = null;
+        PlatformClient.LoginFlow(account, password, "", r => login = r);
+        yield return StartCoroutine(Until(() => login != null));
+        bool made = false;
+        MultipartForm form = new MultipartForm();
+        form.AddField(ProtocolNames.Role.NameField, role);
+        HttpRequester.Instance().Send(ProtocolNames.Paths.RoleCreate, form, a => made = true);
+        yield return StartCoroutine(Until(() => made));
+        bool cards = false, items = false, skills = false;
+        DataTable.Instance().Download(a => cards = true);
+        ItemTemplateTable.Instance().Download(a => items = true);
+        SharedInstance<SkillTable>.Instance().Download(a => skills = true);
+        yield return StartCoroutine(Until(() => cards && items && skills));
+        ScreenStack.Instance().Open(ProtocolNames.Screens.HomeScreen);
+        HomeScreen home = null;
+        yield return StartCoroutine(Until(() => (home = Top<HomeScreen>()) != null && home.LoadDone));
+        yield return StartCoroutine(Settle(30));
+        CloseFront(0);
+        yield return StartCoroutine(Settle(30));
+        m_Scene = Application.loadedLevelName;
+        Reach();
+        // A crawl ends where a tap closed the front it stood on (a popup's
+        // own button); the crawl goes on from where that left the player
+        // while it still finds widgets it has not tapped.
+        for (int round = 0; round < 20 && m_Taps < m_Budget; ++round)
+        {
+            int before = m_Tried.Count;
+            yield return StartCoroutine(Crawl(0));
+            if (m_Tried.Count == before)
+                break;
+        }
+        StringBuilder reached = new StringBuilder();
+        foreach (string name in m_Reached.Keys)
+            reached.Append('[').Append(name).Append(']');
+        Log("reached " + m_Reached.Count + " " + reached);
+        Log("taps " + m_Taps + " dead " + m_Dead.Count + " exceptions " + s_Exceptions.Count);
+        foreach (string dead in m_Dead)
+            Log("dead " + dead);
+        foreach (string e in s_Exceptions)
+            Log("exception " + e);
+        Log("done");
+        Application.Quit();
+    }
+
+    // What the player sees: the front popup's or the notice's name, else
+    // the top screen's.
+    static string Front()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.noticeObject != null && stack.noticeObject.activeInHierarchy)
+            return stack.noticeObject.name;
+        if (stack.popupQueue.Count > 0 && stack.popupQueue.Peek() != null)
+            return stack.popupQueue.Peek().name;
+        return stack.Top() != null ? stack.Top().name : "none";
+    }
+
+    static IEnumerable<GameObject> Fronts()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.noticeObject != null)
+            yield return stack.noticeObject;
+        if (stack.popupQueue.Count > 0 && stack.popupQueue.Peek() != null)
+            yield return stack.popupQueue.Peek();
+        if (stack.Top() != null)
+            yield return stack.Top();
+    }
+
+    void Reach()
+    {
+        string name = Front();
+        int seen;
+        m_Reached.TryGetValue(name, out seen);
+        m_Reached[name] = seen + 1;
+    }
+
+    // Where the crawl stands: the stack's screens, the popups and the notice.
+    static string State()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        return Stack() + "|" + stack.popupQueue.Count + "|" + (stack.noticeObject != null ? stack.noticeObject.name : "");
+    }
+
+    // What the screen shows: the state, every shown text of the fronts and
+    // where their touch areas lie (a panel that slides in moves them).
+    static string Looks()
+    {
+        StringBuilder b = new StringBuilder(State());
+        Camera camera = UiCamera();
+        foreach (GameObject front in Fronts())
+        {
+            b.Append('|').Append(ActiveTexts(front));
+            if (camera != null)
+                foreach (BoxCollider box in front.GetComponentsInChildren<BoxCollider>())
+                    if (box.enabled && box.gameObject.activeInHierarchy)
+                    {
+                        Vector3 p = camera.WorldToScreenPoint(box.transform.TransformPoint(box.center));
+                        b.Append(' ').Append(N(p.x)).Append(',').Append(N(p.y));
+                    }
+        }
+        return b.ToString();
+    }
+
+    static string PathOf(Transform t, Transform root)
+    {
+        string path = t.name;
+        for (Transform up = t.parent; up != null && up != root.parent; up = up.parent)
+            path = up.name + "/" + path;
+        return path;
+    }
+
+    // The widgets the player can tap now: the active colliders of the fronts
+    // that the ray at their own centre reaches first.
+    static List<Transform> Tappable()
+    {
+        List<Transform> found = new List<Transform>();
+        Camera camera = UiCamera();
+        if (camera == null)
+            return found;
+        foreach (GameObject front in Fronts())
+            foreach (BoxCollider box in front.GetComponentsInChildren<BoxCollider>())
+            {
+                if (!box.enabled || !box.gameObject.activeInHierarchy)
+                    continue;
+                Vector3 p = camera.WorldToScreenPoint(box.transform.TransformPoint(box.center));
+                if (p.x < 0 || p.y < 0 || p.x > Screen.width || p.y > Screen.height)
+                    continue;
+                RaycastHit hit;
+                if (UICamera.CastPointerRay(p, out hit) && hit.collider == box && !found.Contains(box.transform))
+                    found.Add(box.transform);
+            }
+        // The buttons that leave the front go last, so the rest of it is
+        // tapped before the crawl leaves it.
+        List<Transform> ordered = found.FindAll(t => !Leaves(t.name));
+        ordered.AddRange(found.FindAll(t => Leaves(t.name)));
+        return ordered;
+    }
+
+    static readonly string[] s_Leaving = { "Back", "Close", "OK", "No", "Cancel", "Yes", "Confirm", "LogOut" };
+
+    static bool Leaves(string name) { return Array.IndexOf(s_Leaving, name) >= 0; }
+
+    // A finger's press and release at the widget's centre, one a frame.
+    const int Finger = 9;
+    static readonly Queue<KeyValuePair<Vector2, TouchStage>> s_Touches = new Queue<KeyValuePair<Vector2, TouchStage>>();
+
+    static void FeedTouch()
+    {
+        if (s_Touches.Count == 0 || UICamera.activeUICamera == null)
+            return;
+        KeyValuePair<Vector2, TouchStage> touch = s_Touches.Dequeue();
+        UICamera.activeUICamera.ProcessTouch(Finger, touch.Key, touch.Value, 1);
+    }
+
+    static void Touch(Transform target)
+    {
+        BoxCollider box = target.GetComponent<BoxCollider>();
+        Vector3 p = UiCamera().WorldToScreenPoint(target.TransformPoint(box != null ? box.center : Vector3.zero));
+        UICamera.customInputHook = FeedTouch;
+        s_Touches.Enqueue(new KeyValuePair<Vector2, TouchStage>(new Vector2(p.x, p.y), TouchStage.Began));
+        s_Touches.Enqueue(new KeyValuePair<Vector2, TouchStage>(new Vector2(p.x, p.y), TouchStage.Ended));
+    }
+
+    IEnumerator AfterTap()
+    {
+        yield return StartCoroutine(Until(() => s_Touches.Count == 0, 5));
+        yield return StartCoroutine(Settle(90));
+        yield return StartCoroutine(Until(() => TransitionEnded(), 10));
+        yield return StartCoroutine(Settle(30));
+    }
+
+    // Closes the popups and the notice above the given count of popups.
+    static void CloseFront(int popups)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.noticeObject != null)
+        {
+            Destroy(stack.noticeObject);
+            stack.noticeObject = null;
+        }
+        for (int i = 0; i < 10 && stack.popupQueue.Count > popups; ++i)
+        {
+            GameObject front = stack.popupQueue.Peek();
+            PopupPanel panel = front != null ? front.GetComponentInChildren<PopupPanel>() : null;
+            if (panel != null)
+                panel.OnBackKey(false);
+            else
+                stack.ClosePopup(front);
+        }
+    }
+
+    // Back to the state before a tap: its popups closed, the screens above
+    // it left by the stack's back. False when that state is not met again.
+    IEnumerator Restore(string state, int screens, int popups, Action<bool> done)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        for (int i = 0; i < 6 && State() != state && Application.loadedLevelName == m_Scene; ++i)
+        {
+            if (stack.popupQueue.Count > popups || stack.noticeObject != null)
+                CloseFront(popups);
+            else if (stack.screens.Count > screens && stack.Top() != null)
+                stack.Back(stack.Top());
+            else
+                break;
+            yield return StartCoroutine(AfterTap());
+        }
+        done(State() == state);
+    }
+
+    IEnumerator Crawl(int depth)
+    {
+        string state = State();
+        int screens = ScreenStack.Instance().screens.Count, popups = ScreenStack.Instance().popupQueue.Count;
+        string where = Front();
+        List<Transform> widgets = Tappable();
+        Log("at " + where + " depth " + depth + " widgets " + widgets.Count);
+        for (int i = 0; i < widgets.Count && m_Taps < m_Budget; ++i)
+        {
+            Transform widget = widgets[i];
+            if (widget == null || !widget.gameObject.activeInHierarchy)
+                continue;
+            string key = where + " " + PathOf(widget, widget.root);
+            if (!m_Tried.Add(key))
+                continue;
+            string before = Looks();
+            ++m_Taps;
+            Touch(widget);
+            yield return StartCoroutine(AfterTap());
+            if (Application.loadedLevelName != m_Scene)
+            {
+                // A tap that leaves the game's scene (a log-out, a restart)
+                // ends the crawl here.
+                Log("left the scene by " + key);
+                m_Taps = m_Budget;
+                yield break;
+            }
+            string after = Looks();
+            if (after == before)
+            {
+                m_Dead.Add(key);
+                continue;
+            }
+            if (State() == state)
+                continue;
+            Reach();
+            ScreenStack now = ScreenStack.Instance();
+            if (now.screens.Count < screens || now.popupQueue.Count < popups)
+            {
+                // The tap closed the front this level stood on: the level
+                // above goes on from there.
+                yield break;
+            }
+            if (depth + 1 < m_Depth)
+                yield return StartCoroutine(Crawl(depth + 1));
+            bool back = false;
+            yield return StartCoroutine(Restore(state, screens, popups, b => back = b));
+            if (!back)
+            {
+                // The front this level stood on is gone (a popup that its
+                // own button closed): the level above goes on.
+                if (ScreenStack.Instance().screens.Count > screens || ScreenStack.Instance().popupQueue.Count > popups)
+                    Log("could not go back to " + where + " after " + key + " (now " + State() + ")");
+                yield break;
+            }
+            // The widgets of this state again: what the tap opened and
+            // closed may have rebuilt them.
+            widgets = Tappable();
+            i = -1;
+        }
+    }
+}
