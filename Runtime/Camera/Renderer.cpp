@@ -316,7 +316,7 @@ void Renderer::ProcessPendingSceneUpdates()
     std::vector<int32_t> deferred;
     deferred.swap(s_NextFrameQueue);
     for (int32_t id : deferred)
-        if (Renderer* r = dynamic_korva_cast<Renderer>(PPtr<Object>(id).Get()))
+        if (Renderer* r = CastToClass<Renderer>(PPtr<Object>(id).Get()))
             r->QueueSceneUpdate(true);
     while (Renderer* r = s_Pending.nextOfHead)
     {
