@@ -214,7 +214,7 @@ void Renderer::Reset()
 void Renderer::CheckConsistency()
 {
     Super::CheckConsistency();
-    FixSubsetIndices();
+    SyncSubsetIndices();
 }
 
 void Renderer::PostLoad(int mode)
@@ -491,7 +491,7 @@ void Renderer::SetMaterialCount(int count)
     if (count == int(m_Materials.size()))
         return;
     m_Materials.resize(size_t(count));
-    FixSubsetIndices();
+    SyncSubsetIndices();
     BoundsChanged();
 }
 
@@ -505,7 +505,7 @@ void Renderer::SetMaterialID(PPtr<Material> material, int index)
     m_Materials[size_t(index)] = material;
 }
 
-void Renderer::FixSubsetIndices()
+void Renderer::SyncSubsetIndices()
 {
     if (m_SubsetIndices.empty() || m_SubsetIndices.size() == m_Materials.size())
         return;

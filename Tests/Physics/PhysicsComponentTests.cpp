@@ -2446,7 +2446,7 @@ TEST_F(PhysicsComponents, WheelSettingsAndQueries)
     EXPECT_EQ(nullptr, orphan.GetShape());
     orphan.SetSteerAngle(30);
     EXPECT_EQ(0.0f, orphan.GetSteerAngle());
-    EXPECT_EQ(0.0f, orphan.GetRPM());
+    EXPECT_EQ(0.0f, orphan.GetRpm());
     EXPECT_FALSE(orphan.IsGrounded());
 
     Korva::GameObject& car = Make("Car", Vector3f(0, 5, 0));
@@ -2467,7 +2467,7 @@ TEST_F(PhysicsComponents, WheelSettingsAndQueries)
     wheel.SetSteerAngle(30);
     EXPECT_NEAR(30.0f, wheel.GetSteerAngle(), 1e-4f);
     wheel.GetShape()->SetAxleSpeed(2 * 3.1415927f);
-    EXPECT_NEAR(60.0f, wheel.GetRPM(), 1e-4f);
+    EXPECT_NEAR(60.0f, wheel.GetRpm(), 1e-4f);
     WheelFrictionCurve bad = wheel.GetForwardFriction();
     EXPECT_EQ(20000.0f, bad.extremumValue);
     DestroyObjectChecked(&body, false);
@@ -2515,14 +2515,14 @@ TEST_F(PhysicsComponents, WheelsCarryAndDriveABody)
         w->SetMotorTorque(400);
     Steps(100);
     EXPECT_GT(T(car).GetPosition().z, 0.5f);
-    EXPECT_GT(wheels[0]->GetRPM(), 0.0f);
+    EXPECT_GT(wheels[0]->GetRpm(), 0.0f);
     for (WheelCollider* w : wheels)
     {
         w->SetMotorTorque(0);
         w->SetBrakeTorque(100000);
     }
     Steps(100);
-    EXPECT_EQ(0.0f, wheels[0]->GetRPM());
+    EXPECT_EQ(0.0f, wheels[0]->GetRpm());
     EXPECT_NEAR(0.0f, body.GetVelocity().z, 0.5f);
 }
 
