@@ -310,7 +310,7 @@ bool GfxDeviceExists()
 
 uint32_t CursorTextureDeviceID(Object* object)
 {
-    Texture* texture = dynamic_korva_cast<Texture>(object);
+    Texture* texture = CastToClass<Texture>(object);
     return texture ? texture->GetTextureID() : 0;
 }
 
@@ -457,7 +457,7 @@ void InstallShellHooks()
     // Materials resolve their saved texture references to texture objects.
     SavedTextureServices savedTextures;
     savedTextures.fromInstanceID = [](int32_t id) -> Texture*
-    { return dynamic_korva_cast<Texture>(ObjectFromInstanceID(id)); };
+    { return CastToClass<Texture>(ObjectFromInstanceID(id)); };
     savedTextures.toInstanceID = [](Texture* texture) { return texture->GetInstanceID(); };
     SetSavedTextureServices(savedTextures);
 }

@@ -170,7 +170,7 @@ void ConnectionDelegate::DidReceiveData(URLConnection& connection, const uint8_t
     std::memcpy(data + size, bytes, n);
     size += (uint32_t)n;
     eta = WWW::EstimateSecondsRemaining(size, estimated_size, startTime);
-    WWW::FeedWebStream(*www, false);
+    WWW::FeedStream(*www, false);
     if (aborted)
         connection.Cancel();
 }
@@ -185,7 +185,7 @@ void ConnectionDelegate::DidFinishLoading(URLConnection&)
 {
     finished = true;
     if (www)
-        WWW::FeedWebStream(*www, true);
+        WWW::FeedStream(*www, true);
 }
 
 void ConnectionDelegate::DidFailWithError(URLConnection&, const std::string& text)
@@ -193,7 +193,7 @@ void ConnectionDelegate::DidFailWithError(URLConnection&, const std::string& tex
     SetError(text);
     finished = true;
     if (www)
-        WWW::FeedWebStream(*www, true);
+        WWW::FeedStream(*www, true);
 }
 
 iPhoneWWW::iPhoneWWW(const char* url, const uint8_t* body, int bodyLength, const WWWHeaders& headers, bool cached,

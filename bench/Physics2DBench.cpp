@@ -74,7 +74,7 @@ struct EngineScene
     ~EngineScene()
     {
         for (int32_t id : objects)
-            if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id)))
+            if (Korva::GameObject* go = CastToClass<Korva::GameObject>(FindObjectLocked(id)))
                 DestroyObjectChecked(go, false);
     }
     Korva::GameObject& Make(const Vector3f& position)

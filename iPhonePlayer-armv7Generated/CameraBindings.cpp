@@ -345,7 +345,7 @@ ScriptingArrayPtr Camera_get_allCameras()
         const RenderManager& manager = GetRenderManager();
         for (const std::vector<int32_t>* list : {&manager.GetOnscreenCameras(), &manager.GetOffscreenCameras()})
             for (int32_t id : *list)
-                if (Camera* camera = dynamic_korva_cast<Camera>(ObjectFromInstanceID(id)))
+                if (Camera* camera = CastToClass<Camera>(ObjectFromInstanceID(id)))
                     cameras.push_back(camera);
     }
     ScriptingArrayPtr array = CreateScriptingArray(GetMonoManager().GetCommonClasses().camera, cameras.size());

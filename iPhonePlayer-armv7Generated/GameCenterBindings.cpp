@@ -331,7 +331,7 @@ MonoBoolean GameCenterPlatform_Internal_Underage()
 ScriptingObjectPtr GameCenterPlatform_Internal_UserImage()
 {
     static int32_t s_ImageID = 0;
-    Texture2D* texture = s_ImageID ? dynamic_korva_cast<Texture2D>(ObjectFromInstanceID(s_ImageID)) : nullptr;
+    Texture2D* texture = s_ImageID ? CastToClass<Texture2D>(ObjectFromInstanceID(s_ImageID)) : nullptr;
     if (!texture)
     {
         texture = static_cast<Texture2D*>(

@@ -64,7 +64,7 @@ MeshFilter& SelfFilter(ScriptingObjectPtr self)
 // null, so they never reach the combiner as meshes.
 Mesh* MeshOfInstanceID(int instanceID)
 {
-    return instanceID == 0 ? nullptr : dynamic_korva_cast<Mesh>(ObjectFromInstanceID(instanceID));
+    return instanceID == 0 ? nullptr : CastToClass<Mesh>(ObjectFromInstanceID(instanceID));
 }
 
 // The access rule: true when scripts may touch the mesh's data, else the

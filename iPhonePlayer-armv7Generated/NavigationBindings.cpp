@@ -366,7 +366,7 @@ ScriptingObjectPtr OffMeshLinkData_GetOffMeshLinkInternal(void*, int32_t instanc
 {
     if (instanceID == 0)
         return nullptr;
-    return NavWrapper(dynamic_korva_cast<OffMeshLink>(ObjectFromInstanceID(instanceID)));
+    return NavWrapper(CastToClass<OffMeshLink>(ObjectFromInstanceID(instanceID)));
 }
 
 // ---- NavMesh -------------------------------------------------------------------
@@ -513,7 +513,7 @@ void OffMeshLink_set_autoUpdatePositions(ScriptingObjectPtr self, MonoBoolean va
 }
 Transform* NavLinkEnd(int32_t id)
 {
-    return dynamic_korva_cast<Transform>(ObjectFromInstanceID(id));
+    return CastToClass<Transform>(ObjectFromInstanceID(id));
 }
 ScriptingObjectPtr OffMeshLink_get_startTransform(ScriptingObjectPtr self)
 {

@@ -261,7 +261,7 @@ std::string NetBindTypeName(MonoType* type)
 }
 
 // 1 found (with the method), 0 no method of that name, -1 an error (logged).
-int NetBindFindRPCMethod(Korva::Component& component, const char* name, MonoMethod*& method)
+int FindRPCMethod(Korva::Component& component, const char* name, MonoMethod*& method)
 {
     method = nullptr;
     if (!component.IsDerivedFrom(kNetBindMonoBehaviourClassID))
@@ -413,7 +413,7 @@ bool NetBindCheckArguments(MonoMethod* method, MonoArray* arguments, NetKit::Bit
     return true;
 }
 
-bool NetBindPackArguments(Korva::GameObject& gameObject, const char* name, NetKit::BitStream& stream, void* arguments,
+bool PackRPCArguments(Korva::GameObject& gameObject, const char* name, NetKit::BitStream& stream, void* arguments,
                           NetworkView& view)
 {
     NetBindCheckLayouts();
@@ -424,7 +424,7 @@ bool NetBindPackArguments(Korva::GameObject& gameObject, const char* name, NetKi
         if (!component || !component->IsDerivedFrom(kNetBindMonoBehaviourClassID))
             continue;
         MonoMethod* method = nullptr;
-        const int result = NetBindFindRPCMethod(*component, name, method);
+        const int result = FindRPCMethod(*component, name, method);
         if (result == 0)
             continue;
         if (result < 0)
@@ -562,7 +562,7 @@ bool NetBindUnpackAndInvoke(MonoBehaviour& script, MonoMethod* method, NetKit::B
     return ok;
 }
 
-void NetBindInvoke(Korva::GameObject& gameObject, const char* name, NetKit::BitStream& stream,
+void InvokeRPC(Korva::GameObject& gameObject, const char* name, NetKit::BitStream& stream,
                    const NetworkMessageInfo& info, NetworkView&)
 {
     if (!mono_thread_current())
@@ -578,7 +578,7 @@ void NetBindInvoke(Korva::GameObject& gameObject, const char* name, NetKit::BitS
         if (!component || !component->IsDerivedFrom(kNetBindMonoBehaviourClassID))
             continue;
         MonoMethod* method = nullptr;
-        const int result = NetBindFindRPCMethod(*component, name, method);
+        const int result = FindRPCMethod(*component, name, method);
         if (result == 0)
             continue;
         if (result < 0)
@@ -1210,8 +1210,8 @@ void RegisterNetworkInternalCalls()
 {
     NetworkViewScriptHooks& hooks = GetNetworkViewScriptHooks();
     hooks.isScript = &NetBindIsScript;
-    hooks.packArguments = &NetBindPackArguments;
-    hooks.invoke = &NetBindInvoke;
+    hooks.packArguments = &PackRPCArguments;
+    hooks.invoke = &InvokeRPC;
     hooks.serializeScript = &NetBindSerializeScript;
     hooks.networkInstantiated = &NetBindNetworkInstantiated;
     hooks.destroyObject = &NetBindDestroyObject;

@@ -54,7 +54,7 @@ ScriptingObjectPtr ParticleSystem_InstanceIDToCollider(int instanceID)
         return nullptr;
     // Only a live collider answers: the managed result is typed Collider.
     Object* object = ObjectFromInstanceID(instanceID);
-    Collider* collider = object ? dynamic_korva_cast<Collider>(object) : nullptr;
+    Collider* collider = object ? CastToClass<Collider>(object) : nullptr;
     return collider ? GetOrCreateManagedWrapper(collider) : nullptr;
 }
 

@@ -689,7 +689,7 @@ void RaycastHit_INTERNAL_CALL_CalculateRaycastTexCoord(Vector2f* out, ScriptingO
 // one is the stored reference as it stands.
 PhysicMaterial* MaterialOfInstanceID(int32_t instanceID)
 {
-    return dynamic_korva_cast<PhysicMaterial>(ObjectFromInstanceID(instanceID));
+    return CastToClass<PhysicMaterial>(ObjectFromInstanceID(instanceID));
 }
 
 ScriptingObjectPtr Collider_get_material(ScriptingObjectPtr self)

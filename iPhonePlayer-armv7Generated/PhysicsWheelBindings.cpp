@@ -103,7 +103,7 @@ MonoBoolean WheelCollider_get_isGrounded(ScriptingObjectPtr self)
 
 float WheelCollider_get_rpm(ScriptingObjectPtr self)
 {
-    return WheelSelf(self).GetRPM();
+    return WheelSelf(self).GetRpm();
 }
 
 MonoBoolean WheelCollider_GetGroundHit(ScriptingObjectPtr self, void* hit)

@@ -26,7 +26,7 @@ namespace
 // texture), which the procedural calls refuse like a destroyed one.
 ProceduralMaterial& ProcSelf(ScriptingObjectPtr self)
 {
-    ProceduralMaterial* material = dynamic_korva_cast<ProceduralMaterial>(
+    ProceduralMaterial* material = CastToClass<ProceduralMaterial>(
         static_cast<Object*>(ScriptingObjectToObjectOrThrow(self, ProceduralMaterial::GetClassIDStatic())));
     if (!material)
         RaiseNullObjectException(self);
@@ -35,7 +35,7 @@ ProceduralMaterial& ProcSelf(ScriptingObjectPtr self)
 
 ProceduralTexture& ProcTextureSelf(ScriptingObjectPtr self)
 {
-    ProceduralTexture* texture = dynamic_korva_cast<ProceduralTexture>(
+    ProceduralTexture* texture = CastToClass<ProceduralTexture>(
         static_cast<Object*>(ScriptingObjectToObjectOrThrow(self, ProceduralTexture::GetClassIDStatic())));
     if (!texture)
         RaiseNullObjectException(self);

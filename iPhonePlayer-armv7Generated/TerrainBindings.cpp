@@ -617,7 +617,7 @@ ScriptingObjectPtr TerrainManagedComponent(TerrainInstance* instance)
     if (!go || !terrainClass)
         return nullptr;
     for (int i = 0; i < go->GetComponentCount(); ++i)
-        if (MonoBehaviour* b = dynamic_korva_cast<MonoBehaviour>(go->GetComponentPtrAtIndex(i)))
+        if (MonoBehaviour* b = CastToClass<MonoBehaviour>(go->GetComponentPtrAtIndex(i)))
             if (ScriptingObjectPtr managed = b->GetInstance())
                 if (IsScriptingSubclassOf(GetManagedObjectClass(managed), terrainClass))
                     return managed;

@@ -1054,7 +1054,7 @@ void WriteBlended(const LegacyBoundCurve& bound, AnimationState* const* states, 
         for (int j = 0; j < count; ++j)
             if (void* c = k < states[j]->GetCurveCount() ? states[j]->GetCurves()[k] : nullptr)
             {
-                Vector3f v = static_cast<AnimationCurveVec3*>(c)->EvaluateClamped(states[j]->GetWrappedTime());
+                Vector3f v = static_cast<Vector3Curve*>(c)->EvaluateClamped(states[j]->GetWrappedTime());
                 sum = Vector3f(sum.x + v.x * weights[j], sum.y + v.y * weights[j], sum.z + v.z * weights[j]);
             }
         *static_cast<Vector3f*>(bound.targetAddress) = sum;
@@ -1172,7 +1172,7 @@ void Animation::BlendAdditiveStates()
             for (AnimationState* s : additive)
                 if (void* c = k < s->GetCurveCount() ? s->GetCurves()[k] : nullptr)
                 {
-                    auto* curve = static_cast<AnimationCurveVec3*>(c);
+                    auto* curve = static_cast<Vector3Curve*>(c);
                     Vector3f value = curve->EvaluateClamped(s->GetWrappedTime());
                     Vector3f first = curve->GetKey(0).value;
                     float w = std::min(s->GetWeight(), 1.0f);

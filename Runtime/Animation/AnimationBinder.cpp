@@ -34,14 +34,14 @@ Object* FindBindingComponent(Korva::GameObject& go, int classID, int32_t scriptI
 {
     if (classID != 114)
         return go.FindComponentDerivedFrom(classID);
-    MonoScript* wanted = dynamic_korva_cast<MonoScript>(ObjectFromInstanceID(scriptInstanceID));
+    MonoScript* wanted = CastToClass<MonoScript>(ObjectFromInstanceID(scriptInstanceID));
     if (!wanted || !wanted->GetClass())
         return nullptr;
     for (int i = 0; i < go.GetComponentCount(); ++i)
     {
         if (go.GetComponentClassIDAtIndex(i) != 114)
             continue;
-        auto* behaviour = dynamic_korva_cast<MonoBehaviour>(go.GetComponentPtrAtIndex(i));
+        auto* behaviour = CastToClass<MonoBehaviour>(go.GetComponentPtrAtIndex(i));
         MonoScript* script = behaviour ? behaviour->GetScript() : nullptr;
         ScriptingClassPtr klass = script ? script->GetClass() : nullptr;
         if (klass && (klass == wanted->GetClass() || IsScriptingSubclassOf(klass, wanted->GetClass())))
@@ -227,7 +227,7 @@ bool AnimationBinder::BindAttribute(int classID, Object& target, const std::stri
         fieldAddress = reinterpret_cast<char*>(&target) + node->m_ByteOffset;
     else if (classID == 114)
     {
-        auto* behaviour = dynamic_korva_cast<MonoBehaviour>(&target);
+        auto* behaviour = CastToClass<MonoBehaviour>(&target);
         ScriptingObjectPtr instance = behaviour ? behaviour->GetInstance() : nullptr;
         if (!instance || !node->m_DirectPtr)
             return false;
@@ -326,7 +326,7 @@ bool SetBoundCurveValue(const LegacyBoundCurve& bound, float value)
     case kBindMaterialVector:
     case kBindMaterialScaleOffset:
     {
-        auto* renderer = dynamic_korva_cast<Renderer>(bound.targetObject);
+        auto* renderer = CastToClass<Renderer>(bound.targetObject);
         intptr_t index = reinterpret_cast<intptr_t>(bound.targetAddress);
         if (!renderer || index < 0 || index >= renderer->GetMaterialCount())
             return false;

@@ -51,7 +51,7 @@ struct RotationCurveRecord
 
 struct Vector3CurveRecord
 {
-    AnimationCurveVec3 curve;
+    Vector3Curve curve;
     std::string path;
     uint32_t hash = 0;
     static const char* GetTypeString() { return "Vector3Curve"; }

@@ -53,7 +53,7 @@ bool FireAnimationEvent(AnimationEvent& stored, AnimationState* state, Korva::Co
     {
         if (go->GetComponentClassIDAtIndex(i) != 114)
             continue;
-        auto* behaviour = dynamic_korva_cast<MonoBehaviour>(go->GetComponentPtrAtIndex(i));
+        auto* behaviour = CastToClass<MonoBehaviour>(go->GetComponentPtrAtIndex(i));
         if (!behaviour || !behaviour->GetInstance() || !haveManager)
             continue;
         ScriptingMethodHandle* method = behaviour->FindMethod(event.functionName.c_str());

@@ -25,12 +25,12 @@ class AnimationStateNetworkProvider final : public IAnimationStateNetworkProvide
 public:
     int GetStateCount(Object& object) override
     {
-        auto* animation = dynamic_korva_cast<Animation>(&object);
+        auto* animation = CastToClass<Animation>(&object);
         return animation ? animation->GetStateCount() : 0;
     }
     void GetStates(Object& object, NetworkedAnimationState* records, int count) override
     {
-        auto* animation = dynamic_korva_cast<Animation>(&object);
+        auto* animation = CastToClass<Animation>(&object);
         if (!animation)
             return;
         for (int i = 0; i < count; ++i)
@@ -45,7 +45,7 @@ public:
     }
     void SetStates(Object& object, const NetworkedAnimationState* records, int count) override
     {
-        auto* animation = dynamic_korva_cast<Animation>(&object);
+        auto* animation = CastToClass<Animation>(&object);
         if (!animation)
             return;
         for (int i = 0; i < count; ++i)

@@ -461,7 +461,7 @@ bool AnimationState::ShouldMixTransform(Transform& transform) const
     {
         if (entry.second)
         {
-            auto* mix = dynamic_korva_cast<Transform>(ObjectFromInstanceID(entry.first));
+            auto* mix = CastToClass<Transform>(ObjectFromInstanceID(entry.first));
             if (mix && transform.IsChildOf(mix))
                 return true;
         }

@@ -80,7 +80,7 @@ Animator::~Animator()
     m_AvatarNode.Detach();
     m_ControllerNode.Detach();
     ClearCullingRenderers();
-    ReleaseSamplingSet();
+    ResetSamplingSet();
 }
 
 void Animator::InitializeClass()
@@ -367,10 +367,10 @@ void Animator::Unbind()
     m_Allocator.Release();
     m_AvatarNode.Detach();
     m_ControllerNode.Detach();
-    ReleaseSamplingSet();
+    ResetSamplingSet();
 }
 
-void Animator::ReleaseSamplingSet()
+void Animator::ResetSamplingSet()
 {
     // Every record of the sampling set lives in the chained allocator; only
     // the destruction callbacks of its bindings must go before the reset.

@@ -183,7 +183,7 @@ public:
     void Update(float deltaTime);
     bool SampleAnimationClip(AnimationClip& clip, float time);
     const kinvora::SkeletonPose* GetSkeletonPoseOutput() const;
-    void ReleaseSamplingSet();
+    void ResetSamplingSet();
 
     // Results of the last evaluation.
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }

@@ -1166,14 +1166,14 @@ bool Animator::SampleAnimationClip(AnimationClip& clip, float time)
 {
     if (!clip.IsAnimatorMotion())
         return false;
-    ReleaseSamplingSet();
+    ResetSamplingSet();
     Transform* own = AnimatorOwnTransform(*this);
     Avatar* avatar = m_Avatar.Get();
     AnimatorEvaluationSet& set = m_SamplingSet;
     memory::Allocator& allocator = m_SamplingAllocator;
     if (!own || !CreateAvatarState(avatar ? avatar->GetAsset() : nullptr, allocator, set))
     {
-        ReleaseSamplingSet();
+        ResetSamplingSet();
         return false;
     }
     const AvatarConstant& avatarConstant = *set.avatarConstant;
@@ -1224,7 +1224,7 @@ bool Animator::SampleAnimationClip(AnimationClip& clip, float time)
     set.ownAnimationSet = controller ? CreateAnimationSet(controller, clips, allocator) : nullptr;
     if (!set.ownAnimationSet || !CreateControllerState(*controller, *set.ownAnimationSet, allocator, set))
     {
-        ReleaseSamplingSet();
+        ResetSamplingSet();
         return false;
     }
 

@@ -87,13 +87,13 @@ class KinvoraAnimation final : public IAnimation
 public:
     const SkeletonPose* GetAvatarGlobalPose(Object& object) override
     {
-        Animator* animator = dynamic_korva_cast<Animator>(&object);
+        Animator* animator = CastToClass<Animator>(&object);
         return animator ? animator->GetSkeletonPoseOutput() : nullptr;
     }
 
     bool ComputeSkinMatrices(Object& object, const uint16_t* indices, int count, Matrix4x4f* output) override
     {
-        Animator* animator = dynamic_korva_cast<Animator>(&object);
+        Animator* animator = CastToClass<Animator>(&object);
         if (!animator)
             return false;
         if (const SkeletonPose* pose = animator->GetSkeletonPoseOutput())
@@ -141,7 +141,7 @@ public:
 
     bool MapBoneHashesToSkeleton(Object& object, const uint32_t* hashes, int count, uint16_t* indices) override
     {
-        Animator* animator = dynamic_korva_cast<Animator>(&object);
+        Animator* animator = CastToClass<Animator>(&object);
         if (!animator || animator->GetHasTransformHierarchy())
             return false;
         const AvatarConstant* constant = animator->GetAvatarConstant();

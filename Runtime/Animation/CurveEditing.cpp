@@ -303,7 +303,7 @@ template <class T> void CombineComponent(const AnimationCurve& curve, int c, Ani
 }
 } // namespace
 
-void CombineVector3CurveComponent(const AnimationCurve& curve, int component, AnimationCurveVec3& target)
+void CombineVector3CurveComponent(const AnimationCurve& curve, int component, Vector3Curve& target)
 {
     CombineComponent(curve, component, target);
 }

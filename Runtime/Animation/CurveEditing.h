@@ -45,7 +45,7 @@ template <class T> void RecalculateLoopSplineSlope(AnimationCurveTpl<T>& curve, 
 void EnsureQuaternionContinuity(AnimationCurveQuat& curve);
 void EnsureQuaternionLoopContinuity(AnimationCurveQuat& curve);
 // Component c of the vector or quaternion curve from a float curve.
-void CombineVector3CurveComponent(const AnimationCurve& curve, int component, AnimationCurveVec3& target);
+void CombineVector3CurveComponent(const AnimationCurve& curve, int component, Vector3Curve& target);
 void CombineQuaternionCurveComponent(const AnimationCurve& curve, int component, AnimationCurveQuat& target);
 // Appends to the target clip the range [min(a, b), max(a, b)] of every
 // rotation, position, scale and float curve of the source.

@@ -32,7 +32,7 @@ MonoBehaviour* GbScriptComponent(Korva::GameObject& go, int32_t scriptInstanceID
     {
         if (go.GetComponentClassIDAtIndex(i) != kGbScriptClass)
             continue;
-        auto* behaviour = dynamic_korva_cast<MonoBehaviour>(go.GetComponentPtrAtIndex(i));
+        auto* behaviour = CastToClass<MonoBehaviour>(go.GetComponentPtrAtIndex(i));
         if (behaviour && behaviour->GetScriptInstanceID() == scriptInstanceID)
             return behaviour;
     }
@@ -77,7 +77,7 @@ void* GbFieldAddress(const GenericBoundCurve& bound)
 {
     if (!bound.managedField)
         return bound.targetPtr;
-    auto* behaviour = dynamic_korva_cast<MonoBehaviour>(bound.targetObject);
+    auto* behaviour = CastToClass<MonoBehaviour>(bound.targetObject);
     ScriptingObjectPtr instance = behaviour ? behaviour->GetInstance() : nullptr;
     if (!instance)
         return nullptr;

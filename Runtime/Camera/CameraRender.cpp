@@ -436,12 +436,12 @@ void RestoreRenderState(const SavedRenderState& state)
 {
     if (!IsGfxDevice())
         return;
-    Camera* current = dynamic_korva_cast<Camera>(ObjectFromInstanceID(state.currentCamera));
+    Camera* current = CastToClass<Camera>(ObjectFromInstanceID(state.currentCamera));
     if (HasRenderManager())
         GetRenderManager().SetCurrentCamera(current);
     if (current)
         current->SetupRender(0);
-    RenderTexture::SetActive(dynamic_korva_cast<RenderTexture>(ObjectFromInstanceID(state.activeRenderTexture)), 0, -1,
+    RenderTexture::SetActive(CastToClass<RenderTexture>(ObjectFromInstanceID(state.activeRenderTexture)), 0, -1,
                              0);
     GfxDevice& device = GetGfxDevice();
     device.SetViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);

@@ -369,7 +369,7 @@ void RenderCameraFlares(Camera& camera)
 {
     Korva::GameObject* go = camera.GetGameObjectPtr();
     FlareLayer* layer =
-        go ? dynamic_korva_cast<FlareLayer>(go->FindComponentDerivedFrom(FlareLayer::GetClassIDStatic())) : nullptr;
+        go ? CastToClass<FlareLayer>(go->FindComponentDerivedFrom(FlareLayer::GetClassIDStatic())) : nullptr;
     if (layer && layer->GetEnabled() && layer->IsAddedToManager())
         GetFlareManager().RenderFlares();
 }
@@ -460,14 +460,14 @@ void LensFlare::RemoveFromManager()
 void FlareLayer::AddToManager()
 {
     Korva::GameObject* go = GetGameObjectPtr();
-    if (Camera* camera = go ? dynamic_korva_cast<Camera>(go->FindComponentDerivedFrom(Camera::GetClassIDStatic())) : nullptr)
+    if (Camera* camera = go ? CastToClass<Camera>(go->FindComponentDerivedFrom(Camera::GetClassIDStatic())) : nullptr)
         GetFlareManager().AddCamera(*camera);
 }
 
 void FlareLayer::RemoveFromManager()
 {
     Korva::GameObject* go = GetGameObjectPtr();
-    if (Camera* camera = go ? dynamic_korva_cast<Camera>(go->FindComponentDerivedFrom(Camera::GetClassIDStatic())) : nullptr)
+    if (Camera* camera = go ? CastToClass<Camera>(go->FindComponentDerivedFrom(Camera::GetClassIDStatic())) : nullptr)
         GetFlareManager().RemoveCamera(*camera);
 }
 

@@ -102,7 +102,7 @@ int BuildHaloVertices(const HaloEntry* entries, int count, const Matrix4x4f& wor
 
 HaloManager* GetHaloManager()
 {
-    return dynamic_korva_cast<HaloManager>(GetGameManagerOrNull(kHaloManager));
+    return CastToClass<HaloManager>(GetGameManagerOrNull(kHaloManager));
 }
 
 Material* FindOrMakeHiddenMaterial(const char* shaderName, int32_t& materialID)

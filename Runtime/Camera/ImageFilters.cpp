@@ -53,7 +53,7 @@ int MainTexID()
 // -1 when it is not found there.
 int ComponentIndex(Object* owner)
 {
-    Korva::Component* component = dynamic_korva_cast<Korva::Component>(owner);
+    Korva::Component* component = CastToClass<Korva::Component>(owner);
     Korva::GameObject* go = component ? component->GetGameObjectPtr() : nullptr;
     if (!go)
         return -1;
@@ -400,7 +400,7 @@ void GraphicsBlit(Texture* source, RenderTexture* dest, Material& material, int 
 
 Material* GetBlitCopyMaterial(bool logMissing)
 {
-    if (Material* material = dynamic_korva_cast<Material>(ObjectFromInstanceID(s_BlitCopyMaterial)))
+    if (Material* material = CastToClass<Material>(ObjectFromInstanceID(s_BlitCopyMaterial)))
         return material;
     ScriptMapper* mapper = GetScriptMapper();
     Shader* shader = mapper ? mapper->FindShader(kBlitCopyShaderName) : nullptr;
@@ -478,12 +478,12 @@ void InstallImageFilterServices()
     ScriptRenderServices& render = GetScriptRenderServices();
     render.addImageFilter = [](Object& camera, const ImageFilter& filter)
     {
-        if (Camera* c = dynamic_korva_cast<Camera>(&camera))
+        if (Camera* c = CastToClass<Camera>(&camera))
             c->AddImageFilter(filter);
     };
     render.removeImageFilter = [](Object& camera, const ImageFilter& filter)
     {
-        if (Camera* c = dynamic_korva_cast<Camera>(&camera))
+        if (Camera* c = CastToClass<Camera>(&camera))
             c->RemoveImageFilter(filter);
     };
 }

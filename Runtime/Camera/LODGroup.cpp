@@ -35,7 +35,7 @@ Transform* GroupTransform(const Korva::Component& component)
 
 Renderer* ResolveRenderer(int32_t instanceID)
 {
-    return dynamic_korva_cast<Renderer>(DereferenceRendererReference(instanceID));
+    return CastToClass<Renderer>(DereferenceRendererReference(instanceID));
 }
 } // namespace
 
@@ -44,7 +44,7 @@ LODGroupRendererServices& GetLODGroupRendererServices()
     static LODGroupRendererServices services = {
         [](Object* object, LODBoundingBox& box)
         {
-            Renderer* renderer = dynamic_korva_cast<Renderer>(object);
+            Renderer* renderer = CastToClass<Renderer>(object);
             if (!renderer)
                 return false;
             renderer->UpdateLocalAABB();

@@ -213,5 +213,5 @@ void LightProbes::SetCoefficients(const float* values, int count)
 LightProbes* GetLightProbes()
 {
     LightmapSettings* settings = GetLightmapSettings();
-    return settings ? dynamic_korva_cast<LightProbes>(settings->GetLightProbes()) : nullptr;
+    return settings ? CastToClass<LightProbes>(settings->GetLightProbes()) : nullptr;
 }

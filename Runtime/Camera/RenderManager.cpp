@@ -14,7 +14,7 @@ RenderManager* s_RenderManager = nullptr;
 
 Camera* Resolve(int32_t id)
 {
-    return dynamic_korva_cast<Camera>(ObjectFromInstanceID(id));
+    return CastToClass<Camera>(ObjectFromInstanceID(id));
 }
 
 void EraseAll(std::vector<int32_t>& list, int32_t id)

@@ -224,5 +224,5 @@ void RenderSettings::SetFlareFadeSpeed(float speed)
 
 RenderSettings* GetRenderSettingsPtr()
 {
-    return dynamic_korva_cast<RenderSettings>(GetGameManagerOrNull(kRenderSettings));
+    return CastToClass<RenderSettings>(GetGameManagerOrNull(kRenderSettings));
 }

@@ -214,7 +214,7 @@ void Renderer::Reset()
 void Renderer::CheckConsistency()
 {
     Super::CheckConsistency();
-    FixSubsetIndices();
+    SyncSubsetIndices();
 }
 
 void Renderer::PostLoad(int mode)
@@ -316,7 +316,7 @@ void Renderer::ProcessPendingSceneUpdates()
     std::vector<int32_t> deferred;
     deferred.swap(s_NextFrameQueue);
     for (int32_t id : deferred)
-        if (Renderer* r = dynamic_korva_cast<Renderer>(PPtr<Object>(id).Get()))
+        if (Renderer* r = CastToClass<Renderer>(PPtr<Object>(id).Get()))
             r->QueueSceneUpdate(true);
     while (Renderer* r = s_Pending.nextOfHead)
     {
@@ -491,7 +491,7 @@ void Renderer::SetMaterialCount(int count)
     if (count == int(m_Materials.size()))
         return;
     m_Materials.resize(size_t(count));
-    FixSubsetIndices();
+    SyncSubsetIndices();
     BoundsChanged();
 }
 
@@ -505,7 +505,7 @@ void Renderer::SetMaterialID(PPtr<Material> material, int index)
     m_Materials[size_t(index)] = material;
 }
 
-void Renderer::FixSubsetIndices()
+void Renderer::SyncSubsetIndices()
 {
     if (m_SubsetIndices.empty() || m_SubsetIndices.size() == m_Materials.size())
         return;

@@ -126,7 +126,7 @@ public:
 
 private:
     void RefreshSceneNode();
-    void FixSubsetIndices();
+    void SyncSubsetIndices();
     void UpdateSortingKey();
 
     // Pending-update list links; the list head is a sentinel of its own.

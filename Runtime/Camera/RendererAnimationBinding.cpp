@@ -19,7 +19,7 @@ RendererMaterialAnimationBinding* s_PropertyBinding = nullptr;
 
 Renderer* TargetRenderer(const BoundCurve& bound)
 {
-    return bound.targetObject ? dynamic_korva_cast<Renderer>(bound.targetObject) : nullptr;
+    return bound.targetObject ? CastToClass<Renderer>(bound.targetObject) : nullptr;
 }
 
 // The property id a bound word names; ids were stored without their top

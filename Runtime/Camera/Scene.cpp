@@ -19,7 +19,7 @@ namespace
 // never loads anything.
 BaseRenderer* LoadedRendererFromObject(int32_t instanceID)
 {
-    return instanceID ? dynamic_korva_cast<Renderer>(FindObjectUnlocked(instanceID)) : nullptr;
+    return instanceID ? CastToClass<Renderer>(FindObjectUnlocked(instanceID)) : nullptr;
 }
 
 Scene* s_Scene = nullptr;

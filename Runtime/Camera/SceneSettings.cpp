@@ -99,5 +99,5 @@ void SceneSettings::SetPVSPortals(const std::vector<int32_t>& ids)
 
 SceneSettings* GetSceneSettingsPtr()
 {
-    return dynamic_korva_cast<SceneSettings>(GetGameManagerOrNull(kSceneSettings));
+    return CastToClass<SceneSettings>(GetGameManagerOrNull(kSceneSettings));
 }

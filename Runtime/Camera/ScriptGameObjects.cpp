@@ -55,7 +55,7 @@ Korva::Component* AddComponentWithTypeForScript(Korva::GameObject* gameObject, S
         {
             MonoScript* script = nullptr;
             if (!createScript)
-                script = dynamic_korva_cast<MonoScript>(ObjectFromInstanceID(GetMonoManager().FindScriptByClass(klass)));
+                script = CastToClass<MonoScript>(ObjectFromInstanceID(GetMonoManager().FindScriptByClass(klass)));
             if (!script)
                 script = CreateMonoScriptForClass(klass);
             added = AddComponentChecked(*gameObject, MonoBehaviour::GetClassIDStatic(), script, &error);

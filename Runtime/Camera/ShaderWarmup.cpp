@@ -108,7 +108,7 @@ void WarmupAllShaders()
     int shaders = 0, combinations = 0;
     for (size_t i = 0; i < ids.size(); ++i)
     {
-        Shader* shader = dynamic_korva_cast<Shader>(ObjectFromInstanceID(ids[i]));
+        Shader* shader = CastToClass<Shader>(ObjectFromInstanceID(ids[i]));
         Glimweave::IntShader* parsed = shader ? shader->GetIntShader() : nullptr;
         if (!parsed)
             continue;

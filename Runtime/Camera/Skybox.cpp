@@ -47,7 +47,7 @@ void Skybox::SetMaterial(Material* material)
 Material* GetCameraSkyboxMaterial(const Camera& camera)
 {
     if (Korva::GameObject* go = camera.GetGameObjectPtr())
-        if (Skybox* sky = dynamic_korva_cast<Skybox>(go->FindComponentDerivedFrom(Skybox::GetClassIDStatic())))
+        if (Skybox* sky = CastToClass<Skybox>(go->FindComponentDerivedFrom(Skybox::GetClassIDStatic())))
             if (sky->GetEnabled())
                 if (Material* material = sky->GetMaterial())
                     return material;

@@ -92,7 +92,7 @@ Korva::Material* GetGUITextureMaterial()
 {
     if (!s_Material)
     {
-        s_Shader = dynamic_korva_cast<Shader>(
+        s_Shader = CastToClass<Shader>(
             GetBuiltinResourceManager().GetResource(Shader::GetClassIDStatic(), "Internal-GUITexture.shader"));
         if (s_Shader)
             s_Material = Korva::Material::CreateMaterial(s_Shader, kGUIHideFlags);

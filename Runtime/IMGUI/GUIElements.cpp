@@ -449,7 +449,7 @@ void GUILayer::RenderGUILayer()
     for (int id : s_Registry->GetElements())
         // An element leaves the registry before it is destroyed; one that
         // does not resolve is passed over rather than drawn through.
-        if (GUIElement* element = dynamic_korva_cast<GUIElement>(PPtr<Object>(id).Get()))
+        if (GUIElement* element = CastToClass<GUIElement>(PPtr<Object>(id).Get()))
             elements.push_back(element);
     // Equal depths draw in instance-id order.
     std::stable_sort(elements.begin(), elements.end(),
@@ -481,7 +481,7 @@ GUIElement* GUILayer::HitTest(const Vector2f& screenPoint)
     float bestZ = -std::numeric_limits<float>::infinity();
     for (int id : s_Registry->GetElements())
     {
-        GUIElement* element = dynamic_korva_cast<GUIElement>(PPtr<Object>(id).Get());
+        GUIElement* element = CastToClass<GUIElement>(PPtr<Object>(id).Get());
         Korva::GameObject* owner = element ? element->GetGameObjectPtr() : nullptr;
         if (!owner || owner->GetLayer() >= 32 || !(mask & (1u << owner->GetLayer())))
             continue;

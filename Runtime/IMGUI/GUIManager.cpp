@@ -240,7 +240,7 @@ void GUIManager::DoGUIEvent(InputEventRecord& source, bool frontToBack)
     // behaviour that runs; the manager makes it on demand and removes it
     // once the request is answered.
     Korva::Component* dialogComponent = GetUserAuthorizationManager().GetAuthorizationDialog();
-    MonoBehaviour* dialog = dynamic_korva_cast<MonoBehaviour>(dialogComponent);
+    MonoBehaviour* dialog = CastToClass<MonoBehaviour>(dialogComponent);
     if (m_Behaviours.next == &m_Behaviours && !dialog)
     {
         m_MouseUsed = false;

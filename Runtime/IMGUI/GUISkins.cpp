@@ -20,7 +20,7 @@ MonoBehaviour* GetBuiltinSkin(int index)
         MonoBehaviour* skin = s_Skins[0] ? PPtr<MonoBehaviour>(s_Skins[0]).Get() : nullptr;
         if (!skin)
         {
-            skin = dynamic_korva_cast<MonoBehaviour>(GetBuiltinResourceManager().GetResource(
+            skin = CastToClass<MonoBehaviour>(GetBuiltinResourceManager().GetResource(
                 MonoBehaviour::GetClassIDStatic(), "GameSkin/GameSkin.guiskin"));
             s_Skins[0] = skin ? skin->GetInstanceID() : 0;
         }

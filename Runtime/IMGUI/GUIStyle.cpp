@@ -65,7 +65,7 @@ Korva::Material* MakeGUIMaterial(Korva::Material*& slot, const char* shaderName)
     if (!slot)
     {
         GUIClip::InitializeGUIClipTexture();
-        Shader* shader = dynamic_korva_cast<Shader>(
+        Shader* shader = CastToClass<Shader>(
             GetBuiltinResourceManager().GetResource(Shader::GetClassIDStatic(), shaderName));
         if (shader)
             slot = Korva::Material::CreateMaterial(shader, kGUIHideFlags);

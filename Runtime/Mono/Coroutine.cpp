@@ -462,7 +462,7 @@ namespace
 {
 void InvokeTrampoline(Object* object, void* userData)
 {
-    MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(object);
+    MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(object);
     if (behaviour && behaviour->IsInstanceLinked())
         behaviour->CallMethodByName(static_cast<const char*>(userData));
 }
@@ -561,7 +561,7 @@ MonoBoolean MonoBehaviour_Internal_IsInvokingAll(ScriptingObjectPtr self)
 MonoBehaviour& CoroutineOwner(ScriptingObjectPtr self)
 {
     Object* object = ScriptingObjectToObjectOrThrow(self, kClassIDObject);
-    MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(object);
+    MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(object);
     if (!behaviour)
         RaiseArgumentException("Coroutines can only be started from a MonoBehaviour");
     return *behaviour;

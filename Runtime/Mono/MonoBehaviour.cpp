@@ -130,13 +130,13 @@ void MonoBehaviour::InitializeClass()
     SetScriptExecutionOrderQuery(
         [](Object& behaviour)
         {
-            MonoBehaviour* script = dynamic_korva_cast<MonoBehaviour>(&behaviour);
+            MonoBehaviour* script = CastToClass<MonoBehaviour>(&behaviour);
             return script ? script->GetExecutionOrder() : 0;
         });
     SetStartCoroutineFromResultFunction(
         [](ScriptBehaviourBinding& binding, ScriptingMethodHandle* method, ScriptingObjectPtr enumerator)
         {
-            MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(ObjectFromInstanceID(binding.GetInstanceID()));
+            MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(ObjectFromInstanceID(binding.GetInstanceID()));
             if (behaviour)
                 behaviour->StartCoroutineFromEnumerator(enumerator, method);
         });
@@ -145,8 +145,8 @@ void MonoBehaviour::InitializeClass()
     SetCloneScriptShellFunction(
         [](Object& source, Object& copy)
         {
-            MonoBehaviour* from = dynamic_korva_cast<MonoBehaviour>(&source);
-            MonoBehaviour* to = dynamic_korva_cast<MonoBehaviour>(&copy);
+            MonoBehaviour* from = CastToClass<MonoBehaviour>(&source);
+            MonoBehaviour* to = CastToClass<MonoBehaviour>(&copy);
             if (from && to && from->GetScriptInstanceID() != 0)
                 to->SetScript(from->GetScriptInstanceID());
         });
@@ -154,8 +154,8 @@ void MonoBehaviour::InitializeClass()
     SetCloneScriptFieldCopyFunction(
         [](Object& source, Object& copy, ReferenceRemapper& remapper)
         {
-            MonoBehaviour* from = dynamic_korva_cast<MonoBehaviour>(&source);
-            MonoBehaviour* to = dynamic_korva_cast<MonoBehaviour>(&copy);
+            MonoBehaviour* from = CastToClass<MonoBehaviour>(&source);
+            MonoBehaviour* to = CastToClass<MonoBehaviour>(&copy);
             if (from && to && from->GetScriptClass() == to->GetScriptClass())
                 CopyScriptInstanceDirectly(remapper, from->GetInstance(), to->GetInstance(), to->GetScriptClass());
         });
@@ -213,7 +213,7 @@ void MonoBehaviour::SetName(const char* name)
 
 MonoScript* MonoBehaviour::GetScript() const
 {
-    return dynamic_korva_cast<MonoScript>(m_Script ? ObjectFromInstanceID(m_Script) : nullptr);
+    return CastToClass<MonoScript>(m_Script ? ObjectFromInstanceID(m_Script) : nullptr);
 }
 
 ScriptingClassPtr MonoBehaviour::GetScriptClass() const
@@ -513,7 +513,7 @@ void MonoBehaviour::CallDelayedStart(Object* object, void*)
 {
     // A per-frame call may have run the start before this call came due:
     // Start and Main run once per instance.
-    MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(object);
+    MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(object);
     if (behaviour && !behaviour->m_StartCalled)
         behaviour->DoDelayedStart();
 }
@@ -607,7 +607,7 @@ void MonoBehaviour::RenderObject()
 
 void MonoBehaviour::RenderImageCallback(Object* owner, Object* source, Object* destination)
 {
-    MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(owner);
+    MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(owner);
     if (!behaviour || !behaviour->IsInstanceLinked())
         return;
     const int32_t id = behaviour->GetInstanceID();
@@ -874,7 +874,7 @@ bool FindLoadedScriptHash(const char* className, const char* nameSpace, const ch
     if (!HasMonoManager())
         return false;
     const int id = GetMonoManager().FindScript(className, nameSpace, assemblyName);
-    MonoScript* script = id ? dynamic_korva_cast<MonoScript>(ObjectFromInstanceID(id)) : nullptr;
+    MonoScript* script = id ? CastToClass<MonoScript>(ObjectFromInstanceID(id)) : nullptr;
     if (!script)
         return false;
     *hash = script->GetPropertiesHash();

@@ -534,7 +534,7 @@ int MonoManager::ReloadAssembly()
         }
         std::sort(order.begin(), order.end());
         for (const auto& entry : order)
-            if (MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(ObjectFromInstanceID(entry.second)))
+            if (MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(ObjectFromInstanceID(entry.second)))
                 behaviour->ReleaseMonoInstance();
     }
     if (IScriptingObjectModel* model = GetScriptingObjectModel())

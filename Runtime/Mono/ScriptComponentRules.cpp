@@ -13,12 +13,12 @@ namespace
 {
 MonoScript* AsScript(Object* object)
 {
-    return dynamic_korva_cast<MonoScript>(object);
+    return CastToClass<MonoScript>(object);
 }
 
 MonoBehaviour* AsBehaviour(Korva::Component* component)
 {
-    return dynamic_korva_cast<MonoBehaviour>(component);
+    return CastToClass<MonoBehaviour>(component);
 }
 
 int ScriptLoadState(Object* script)

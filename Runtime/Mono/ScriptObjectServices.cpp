@@ -38,7 +38,7 @@ bool SendToScripts(Korva::GameObject& gameObject, const char* methodName, Script
                 components.push_back(component->GetInstanceID());
     for (int32_t componentID : components)
     {
-        MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(ObjectFromInstanceID(componentID));
+        MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(ObjectFromInstanceID(componentID));
         if (!behaviour || !behaviour->IsInstanceLinked())
             continue;
         ScriptingMethodHandle* method = behaviour->FindMethod(methodName);
@@ -79,7 +79,7 @@ bool BroadcastRecursive(Korva::GameObject& gameObject, const char* methodName, S
     {
         if (!ObjectFromInstanceID(id))
             break;
-        if (Korva::GameObject* child = dynamic_korva_cast<Korva::GameObject>(ObjectFromInstanceID(childID)))
+        if (Korva::GameObject* child = CastToClass<Korva::GameObject>(ObjectFromInstanceID(childID)))
             received |= BroadcastRecursive(*child, methodName, argument);
     }
     return received;
@@ -126,7 +126,7 @@ void CollectComponents(Korva::GameObject& gameObject, ScriptingClassPtr klass, i
 
 ScriptingObjectPtr WrapperOf(Object* object)
 {
-    if (MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(object))
+    if (MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(object))
         return behaviour->GetInstance();
     return GetOrCreateManagedWrapper(object);
 }
@@ -134,7 +134,7 @@ ScriptingObjectPtr WrapperOf(Object* object)
 void DisableBehaviours(Korva::GameObject& gameObject)
 {
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        if (Behaviour* behaviour = dynamic_korva_cast<Behaviour>(gameObject.GetComponentPtrAtIndex(i)))
+        if (Behaviour* behaviour = CastToClass<Behaviour>(gameObject.GetComponentPtrAtIndex(i)))
             behaviour->SetEnabled(false);
 }
 } // namespace
@@ -174,9 +174,9 @@ void ScriptDestroyObject(int32_t instanceID, float delay)
         return;
     if (delay <= 0.0f)
     {
-        if (Behaviour* behaviour = dynamic_korva_cast<Behaviour>(object))
+        if (Behaviour* behaviour = CastToClass<Behaviour>(object))
             behaviour->SetEnabled(false);
-        if (Korva::GameObject* gameObject = dynamic_korva_cast<Korva::GameObject>(object))
+        if (Korva::GameObject* gameObject = CastToClass<Korva::GameObject>(object))
         {
             DisableBehaviours(*gameObject);
             const TransformHierarchyAccess* access = GetTransformHierarchyAccess();
@@ -226,13 +226,13 @@ ScriptingObjectPtr GetComponentByName(Korva::GameObject& gameObject, const char*
     }
     MonoScript* script =
         HasMonoManager()
-            ? dynamic_korva_cast<MonoScript>(ObjectFromInstanceID(GetMonoManager().FindScriptByClassName(name)))
+            ? CastToClass<MonoScript>(ObjectFromInstanceID(GetMonoManager().FindScriptByClassName(name)))
             : nullptr;
     ScriptingClassPtr klass = script ? script->GetClass() : nullptr;
     if (!klass)
         return nullptr;
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        if (MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(gameObject.GetComponentPtrAtIndex(i)))
+        if (MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(gameObject.GetComponentPtrAtIndex(i)))
             if (ScriptingObjectPtr instance = behaviour->GetInstance())
                 if (IsScriptingSubclassOf(GetManagedObjectClass(instance), klass))
                     return instance;
@@ -268,15 +268,15 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingClassPtr klass, int mode)
         {
             if (object->IsPersistent())
                 continue;
-            if (Korva::GameObject* gameObject = dynamic_korva_cast<Korva::GameObject>(object))
+            if (Korva::GameObject* gameObject = CastToClass<Korva::GameObject>(object))
             {
                 if (!gameObject->IsActiveInHierarchy())
                     continue;
             }
-            else if (Korva::Component* component = dynamic_korva_cast<Korva::Component>(object))
+            else if (Korva::Component* component = CastToClass<Korva::Component>(object))
             {
                 Korva::GameObject* owner = component->GetGameObjectPtr();
-                MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(object);
+                MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(object);
                 bool scriptable =
                     behaviour && behaviour->GetScript() && behaviour->GetScriptKind() == kScriptKindScriptableObject;
                 if (!scriptable && (!owner || !owner->IsActiveInHierarchy()))
@@ -308,7 +308,7 @@ MonoScript* FindScriptForScriptableClass(ScriptingClassPtr klass)
     std::string name = GetScriptingClassName(klass);
     MonoScript* script =
         HasMonoManager()
-            ? dynamic_korva_cast<MonoScript>(ObjectFromInstanceID(GetMonoManager().FindScriptByClass(klass)))
+            ? CastToClass<MonoScript>(ObjectFromInstanceID(GetMonoManager().FindScriptByClass(klass)))
             : nullptr;
     if (!script)
     {
@@ -384,7 +384,7 @@ ScriptingObjectPtr CreateScriptableObjectByName(const char* className)
 {
     MonoScript* script =
         HasMonoManager()
-            ? dynamic_korva_cast<MonoScript>(ObjectFromInstanceID(GetMonoManager().FindScriptByClassName(className)))
+            ? CastToClass<MonoScript>(ObjectFromInstanceID(GetMonoManager().FindScriptByClassName(className)))
             : nullptr;
     if (!script && HasMonoManager() && className)
         script = ScriptForEngineScriptableClass(className);

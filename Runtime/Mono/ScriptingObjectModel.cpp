@@ -47,7 +47,7 @@ public:
     }
     bool GetScriptIdentity(int scriptInstanceID, ScriptIdentity& identity) override
     {
-        MonoScript* script = dynamic_korva_cast<MonoScript>(ObjectFromInstanceID(scriptInstanceID));
+        MonoScript* script = CastToClass<MonoScript>(ObjectFromInstanceID(scriptInstanceID));
         if (!script)
             return false;
         identity.className = script->GetScriptClassName();

@@ -638,7 +638,7 @@ void NavMeshAgent::ActivateCurrentOffMeshLink(bool activated)
         owner = m_HeldLinkOwner;
         m_HeldLinkOwner = 0;
     }
-    if (OffMeshLink* component = dynamic_korva_cast<OffMeshLink>(ObjectFromInstanceID(owner)))
+    if (OffMeshLink* component = CastToClass<OffMeshLink>(ObjectFromInstanceID(owner)))
     {
         component->SetActivated(activated);
         return;

@@ -182,7 +182,7 @@ bool OffMeshLink::GetOccupied() const
     CrowdManager* crowd = manager ? manager->GetCrowd() : nullptr;
     if (!crowd)
         return false;
-    return crowd->IsLinkClaimed(m_NavPolyRef != 0 ? m_NavPolyRef : m_RuntimeLink);
+    return crowd->IsOffMeshLinkClaimed(m_NavPolyRef != 0 ? m_NavPolyRef : m_RuntimeLink);
 }
 
 void OffMeshLink::OnNavMeshChanged()

@@ -1669,9 +1669,9 @@ Object* NetworkManager::Instantiate(Object& prefab, const Vector3f& position, co
         LogError("Failed Network.Instantiate because we are not connected.");
         return nullptr;
     }
-    Korva::GameObject* gameObject = dynamic_korva_cast<Korva::GameObject>(&prefab);
+    Korva::GameObject* gameObject = CastToClass<Korva::GameObject>(&prefab);
     Korva::Component* component = nullptr;
-    if (!gameObject && (component = dynamic_korva_cast<Korva::Component>(&prefab)))
+    if (!gameObject && (component = CastToClass<Korva::Component>(&prefab)))
         gameObject = component->GetGameObjectPtr();
     if (!gameObject)
     {
@@ -1758,9 +1758,9 @@ Object* NetworkManager::InstantiateFromStream(NetKit::BitStream& stream, const N
     Object* clone = InstantiateObjectWithTable(*source, position, rotation, table);
     if (!clone)
         return nullptr;
-    Korva::GameObject* cloneObject = dynamic_korva_cast<Korva::GameObject>(clone);
+    Korva::GameObject* cloneObject = CastToClass<Korva::GameObject>(clone);
     if (!cloneObject)
-        if (Korva::Component* component = dynamic_korva_cast<Korva::Component>(clone))
+        if (Korva::Component* component = CastToClass<Korva::Component>(clone))
             cloneObject = component->GetGameObjectPtr();
     Transform* root = cloneObject ? static_cast<Transform*>(cloneObject->GetTransformPtr()) : nullptr;
     int left = (int)ids.size();

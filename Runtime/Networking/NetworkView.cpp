@@ -218,7 +218,7 @@ bool NetworkView::SerializeObserved(BitStreamSerializer& s, const NetworkMessage
             physics->SetRigidbodyState(*observed, state);
         return true;
     }
-    if (Transform* transform = dynamic_korva_cast<Transform>(observed))
+    if (Transform* transform = CastToClass<Transform>(observed))
     {
         Vector3f position = transform->GetLocalPosition();
         Quaternionf rotation = transform->GetLocalRotation();

@@ -18,7 +18,7 @@ template <class T> void ParticleArraysResize(dynamic_array<T>& a, uint32_t n)
 int32_t ParticleArraysGameObjectOf(int32_t componentID)
 {
     Object* o = FindObjectUnlocked(componentID);
-    Korva::Component* c = o ? dynamic_korva_cast<Korva::Component>(o) : nullptr;
+    Korva::Component* c = o ? CastToClass<Korva::Component>(o) : nullptr;
     return c ? c->GetGameObjectInstanceID() : 0;
 }
 

@@ -60,7 +60,7 @@ float ParticleSystemLifetimeChain(const ParticleSystem& system, int depth)
 
 ParticleSystem* ParticleSystemRef::Get() const
 {
-    return dynamic_korva_cast<ParticleSystem>(ObjectFromInstanceID(instanceID));
+    return CastToClass<ParticleSystem>(ObjectFromInstanceID(instanceID));
 }
 
 ParticleSystem::ParticleSystem(MemLabel label, ObjectCreationMode mode)

@@ -30,7 +30,7 @@ IMPLEMENT_OBJECT_SERIALIZE(ParticleSystemRenderer)
 
 Mesh* ParticleMeshRef::Get() const
 {
-    return dynamic_korva_cast<Mesh>(ObjectFromInstanceID(instanceID));
+    return CastToClass<Mesh>(ObjectFromInstanceID(instanceID));
 }
 
 namespace

@@ -235,7 +235,7 @@ void ParticleSystem::EndUpdateAll()
             first = false;
             previous = e.receiverInstanceID;
             Object* o = FindObjectUnlocked(e.receiverInstanceID);
-            Korva::Component* c = o ? dynamic_korva_cast<Korva::Component>(o) : nullptr;
+            Korva::Component* c = o ? CastToClass<Korva::Component>(o) : nullptr;
             Korva::GameObject* other = c ? c->GetGameObjectPtr() : nullptr;
             if (other)
                 pairs.push_back(Pair{system->GetGameObjectInstanceID(), other->GetInstanceID()});
@@ -247,14 +247,14 @@ void ParticleSystem::EndUpdateAll()
         SetImmediateDestroyForbidden(true);
         for (const Pair& pair : pairs)
         {
-            Korva::GameObject* self = dynamic_korva_cast<Korva::GameObject>(FindObjectUnlocked(pair.systemObject));
-            Korva::GameObject* other = dynamic_korva_cast<Korva::GameObject>(FindObjectUnlocked(pair.otherObject));
+            Korva::GameObject* self = CastToClass<Korva::GameObject>(FindObjectUnlocked(pair.systemObject));
+            Korva::GameObject* other = CastToClass<Korva::GameObject>(FindObjectUnlocked(pair.otherObject));
             if (!self || !other)
                 continue;
             MessageArgument toSelf = MessageArgument::FromObject(other, other->GetClassID());
             self->SendMessageToComponents(kParticleCollisionEvent, toSelf);
-            other = dynamic_korva_cast<Korva::GameObject>(FindObjectUnlocked(pair.otherObject));
-            self = dynamic_korva_cast<Korva::GameObject>(FindObjectUnlocked(pair.systemObject));
+            other = CastToClass<Korva::GameObject>(FindObjectUnlocked(pair.otherObject));
+            self = CastToClass<Korva::GameObject>(FindObjectUnlocked(pair.systemObject));
             if (!self || !other)
                 continue;
             MessageArgument toOther = MessageArgument::FromObject(self, self->GetClassID());

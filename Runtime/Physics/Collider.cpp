@@ -316,7 +316,7 @@ bool GetLocalAABBForFitting(Korva::GameObject& go, AABB& out)
 
 int Collider::GetMaterialIndex() const
 {
-    PhysicMaterial* material = dynamic_korva_cast<PhysicMaterial>(ObjectFromInstanceID(m_Material.GetInstanceID()));
+    PhysicMaterial* material = CastToClass<PhysicMaterial>(ObjectFromInstanceID(m_Material.GetInstanceID()));
     return material ? material->GetMaterialIndex() : 0;
 }
 

@@ -196,7 +196,7 @@ Vector2f CalculateRaycastTexCoord(Collider* collider, const Vector2f& uv, const 
     Vector2f terrainCoord;
     if (s_TerrainRaycastTexCoord && s_TerrainRaycastTexCoord(collider, point, terrainCoord))
         return terrainCoord;
-    MeshCollider* meshCollider = dynamic_korva_cast<MeshCollider>(collider);
+    MeshCollider* meshCollider = CastToClass<MeshCollider>(collider);
     Mesh* mesh = meshCollider ? meshCollider->GetSharedMesh().Get() : nullptr;
     uint32_t corners[3];
     if (!mesh || !mesh->GetTriangle(faceIndex, corners))
@@ -486,7 +486,7 @@ bool PhysicsManager::GetIgnoreLayerCollision(int layer1, int layer2) const
 
 void PhysicsManager::UpdateDefaultMaterial()
 {
-    m_DefaultMaterialPtr = dynamic_korva_cast<PhysicMaterial>(ObjectFromInstanceID(m_DefaultMaterial.GetInstanceID()));
+    m_DefaultMaterialPtr = CastToClass<PhysicMaterial>(ObjectFromInstanceID(m_DefaultMaterial.GetInstanceID()));
     if (!s_MainScene)
         return;
     if (m_DefaultMaterialPtr)
@@ -660,7 +660,7 @@ void PhysicsManager::DispatchReports()
     breaks.swap(m_JointBreakReports);
     for (const JointBreakRecord& r : breaks)
     {
-        Korva::Component* joint = dynamic_korva_cast<Korva::Component>(FindObjectLocked(r.jointInstanceID));
+        Korva::Component* joint = CastToClass<Korva::Component>(FindObjectLocked(r.jointInstanceID));
         if (!joint)
             continue;
         if (Korva::GameObject* go = joint->GetGameObjectPtr())
@@ -672,7 +672,7 @@ void PhysicsManager::DispatchReports()
                 MessageArgument force(kFloatParameter, intptr_t(bits));
                 go->SendMessageToComponents(kJointBreak, force);
             }
-        joint = dynamic_korva_cast<Korva::Component>(FindObjectLocked(r.jointInstanceID));
+        joint = CastToClass<Korva::Component>(FindObjectLocked(r.jointInstanceID));
         if (joint && joint->GetGameObjectPtr())
         {
             SetImmediateDestroyForbidden(false);

@@ -28,7 +28,7 @@ class PhysicsModule : public IPhysics
 public:
     void SetRigidbodyState(Korva::Component& component, const RigidbodyState& state) override
     {
-        if (Rigidbody* body = dynamic_korva_cast<Rigidbody>(&component))
+        if (Rigidbody* body = CastToClass<Rigidbody>(&component))
         {
             body->SetPosition(state.position);
             body->SetRotation(state.rotation);
@@ -38,7 +38,7 @@ public:
     }
     void GetRigidbodyState(Korva::Component& component, RigidbodyState& state) override
     {
-        Rigidbody* body = dynamic_korva_cast<Rigidbody>(&component);
+        Rigidbody* body = CastToClass<Rigidbody>(&component);
         if (!body || !body->GetActor())
             return;
         const KitPose pose = body->GetActor()->GetGlobalPose();
@@ -49,7 +49,7 @@ public:
     }
     Vector3f GetRigidbodyVelocity(Korva::Component& component) override
     {
-        Rigidbody* body = dynamic_korva_cast<Rigidbody>(&component);
+        Rigidbody* body = CastToClass<Rigidbody>(&component);
         return body ? body->GetVelocity() : Vector3f(0, 0, 0);
     }
     Vector3f GetGravity() override
@@ -65,7 +65,7 @@ public:
     void ReleaseKitConvexMesh(KitMesh* mesh) override { KitReleaseMesh(mesh); }
     void SetCapsuleColliderHeight(Korva::Component& component, float height) override
     {
-        if (CapsuleCollider* capsule = dynamic_korva_cast<CapsuleCollider>(&component))
+        if (CapsuleCollider* capsule = CastToClass<CapsuleCollider>(&component))
             capsule->SetHeight(height);
     }
     void* ConvertCollision(void* collisionRecord) override
@@ -74,12 +74,12 @@ public:
     }
     int32_t GetColliderMaterial(Korva::Component& component) override
     {
-        Collider* collider = dynamic_korva_cast<Collider>(&component);
+        Collider* collider = CastToClass<Collider>(&component);
         return collider ? collider->GetMaterial().GetInstanceID() : 0;
     }
     int32_t GetMeshColliderMesh(Korva::Component& component) override
     {
-        MeshCollider* collider = dynamic_korva_cast<MeshCollider>(&component);
+        MeshCollider* collider = CastToClass<MeshCollider>(&component);
         return collider ? collider->GetSharedMesh().GetInstanceID() : 0;
     }
     bool CookMesh(Mesh& mesh, bool convex, const Matrix4x4f& matrix, int options, MemoryStream& stream) override
@@ -100,7 +100,7 @@ public:
     void UpdateSkinnedClothMesh(Korva::Component& skinnedCloth, void* vertices, void* normals, void* tangents,
                                 int stride) override
     {
-        if (Korva::SkinnedCloth* cloth = dynamic_korva_cast<Korva::SkinnedCloth>(&skinnedCloth))
+        if (Korva::SkinnedCloth* cloth = CastToClass<Korva::SkinnedCloth>(&skinnedCloth))
             cloth->SetSkinnedVertices(vertices, normals, tangents, stride);
     }
 };
@@ -134,7 +134,7 @@ void RecordPhysicsClasses()
     // New capsule and cylinder primitives get their collider's height here.
     GetPrimitiveServices().setCapsuleHeight = [](Korva::Component* collider, float height)
     {
-        if (CapsuleCollider* capsule = dynamic_korva_cast<CapsuleCollider>(collider))
+        if (CapsuleCollider* capsule = CastToClass<CapsuleCollider>(collider))
             capsule->SetHeight(height);
     };
     RegisterClassCallbacks(PhysicsManager::GetClassIDStatic(), &PhysicsManager::RegisterClassInfo,

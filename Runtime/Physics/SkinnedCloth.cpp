@@ -57,7 +57,7 @@ Vector3f SkinnedCloth::GetRootPosition() const
 
 SkinnedCloth* SkinnedCloth::FindForRenderer(const SkinnedMeshRenderer& renderer)
 {
-    return dynamic_korva_cast<SkinnedCloth>(renderer.GetCloth());
+    return CastToClass<SkinnedCloth>(renderer.GetCloth());
 }
 
 void SkinnedCloth::Create()

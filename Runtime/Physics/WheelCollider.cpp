@@ -315,7 +315,7 @@ bool WheelCollider::GetGroundHit(WheelHit& hit) const
     return true;
 }
 
-float WheelCollider::GetRPM() const
+float WheelCollider::GetRpm() const
 {
     return m_Shape ? m_Shape->GetAxleSpeed() / 6.2831855f * 60.0f : 0.0f;
 }

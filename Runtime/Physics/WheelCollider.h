@@ -84,7 +84,7 @@ public:
     void SetSteerAngle(float degrees);
     bool IsGrounded() const;
     bool GetGroundHit(WheelHit& hit) const;
-    float GetRPM() const;
+    float GetRpm() const;
 
     float GetScaledRadius() const;
     float GetScaledSuspensionTravel() const;

@@ -43,7 +43,7 @@ void Rigidbody2DCollectColliders(Transform& t, std::vector<Collider2D*>& out)
 {
     if (Korva::GameObject* go = t.GetGameObjectPtr())
         for (int i = 0; i < go->GetComponentCount(); ++i)
-            if (Collider2D* c = dynamic_korva_cast<Collider2D>(go->GetComponentPtrAtIndex(i)))
+            if (Collider2D* c = CastToClass<Collider2D>(go->GetComponentPtrAtIndex(i)))
                 if (c->GetEnabled())
                     out.push_back(c);
     for (int i = 0; i < t.GetChildCount(); ++i)

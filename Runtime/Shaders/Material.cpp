@@ -196,7 +196,7 @@ Material* Material::GetInstantiated(Material* material, Object* owner, bool quie
 
 Material* Material::GetDefault()
 {
-    if (Material* material = dynamic_korva_cast<Material>(ObjectFromInstanceID(s_DefaultMaterial)))
+    if (Material* material = CastToClass<Material>(ObjectFromInstanceID(s_DefaultMaterial)))
         return material;
     ScriptMapper* mapper = GetScriptMapper();
     Shader* shader = mapper ? mapper->FindShader("Diffuse") : nullptr;
@@ -209,7 +209,7 @@ Material* Material::GetDefault()
 
 Material* Material::GetBlankMaterial()
 {
-    if (Material* material = dynamic_korva_cast<Material>(ObjectFromInstanceID(s_BlankMaterial)))
+    if (Material* material = CastToClass<Material>(ObjectFromInstanceID(s_BlankMaterial)))
         return material;
     Material* material = NewMaterialObject(4, kMemShader);
     if (material)
@@ -222,7 +222,7 @@ Material* Material::GetBlankMaterial()
 
 Shader* Material::ResolveOwnShader() const
 {
-    return dynamic_korva_cast<Shader>(ObjectFromInstanceID(m_Shader.m_InstanceID));
+    return CastToClass<Shader>(ObjectFromInstanceID(m_Shader.m_InstanceID));
 }
 
 Shader* Material::GetShader() const
@@ -314,7 +314,7 @@ void Material::LinkToShader()
 void Material::UnlinkFromShader()
 {
     // The shader may be gone already; then there is no list to leave.
-    if (Shader* shader = dynamic_korva_cast<Shader>(ObjectFromInstanceID(m_LinkedShader)))
+    if (Shader* shader = CastToClass<Shader>(ObjectFromInstanceID(m_LinkedShader)))
         shader->RemoveUser(this);
     m_LinkedShader = 0;
 }

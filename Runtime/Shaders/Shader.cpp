@@ -553,7 +553,7 @@ Shader* ScriptMapper::FindShader(const std::string& name)
 
 ScriptMapper* GetScriptMapper()
 {
-    return dynamic_korva_cast<ScriptMapper>(GetGameManagerOrNull(kScriptMapper));
+    return CastToClass<ScriptMapper>(GetGameManagerOrNull(kScriptMapper));
 }
 
 void RegisterShaderClasses()

@@ -90,7 +90,7 @@ void DetailDatabase::GenerateTextureAtlasThreaded()
     std::vector<Texture2D*> textures;
     for (const PPtr<Texture2D>& reference : m_PreloadTextureAtlasData)
     {
-        Texture2D* texture = dynamic_korva_cast<Texture2D>(ObjectFromInstanceIDAnyThread(reference.GetInstanceID()));
+        Texture2D* texture = CastToClass<Texture2D>(ObjectFromInstanceIDAnyThread(reference.GetInstanceID()));
         if (!texture || !texture->IsReadable())
             return;
         textures.push_back(texture);
@@ -168,7 +168,7 @@ void DetailDatabase::RefreshPrototypes()
                         mesh->GetColors32(g.colors.data());
                     g.normals.assign(size_t(n), Vector3f(0, 1, 0));
                     g.triangles.assign(triangles.begin(), triangles.end());
-                    textures[i] = dynamic_korva_cast<Texture2D>(
+                    textures[i] = CastToClass<Texture2D>(
                         renderer->GetMaterial(0).Get()->GetTexture(DetailAtlasMainTexID()));
                 }
             }

@@ -162,7 +162,7 @@ void TerrainCollider::CreateTreeColliders(TerrainData& data)
 
 bool TerrainRaycastTexCoord(Collider* collider, const Vector3f& point, Vector2f& out)
 {
-    TerrainCollider* terrain = dynamic_korva_cast<TerrainCollider>(collider);
+    TerrainCollider* terrain = CastToClass<TerrainCollider>(collider);
     if (!terrain)
         return false;
     const Vector3f p = terrain->GetTransform().GetPosition();

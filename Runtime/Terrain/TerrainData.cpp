@@ -57,7 +57,7 @@ void TerrainData::NotifyUsers(int flags)
     const std::set<int32_t> users = m_Users;
     for (int32_t id : users)
     {
-        Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id));
+        Korva::GameObject* go = CastToClass<Korva::GameObject>(FindObjectLocked(id));
         if (!go)
             continue;
         MessageArgument argument = MessageArgument::FromInt(flags);

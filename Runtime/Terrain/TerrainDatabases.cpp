@@ -404,7 +404,7 @@ void TreeDatabase::Prototype::DestroyMaterials()
 
 bool TreeDatabase::Prototype::SetMaterial(int index, Object* source)
 {
-    Korva::Material* material = dynamic_korva_cast<Korva::Material>(source);
+    Korva::Material* material = CastToClass<Korva::Material>(source);
     if (index < 0 || size_t(index) >= meshMaterials.size() || !material)
         return true;
     FastPropertyName color, cutoff;

@@ -261,7 +261,7 @@ Vector3f TerrainManager::GetTerrainSize(Heightmap& heightmap)
 
 bool TerrainManager::GetInterpolatedHeight(Object* object, const Vector3f& p, const Vector3f& q, float& height)
 {
-    TerrainData* data = dynamic_korva_cast<TerrainData>(object);
+    TerrainData* data = CastToClass<TerrainData>(object);
     if (!data)
         return false;
     const Heightmap& map = data->GetHeightmap();
@@ -382,7 +382,7 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask, std::vector<RendererN
             continue;
         Korva::GameObject* go = t->GetGameObject();
         m_LastTriangleCount += renderer->QueueDraws(entry.second, camera, go ? go->GetLayer() : 0, t->m_CastShadows,
-                                                    dynamic_korva_cast<Korva::Material>(t->m_MaterialTemplate.Get()));
+                                                    CastToClass<Korva::Material>(t->m_MaterialTemplate.Get()));
     }
     for (TerrainInstance* t : m_CulledThisPass)
     {

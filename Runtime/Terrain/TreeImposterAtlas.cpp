@@ -105,12 +105,12 @@ TreeImposterAtlas::~TreeImposterAtlas()
 
 RenderTexture* TreeImposterAtlas::GetTexture() const
 {
-    return dynamic_korva_cast<RenderTexture>(PPtr<Object>(m_Texture).Get());
+    return CastToClass<RenderTexture>(PPtr<Object>(m_Texture).Get());
 }
 
 Camera* TreeImposterAtlas::GetCamera() const
 {
-    return dynamic_korva_cast<Camera>(PPtr<Object>(m_Camera).Get());
+    return CastToClass<Camera>(PPtr<Object>(m_Camera).Get());
 }
 
 bool TreeImposterAtlas::IsWithinCachedAngles(float pitch, float yaw) const

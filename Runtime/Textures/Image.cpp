@@ -69,7 +69,7 @@ void CreateMipMap(uint8_t* data, int width, int height, int depth, int format)
         if (depth < 2)
         {
             BlitImage(ImageReference(format, w2, h2, w2 * bpp, next),
-                      ImageReference(format, width, height, width * bpp, level), kBlitModeFilter);
+                      ImageReference(format, width, height, width * bpp, level), BlitModeFilter);
         }
         else
         {
@@ -80,10 +80,10 @@ void CreateMipMap(uint8_t* data, int width, int height, int depth, int format)
                 uint8_t* dst = next + nextSliceBytes * j;
                 BlitImage(ImageReference(format, w2, h2, w2 * bpp, dst),
                           ImageReference(format, width, height, width * bpp, level + sliceBytes * (2 * j)),
-                          kBlitModeFilter);
+                          BlitModeFilter);
                 BlitImage(ImageReference(format, w2, h2, w2 * bpp, scratch),
                           ImageReference(format, width, height, width * bpp, level + sliceBytes * (2 * j + 1)),
-                          kBlitModeFilter);
+                          BlitModeFilter);
                 for (size_t b = 0; b < nextSliceBytes; ++b)
                     dst[b] = uint8_t((unsigned(dst[b]) + scratch[b]) >> 1);
             }

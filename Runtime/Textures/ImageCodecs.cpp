@@ -299,7 +299,7 @@ bool EncodeImageToPNGBuffer(const ImageReference& image, dynamic_array<uint8_t>&
         return false;
     const bool rgb = image.format == kTexFormatRGB24 || image.format == kTexFormatRGB565;
     Image converted(image.width, image.height, rgb ? kTexFormatRGB24 : kTexFormatRGBA32);
-    BlitImage(converted, image, kBlitModeCopy);
+    BlitImage(converted, image, BlitModeCopy);
 
     dynamic_array<uint8_t> buffer;
     buffer.reserve(4096);

@@ -16,7 +16,7 @@ TemporariesDestroyedFunction s_TemporariesDestroyed = nullptr;
 
 RenderTexture* FindRenderTexture(int32_t id)
 {
-    return dynamic_korva_cast<RenderTexture>(FindObjectLocked(id));
+    return CastToClass<RenderTexture>(FindObjectLocked(id));
 }
 } // namespace
 

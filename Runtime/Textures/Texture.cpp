@@ -35,7 +35,7 @@ dynamic_array<int32_t> LiveTextureIDs(bool sort)
 Texture* ResolveTexture(int32_t id)
 {
     Object* object = ObjectFromInstanceID(id);
-    return dynamic_korva_cast<Texture>(object);
+    return CastToClass<Texture>(object);
 }
 } // namespace
 

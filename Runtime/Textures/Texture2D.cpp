@@ -322,7 +322,7 @@ bool Texture2D::ExtractImage(const ImageReference& destination, bool scale, int 
     const int sh = std::max(m_Height >> level, 1);
     const uint8_t* levelData = m_ImageData + size_t(imageIndex) * m_CompleteImageSize +
                                CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, level);
-    const int mode = scale ? kBlitModeFilter : kBlitModeCopy;
+    const int mode = scale ? BlitModeFilter : BlitModeCopy;
     if (!IsCompressedTextureFormat(m_TextureFormat))
     {
         ImageReference source(m_TextureFormat, sw, sh, RowBytesForFormat(sw, m_TextureFormat),

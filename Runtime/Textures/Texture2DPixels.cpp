@@ -145,7 +145,7 @@ void Texture2D::SetPixels32(int mip, const ColorRGBA32* colors, int count)
     BlitImage(
         level,
         ImageReference(kTexFormatRGBA32, level.width, level.height, level.width * 4, const_cast<ColorRGBA32*>(colors)),
-        kBlitModeCopy);
+        BlitModeCopy);
 }
 
 bool Texture2D::GetPixels32(int mip, ColorRGBA32* colors) const
@@ -157,7 +157,7 @@ bool Texture2D::GetPixels32(int mip, ColorRGBA32* colors) const
     ImageReference level;
     if (GetImageReference(&level, 0, mip))
     {
-        BlitImage(out, level, kBlitModeCopy);
+        BlitImage(out, level, BlitModeCopy);
         return true;
     }
     if (!IsCompressedTextureFormat(m_TextureFormat))
@@ -169,7 +169,7 @@ bool Texture2D::GetPixels32(int mip, ColorRGBA32* colors) const
     const uint8_t* source = m_ImageData + CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, mip);
     if (!DecodeTextureLevelRGBA(m_TextureFormat, width, height, source, dw, dh, static_cast<uint8_t*>(decoded.data)))
         return false;
-    BlitImage(out, ClipImage(decoded, 0, 0, width, height), kBlitModeCopy);
+    BlitImage(out, ClipImage(decoded, 0, 0, width, height), BlitModeCopy);
     return true;
 }
 

@@ -157,7 +157,7 @@ bool Texture3D::CopyImageOut(const ImageReference& destination, int) const
     if (!m_Data)
         return false;
     const int bpp = GetBytesFromTextureFormat(int(m_Format));
-    BlitImage(destination, ImageReference(int(m_Format), m_Width, m_Height, m_Width * bpp, m_Data), kBlitModeFilter);
+    BlitImage(destination, ImageReference(int(m_Format), m_Width, m_Height, m_Width * bpp, m_Data), BlitModeFilter);
     return true;
 }
 

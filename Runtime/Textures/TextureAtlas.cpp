@@ -125,7 +125,7 @@ void BlitInto(const PackItem& item, Texture2D& atlas, int padding, Image& scratc
             source = scratch;
         }
         const bool sameSize = width == source.width && height == source.height;
-        BlitImage(destination, source, sameSize ? kBlitModeCopy : kBlitModeFilter);
+        BlitImage(destination, source, sameSize ? BlitModeCopy : BlitModeFilter);
         x /= 2;
         y /= 2;
         width /= 2;

@@ -34,9 +34,9 @@ void DestroyLoadedObjects()
     dynamic_array<int32_t> gameObjects;
     FindObjectIDsOfClass(Korva::GameObject::GetClassIDStatic(), &gameObjects, false);
     for (int32_t id : gameObjects)
-        if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id)))
+        if (Korva::GameObject* go = CastToClass<Korva::GameObject>(FindObjectLocked(id)))
         {
-            Transform* transform = dynamic_korva_cast<Transform>(go->GetTransformPtr());
+            Transform* transform = CastToClass<Transform>(go->GetTransformPtr());
             if (!transform || !transform->GetFather())
                 DestroyObjectChecked(go, false);
         }

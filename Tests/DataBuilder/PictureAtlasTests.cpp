@@ -203,7 +203,7 @@ TEST_F(PictureBuild, ADrawnAtlasBecomesItsTextureAndItsPictureNamesResolve)
     EXPECT_EQ("kit.txt:3: the class GameObject takes no image (object 1 GameObject)", error);
 
     OpenBuiltFolder();
-    auto* texture = dynamic_korva_cast<Texture2D>(Loaded("sharedassets0.assets", 1));
+    auto* texture = CastToClass<Texture2D>(Loaded("sharedassets0.assets", 1));
     ASSERT_NE(nullptr, texture);
     EXPECT_STREQ("Kit", texture->GetName());
     ASSERT_EQ(16, texture->GetPixelWidth());
@@ -284,9 +284,9 @@ TEST_F(PictureBuild, DynamicFontsOverSystemFontFilesTakeTheirGlyphTextures)
         EXPECT_EQ(c.message, caseError);
     }
     OpenBuiltFolder();
-    auto* ideographs = dynamic_korva_cast<Font>(Loaded("sharedassets0.assets", 1));
-    auto* latin = dynamic_korva_cast<Font>(Loaded("sharedassets0.assets", 3));
-    auto* glyphs = dynamic_korva_cast<Texture2D>(Loaded("sharedassets0.assets", 2));
+    auto* ideographs = CastToClass<Font>(Loaded("sharedassets0.assets", 1));
+    auto* latin = CastToClass<Font>(Loaded("sharedassets0.assets", 3));
+    auto* glyphs = CastToClass<Texture2D>(Loaded("sharedassets0.assets", 2));
     ASSERT_TRUE(ideographs && latin && glyphs);
     EXPECT_STREQ("WenQuanYi Zen Hei", ideographs->GetName());
     EXPECT_STREQ("Liberation Sans", latin->GetName());

@@ -298,11 +298,11 @@ TEST_F(PrefabBuild, ABuiltPrefabLoadsAsItsHierarchy)
     std::string error;
     ASSERT_TRUE(Build(kPrefabBoard, error)) << error;
     OpenBuiltFolder();
-    auto* board = dynamic_korva_cast<Korva::GameObject>(Loaded("sharedassets0.assets", 100));
+    auto* board = CastToClass<Korva::GameObject>(Loaded("sharedassets0.assets", 100));
     ASSERT_NE(nullptr, board);
     EXPECT_STREQ("Board", board->GetName());
     EXPECT_EQ(5u, board->GetLayer());
-    auto* root = dynamic_korva_cast<Transform>(board->GetTransformPtr());
+    auto* root = CastToClass<Transform>(board->GetTransformPtr());
     ASSERT_NE(nullptr, root);
     EXPECT_FLOAT_EQ(2, root->GetLocalPosition().y);
     ASSERT_EQ(2, root->GetChildCount());
@@ -311,7 +311,7 @@ TEST_F(PrefabBuild, ABuiltPrefabLoadsAsItsHierarchy)
     EXPECT_STREQ("Frame", frame->GetGameObject().GetName());
     EXPECT_EQ(root, frame->GetFather());
     auto* collider =
-        dynamic_korva_cast<BoxCollider>(frame->GetGameObject().FindComponentExact(BoxCollider::GetClassIDStatic()));
+        CastToClass<BoxCollider>(frame->GetGameObject().FindComponentExact(BoxCollider::GetClassIDStatic()));
     ASSERT_NE(nullptr, collider);
     EXPECT_FLOAT_EQ(4, collider->GetSize().x);
     ASSERT_EQ(1, frame->GetChildCount());

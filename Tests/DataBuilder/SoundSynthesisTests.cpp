@@ -110,8 +110,8 @@ TEST_F(SoundBuild, AClipTakesItsSynthesisedSoundAndType)
     EXPECT_FALSE(Build("file a\nobject 1 Texture2D\n  sound wav 0.1 880\n", error));
     EXPECT_EQ("kit.txt:3: the class Texture2D takes no sound (object 1 Texture2D)", error);
     OpenBuiltFolder();
-    auto* tap = dynamic_korva_cast<AudioClip>(Loaded("sharedassets0.assets", 1));
-    auto* tune = dynamic_korva_cast<AudioClip>(Loaded("sharedassets0.assets", 2));
+    auto* tap = CastToClass<AudioClip>(Loaded("sharedassets0.assets", 1));
+    auto* tune = CastToClass<AudioClip>(Loaded("sharedassets0.assets", 2));
     ASSERT_TRUE(tap && tune);
     StoredFields tapFields, tuneFields;
     ASSERT_TRUE(tapFields.Read(*tap));

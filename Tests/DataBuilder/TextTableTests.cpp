@@ -36,11 +36,11 @@ TEST_F(TextTableBuild, TextFilesBecomeTextAssetsNamedAfterTheirFiles)
     std::string error;
     ASSERT_TRUE(Build(kTwoLocales, error)) << error;
     OpenBuiltFolder();
-    auto* english = dynamic_korva_cast<TextAsset>(Loaded("sharedassets0.assets", 1));
+    auto* english = CastToClass<TextAsset>(Loaded("sharedassets0.assets", 1));
     ASSERT_NE(nullptr, english);
     EXPECT_STREQ("en", english->GetName());
     EXPECT_EQ(std::string(R"({"start": "Start", "quit": "Quit \u263a"})"), english->GetScriptText().c_str());
-    auto* words = dynamic_korva_cast<TextAsset>(Loaded("sharedassets0.assets", 3));
+    auto* words = CastToClass<TextAsset>(Loaded("sharedassets0.assets", 3));
     ASSERT_NE(nullptr, words);
     EXPECT_STREQ("words", words->GetName()) << "only .json files are checked as JSON";
 }

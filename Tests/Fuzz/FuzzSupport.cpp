@@ -41,9 +41,9 @@ void DestroyObjectsSince(const std::set<int32_t>& before)
     {
         if (before.count(id))
             continue;
-        if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id)))
+        if (Korva::GameObject* go = CastToClass<Korva::GameObject>(FindObjectLocked(id)))
         {
-            Transform* transform = dynamic_korva_cast<Transform>(go->FindComponentExact(4));
+            Transform* transform = CastToClass<Transform>(go->FindComponentExact(4));
             if (!transform || !transform->GetFather())
                 DestroyObjectChecked(go, false);
         }

@@ -45,7 +45,7 @@ TEST(BuiltinMeshResourceTest, TheSampleFolderCarriesEveryPrimitiveMeshUnderItsRe
                           Case{"New-Cylinder.fbx", 102}, Case{"New-Plane.fbx", 121}, Case{"Quad.fbx", 4}})
     {
         SCOPED_TRACE(c.name);
-        Mesh* mesh = dynamic_korva_cast<Mesh>(resources.GetResource(Mesh::GetClassIDStatic(), c.name));
+        Mesh* mesh = CastToClass<Mesh>(resources.GetResource(Mesh::GetClassIDStatic(), c.name));
         ASSERT_NE(nullptr, mesh);
         EXPECT_STREQ(c.name, mesh->GetName());
         EXPECT_EQ(c.vertices, mesh->GetVertexCount());

@@ -148,7 +148,7 @@ TEST_F(IMGUIEngineTest, TheBuiltinResourcesCarryTheSkinsImagesAndScriptRecord)
     const std::string file = kDefaultResourcesPath;
     pm.SetPathRemap(file, folder + "/korva default resources");
     EXPECT_EQ(MonoBehaviour::GetClassIDStatic(), pm.ClassIDForPath(file, 11000)) << "the skin";
-    Texture2D* button = dynamic_korva_cast<Texture2D>(ObjectFromInstanceID(pm.InstanceIDForPath(file, 11006)));
+    Texture2D* button = CastToClass<Texture2D>(ObjectFromInstanceID(pm.InstanceIDForPath(file, 11006)));
     ASSERT_NE(nullptr, button);
     EXPECT_EQ(16, button->GetPixelWidth());
     EXPECT_EQ(0, button->GetSettings().m_FilterMode);
@@ -158,7 +158,7 @@ TEST_F(IMGUIEngineTest, TheBuiltinResourcesCarryTheSkinsImagesAndScriptRecord)
     EXPECT_EQ((std::vector<int>{38, 43, 56, 255}), (std::vector<int>{pixels[0], pixels[1], pixels[2], pixels[3]}));
     const uint8_t* middle = pixels + (8 * 16 + 8) * 4;
     EXPECT_EQ((std::vector<int>{77, 92, 122, 255}), (std::vector<int>{middle[0], middle[1], middle[2], middle[3]}));
-    MonoScript* script = dynamic_korva_cast<MonoScript>(ObjectFromInstanceID(pm.InstanceIDForPath(file, 12001)));
+    MonoScript* script = CastToClass<MonoScript>(ObjectFromInstanceID(pm.InstanceIDForPath(file, 12001)));
     ASSERT_NE(nullptr, script);
     EXPECT_EQ("GUISkin", script->GetScriptClassName());
     EXPECT_EQ("KorvaEngine", script->GetNamespace());

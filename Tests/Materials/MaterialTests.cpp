@@ -317,7 +317,7 @@ TEST_F(MaterialTest, TexturesAreSavedByReferenceWithTheirPlacement)
     // installs it.
     SavedTextureServices textures;
     textures.fromInstanceID = [](int32_t id) -> Texture*
-    { return dynamic_korva_cast<Texture>(ObjectFromInstanceID(id)); };
+    { return CastToClass<Texture>(ObjectFromInstanceID(id)); };
     textures.toInstanceID = [](Texture* texture) { return texture->GetInstanceID(); };
     SetSavedTextureServices(textures);
     Texture2D* texture =

@@ -445,9 +445,9 @@ TEST(CrowdMovement, OffMeshLinksAreTakenOneAtATime)
         link = d.crowd.GetLinkTraversal(c)->linkPolygon;
     }
     ASSERT_NE(0u, link);
-    EXPECT_TRUE(d.crowd.IsLinkClaimed(link));
+    EXPECT_TRUE(d.crowd.IsOffMeshLinkClaimed(link));
     d.crowd.DestroyAgent(&c);
-    EXPECT_FALSE(d.crowd.IsLinkClaimed(link));
+    EXPECT_FALSE(d.crowd.IsOffMeshLinkClaimed(link));
 }
 
 // Arrival braking: speed 3.5, radius 0.5, starts braking within 1.0 of the

@@ -70,7 +70,7 @@ void NavComponentFixture::TearDown()
 {
     SetLogEntryObserver(nullptr);
     for (int32_t id : made)
-        if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id)))
+        if (Korva::GameObject* go = CastToClass<Korva::GameObject>(FindObjectLocked(id)))
             DestroyObjectChecked(go, false);
     made.clear();
     UnloadLevelMesh();

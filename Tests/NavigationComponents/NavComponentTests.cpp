@@ -521,7 +521,7 @@ TEST_F(NavComponentFixture, AgentOnARunTimeLinkDeactivatesItsComponent)
         Frame();
         if (!deactivated && agent.IsOnOffMeshLink())
         {
-            EXPECT_TRUE(GetNavMeshManager()->GetCrowd()->IsLinkClaimed(link.GetRuntimeLink()));
+            EXPECT_TRUE(GetNavMeshManager()->GetCrowd()->IsOffMeshLinkClaimed(link.GetRuntimeLink()));
             EXPECT_TRUE(link.GetOccupied());
             OffMeshLinkData data;
             ASSERT_TRUE(agent.GetCurrentOffMeshLinkData(data));

@@ -149,7 +149,7 @@ struct PhysicsComponents : ::testing::Test
     void TearDown() override
     {
         for (int32_t id : made)
-            if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id)))
+            if (Korva::GameObject* go = CastToClass<Korva::GameObject>(FindObjectLocked(id)))
                 DestroyObjectChecked(go, false);
         GetPhysicsManagerPtr()->Reset();
         GetPhysicsManagerPtr()->PostLoad(0);
@@ -2446,7 +2446,7 @@ TEST_F(PhysicsComponents, WheelSettingsAndQueries)
     EXPECT_EQ(nullptr, orphan.GetShape());
     orphan.SetSteerAngle(30);
     EXPECT_EQ(0.0f, orphan.GetSteerAngle());
-    EXPECT_EQ(0.0f, orphan.GetRPM());
+    EXPECT_EQ(0.0f, orphan.GetRpm());
     EXPECT_FALSE(orphan.IsGrounded());
 
     Korva::GameObject& car = Make("Car", Vector3f(0, 5, 0));
@@ -2467,7 +2467,7 @@ TEST_F(PhysicsComponents, WheelSettingsAndQueries)
     wheel.SetSteerAngle(30);
     EXPECT_NEAR(30.0f, wheel.GetSteerAngle(), 1e-4f);
     wheel.GetShape()->SetAxleSpeed(2 * 3.1415927f);
-    EXPECT_NEAR(60.0f, wheel.GetRPM(), 1e-4f);
+    EXPECT_NEAR(60.0f, wheel.GetRpm(), 1e-4f);
     WheelFrictionCurve bad = wheel.GetForwardFriction();
     EXPECT_EQ(20000.0f, bad.extremumValue);
     DestroyObjectChecked(&body, false);
@@ -2515,14 +2515,14 @@ TEST_F(PhysicsComponents, WheelsCarryAndDriveABody)
         w->SetMotorTorque(400);
     Steps(100);
     EXPECT_GT(T(car).GetPosition().z, 0.5f);
-    EXPECT_GT(wheels[0]->GetRPM(), 0.0f);
+    EXPECT_GT(wheels[0]->GetRpm(), 0.0f);
     for (WheelCollider* w : wheels)
     {
         w->SetMotorTorque(0);
         w->SetBrakeTorque(100000);
     }
     Steps(100);
-    EXPECT_EQ(0.0f, wheels[0]->GetRPM());
+    EXPECT_EQ(0.0f, wheels[0]->GetRpm());
     EXPECT_NEAR(0.0f, body.GetVelocity().z, 0.5f);
 }
 
@@ -2825,11 +2825,11 @@ TEST_F(CharacterControllers, DamagedStoredComponentsLoadWithoutHarm)
         }
         Object* component = AddComponentByClassID(go, kind, nullptr, nullptr);
         ASSERT_NE(nullptr, component);
-        if (Korva::Joint* joint = dynamic_korva_cast<Korva::Joint>(component))
+        if (Korva::Joint* joint = CastToClass<Korva::Joint>(component))
             joint->SetConnectedBody(PPtr<Rigidbody>(anchorBody.GetInstanceID()));
-        if (Korva::InteractiveCloth* c = dynamic_korva_cast<Korva::InteractiveCloth>(component))
+        if (Korva::InteractiveCloth* c = CastToClass<Korva::InteractiveCloth>(component))
             c->SetMesh(PPtr<Mesh>(sheet.GetInstanceID()));
-        if (MeshCollider* m = dynamic_korva_cast<MeshCollider>(component))
+        if (MeshCollider* m = CastToClass<MeshCollider>(component))
             m->SetSharedMesh(PPtr<Mesh>(sheet.GetInstanceID()));
         CachedWriter out;
         BinaryStreamWriter writer(out, 0);
@@ -2842,26 +2842,26 @@ TEST_F(CharacterControllers, DamagedStoredComponentsLoadWithoutHarm)
         component->ReadBinary(reader);
         if (!reader.HasFailed())
             component->PostLoad(1);
-        if (CharacterController* c = dynamic_korva_cast<CharacterController>(component))
+        if (CharacterController* c = CastToClass<CharacterController>(component))
             c->SimpleMove(Vector3f(1, 0, 0));
         // A joint that breaks in a step is destroyed: the component is looked
         // up again after each one.
         const int32_t componentID = component->GetInstanceID();
         for (int i = 0; i < 5; ++i)
         {
-            if (ConstantForce* f = dynamic_korva_cast<ConstantForce>(FindObjectLocked(componentID)))
+            if (ConstantForce* f = CastToClass<ConstantForce>(FindObjectLocked(componentID)))
                 f->FixedUpdate();
             Steps(1);
             component = FindObjectLocked(componentID);
-            if (Korva::Cloth* c = dynamic_korva_cast<Korva::Cloth>(component))
+            if (Korva::Cloth* c = CastToClass<Korva::Cloth>(component))
             {
-                if (Korva::SkinnedCloth* skinned = dynamic_korva_cast<Korva::SkinnedCloth>(c))
+                if (Korva::SkinnedCloth* skinned = CastToClass<Korva::SkinnedCloth>(c))
                     skinned->LateUpdateWith(0.02f);
                 PhysicsManager::UpdateClothScenesWith(0.02f);
             }
         }
         EXPECT_TRUE(FinitePoint(T(go).GetPosition())) << "round " << round;
-        if (Korva::Cloth* c = dynamic_korva_cast<Korva::Cloth>(component))
+        if (Korva::Cloth* c = CastToClass<Korva::Cloth>(component))
             for (uint32_t i = 0; i < c->GetSimulationVertexCount(); ++i)
                 ASSERT_TRUE(FinitePoint(c->GetVertices()[i])) << "round " << round << " vertex " << i;
         DestroyObjectChecked(&go, false);

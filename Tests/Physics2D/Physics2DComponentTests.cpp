@@ -583,7 +583,7 @@ TEST_F(Physics2DFixture, DamagedStoredComponentsLoadWithoutBreakingTheWorld)
         if (kind != BoxCollider2D::GetClassIDStatic())
             Add<CircleCollider2D>(go);
         Object* component = AddByID(go, kind);
-        if (Joint2D* joint = dynamic_korva_cast<Joint2D>(component))
+        if (Joint2D* joint = CastToClass<Joint2D>(component))
             joint->SetConnectedBody(static_cast<Rigidbody2D*>(anchor.FindComponentExact(Rigidbody2D::GetClassIDStatic())));
         CachedWriter out;
         BinaryStreamWriter writer(out, 0);

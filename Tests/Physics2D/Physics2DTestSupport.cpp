@@ -163,7 +163,7 @@ void Physics2DFixture::TearDown()
 {
     SetLogEntryObserver(nullptr);
     for (int32_t id : made)
-        if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id)))
+        if (Korva::GameObject* go = CastToClass<Korva::GameObject>(FindObjectLocked(id)))
             DestroyObjectChecked(go, false);
     made.clear();
     Physics2DSettings* settings = GetPhysics2DSettings();

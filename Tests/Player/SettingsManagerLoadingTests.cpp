@@ -191,7 +191,7 @@ TEST_F(SettingsManagerLoadingTest, PlayerSettingsUnderTheOldWebScreenNamesFillTh
 
     PersistentManager& pm = *GetPersistentManagerInstance();
     PlayerSettings* loaded =
-        dynamic_korva_cast<PlayerSettings>(ObjectFromInstanceID(pm.InstanceIDForPath("old.assets", 1)));
+        CastToClass<PlayerSettings>(ObjectFromInstanceID(pm.InstanceIDForPath("old.assets", 1)));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->defaultScreenWidthWeb, 1280);
     EXPECT_EQ(loaded->defaultScreenHeightWeb, 720);

@@ -476,7 +476,7 @@ TEST_F(SettingsTest, StoredLayoutsCarryTheirVersions)
     };
     for (const Case& c : cases)
     {
-        if (QualitySettings* q = dynamic_korva_cast<QualitySettings>(c.object))
+        if (QualitySettings* q = CastToClass<QualitySettings>(c.object))
             q->Reset(); // the default levels, so the element node exists
         TypeTree tree;
         GenerateTypeTree(*c.object, tree, 0);

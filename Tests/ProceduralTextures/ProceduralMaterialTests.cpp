@@ -407,7 +407,7 @@ TEST_F(ProceduralTest, AnInstanceSharesOutputsUntilItsFirstRebuild)
     WaitIdle();
     Object* owner = New<ProceduralTexture>(); // any object can own an instance
     ProceduralMaterial* copy =
-        dynamic_korva_cast<ProceduralMaterial>(Korva::Material::GetInstantiated(material, owner, true));
+        CastToClass<ProceduralMaterial>(Korva::Material::GetInstantiated(material, owner, true));
     ASSERT_NE(nullptr, copy);
     created.push_back(copy);
     EXPECT_STREQ("Procedural (Instance)", copy->GetName());

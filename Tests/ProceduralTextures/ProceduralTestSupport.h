@@ -164,7 +164,7 @@ protected:
         // Materials first: they withdraw from the worker before their
         // outputs go.
         for (size_t i = created.size(); i-- > 0;)
-            if (dynamic_korva_cast<ProceduralMaterial>(created[i]))
+            if (CastToClass<ProceduralMaterial>(created[i]))
             {
                 DeleteObject(created[i]);
                 created.erase(created.begin() + std::ptrdiff_t(i));

@@ -59,7 +59,7 @@ TEST_F(CloneTest, CloningAComponentCopiesItsWholeSubtreeAndRemapsInsideIt)
 {
     Scene s = MakeScene();
     const size_t before = GetObjectTableSize();
-    TestBehaviour* copy = dynamic_korva_cast<TestBehaviour>(CloneObject(*s.rootBehaviour));
+    TestBehaviour* copy = CastToClass<TestBehaviour>(CloneObject(*s.rootBehaviour));
     ASSERT_NE(nullptr, copy);
     EXPECT_NE(s.rootBehaviour, copy);
     EXPECT_EQ(before + 6, GetObjectTableSize()) << "two game objects, two transforms, two behaviours";
@@ -96,7 +96,7 @@ TEST_F(CloneTest, CloningAnAssetCopiesOnlyThatObject)
 {
     Scene s = MakeScene();
     const size_t before = GetObjectTableSize();
-    TestAsset* copy = dynamic_korva_cast<TestAsset>(CloneObject(*s.asset));
+    TestAsset* copy = CastToClass<TestAsset>(CloneObject(*s.asset));
     ASSERT_NE(nullptr, copy);
     EXPECT_EQ(before + 1, GetObjectTableSize());
     EXPECT_STREQ("Stone(Clone)", copy->GetName());
@@ -109,7 +109,7 @@ TEST_F(CloneTest, InstantiatePlacesTheCopyBeforeItIsPostLoaded)
 {
     Scene s = MakeScene();
     Korva::GameObject* copy =
-        dynamic_korva_cast<Korva::GameObject>(InstantiateObject(*s.child, Vector3f(1, 2, 3), Quaternionf()));
+        CastToClass<Korva::GameObject>(InstantiateObject(*s.child, Vector3f(1, 2, 3), Quaternionf()));
     ASSERT_NE(nullptr, copy);
     Transform* transform = T(copy->GetComponentPtrAtIndex(0));
     EXPECT_EQ(1, transform->GetPosition().x);

@@ -74,12 +74,12 @@ TEST_F(DataBuilderTest, BuildsFilesThatLoadWithTheDescribedFields)
     CreatePathNamePersistentManager();
     PersistentManager& pm = *GetPersistentManagerInstance();
     Korva::GameObject* cube =
-        dynamic_korva_cast<Korva::GameObject>(ObjectFromInstanceID(pm.InstanceIDForPath("level1", 1)));
+        CastToClass<Korva::GameObject>(ObjectFromInstanceID(pm.InstanceIDForPath("level1", 1)));
     ASSERT_NE(nullptr, cube);
     EXPECT_STREQ("Cube", cube->GetName());
     ASSERT_EQ(2, cube->GetComponentCount());
-    Transform* transform = dynamic_korva_cast<Transform>(cube->GetComponentPtrAtIndex(0));
-    TestBehaviour* behaviour = dynamic_korva_cast<TestBehaviour>(cube->GetComponentPtrAtIndex(1));
+    Transform* transform = CastToClass<Transform>(cube->GetComponentPtrAtIndex(0));
+    TestBehaviour* behaviour = CastToClass<TestBehaviour>(cube->GetComponentPtrAtIndex(1));
     ASSERT_NE(nullptr, transform);
     ASSERT_NE(nullptr, behaviour);
     EXPECT_EQ(cube, transform->GetGameObjectPtr());
@@ -87,7 +87,7 @@ TEST_F(DataBuilderTest, BuildsFilesThatLoadWithTheDescribedFields)
     EXPECT_EQ(4, transform->GetLocalPosition().x);
     EXPECT_EQ(99, behaviour->m_Number);
 
-    TestAsset* stone = dynamic_korva_cast<TestAsset>(behaviour->m_Target.Get());
+    TestAsset* stone = CastToClass<TestAsset>(behaviour->m_Target.Get());
     ASSERT_NE(nullptr, stone);
     EXPECT_STREQ("Stone \"big\"", stone->GetName());
     EXPECT_EQ(-12, stone->m_Int);
@@ -250,7 +250,7 @@ TEST_F(DataBuilderTest, AStoredTimeScaleOfNaNIsReplacedWhenTheTimeManagerLoads)
     std::string log;
     {
         OutputCapture capture;
-        time = dynamic_korva_cast<TimeManager>(ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 1)));
+        time = CastToClass<TimeManager>(ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 1)));
         log = capture.Text();
     }
     ASSERT_NE(nullptr, time);

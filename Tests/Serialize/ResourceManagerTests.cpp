@@ -68,7 +68,7 @@ ResourceManager* WriteAndReadResources()
     EXPECT_TRUE(WriteObjectsToSerializedFile(kFile, kFile, objects));
     for (Object* object : objects)
         DeleteObject(object);
-    return dynamic_korva_cast<ResourceManager>(ObjectFromInstanceID(IDOf(1)));
+    return CastToClass<ResourceManager>(ObjectFromInstanceID(IDOf(1)));
 }
 } // namespace
 

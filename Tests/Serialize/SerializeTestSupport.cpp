@@ -66,9 +66,9 @@ void DestroyAllTestObjects()
     dynamic_array<int32_t> gameObjects;
     FindObjectIDsOfClass(1, &gameObjects, false);
     for (int32_t id : gameObjects)
-        if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id)))
+        if (Korva::GameObject* go = CastToClass<Korva::GameObject>(FindObjectLocked(id)))
         {
-            Transform* transform = dynamic_korva_cast<Transform>(go->FindComponentExact(4));
+            Transform* transform = CastToClass<Transform>(go->FindComponentExact(4));
             if (!transform || !transform->GetFather())
                 DestroyObjectChecked(go, false);
         }

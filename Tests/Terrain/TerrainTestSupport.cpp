@@ -111,7 +111,7 @@ Korva::GameObject& MakeTerrainTestObject(const char* name, const Vector3f& posit
 void DestroyTerrainTestObjects()
 {
     for (int32_t id : s_TerrainTestObjects)
-        if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id)))
+        if (Korva::GameObject* go = CastToClass<Korva::GameObject>(FindObjectLocked(id)))
             DestroyObjectChecked(go, false);
     s_TerrainTestObjects.clear();
 }

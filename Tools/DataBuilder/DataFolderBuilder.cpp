@@ -119,7 +119,7 @@ bool IsSafeFileName(const std::string& name)
 std::string ObjectName(const DescriptionObject& spec, Object& object)
 {
     std::string name = "object " + std::to_string(spec.pathID) + " " + spec.className;
-    if (MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(&object))
+    if (MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(&object))
         if (MonoScript* script = behaviour->GetScript())
             name += " (script " + script->GetScriptClassName() + ")";
     return name;
@@ -155,7 +155,7 @@ const std::set<std::string>& NativeScriptComponentFields()
 // Decodes the object's PNG file into it (textures only).
 bool LoadImageInto(Context& c, const std::string& folder, const DescriptionObject& spec, Object& object)
 {
-    Texture2D* texture = dynamic_korva_cast<Texture2D>(&object);
+    Texture2D* texture = CastToClass<Texture2D>(&object);
     if (!texture)
         return c.Fail(spec.imageLine, "the class " + spec.className + " takes no image");
     // The images are the description's own: a path below its folder.
@@ -175,7 +175,7 @@ bool LoadImageInto(Context& c, const std::string& folder, const DescriptionObjec
 // rows bottom-up as textures hold them.
 bool DrawAtlasInto(Context& c, const std::string& folder, const DescriptionObject& spec, Object& object)
 {
-    Texture2D* texture = dynamic_korva_cast<Texture2D>(&object);
+    Texture2D* texture = CastToClass<Texture2D>(&object);
     if (!texture)
         return c.Fail(spec.drawLine, "the class " + spec.className + " takes no image");
     if (!IsSafeFileName(spec.drawPath))
@@ -272,7 +272,7 @@ bool ReadDescribedText(Context& c, const std::string& folder, const DescriptionO
 // file unless the description names it.
 bool LoadTextInto(Context& c, const std::string& folder, const DescriptionObject& spec, Object& object)
 {
-    TextAsset* asset = dynamic_korva_cast<TextAsset>(&object);
+    TextAsset* asset = CastToClass<TextAsset>(&object);
     if (!asset)
         return c.Fail(spec.textLine, "the class " + spec.className + " takes no text");
     std::string text;
@@ -788,13 +788,13 @@ bool MakeDescribedFonts(Context& c, std::map<std::string, std::vector<Built>>& f
             if (b.spec->fontPath.empty() || !Writes(*c.description, file.first))
                 continue;
             c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
-            Font* font = dynamic_korva_cast<Font>(b.object);
+            Font* font = CastToClass<Font>(b.object);
             if (!font)
                 return c.Fail(b.spec->fontLine, "the class " + b.spec->className + " takes no font");
             Texture2D* glyphs = nullptr;
             for (Built& other : file.second)
                 if (other.spec->pathID == b.spec->fontTexture)
-                    glyphs = dynamic_korva_cast<Texture2D>(other.object);
+                    glyphs = CastToClass<Texture2D>(other.object);
             if (!glyphs)
                 return c.Fail(b.spec->fontLine, "the glyph texture " + std::to_string(b.spec->fontTexture) +
                                                     " is no Texture2D described in '" + file.first + "'");
@@ -861,9 +861,9 @@ bool LinkGameObjectComponents(Context& c, const DescriptionFile& file, std::vect
             if (!target)
                 return c.Fail(component.second,
                               "no object " + std::to_string(component.first) + " in '" + file.name + "' to attach");
-            if (!dynamic_korva_cast<Korva::GameObject>(b.object))
+            if (!CastToClass<Korva::GameObject>(b.object))
                 return c.Fail(component.second, "the class " + b.spec->className + " has no component list");
-            if (!dynamic_korva_cast<Korva::Component>(target->object))
+            if (!CastToClass<Korva::Component>(target->object))
                 return c.Fail(component.second, "the " + target->spec->className + " " +
                                                     std::to_string(component.first) + " is not a component");
             DescriptionAssignment back;
@@ -901,7 +901,7 @@ bool BindScriptComponent(Context& c, const DescriptionFile& file, Built& b, Mono
             {
                 int32_t scriptID = manager.InstanceIDForPath(
                     assignment.value.text.empty() ? file.name : assignment.value.text, assignment.value.pathID);
-                MonoScript* script = dynamic_korva_cast<MonoScript>(FindObjectLocked(scriptID));
+                MonoScript* script = CastToClass<MonoScript>(FindObjectLocked(scriptID));
                 if (!script)
                     continue;
                 // The script was set from its description, never loaded: it
@@ -1088,11 +1088,11 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         for (const DescriptionFile& file : description.files)
             for (Built& b : files[file.name])
             {
-                MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(b.object);
+                MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(b.object);
                 if ((behaviour != nullptr) != (pass > 0))
                     continue;
                 if (!Writes(description, file.name) &&
-                    (pass == 2 || (pass == 0 && !dynamic_korva_cast<MonoScript>(b.object))))
+                    (pass == 2 || (pass == 0 && !CastToClass<MonoScript>(b.object))))
                     continue;
                 c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
                 if (pass == 1 ? !BindScriptComponent(c, file, b, *behaviour)

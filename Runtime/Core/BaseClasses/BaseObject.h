@@ -169,7 +169,7 @@ size_t FindObjectsOfClass(int classID, dynamic_array<Object*>* out, bool sort);
 size_t GetObjectTableSize();
 
 // Casts by the derivation matrix: null when the object is not of the class.
-template <class T> T* dynamic_korva_cast(Object* object)
+template <class T> T* CastToClass(Object* object)
 {
     return object && object->IsDerivedFrom(T::GetClassIDStatic()) ? static_cast<T*>(object) : nullptr;
 }

@@ -20,7 +20,7 @@ public:
     void SetInstanceID(int32_t id) { m_InstanceID = id; }
     bool IsNull() const { return m_InstanceID == 0; }
 
-    T* Get() const { return dynamic_korva_cast<T>(ObjectFromInstanceID(m_InstanceID)); }
+    T* Get() const { return CastToClass<T>(ObjectFromInstanceID(m_InstanceID)); }
     operator T*() const { return Get(); }
     T* operator->() const { return Get(); }
 
@@ -48,7 +48,7 @@ public:
     T* Get() const
     {
         if (m_Value & 1)
-            m_Value = reinterpret_cast<intptr_t>(dynamic_korva_cast<T>(ObjectFromInstanceID(GetTaggedID())));
+            m_Value = reinterpret_cast<intptr_t>(CastToClass<T>(ObjectFromInstanceID(GetTaggedID())));
         return reinterpret_cast<T*>(m_Value);
     }
     operator T*() const { return Get(); }

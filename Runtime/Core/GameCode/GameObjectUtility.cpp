@@ -62,7 +62,7 @@ Korva::Component* AddComponentByClassID(Korva::GameObject& gameObject, int class
         return nullptr;
     }
     Korva::Component* component =
-        dynamic_korva_cast<Korva::Component>(CreateObjectFromClassID(classID, 0, kMemBaseObject, kCreateObjectDefault));
+        CastToClass<Korva::Component>(CreateObjectFromClassID(classID, 0, kMemBaseObject, kCreateObjectDefault));
     if (!component)
     {
         if (error)

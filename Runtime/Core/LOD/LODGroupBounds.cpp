@@ -52,7 +52,7 @@ void RecalculateLODGroupBounds(LODGroupAccess& group, const LODGroupRendererServ
         for (int i = 0; i < group.GetRendererCount(lod); ++i)
         {
             Object* renderer = DereferenceRendererReference(group.GetRendererReference(lod, i));
-            Korva::Component* component = dynamic_korva_cast<Korva::Component>(renderer);
+            Korva::Component* component = CastToClass<Korva::Component>(renderer);
             if (!component || !component->GetGameObjectPtr())
                 continue;
             LODBoundingBox box;

@@ -196,5 +196,5 @@ private:
 
 typedef KeyframeTpl<float> Keyframe;
 typedef AnimationCurveTpl<float> AnimationCurve;
-typedef AnimationCurveTpl<Vector3f> AnimationCurveVec3;
+typedef AnimationCurveTpl<Vector3f> Vector3Curve;
 typedef AnimationCurveTpl<Quaternionf> AnimationCurveQuat;

@@ -59,7 +59,7 @@ void CleanupTagAndLayerRegistries()
 
 TagManager* GetTagManagerPtr()
 {
-    return dynamic_korva_cast<TagManager>(GetGameManagerOrNull(kTagManager));
+    return CastToClass<TagManager>(GetGameManagerOrNull(kTagManager));
 }
 
 int TagFromName(const char* name)

@@ -13,7 +13,7 @@ BlendshapePropertyBinding* s_Binding = nullptr;
 
 SkinnedMeshRenderer* TargetRenderer(const BoundCurve& bound)
 {
-    return bound.targetObject ? dynamic_korva_cast<SkinnedMeshRenderer>(bound.targetObject) : nullptr;
+    return bound.targetObject ? CastToClass<SkinnedMeshRenderer>(bound.targetObject) : nullptr;
 }
 } // namespace
 
@@ -43,7 +43,7 @@ bool BlendshapePropertyBinding::GenerateBinding(const std::string& attribute, bo
 
 int BlendshapePropertyBinding::BindValue(Object& target, const BoundCurve& binding, int& boundIndex) const
 {
-    SkinnedMeshRenderer* renderer = dynamic_korva_cast<SkinnedMeshRenderer>(&target);
+    SkinnedMeshRenderer* renderer = CastToClass<SkinnedMeshRenderer>(&target);
     Mesh* mesh = renderer ? renderer->GetMesh() : nullptr;
     if (!mesh)
         return -1;
@@ -67,7 +67,7 @@ std::string BlendshapePropertyBinding::SerializedPropertyPathToCurveAttribute(Ob
         if (index > 0x7FFFFFFF)
             return {};
     }
-    SkinnedMeshRenderer* renderer = dynamic_korva_cast<SkinnedMeshRenderer>(&target);
+    SkinnedMeshRenderer* renderer = CastToClass<SkinnedMeshRenderer>(&target);
     Mesh* mesh = renderer ? renderer->GetMesh() : nullptr;
     if (!mesh || index >= (long long)mesh->GetBlendShapeData().channels.size())
         return {};

@@ -24,7 +24,7 @@ const uint32_t kMeshFieldMetaFlags = 0x800;
 
 void SetPrimitiveMesh(Korva::Component* filter, Object* mesh)
 {
-    if (MeshFilter* f = dynamic_korva_cast<MeshFilter>(filter))
+    if (MeshFilter* f = CastToClass<MeshFilter>(filter))
         f->SetSharedMesh(PPtr<Mesh>(mesh ? mesh->GetInstanceID() : 0));
 }
 } // namespace

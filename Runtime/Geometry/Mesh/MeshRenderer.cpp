@@ -49,7 +49,7 @@ MeshRenderer::~MeshRenderer()
 
 bool MeshRenderer::GetRendererMesh(Korva::GameObject& go, PPtr<Mesh>& out)
 {
-    MeshRenderer* r = dynamic_korva_cast<MeshRenderer>(go.FindComponentExact(GetClassIDStatic()));
+    MeshRenderer* r = CastToClass<MeshRenderer>(go.FindComponentExact(GetClassIDStatic()));
     if (!r)
         return false;
     out = r->GetSharedMesh();
@@ -58,7 +58,7 @@ bool MeshRenderer::GetRendererMesh(Korva::GameObject& go, PPtr<Mesh>& out)
 
 void MeshRenderer::SetRendererMesh(Korva::GameObject& go, PPtr<Mesh> mesh)
 {
-    if (MeshRenderer* r = dynamic_korva_cast<MeshRenderer>(go.FindComponentExact(GetClassIDStatic())))
+    if (MeshRenderer* r = CastToClass<MeshRenderer>(go.FindComponentExact(GetClassIDStatic())))
         r->SetSharedMesh(mesh);
 }
 
@@ -67,7 +67,7 @@ void MeshRenderer::PostLoad(int mode)
     // The filter holds the mesh reference; take it before joining the scene
     // so the first bounds are the mesh's.
     if (Korva::GameObject* go = GetGameObjectPtr())
-        if (MeshFilter* filter = dynamic_korva_cast<MeshFilter>(go->FindComponentExact(MeshFilter::GetClassIDStatic())))
+        if (MeshFilter* filter = CastToClass<MeshFilter>(go->FindComponentExact(MeshFilter::GetClassIDStatic())))
             m_Mesh = filter->GetSharedMesh();
     Super::PostLoad(mode);
     RefreshMesh();

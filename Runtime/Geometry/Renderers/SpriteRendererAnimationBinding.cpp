@@ -9,7 +9,7 @@ SpriteRendererAnimationBinding* s_Binding = nullptr;
 
 SpriteRenderer* TargetRenderer(const BoundCurve& bound)
 {
-    return bound.targetObject ? dynamic_korva_cast<SpriteRenderer>(bound.targetObject) : nullptr;
+    return bound.targetObject ? CastToClass<SpriteRenderer>(bound.targetObject) : nullptr;
 }
 } // namespace
 

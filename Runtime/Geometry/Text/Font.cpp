@@ -480,7 +480,7 @@ float Font::SettledStart(float start, float length, float across, float acrossLe
 
 Texture2D* Font::GetGlyphTexture() const
 {
-    return dynamic_korva_cast<Texture2D>(m_Texture.Get());
+    return CastToClass<Texture2D>(m_Texture.Get());
 }
 
 int Font::UploadColorSpace() const

@@ -275,7 +275,7 @@ bool Font::RenderGlyph(uint32_t character, int size, unsigned style, RenderedGly
     FT_Face face = FindFaceForCharacter(m_FaceMap, m_FontNames, m_FallbackFonts, style, character);
     if (!face)
     {
-        Font* builtin = dynamic_korva_cast<Font>(GetBuiltinResourceManager().GetResource(128, kBuiltinFontName));
+        Font* builtin = CastToClass<Font>(GetBuiltinResourceManager().GetResource(128, kBuiltinFontName));
         if (builtin && builtin != this)
         {
             face = FindFaceForCharacter(builtin->m_FaceMap, m_FontNames, builtin->m_FallbackFonts, style, character);

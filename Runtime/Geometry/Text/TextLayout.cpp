@@ -244,9 +244,9 @@ std::vector<TextFormatChange> ParseRichTextFormat(const uint16_t* text, int leng
 Font* GetBuiltinFont()
 {
     static int s_BuiltinFontID = 0;
-    if (Font* font = dynamic_korva_cast<Font>(PPtr<Object>(s_BuiltinFontID).Get()))
+    if (Font* font = CastToClass<Font>(PPtr<Object>(s_BuiltinFontID).Get()))
         return font;
-    Font* font = dynamic_korva_cast<Font>(GetBuiltinResourceManager().GetResource(128, "Arial.ttf"));
+    Font* font = CastToClass<Font>(GetBuiltinResourceManager().GetResource(128, "Arial.ttf"));
     s_BuiltinFontID = font ? font->GetInstanceID() : 0;
     return font;
 }

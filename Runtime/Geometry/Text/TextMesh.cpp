@@ -33,7 +33,7 @@ TextMeshLayoutFunction s_Layout = nullptr;
 
 MeshRenderer* FindMeshRenderer(const Korva::GameObject* go)
 {
-    return go ? dynamic_korva_cast<MeshRenderer>(go->FindComponentExact(MeshRenderer::GetClassIDStatic())) : nullptr;
+    return go ? CastToClass<MeshRenderer>(go->FindComponentExact(MeshRenderer::GetClassIDStatic())) : nullptr;
 }
 } // namespace
 
@@ -108,7 +108,7 @@ void TextMesh::PostLoad(int mode)
 
 Mesh* TextMesh::GetMesh()
 {
-    if (Mesh* mesh = dynamic_korva_cast<Mesh>(PPtr<Object>(m_MeshID).Get()))
+    if (Mesh* mesh = CastToClass<Mesh>(PPtr<Object>(m_MeshID).Get()))
         return mesh;
     Mesh* mesh = static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry,
                                                             kCreateObjectDefault));

@@ -341,16 +341,16 @@ void SetupBlitConverter(BlitConverter* c, const BlitPixelFormat& destinationForm
     const int knownSource = FindKnownBlitFormat(sourceFormat);
     switch (operations)
     {
-    case kBlitOpScale:
+    case BlitOpScale:
         c->rowFunction = ScaleRowFor((int)sb);
         break;
-    case kBlitOpConvert:
+    case BlitOpConvert:
         c->rowFunction = ChooseConvertRow(c, knownDestination, knownSource, false);
         break;
-    case kBlitOpConvert | kBlitOpScale:
+    case BlitOpConvert | BlitOpScale:
         c->rowFunction = ChooseConvertRow(c, knownDestination, knownSource, true);
         break;
-    case kBlitOpScale | kBlitOpFilter:
+    case BlitOpScale | BlitOpFilter:
     {
         BlitRowFunction direct = knownSource >= 0 ? GetDirectFilterScaleRow(knownSource) : nullptr;
         if (direct)
@@ -383,13 +383,13 @@ void BlitSurfaces(const BlitSurface& destination, const BlitSurface& source, int
         return;
     uint32_t operations = 0;
     if (!PixelFormatsEqual(destination.format, source.format))
-        operations |= kBlitOpConvert;
+        operations |= BlitOpConvert;
     if (destination.width != source.width || destination.height != source.height)
     {
-        if (mode == kBlitModePoint)
-            operations |= kBlitOpScale;
-        else if (mode == kBlitModeFilter)
-            operations |= kBlitOpScale | kBlitOpFilter;
+        if (mode == BlitModePoint)
+            operations |= BlitOpScale;
+        else if (mode == BlitModeFilter)
+            operations |= BlitOpScale | BlitOpFilter;
     }
 
     const int rows = std::min(destination.height, source.height);
@@ -409,11 +409,11 @@ void BlitSurfaces(const BlitSurface& destination, const BlitSurface& source, int
         ErrorString("Float blitting is not supported in the standalone player");
         return;
     }
-    if (operations & kBlitOpConvert)
-        operations &= ~(uint32_t)kBlitOpFilter;
+    if (operations & BlitOpConvert)
+        operations &= ~(uint32_t)BlitOpFilter;
     // Source columns and rows are addressed as the integer part of a 16.16
     // position.
-    if ((operations & kBlitOpScale) && (source.width > 0xFFFF || source.height > 0xFFFF))
+    if ((operations & BlitOpScale) && (source.width > 0xFFFF || source.height > 0xFFFF))
     {
         ErrorString("Image too large to scale (source larger than 65535 pixels)");
         return;
@@ -426,7 +426,7 @@ void BlitSurfaces(const BlitSurface& destination, const BlitSurface& source, int
 
     BlitSpan span;
     span.sourceWidth = source.width;
-    if (!(operations & kBlitOpScale))
+    if (!(operations & BlitOpScale))
     {
         span.count = columns;
         span.stepX = 0x10000;
@@ -440,7 +440,7 @@ void BlitSurfaces(const BlitSurface& destination, const BlitSurface& source, int
         return;
     }
 
-    const bool filter = (operations & kBlitOpFilter) != 0;
+    const bool filter = (operations & BlitOpFilter) != 0;
     uint32_t stepY = 0, startY = 0;
     AxisStep(source.width, destination.width, filter, &span.stepX, &span.startX);
     AxisStep(source.height, destination.height, filter, &stepY, &startY);

@@ -26,16 +26,16 @@ struct BlitSurface
 
 enum BlitMode
 {
-    kBlitModeCopy = 0,   // no scaling: the overlapping top-left rectangle
-    kBlitModePoint = 1,  // point-sampled scaling to the destination size
-    kBlitModeFilter = 2, // bilinear between equal formats, else point sampling
+    BlitModeCopy = 0,   // no scaling: the overlapping top-left rectangle
+    BlitModePoint = 1,  // point-sampled scaling to the destination size
+    BlitModeFilter = 2, // bilinear between equal formats, else point sampling
 };
 
 enum BlitOperation : uint32_t
 {
-    kBlitOpScale = 1,
-    kBlitOpConvert = 2,
-    kBlitOpFilter = 4
+    BlitOpScale = 1,
+    BlitOpConvert = 2,
+    BlitOpFilter = 4
 };
 
 struct BlitConverter;

@@ -486,7 +486,7 @@ float CrowdManager::GetRemainingDistance(int handle)
     return a.ComputeRemainingDistance(a.position, n, flags, points);
 }
 
-bool CrowdManager::IsLinkClaimed(PolygonRef link) const
+bool CrowdManager::IsOffMeshLinkClaimed(PolygonRef link) const
 {
     for (int i = 0; i < m_Claims.count; ++i)
         if (m_Claims.links[i] == link)

@@ -254,7 +254,7 @@ public:
     const float* GetQueryExtents() const { return m_QueryExtents; }
     int ComputeJobCount(int activeAgents) const;
     int GetLastJobCount() const { return m_LastJobCount; }
-    bool IsLinkClaimed(PolygonRef link) const;
+    bool IsOffMeshLinkClaimed(PolygonRef link) const;
 
     // Phases, also run directly by the job bodies.
     void UpdateNeighboursAndBoundaries(const CrowdSlice& slice, const CrowdUpdateContext& context, NavQuery* query);

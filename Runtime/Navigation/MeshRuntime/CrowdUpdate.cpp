@@ -533,7 +533,7 @@ void CrowdManager::StartLinkTraversals(const CrowdSlice& all)
         {
             a.state = kAgentWaitingForLink;
             const PolygonRef link = a.cornerPolygons[last];
-            if (IsLinkClaimed(link))
+            if (IsOffMeshLinkClaimed(link))
                 continue;
             OffMeshLinkTraversal& t = all.traversals[slot];
             if (!a.corridor.EnterOffMeshLink(link, t.linkStart, t.linkEnd, m_NavQuery))

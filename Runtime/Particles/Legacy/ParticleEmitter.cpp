@@ -180,12 +180,12 @@ void ParticleEmitter::UpdateParticles(float dt)
     if (animator)
         animator->Update(m_Particles, m_Info, dt);
 
-    if (!dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(goID)))
+    if (!CastToClass<Korva::GameObject>(FindObjectLocked(goID)))
         return;
     if (WorldParticleCollider* collider = static_cast<WorldParticleCollider*>(
             go->FindComponentDerivedFrom(WorldParticleCollider::GetClassIDStatic())))
         collider->Update(m_Particles, m_Info, dt);
-    if (!dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(goID)))
+    if (!CastToClass<Korva::GameObject>(FindObjectLocked(goID)))
         return;
     if (ParticleRenderer* renderer =
             static_cast<ParticleRenderer*>(go->FindComponentDerivedFrom(ParticleRenderer::GetClassIDStatic())))

@@ -105,15 +105,15 @@ void WorldParticleCollider::Update(ParticleArray& particles, ParticleEmitterInfo
     SetImmediateDestroyForbidden(true);
     for (int32_t colliderID : pending)
     {
-        Korva::GameObject* self = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(selfID));
-        Korva::Component* collider = dynamic_korva_cast<Korva::Component>(FindObjectLocked(colliderID));
+        Korva::GameObject* self = CastToClass<Korva::GameObject>(FindObjectLocked(selfID));
+        Korva::Component* collider = CastToClass<Korva::Component>(FindObjectLocked(colliderID));
         Korva::GameObject* other = collider ? collider->GetGameObjectPtr() : nullptr;
         if (!self || !other)
             continue;
         MessageArgument toSelf = MessageArgument::FromObject(other, Korva::GameObject::GetClassIDStatic());
         self->SendMessageToComponents(kParticleCollisionEvent, toSelf);
-        self = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(selfID));
-        collider = dynamic_korva_cast<Korva::Component>(FindObjectLocked(colliderID));
+        self = CastToClass<Korva::GameObject>(FindObjectLocked(selfID));
+        collider = CastToClass<Korva::Component>(FindObjectLocked(colliderID));
         other = collider ? collider->GetGameObjectPtr() : nullptr;
         if (!self || !other)
             continue;

@@ -134,7 +134,7 @@ bool CollectEntry(AssetBundle& bundle, const AssetInfo& info, const AssetBundleT
         if (stopAtFirst)
             return true;
     }
-    if (type.findComponent && dynamic_korva_cast<Korva::GameObject>(asset))
+    if (type.findComponent && CastToClass<Korva::GameObject>(asset))
         if (Object* component = type.findComponent(asset, type.context))
         {
             PreloadEntry(bundle, info);
@@ -273,7 +273,7 @@ AssetBundle* CreateAssetBundleFromStream(KorvaWebStream* stream, const std::stri
         directory = files->GetDirectory();
         memory = files->IsMemoryKind();
     }
-    if (AssetBundle* existing = dynamic_korva_cast<AssetBundle>(ObjectFromInstanceID(stream->GetBundleInstanceID())))
+    if (AssetBundle* existing = CastToClass<AssetBundle>(ObjectFromInstanceID(stream->GetBundleInstanceID())))
         return existing;
     std::vector<std::string> names;
     for (const StreamDirectoryEntry& entry : directory)
@@ -418,7 +418,7 @@ AssetBundle* CreateAssetBundleObject(const std::string& name, const std::string&
     else if (pm.ClassIDForPath(firstFileName, 2) == AssetBundle::GetClassIDStatic())
         pathID = 2;
     if (pathID)
-        bundle = dynamic_korva_cast<AssetBundle>(ObjectFromInstanceID(pm.InstanceIDForPath(firstFileName, pathID)));
+        bundle = CastToClass<AssetBundle>(ObjectFromInstanceID(pm.InstanceIDForPath(firstFileName, pathID)));
     if (!bundle)
     {
         bundle = static_cast<AssetBundle*>(
@@ -629,7 +629,7 @@ void AssetBundleCreateRequest::IntegrateMainThread()
 
 AssetBundle* AssetBundleCreateRequest::GetAssetBundle() const
 {
-    return dynamic_korva_cast<AssetBundle>(ObjectFromInstanceID(m_InstanceID));
+    return CastToClass<AssetBundle>(ObjectFromInstanceID(m_InstanceID));
 }
 
 AssetBundleCreateRequest* CreateAssetBundleCreateRequest(const uint8_t* bytes, size_t length)

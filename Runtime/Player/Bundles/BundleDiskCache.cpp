@@ -505,7 +505,7 @@ AsyncCachedKorvaWebStream::AsyncCachedKorvaWebStream(const std::string& url, int
 
 AssetBundle* AsyncCachedKorvaWebStream::GetBundle() const
 {
-    return dynamic_korva_cast<AssetBundle>(ObjectFromInstanceID(m_InstanceID));
+    return CastToClass<AssetBundle>(ObjectFromInstanceID(m_InstanceID));
 }
 
 void AsyncCachedKorvaWebStream::Perform()
@@ -587,7 +587,7 @@ void AsyncCachedKorvaWebStream::Perform()
     int32_t pathID = pm.ClassIDForPath(names[0], 1) == kCachedPreloadDataClassID ? 2 : 1;
     AssetBundle* bundle = nullptr;
     if (pm.ClassIDForPath(names[0], pathID) == kCachedAssetBundleClassID)
-        bundle = dynamic_korva_cast<AssetBundle>(pm.ReadObjectThreaded(pm.InstanceIDForPath(names[0], pathID)));
+        bundle = CastToClass<AssetBundle>(pm.ReadObjectThreaded(pm.InstanceIDForPath(names[0], pathID)));
     pm.Unlock();
     if (!bundle)
         bundle = static_cast<AssetBundle*>(

@@ -363,7 +363,7 @@ Korva::Component* AddComponentInternal(Korva::GameObject& go, int classID, Objec
     }
 
     Korva::Component* component =
-        dynamic_korva_cast<Korva::Component>(CreateObjectFromClassID(classID, 0, kMemBaseObject, kCreateObjectDefault));
+        CastToClass<Korva::Component>(CreateObjectFromClassID(classID, 0, kMemBaseObject, kCreateObjectDefault));
     if (!component)
     {
         SetError(error, FormatString("Can't add component because the component '%s' can't be produced.",
@@ -470,7 +470,7 @@ void AddComponentsByName(Korva::GameObject& gameObject, const char* firstName, .
 Korva::GameObject* CreateGameObjectWithHideFlags(const char* name, int activate, int hideFlags,
                                                  const char* firstComponentName, ...)
 {
-    Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(
+    Korva::GameObject* go = CastToClass<Korva::GameObject>(
         CreateObjectFromClassID(Korva::GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     if (!go)
         return nullptr;

@@ -152,7 +152,7 @@ size_t MarkHierarchy(GameObject& go)
     for (GameObject* child : children)
         childIDs.push_back(child->GetInstanceID());
     for (int32_t childID : childIDs)
-        if (GameObject* child = dynamic_korva_cast<GameObject>(FindObjectLocked(childID)))
+        if (GameObject* child = CastToClass<GameObject>(FindObjectLocked(childID)))
             count += MarkHierarchy(*child);
     return count;
 }
@@ -193,10 +193,10 @@ bool DestroyObjectChecked(Object* object, bool skipRemovalCheck)
 {
     if (!object)
         return false;
-    if (Component* component = dynamic_korva_cast<Component>(object))
+    if (Component* component = CastToClass<Component>(object))
         return DestroyComponentChecked(*component, skipRemovalCheck);
 
-    GameObject* go = dynamic_korva_cast<GameObject>(object);
+    GameObject* go = CastToClass<GameObject>(object);
     if (!go)
     {
         if (object->IsDerivedFrom(kDestroyedAssetBundleClassID))
@@ -292,7 +292,7 @@ void SendMessageToAllActiveGameObjects(const MessageRecord& message, MessageArgu
     }
     for (int32_t id : ids)
     {
-        GameObject* go = dynamic_korva_cast<GameObject>(FindObjectLocked(id));
+        GameObject* go = CastToClass<GameObject>(FindObjectLocked(id));
         if (go && go->IsActiveInHierarchy())
         {
             MessageArgument copy = data;
@@ -354,7 +354,7 @@ Component* FindMainCamera()
     for (GameObject* go : tagged)
     {
         Component* camera = go->FindComponentExact(kCameraClassID);
-        Behaviour* behaviour = dynamic_korva_cast<Behaviour>(camera);
+        Behaviour* behaviour = CastToClass<Behaviour>(camera);
         if (behaviour && behaviour->GetEnabled())
             return camera;
     }

@@ -124,9 +124,9 @@ static Korva::Component* ProduceGameObjectHierarchyClones(Korva::GameObject& gam
 
 static void CollectAndProduceClones(Object& source, TempRemapTable& table)
 {
-    Korva::GameObject* gameObject = dynamic_korva_cast<Korva::GameObject>(&source);
+    Korva::GameObject* gameObject = CastToClass<Korva::GameObject>(&source);
     if (!gameObject)
-        if (Korva::Component* component = dynamic_korva_cast<Korva::Component>(&source))
+        if (Korva::Component* component = CastToClass<Korva::Component>(&source))
             gameObject = component->GetGameObjectPtr();
     if (gameObject)
         ProduceGameObjectHierarchyClones(*gameObject, gameObject->FindComponentExact(kTransformClass), table);
@@ -245,9 +245,9 @@ Object* InstantiateObjectWithTable(Object& source, const Vector3f& position, con
     if (!copy)
         return nullptr;
     Korva::Component* transform = nullptr;
-    if (Korva::GameObject* gameObject = dynamic_korva_cast<Korva::GameObject>(copy))
+    if (Korva::GameObject* gameObject = CastToClass<Korva::GameObject>(copy))
         transform = gameObject->FindComponentExact(kTransformClass);
-    else if (Korva::Component* component = dynamic_korva_cast<Korva::Component>(copy))
+    else if (Korva::Component* component = CastToClass<Korva::Component>(copy))
         if (Korva::GameObject* owner = component->GetGameObjectPtr())
             transform = owner->FindComponentExact(kTransformClass);
     NameClone(*copy);

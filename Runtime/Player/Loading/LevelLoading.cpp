@@ -118,7 +118,7 @@ void DestroyWorld()
     const TransformHierarchyAccess* hierarchy = GetTransformHierarchyAccess();
     for (int32_t id : doomed)
     {
-        Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id));
+        Korva::GameObject* go = CastToClass<Korva::GameObject>(FindObjectLocked(id));
         if (!go)
             continue;
         Korva::Component* transform = go->FindComponentExact(kTransformClassID);
@@ -215,7 +215,7 @@ static void SendLevelWasLoaded(int levelIndex)
                 ids.push_back(node->owner->GetInstanceID());
     }
     for (int32_t id : ids)
-        if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id)))
+        if (Korva::GameObject* go = CastToClass<Korva::GameObject>(FindObjectLocked(id)))
         {
             MessageArgument data = MessageArgument::FromInt(levelIndex);
             go->SendMessageToComponents(kLevelWasLoaded, data);

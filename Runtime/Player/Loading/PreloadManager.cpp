@@ -104,7 +104,7 @@ void PreloadLevelOperation::Perform()
         Object* object = FindObjectLocked(id);
         if (!object)
             object = pm->ReadObjectThreaded(id);
-        if (PreloadData* preload = dynamic_korva_cast<PreloadData>(object))
+        if (PreloadData* preload = CastToClass<PreloadData>(object))
             for (const PPtr<Object>& asset : preload->m_Assets)
                 m_PreloadList.push_back(asset.GetInstanceID());
     }

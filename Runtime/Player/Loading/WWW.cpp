@@ -127,7 +127,7 @@ bool WWW::IsDone()
     return IsTransferDone();
 }
 
-void WWW::FeedWebStream(WWW& www, bool complete)
+void WWW::FeedStream(WWW& www, bool complete)
 {
     www.LockPartialData();
     const uint8_t* data = www.GetPartialData();

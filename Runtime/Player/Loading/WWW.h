@@ -86,7 +86,7 @@ public:
     // deciding first (from the first bytes) whether the download is one: a
     // web stream decompresses while it downloads, and a cached download's
     // stream writes its body into the bundle disk cache.
-    static void FeedWebStream(WWW& www, bool complete);
+    static void FeedStream(WWW& www, bool complete);
     // (expected - received, at least 0) / (received / max(0.1, now - start)).
     static double EstimateSecondsRemaining(size_t received, size_t expected, double startTime);
     // The monotonic clock the estimate measures against, in seconds.

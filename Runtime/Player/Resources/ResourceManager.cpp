@@ -84,7 +84,7 @@ void ResourceManager::AddDependencies(Object* object, const std::vector<Object*>
 
 ResourceManager* GetResourceManager()
 {
-    return dynamic_korva_cast<ResourceManager>(GetGameManagerOrNull(kResourceManager));
+    return CastToClass<ResourceManager>(GetGameManagerOrNull(kResourceManager));
 }
 
 // ------------------------------------------------------------ built-in index

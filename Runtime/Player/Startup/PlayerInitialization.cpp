@@ -252,7 +252,7 @@ void DestroyGameObjectsWhere(bool (*select)(Korva::GameObject&))
     for (size_t i = 0; i < ids.size(); ++i)
     {
         // A game object can be gone already, destroyed with its parent.
-        Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(ids[i]));
+        Korva::GameObject* go = CastToClass<Korva::GameObject>(FindObjectLocked(ids[i]));
         if (go && select(*go))
             DestroyObjectChecked(go, false);
     }

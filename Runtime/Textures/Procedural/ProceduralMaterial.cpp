@@ -245,7 +245,7 @@ void ProceduralMaterial::ResolveOutputs(bool threaded)
     }
     Object* archiveObject = threaded ? ObjectFromInstanceIDAnyThread(m_SubstancePackage.GetInstanceID())
                                      : ObjectFromInstanceID(m_SubstancePackage.GetInstanceID());
-    m_Archive = dynamic_korva_cast<SubstanceArchive>(archiveObject);
+    m_Archive = CastToClass<SubstanceArchive>(archiveObject);
     if (!m_Archive)
         m_SubstancePackage.SetInstanceID(0);
     if (!m_Archive && GetLoadingBehavior() != 3)
@@ -262,7 +262,7 @@ void ProceduralMaterial::ResolveOutputs(bool threaded)
             m_TextureInputs.push_back(new SubstanceTextureInputSlot);
         Object* object = threaded ? ObjectFromInstanceIDAnyThread(input.value.texture.GetInstanceID())
                                   : ObjectFromInstanceID(input.value.texture.GetInstanceID());
-        m_TextureInputs[slot]->texture = dynamic_korva_cast<Texture2D>(object);
+        m_TextureInputs[slot]->texture = CastToClass<Texture2D>(object);
         if (!m_TextureInputs[slot]->texture)
             input.value.texture.SetInstanceID(0);
         ++slot;
@@ -272,7 +272,7 @@ void ProceduralMaterial::ResolveOutputs(bool threaded)
     {
         Object* object = threaded ? ObjectFromInstanceIDAnyThread(m_Textures[i].GetInstanceID())
                                   : ObjectFromInstanceID(m_Textures[i].GetInstanceID());
-        m_Outputs[i] = dynamic_korva_cast<ProceduralTexture>(object);
+        m_Outputs[i] = CastToClass<ProceduralTexture>(object);
         if (!m_Outputs[i])
         {
             m_Textures[i].SetInstanceID(0);
@@ -285,7 +285,7 @@ void ProceduralMaterial::ResolveOutputs(bool threaded)
 
 Korva::Material* ProceduralMaterial::Clone(Korva::Material& source)
 {
-    ProceduralMaterial* original = dynamic_korva_cast<ProceduralMaterial>(&source);
+    ProceduralMaterial* original = CastToClass<ProceduralMaterial>(&source);
     if (!original)
         return nullptr;
     ProceduralMaterial* copy = static_cast<ProceduralMaterial*>(

@@ -247,7 +247,7 @@ void ApplyTextureInput(ProceduralMaterial& material, unsigned inputIndex, const 
     // is no longer read. The object table is not entered under the input
     // mutex (a material's destruction holds the table while it withdraws
     // from the worker, whose linking holds the input mutex).
-    Texture2D* texture = dynamic_korva_cast<Texture2D>(ObjectFromInstanceIDAnyThread(textureID));
+    Texture2D* texture = CastToClass<Texture2D>(ObjectFromInstanceIDAnyThread(textureID));
     {
         Mutex::AutoLock lock(GetSubstanceInputMutex());
         slot.texture = texture;

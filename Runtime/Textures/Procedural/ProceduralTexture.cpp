@@ -24,7 +24,7 @@ ProceduralTexture::ProceduralTexture(MemLabel label, ObjectCreationMode mode) : 
 ProceduralTexture::~ProceduralTexture()
 {
     if (!m_Material)
-        m_Material = dynamic_korva_cast<ProceduralMaterial>(ObjectFromInstanceID(m_SubstanceMaterial.GetInstanceID()));
+        m_Material = CastToClass<ProceduralMaterial>(ObjectFromInstanceID(m_SubstanceMaterial.GetInstanceID()));
     // The whole material leaves the procedural system with any output.
     if (m_Material)
         if (SubstanceSystem* system = GetSubstanceSystem())

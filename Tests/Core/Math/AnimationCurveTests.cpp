@@ -175,8 +175,8 @@ TEST(AnimationCurveTest, SteppedSegmentHoldsTheLeftValue)
 
 TEST(AnimationCurveTest, VectorCurvesStepPerComponentQuaternionsAsAWhole)
 {
-    AnimationCurveVec3 v;
-    AnimationCurveVec3::Keyframe a(0.0f, Vector3f(0, 0, 0)), b(1.0f, Vector3f(2, 2, 2));
+    Vector3Curve v;
+    Vector3Curve::Keyframe a(0.0f, Vector3f(0, 0, 0)), b(1.0f, Vector3f(2, 2, 2));
     a.outSlope = Vector3f(0, kInf, 0);
     v.AddKey(a);
     v.AddKey(b);

@@ -71,11 +71,11 @@ TEST_F(BuiltinFontTest, TheSampleFolderCarriesTheBuiltinFontAsLastResort)
     BuiltinResourceManager& resources = GetBuiltinResourceManager();
     resources.Build(kDefaultResourcesPath);
 
-    Font* builtin = dynamic_korva_cast<Font>(resources.GetResource(Font::GetClassIDStatic(), "Arial.ttf"));
+    Font* builtin = CastToClass<Font>(resources.GetResource(Font::GetClassIDStatic(), "Arial.ttf"));
     ASSERT_NE(nullptr, builtin);
     EXPECT_TRUE(builtin->IsDynamic());
     EXPECT_EQ((std::vector<std::string>{"Liberation Sans", "Arial"}), builtin->GetFontNames());
-    EXPECT_NE(nullptr, dynamic_korva_cast<Texture2D>(builtin->GetTexture().Get()));
+    EXPECT_NE(nullptr, CastToClass<Texture2D>(builtin->GetTexture().Get()));
     uint16_t hello[] = {'H', 'e', 'l', 'l', 'o'};
     ASSERT_TRUE(builtin->RequestCharacters(hello, 5, 0, 0));
     EXPECT_GT(builtin->GetCharacterAdvance('H', 0, 0), 0.0f);

@@ -219,7 +219,7 @@ TEST(DirectBlitLoops, EveryPairConvertsLikeTheReference)
             // Point-scaled 37 -> 50 and 37 -> 20 pixels.
             for (int dw : {50, 20})
             {
-                const std::vector<uint32_t> out = RunBlit(d, s, values, n, 1, dw, 1, kBlitModePoint);
+                const std::vector<uint32_t> out = RunBlit(d, s, values, n, 1, dw, 1, BlitModePoint);
                 uint32_t step, start;
                 AxisReference(n, dw, false, &step, &start);
                 for (int i = 0; i < dw; ++i)
@@ -261,7 +261,7 @@ TEST(DirectBlitLoops, BilinearMatchesThePerChannelFormula)
         for (const auto& sz : sizes)
         {
             const std::vector<uint32_t> src = RandomPixels(sz[0] * sz[1], f.ref.bytes, 99 + sz[0] * 10 + sz[2]);
-            const std::vector<uint32_t> out = RunBlit(f, f, src, sz[0], sz[1], sz[2], sz[3], kBlitModeFilter);
+            const std::vector<uint32_t> out = RunBlit(f, f, src, sz[0], sz[1], sz[2], sz[3], BlitModeFilter);
             const std::vector<uint32_t> expected = FilterReference(f, src, sz[0], sz[1], sz[2], sz[3]);
             for (size_t i = 0; i < out.size(); ++i)
                 ASSERT_EQ(expected[i], out[i])
@@ -275,16 +275,16 @@ TEST(DirectBlitLoops, WorkedBilinearCases)
     const std::vector<TestFormat> g = GenericFormats();
     // 2 -> 4 of one channel 0 and 255: the same on both loops.
     const std::vector<uint32_t> bgra =
-        RunBlit(k[kKnownBlitA8R8G8B8], k[kKnownBlitA8R8G8B8], {0, 0xFF}, 2, 1, 4, 1, kBlitModeFilter);
+        RunBlit(k[kKnownBlitA8R8G8B8], k[kKnownBlitA8R8G8B8], {0, 0xFF}, 2, 1, 4, 1, BlitModeFilter);
     EXPECT_EQ((std::vector<uint32_t>{0, 84, 169, 254}), bgra);
-    const std::vector<uint32_t> rgba = RunBlit(g[0], g[0], {0, 0xFF}, 2, 1, 4, 1, kBlitModeFilter);
+    const std::vector<uint32_t> rgba = RunBlit(g[0], g[0], {0, 0xFF}, 2, 1, 4, 1, BlitModeFilter);
     EXPECT_EQ((std::vector<uint32_t>{0, 84, 169, 254}), rgba);
     // 2x2 -> 1x1 on the generic loop: 10, 20 over 30, 41 gives 25.
-    EXPECT_EQ(25u, RunBlit(g[0], g[0], {10, 20, 30, 41}, 2, 2, 1, 1, kBlitModeFilter)[0]);
+    EXPECT_EQ(25u, RunBlit(g[0], g[0], {10, 20, 30, 41}, 2, 2, 1, 1, BlitModeFilter)[0]);
     // 565 halving works in 5-bit units: red 0 and 31 give 15.
     const uint32_t red31 = 31u << 11;
     EXPECT_EQ(15u << 11,
-              RunBlit(k[kKnownBlitR5G6B5], k[kKnownBlitR5G6B5], {0, red31, 0, red31}, 2, 2, 1, 1, kBlitModeFilter)[0]);
+              RunBlit(k[kKnownBlitR5G6B5], k[kKnownBlitR5G6B5], {0, red31, 0, red31}, 2, 2, 1, 1, BlitModeFilter)[0]);
     // Each generic channel is averaged on its own bits: in R4 G4 B4 A4, red 0
     // and 1 halve to 0 whatever green holds, and likewise green beside blue
     // and blue beside alpha.
@@ -297,10 +297,10 @@ TEST(DirectBlitLoops, WorkedBilinearCases)
                  {0xFF0F, 0xFF1F, 0xFF0F},
                  {0x0000, 0x0010, 0x0000}};
     for (const auto& c : alone)
-        EXPECT_EQ(c.halved, RunBlit(g[3], g[3], {c.a, c.b, c.a, c.b}, 2, 2, 1, 1, kBlitModeFilter)[0])
+        EXPECT_EQ(c.halved, RunBlit(g[3], g[3], {c.a, c.b, c.a, c.b}, 2, 2, 1, 1, BlitModeFilter)[0])
             << std::hex << c.b;
     // A one-pixel-wide source repeats its pixel at any width.
-    const std::vector<uint32_t> wide = RunBlit(g[0], g[0], {0x11223344u}, 1, 1, 5, 1, kBlitModeFilter);
+    const std::vector<uint32_t> wide = RunBlit(g[0], g[0], {0x11223344u}, 1, 1, 5, 1, BlitModeFilter);
     EXPECT_EQ(std::vector<uint32_t>(5, 0x11223344u), wide);
 }
 

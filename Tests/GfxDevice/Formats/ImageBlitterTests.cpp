@@ -98,7 +98,7 @@ TEST(ImageBlitter, EveryFormatPairConvertsLikeTheReference)
                 // Scaled: twice as wide, so every source pixel appears twice.
                 const int dn = scale ? 2 * n : n;
                 std::vector<uint8_t> dst(dn * d.bytes + 8, 0xCD);
-                BlitSurfaces(Surface(df, dn, 1, dst), Surface(sf, n, 1, src), scale ? kBlitModePoint : kBlitModeCopy);
+                BlitSurfaces(Surface(df, dn, 1, dst), Surface(sf, n, 1, src), scale ? BlitModePoint : BlitModeCopy);
                 for (int i = 0; i < dn; ++i)
                 {
                     const uint32_t p = values[scale ? i / 2 : i];
@@ -180,7 +180,7 @@ TEST(ImageBlitter, WorkedConversions)
     // The same with scaling: BGRA32 into format 2 keeps the top alpha bits.
     std::vector<uint8_t> src = {0, 0, 0, 0xB7, 0, 0, 0, 0x48};
     std::vector<uint8_t> dst(8);
-    BlitSurfaces(Surface(2, 4, 1, dst), Surface(37, 2, 1, src), kBlitModeFilter);
+    BlitSurfaces(Surface(2, 4, 1, dst), Surface(37, 2, 1, src), BlitModeFilter);
     EXPECT_EQ((std::vector<uint8_t>{0, 0xB0, 0, 0xB0, 0, 0x40, 0, 0x40}), dst);
 }
 
@@ -222,17 +222,17 @@ TEST(ImageBlitter, PointSamplingPicksSourceColumns)
 {
     std::vector<uint8_t> two = {10, 20};
     std::vector<uint8_t> four(4);
-    BlitSurfaces(Surface(1, 4, 1, four), Surface(1, 2, 1, two), kBlitModePoint);
+    BlitSurfaces(Surface(1, 4, 1, four), Surface(1, 2, 1, two), BlitModePoint);
     EXPECT_EQ((std::vector<uint8_t>{10, 10, 20, 20}), four);
 
     std::vector<uint8_t> three = {10, 20, 30}, out(2);
-    BlitSurfaces(Surface(1, 2, 1, out), Surface(1, 3, 1, three), kBlitModePoint);
+    BlitSurfaces(Surface(1, 2, 1, out), Surface(1, 3, 1, three), BlitModePoint);
     EXPECT_EQ((std::vector<uint8_t>{10, 30}), out);
 
     // Different formats in mode 2 are point-sampled, not filtered.
     std::vector<uint8_t> rgb = {0, 0, 0, 255, 255, 255};
     std::vector<uint8_t> rgba(4 * 4);
-    BlitSurfaces(Surface(4, 4, 1, rgba), Surface(3, 2, 1, rgb), kBlitModeFilter);
+    BlitSurfaces(Surface(4, 4, 1, rgba), Surface(3, 2, 1, rgb), BlitModeFilter);
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255}), rgba);
 
     // Mode 0 never resamples; an unknown mode acts as mode 0.
@@ -249,7 +249,7 @@ TEST(ImageBlitter, ScalingLargeSourcesComputesStepsInAWiderType)
     for (int i = 0; i < width; ++i)
         wide[i] = (uint8_t)(i % 251);
     std::vector<uint8_t> out(2);
-    BlitSurfaces(Surface(1, 2, 1, out), Surface(1, width, 1, wide), kBlitModePoint);
+    BlitSurfaces(Surface(1, 2, 1, out), Surface(1, width, 1, wide), BlitModePoint);
     EXPECT_EQ(wide[10000], out[0]);
     EXPECT_EQ(wide[30000], out[1]);
 
@@ -257,7 +257,7 @@ TEST(ImageBlitter, ScalingLargeSourcesComputesStepsInAWiderType)
     std::vector<uint8_t> tooWide(70000, 1);
     std::vector<uint8_t> kept(2, 0xEE);
     ConsoleCapture capture;
-    BlitSurfaces(Surface(1, 2, 1, kept), Surface(1, 70000, 1, tooWide), kBlitModePoint);
+    BlitSurfaces(Surface(1, 2, 1, kept), Surface(1, 70000, 1, tooWide), BlitModePoint);
     EXPECT_EQ((std::vector<uint8_t>{0xEE, 0xEE}), kept);
     EXPECT_TRUE(capture.Contains("Image too large to scale"));
 }
@@ -270,7 +270,7 @@ TEST(ImageBlitter, FloatFormatsRefuseConversionAndScaling)
     EXPECT_EQ(std::vector<uint8_t>(16, 0xEE), rgba);
     EXPECT_TRUE(capture.Contains("Float blitting is not supported in the standalone player"));
     capture.Clear();
-    BlitSurfaces(Surface(6, 8, 1, f2), Surface(6, 4, 1, f), kBlitModeFilter);
+    BlitSurfaces(Surface(6, 8, 1, f2), Surface(6, 4, 1, f), BlitModeFilter);
     EXPECT_EQ(std::vector<uint8_t>(8 * 16, 0xEE), f2);
     EXPECT_TRUE(capture.Contains("Float blitting is not supported in the standalone player"));
 }

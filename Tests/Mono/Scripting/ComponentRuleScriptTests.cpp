@@ -54,7 +54,7 @@ std::vector<std::string> Components(Korva::GameObject& go)
     for (int i = 0; i < go.GetComponentCount(); ++i)
     {
         Korva::Component* c = go.GetComponentPtrAtIndex(i);
-        MonoBehaviour* script = dynamic_korva_cast<MonoBehaviour>(c);
+        MonoBehaviour* script = CastToClass<MonoBehaviour>(c);
         names.push_back(script ? script->GetScriptClassName() : std::string(c->GetClassName()));
     }
     return names;
@@ -91,7 +91,7 @@ bool IsEditorScriptClass(const char* className)
 Korva::Component* ComponentOf(Korva::GameObject& go, const char* scriptClass)
 {
     for (int i = 0; i < go.GetComponentCount(); ++i)
-        if (MonoBehaviour* s = dynamic_korva_cast<MonoBehaviour>(go.GetComponentPtrAtIndex(i)))
+        if (MonoBehaviour* s = CastToClass<MonoBehaviour>(go.GetComponentPtrAtIndex(i)))
             if (s->GetScriptClassName() == scriptClass)
                 return s;
     return nullptr;

@@ -161,10 +161,10 @@ TEST_F(DataBuilderScripts, EveryFieldKindLoadsBackAsDescribed)
         filled = Split(Describe(source));
     }
 
-    Korva::GameObject* holder = dynamic_korva_cast<Korva::GameObject>(Load("fieldlevel", 2));
+    Korva::GameObject* holder = CastToClass<Korva::GameObject>(Load("fieldlevel", 2));
     ASSERT_NE(nullptr, holder);
     ASSERT_EQ(1, holder->GetComponentCount());
-    MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(holder->GetComponentPtrAtIndex(0));
+    MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(holder->GetComponentPtrAtIndex(0));
     ASSERT_NE(nullptr, behaviour);
     ASSERT_TRUE(behaviour->IsInstanceLinked());
     const std::vector<std::string> loaded = Split(Describe(behaviour));
@@ -195,11 +195,11 @@ TEST_F(DataBuilderScripts, AReferenceToALaterScriptComponentLoadsItsInstance)
     std::string error;
     ASSERT_TRUE(Build(text, error)) << error;
 
-    Korva::GameObject* holder = dynamic_korva_cast<Korva::GameObject>(Load("fieldlevel", 2));
+    Korva::GameObject* holder = CastToClass<Korva::GameObject>(Load("fieldlevel", 2));
     ASSERT_NE(nullptr, holder);
-    MonoBehaviour* first = dynamic_korva_cast<MonoBehaviour>(holder->GetComponentPtrAtIndex(0));
+    MonoBehaviour* first = CastToClass<MonoBehaviour>(holder->GetComponentPtrAtIndex(0));
     ASSERT_NE(nullptr, first);
-    MonoBehaviour* later = dynamic_korva_cast<MonoBehaviour>(
+    MonoBehaviour* later = CastToClass<MonoBehaviour>(
         FindObjectLocked(GetPersistentManagerInstance()->InstanceIDForPath("fieldlevel", 5)));
     ASSERT_NE(nullptr, later) << "the later component was read on demand";
     EXPECT_EQ("AllFieldKinds#" + std::to_string(later->GetInstanceID()), Split(Describe(first))[19]);
@@ -271,7 +271,7 @@ TEST_F(DataBuilderScripts, PNGImagesBecomeTextures)
                       "  m_TextureSettings.m_FilterMode = 0\n",
                       error))
         << error;
-    Texture2D* texture = dynamic_korva_cast<Texture2D>(Load("images", 1));
+    Texture2D* texture = CastToClass<Texture2D>(Load("images", 1));
     ASSERT_NE(nullptr, texture);
     EXPECT_STREQ("tiny swatch", texture->GetName());
     ASSERT_EQ(2, texture->GetPixelWidth());

@@ -75,7 +75,7 @@ void SignInWithAchievementsAndScores()
 
 uint32_t DeviceIDOfTexture(Object* object)
 {
-    Texture* texture = dynamic_korva_cast<Texture>(object);
+    Texture* texture = CastToClass<Texture>(object);
     return texture ? texture->GetTextureID() : 0;
 }
 } // namespace

@@ -213,7 +213,7 @@ TEST(PhysicsBindings, ScriptSkinnedCloth)
     ASSERT_NE(std::string::npos, split);
     EXPECT_EQ("9,0.05,0.5,0.5,1;0.05,0.25", made.substr(0, split));
     Korva::SkinnedCloth* cloth =
-        dynamic_korva_cast<Korva::SkinnedCloth>(FindObjectLocked(std::stoi(made.substr(split + 1))));
+        CastToClass<Korva::SkinnedCloth>(FindObjectLocked(std::stoi(made.substr(split + 1))));
     ASSERT_NE(nullptr, cloth);
     cloth->LateUpdateWith(0.1f);
     EXPECT_EQ(1.0f, cloth->GetFade());

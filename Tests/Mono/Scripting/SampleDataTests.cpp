@@ -90,7 +90,7 @@ TEST(SampleData, TheSampleFolderBuildsAndItsFirstLevelCarriesTheScriptComponent)
     EXPECT_STREQ("Main Camera", camera->GetName());
     EXPECT_EQ(5, static_cast<Korva::GameObject*>(camera)->GetTag());
     Transform* cameraTransform =
-        dynamic_korva_cast<Transform>(static_cast<Korva::GameObject*>(camera)->GetComponentPtrAtIndex(0));
+        CastToClass<Transform>(static_cast<Korva::GameObject*>(camera)->GetComponentPtrAtIndex(0));
     ASSERT_NE(nullptr, cameraTransform);
     EXPECT_EQ(-10, cameraTransform->GetLocalPosition().z);
     pm.SetPathRemap(kDefaultResourcesPath, folder + "/korva default resources");
@@ -103,8 +103,8 @@ TEST(SampleData, TheSampleFolderBuildsAndItsFirstLevelCarriesTheScriptComponent)
     Korva::GameObject* counter;
     {
         LogCapture capture; // the scripts' assembly is not loaded here
-        script = dynamic_korva_cast<MonoScript>(ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 201)));
-        counter = dynamic_korva_cast<Korva::GameObject>(ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 202)));
+        script = CastToClass<MonoScript>(ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 201)));
+        counter = CastToClass<Korva::GameObject>(ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 202)));
     }
     ASSERT_NE(nullptr, script);
     EXPECT_EQ("FrameCounter", script->GetScriptClassName());
@@ -113,7 +113,7 @@ TEST(SampleData, TheSampleFolderBuildsAndItsFirstLevelCarriesTheScriptComponent)
     ASSERT_NE(nullptr, counter);
     EXPECT_STREQ("Frame Counter", counter->GetName());
     ASSERT_EQ(2, counter->GetComponentCount());
-    MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(counter->GetComponentPtrAtIndex(1));
+    MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(counter->GetComponentPtrAtIndex(1));
     ASSERT_NE(nullptr, behaviour);
     EXPECT_EQ(script, behaviour->GetScript());
     EXPECT_EQ(counter, behaviour->GetGameObjectPtr());
@@ -150,7 +150,7 @@ TEST(SampleData, TheFirstLevelsSharedAssetsCarryTheFixtureAvatars)
     {
         ASSERT_EQ(Avatar::GetClassIDStatic(), pm.ClassIDForPath("sharedassets0.assets", 2120 + rig)) << rig;
         auto* stored =
-            dynamic_korva_cast<Avatar>(ObjectFromInstanceID(pm.InstanceIDForPath("sharedassets0.assets", 2120 + rig)));
+            CastToClass<Avatar>(ObjectFromInstanceID(pm.InstanceIDForPath("sharedassets0.assets", 2120 + rig)));
         ASSERT_NE(nullptr, stored) << rig;
         EXPECT_STREQ(SampleAvatarName(SampleAvatarRig(rig)), stored->GetName());
         ASSERT_TRUE(stored->IsValid()) << rig;
@@ -197,7 +197,7 @@ TEST(SampleData, TheSecondLevelLoadsByItsNameFromTheBuildSettings)
     PersistentManager& pm = *GetPersistentManagerInstance();
 
     BuildSettings* settings =
-        dynamic_korva_cast<BuildSettings>(ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 103)));
+        CastToClass<BuildSettings>(ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 103)));
     ASSERT_NE(nullptr, settings);
     Object* previous = GetGameManagerOrNull(kBuildSettings);
     SetGameManagerAtIndex(kBuildSettings, settings);
@@ -237,8 +237,8 @@ TEST(SampleData, TheSecondLevelLoadsByItsNameFromTheBuildSettings)
     ASSERT_TRUE(loaded.count("Arena Floor"));
     EXPECT_EQ(5, loaded["Second Camera"]->GetTag());
     EXPECT_TRUE(loaded["Arena"]->IsActiveInHierarchy());
-    Transform* arena = dynamic_korva_cast<Transform>(loaded["Arena"]->GetComponentPtrAtIndex(0));
-    Transform* floor = dynamic_korva_cast<Transform>(loaded["Arena Floor"]->GetComponentPtrAtIndex(0));
+    Transform* arena = CastToClass<Transform>(loaded["Arena"]->GetComponentPtrAtIndex(0));
+    Transform* floor = CastToClass<Transform>(loaded["Arena Floor"]->GetComponentPtrAtIndex(0));
     ASSERT_NE(nullptr, arena);
     ASSERT_NE(nullptr, floor);
     EXPECT_EQ(arena, floor->GetFather());
@@ -274,7 +274,7 @@ TEST(SampleData, TheSecondLevelLoadsAsynchronouslyWhileFramesRun)
     CreatePathNamePersistentManager();
     PersistentManager& pm = *GetPersistentManagerInstance();
     BuildSettings* settings =
-        dynamic_korva_cast<BuildSettings>(ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 103)));
+        CastToClass<BuildSettings>(ObjectFromInstanceID(pm.InstanceIDForPath("mainData", 103)));
     ASSERT_NE(nullptr, settings);
     Object* previous = GetGameManagerOrNull(kBuildSettings);
     SetGameManagerAtIndex(kBuildSettings, settings);

@@ -422,9 +422,9 @@ TEST(ScriptSelfDestruction, AScriptDestroyingItselfInAnyEngineCallEndsThatCallCl
         MonoScript* script = CreateMonoScriptForClass(TestClass("DestroysSelfWhen"));
         const int32_t id =
             AddComponentByClassID(*object.go, MonoBehaviour::GetClassIDStatic(), script, nullptr)->GetInstanceID();
-        if (MonoBehaviour* added = dynamic_korva_cast<MonoBehaviour>(ObjectFromInstanceID(id)))
+        if (MonoBehaviour* added = CastToClass<MonoBehaviour>(ObjectFromInstanceID(id)))
             added->SetScript(script->GetInstanceID());
-        if (MonoBehaviour* added = dynamic_korva_cast<MonoBehaviour>(ObjectFromInstanceID(id)))
+        if (MonoBehaviour* added = CastToClass<MonoBehaviour>(ObjectFromInstanceID(id)))
             added->PostLoad(4);
         if (std::string(c.when) == "Ping" && object.go->GetComponentCount() == 1)
             SendMessageToGameObject(*object.go, "Ping", nullptr);

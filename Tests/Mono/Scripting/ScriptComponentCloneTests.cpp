@@ -13,7 +13,7 @@ namespace
 MonoBehaviour* FirstScript(Korva::GameObject& go)
 {
     for (int i = 0; i < go.GetComponentCount(); ++i)
-        if (MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(go.GetComponentPtrAtIndex(i)))
+        if (MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(go.GetComponentPtrAtIndex(i)))
             return behaviour;
     return nullptr;
 }
@@ -26,7 +26,7 @@ TEST(ScriptComponentCloning, CopyRunsTheSourcesScriptFromItsOwnInstance)
     MonoBehaviour* source = object.AddScript("CloneProbe");
     EXPECT_EQ("ctor;awake CloneProbe " + std::to_string(source->GetInstanceID()) + ";", TakeTrace());
 
-    Korva::GameObject* copy = dynamic_korva_cast<Korva::GameObject>(CloneObject(*object.go));
+    Korva::GameObject* copy = CastToClass<Korva::GameObject>(CloneObject(*object.go));
     ASSERT_NE(nullptr, copy);
     MonoBehaviour* behaviour = FirstScript(*copy);
     ASSERT_NE(nullptr, behaviour);
@@ -47,7 +47,7 @@ TEST(ScriptComponentCloning, ConstructorExceptionIsLoggedAndTheInstanceKeptForSo
     MonoBehaviour* source = object.AddScript("ThrowingConstructorProbe");
     ASSERT_NE(nullptr, source);
     EXPECT_TRUE(source->IsInstanceLinked());
-    Korva::GameObject* copy = dynamic_korva_cast<Korva::GameObject>(CloneObject(*object.go));
+    Korva::GameObject* copy = CastToClass<Korva::GameObject>(CloneObject(*object.go));
     ASSERT_NE(nullptr, copy);
     MonoBehaviour* behaviour = FirstScript(*copy);
     ASSERT_NE(nullptr, behaviour);
@@ -65,7 +65,7 @@ TEST(ScriptComponentCloning, EmptyCopyHasTheScriptBeforeAnyDataIsRead)
     MonoBehaviour* source = object.AddScript("CloneProbe");
     TakeTrace();
     TempRemapTable table;
-    MonoBehaviour* shell = dynamic_korva_cast<MonoBehaviour>(ProduceCloneShell(*source, table));
+    MonoBehaviour* shell = CastToClass<MonoBehaviour>(ProduceCloneShell(*source, table));
     ASSERT_NE(nullptr, shell);
     EXPECT_EQ(shell->GetInstanceID(), table.Find(source->GetInstanceID()));
     EXPECT_EQ(nullptr, shell->GetGameObjectPtr()); // nothing of the source's data yet

@@ -352,7 +352,7 @@ static MonoBehaviour* LastScriptOf(Korva::GameObject& copy)
 {
     MonoBehaviour* script = nullptr;
     for (int i = 0; i < copy.GetComponentCount(); ++i)
-        if (MonoBehaviour* b = dynamic_korva_cast<MonoBehaviour>(copy.GetComponentPtrAtIndex(i)))
+        if (MonoBehaviour* b = CastToClass<MonoBehaviour>(copy.GetComponentPtrAtIndex(i)))
             script = b;
     return script;
 }
@@ -362,7 +362,7 @@ TEST(ScriptFieldTransfer, CloneCopiesFieldsAndMovesInnerReferencesToTheCopy)
     TestGameObject object;
     MonoBehaviour* source = object.AddScript("FieldLayout");
     CallOn(source, "Fill");
-    Korva::GameObject* copy = dynamic_korva_cast<Korva::GameObject>(CloneObject(*object.go));
+    Korva::GameObject* copy = CastToClass<Korva::GameObject>(CloneObject(*object.go));
     ASSERT_NE(nullptr, copy);
     MonoBehaviour* cloned = LastScriptOf(*copy);
     ASSERT_NE(nullptr, cloned);
@@ -438,10 +438,10 @@ TEST(ScriptFieldTransfer, DataBuilderWritesScriptFieldsThatLoadBack)
     CreatePathNamePersistentManager();
     PersistentManager& pm = *GetPersistentManagerInstance();
     Korva::GameObject* holder =
-        dynamic_korva_cast<Korva::GameObject>(ObjectFromInstanceID(pm.InstanceIDForPath("fieldlevel", 2)));
+        CastToClass<Korva::GameObject>(ObjectFromInstanceID(pm.InstanceIDForPath("fieldlevel", 2)));
     ASSERT_NE(nullptr, holder);
     ASSERT_EQ(1, holder->GetComponentCount());
-    MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(holder->GetComponentPtrAtIndex(0));
+    MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(holder->GetComponentPtrAtIndex(0));
     ASSERT_NE(nullptr, behaviour);
     ASSERT_TRUE(behaviour->IsInstanceLinked());
     Bytes expected = Cat({{1, 0, 0, 0},
@@ -796,7 +796,7 @@ TEST(ScriptFieldTransfer, CloneEndsWithTheFieldsTheWalksGive)
             CallOn(source, "Reach", &arguments);
         }
         EXPECT_EQ(c.direct, CanCopyScriptInstanceDirectly(source->GetScriptClass()));
-        Korva::GameObject* copy = dynamic_korva_cast<Korva::GameObject>(CloneObject(*object.go));
+        Korva::GameObject* copy = CastToClass<Korva::GameObject>(CloneObject(*object.go));
         ASSERT_NE(nullptr, copy);
         MonoBehaviour* cloned = LastScriptOf(*copy);
         ASSERT_NE(nullptr, cloned);

@@ -122,9 +122,9 @@ TEST(AuthorizationDialog, APendingRequestRunsOnlyTheDialogUntilItIsAnswered)
         Korva::GameObject* dialog = manager.GetDialogGameObject();
         ASSERT_NE(nullptr, dialog);
         EXPECT_EQ(1, dialog->GetHideFlags());
-        MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(dialog->FindComponentDerivedFrom(114));
+        MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(dialog->FindComponentDerivedFrom(114));
         ASSERT_NE(nullptr, behaviour);
-        MonoScript* script = dynamic_korva_cast<MonoScript>(behaviour->GetScript());
+        MonoScript* script = CastToClass<MonoScript>(behaviour->GetScript());
         ASSERT_NE(nullptr, script);
         EXPECT_EQ("UserAuthorizationDialog", script->GetScriptClassName());
         EXPECT_TRUE(behaviour->IsStartCalled()) << "started before its first GUI pass";

@@ -72,7 +72,7 @@ protected:
         Object* stone = LoadNamedObjectFromAssetBundle(*bundle, "STONE", gameObjects);
         ASSERT_NE(nullptr, stone);
         EXPECT_STREQ("Stone", stone->GetName());
-        Transform* t = dynamic_korva_cast<Transform>(LoadNamedObjectFromAssetBundle(*bundle, "stone", transforms));
+        Transform* t = CastToClass<Transform>(LoadNamedObjectFromAssetBundle(*bundle, "stone", transforms));
         ASSERT_NE(nullptr, t);
         EXPECT_EQ(7.0f, t->GetLocalPosition().x);
         EXPECT_EQ(nullptr, LoadNamedObjectFromAssetBundle(*bundle, "granite", gameObjects));
@@ -337,7 +337,7 @@ TEST_F(AssetBundleTest, AComponentNamingNoGameObjectIsTakenByTheOneListingIt)
     int components = 0;
     for (Object* object : all)
     {
-        Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(object);
+        Korva::GameObject* go = CastToClass<Korva::GameObject>(object);
         ASSERT_NE(nullptr, go);
         for (int i = 0; i < go->GetComponentCount(); ++i)
             if (Korva::Component* component = go->GetComponentPtrAtIndex(i))
@@ -381,7 +381,7 @@ TEST_F(AssetBundleTest, LoadingMakesComponentAndGameObjectLinksAgree)
         for (int32_t id : ids)
         {
             Object* object = FindObjectLocked(id);
-            if (Korva::Component* component = dynamic_korva_cast<Korva::Component>(object))
+            if (Korva::Component* component = CastToClass<Korva::Component>(object))
             {
                 if (Korva::GameObject* go = component->GetGameObjectPtr())
                 {
@@ -389,7 +389,7 @@ TEST_F(AssetBundleTest, LoadingMakesComponentAndGameObjectLinksAgree)
                     named[go->GetInstanceID()].push_back(id);
                 }
             }
-            else if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(object))
+            else if (Korva::GameObject* go = CastToClass<Korva::GameObject>(object))
             {
                 gameObjects.push_back(id);
                 for (int i = 0; i < go->GetComponentCount(); ++i)
