@@ -3521,13 +3521,13 @@ TEST_F(PhysicsComponents, ABrakedCarHoldsOnASlopeWithinItsGrip)
                 // Braked, it neither slides nor rolls.
                 EXPECT_LT(Magnitude(moved), 0.01f);
                 EXPECT_LT(Magnitude(car.body->GetVelocity()), 0.01f);
-                EXPECT_EQ(0.0f, car.wheels[0]->GetRPM());
+                EXPECT_EQ(0.0f, car.wheels[0]->GetRpm());
             }
         }
         else
         {
             EXPECT_GT(Dot(moved, fall), 1.0f);
-            EXPECT_GT(std::fabs(car.wheels[0]->GetRPM()), 1.0f);
+            EXPECT_GT(std::fabs(car.wheels[0]->GetRpm()), 1.0f);
         }
         TearDown();
         made.clear();

@@ -84,7 +84,7 @@ void GameObject::InitializeClass()
 
 void GameObject::RepairLoaded(Object& object, PostLoadQueue& queue)
 {
-    GameObject* go = dynamic_korva_cast<GameObject>(&object);
+    GameObject* go = CastToClass<GameObject>(&object);
     if (!go)
         return;
     // Entries the reader resolved at once were never checked against their
@@ -111,7 +111,7 @@ void GameObject::RepairLoaded(Object& object, PostLoadQueue& queue)
     if (go->GetTransformPtr())
         return;
     LogObjectError("Transform component could not be found on game object. Adding one!", 686, go->GetInstanceID());
-    Component* transform = dynamic_korva_cast<Component>(
+    Component* transform = CastToClass<Component>(
         CreateObjectFromClassID(kTransformClassIDValue, 0, kMemBaseObject, kCreateObjectDefault));
     if (!transform)
         return;
