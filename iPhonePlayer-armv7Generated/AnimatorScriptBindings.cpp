@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorControllerParameters.h"
-#include "Runtime/Animation/Avatar.h"
-#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Kinvora/Animator.h"
+#include "Runtime/Kinvora/AnimatorControllerParameters.h"
+#include "Runtime/Kinvora/Avatar.h"
+#include "Runtime/Kinvora/RuntimeAnimatorController.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"

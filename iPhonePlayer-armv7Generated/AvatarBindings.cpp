@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/Avatar.h"
-#include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Kinvora/Avatar.h"
+#include "Runtime/Kinvora/AvatarBuilder.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Animation/AnimationSet.h"
+#include "Runtime/Kinvora/AnimationSet.h"
 #include "Runtime/Kinvora/ValueArray.h"
 #include "Tests/Animation/AnimationTestSupport.h"
 #include "Tests/Animation/ControllerFixture.h"

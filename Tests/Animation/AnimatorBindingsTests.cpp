@@ -5,10 +5,10 @@
 
 #include <zlib.h>
 
-#include "Runtime/Animation/AnimationSet.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorBindings.h"
-#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Kinvora/AnimationSet.h"
+#include "Runtime/Kinvora/Animator.h"
+#include "Runtime/Kinvora/AnimatorBindings.h"
+#include "Runtime/Kinvora/AnimatorController.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Transform/Transform.h"

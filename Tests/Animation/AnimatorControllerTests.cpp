@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/AnimationSet.h"
-#include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/AnimatorControllerParameters.h"
+#include "Runtime/Kinvora/AnimationSet.h"
+#include "Runtime/Kinvora/AnimatorController.h"
+#include "Runtime/Kinvora/AnimatorControllerParameters.h"
 #include "Runtime/Core/Serialize/TypeTree.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Serialize/TypeTreeValue.h"

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/AnimationSet.h"
-#include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Kinvora/AnimationSet.h"
+#include "Runtime/Kinvora/AnimatorController.h"
+#include "Runtime/Kinvora/RuntimeAnimatorController.h"
 #include "Tests/Animation/AnimationTestSupport.h"
 #include "Tests/Animation/ControllerFixture.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Animation/AnimatorRecorder.h"
+#include "Runtime/Kinvora/AnimatorRecorder.h"
 #include "Runtime/Kinvora/AnimatorMemory.h"
 #include "Tests/Animation/ControllerFixture.h"
 #include "Tests/Core/Objects/ObjectTestSupport.h"

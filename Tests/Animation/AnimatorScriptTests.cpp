@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorControllerParameters.h"
+#include "Runtime/Kinvora/AnimatorController.h"
+#include "Runtime/Kinvora/Animator.h"
+#include "Runtime/Kinvora/AnimatorControllerParameters.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Tests/Animation/AnimationTestSupport.h"
 #include "Tests/Animation/ControllerFixture.h"
 #include "Tools/DataBuilder/SampleAvatars.h"
-#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Kinvora/Avatar.h"
 
 namespace animator_script_tests
 {

@@ -6,12 +6,12 @@
 
 #include <zlib.h>
 
-#include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/RuntimeAnimatorController.h"
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorBindings.h"
-#include "Runtime/Animation/AnimatorManager.h"
-#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Kinvora/AnimatorController.h"
+#include "Runtime/Kinvora/RuntimeAnimatorController.h"
+#include "Runtime/Kinvora/Animator.h"
+#include "Runtime/Kinvora/AnimatorBindings.h"
+#include "Runtime/Kinvora/AnimatorManager.h"
+#include "Runtime/Kinvora/Avatar.h"
 #include "Runtime/Animation/OneShotSampling.h"
 #include "Runtime/Core/BaseClasses/IAnimation.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"

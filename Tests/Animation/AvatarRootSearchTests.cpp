@@ -3,7 +3,7 @@
 
 #include <zlib.h>
 
-#include "Runtime/Animation/AvatarRootSearch.h"
+#include "Runtime/Kinvora/AvatarRootSearch.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Tests/Animation/AnimationTestSupport.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/Avatar.h"
-#include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Kinvora/Avatar.h"
+#include "Runtime/Kinvora/AvatarBuilder.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Serialize/SerializationRenames.h"

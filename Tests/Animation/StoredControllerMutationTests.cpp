@@ -2,8 +2,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Animation/AnimationSet.h"
-#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Kinvora/AnimationSet.h"
+#include "Runtime/Kinvora/AnimatorController.h"
 #include "Runtime/Kinvora/StateMachine.h"
 #include "Tests/Animation/AnimationTestSupport.h"
 #include "Tests/Animation/ControllerFixture.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Kinvora/Avatar.h"
 #include "Runtime/Kinvora/AvatarRecords.h"
 #include "Runtime/Kinvora/KinvoraMemory.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Kinvora/AnimatorController.h"
 #include "Runtime/Kinvora/BlendTree.h"
 #include "Runtime/Kinvora/ClipMuscle.h"
 #include "Runtime/Kinvora/ControllerRecords.h"

@@ -1,5 +1,5 @@
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Kinvora/AnimatorController.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Tools/DataBuilder/SampleCharacter.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Kinvora/AnimatorController.h"
 #include "Tests/Animation/ControllerFixture.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 

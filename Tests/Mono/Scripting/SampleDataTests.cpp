@@ -5,7 +5,7 @@
 #include <map>
 #include <thread>
 
-#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Kinvora/Avatar.h"
 #include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"

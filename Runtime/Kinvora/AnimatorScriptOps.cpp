@@ -6,17 +6,18 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/AnimatorBindings.h"
-#include "Runtime/Animation/AnimatorControllerParameters.h"
-#include "Runtime/Animation/Avatar.h"
-#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Kinvora/Animator.h"
+#include "Runtime/Kinvora/AnimatorBindings.h"
+#include "Runtime/Kinvora/AnimatorControllerParameters.h"
+#include "Runtime/Kinvora/Avatar.h"
+#include "Runtime/Kinvora/RuntimeAnimatorController.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Kinvora/AnimatorMemory.h"
 #include "Runtime/Kinvora/Human.h"
 #include "Runtime/Kinvora/KinvoraMath.h"
 
 using namespace kinvora;
+using namespace kinvora::math;
 
 namespace
 {

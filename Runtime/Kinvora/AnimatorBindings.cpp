@@ -1,9 +1,9 @@
-#include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Kinvora/AnimatorBindings.h"
 
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Animation/AvatarRootSearch.h"
+#include "Runtime/Kinvora/AvatarRootSearch.h"
 #include "Runtime/Core/BaseClasses/EventManager.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Transform/Transform.h"

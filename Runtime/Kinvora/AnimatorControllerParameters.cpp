@@ -1,4 +1,4 @@
-#include "Runtime/Animation/AnimatorControllerParameters.h"
+#include "Runtime/Kinvora/AnimatorControllerParameters.h"
 
 #include <type_traits>
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Kinvora/RuntimeAnimatorController.h"
 #include "Runtime/Core/Serialize/SerializeTraits.h"
 #include "Runtime/Kinvora/ControllerRecords.h"
 #include "Runtime/Kinvora/KinvoraMemory.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/MuscleClip.h"
-#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Kinvora/RuntimeAnimatorController.h"
 #include "Runtime/Kinvora/ControllerRecords.h"
 
 // The merged value layout of every clip a controller plays: which generic,

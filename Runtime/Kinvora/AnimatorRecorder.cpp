@@ -1,4 +1,4 @@
-#include "Runtime/Animation/AnimatorRecorder.h"
+#include "Runtime/Kinvora/AnimatorRecorder.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Kinvora/AnimatorMemory.h"

@@ -14,9 +14,9 @@
 #include "Runtime/Kinvora/KinvoraMemory.h"
 #include "Runtime/Player/Behaviour/Behaviour.h"
 #include "Runtime/Player/Utilities/UserList.h"
-#include "Runtime/Animation/RuntimeAnimatorController.h"
-#include "Runtime/Animation/AnimatorRecorder.h"
-#include "Runtime/Animation/AnimatorScriptRecords.h"
+#include "Runtime/Kinvora/RuntimeAnimatorController.h"
+#include "Runtime/Kinvora/AnimatorRecorder.h"
+#include "Runtime/Kinvora/AnimatorScriptRecords.h"
 
 class Animator;
 class Avatar;

@@ -1,13 +1,13 @@
-#include "Runtime/Animation/Animator.h"
+#include "Runtime/Kinvora/Animator.h"
 
 #include <algorithm>
 
-#include "Runtime/Animation/AnimationSet.h"
-#include "Runtime/Animation/AnimatorBindings.h"
-#include "Runtime/Animation/AnimatorManager.h"
-#include "Runtime/Animation/Avatar.h"
-#include "Runtime/Animation/AvatarRootSearch.h"
-#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Kinvora/AnimationSet.h"
+#include "Runtime/Kinvora/AnimatorBindings.h"
+#include "Runtime/Kinvora/AnimatorManager.h"
+#include "Runtime/Kinvora/Avatar.h"
+#include "Runtime/Kinvora/AvatarRootSearch.h"
+#include "Runtime/Kinvora/RuntimeAnimatorController.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Core/BaseClasses/EventManager.h"
 #include "Runtime/Core/GameCode/GameObject.h"

@@ -1,8 +1,8 @@
-#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Kinvora/RuntimeAnimatorController.h"
 
 #include <cstring>
 
-#include "Runtime/Animation/AnimationSet.h"
+#include "Runtime/Kinvora/AnimationSet.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 
 #include "Runtime/Core/Messages/MessageIdentifiers.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Animation/AnimationSet.h"
+#include "Runtime/Kinvora/AnimationSet.h"
 
 #include <algorithm>
 #include <cstring>

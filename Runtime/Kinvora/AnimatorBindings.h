@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Animation/AnimationSet.h"
+#include "Runtime/Kinvora/AnimationSet.h"
 #include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/Kinvora/AvatarRecords.h"
 #include "Runtime/Kinvora/ControllerEvaluation.h"

@@ -1,10 +1,10 @@
-#include "Runtime/Animation/AnimatorManager.h"
+#include "Runtime/Kinvora/AnimatorManager.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Animation/Animator.h"
-#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Kinvora/Animator.h"
+#include "Runtime/Kinvora/Avatar.h"
 #include "Runtime/Core/BaseClasses/IAnimation.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/GameCode/GameObject.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Kinvora/Avatar.h"
 
 #include <cmath>
 #include <cstring>

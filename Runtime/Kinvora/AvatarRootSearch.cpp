@@ -1,4 +1,4 @@
-#include "Runtime/Animation/AvatarRootSearch.h"
+#include "Runtime/Kinvora/AvatarRootSearch.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Kinvora/AnimatorController.h"
 
 #include <type_traits>
 
-#include "Runtime/Animation/AnimationSet.h"
+#include "Runtime/Kinvora/AnimationSet.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"

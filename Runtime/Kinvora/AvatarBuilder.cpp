@@ -1,4 +1,4 @@
-#include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Kinvora/AvatarBuilder.h"
 
 #include <cstdio>
 #include <map>
@@ -6,7 +6,7 @@
 #include <zlib.h>
 
 #include "Runtime/Animation/AnimationModule.h"
-#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Kinvora/Avatar.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Kinvora/AvatarRecords.h"
