@@ -83,6 +83,8 @@ class World(unittest.TestCase):
             address.hostname, address.port, context=peerlib.client_context(self.deployment[names["CaFile"]]),
             timeout=10)
         headers = {"Content-Type": content_type} if content_type else {}
+        if address_key == "ServerAddress" and getattr(self, "jar", None):
+            headers["Cookie"] = "%s=%s" % (game_world.SESSION_COOKIE, self.jar)
         connection.request(method, path, body=body, headers=headers)
         answer = connection.getresponse()
         doc = json.loads(answer.read())
@@ -96,9 +98,10 @@ class World(unittest.TestCase):
         return doc[s["ResultCode"]], doc[s["ResultObjects"]]
 
     def game(self, name, form=(), session=None, path=None, locale=None):
-        """The game server's code and data; with session, the request sends
-        that session cookie back as the player's URL loading does; with
-        locale, the locale part of the game's query names it."""
+        """The game server's code and data; the request sends the session
+        cookie back as the player's URL loading does: the session given,
+        else the one the last log-in set ("" sends none); with locale, the
+        locale part of the game's query names it."""
         q = self.p["Query"]
         path = (path or self.p["Paths"][name]) + q["RequestNumberPrefix"] + "1"
         if locale is not None:
@@ -109,12 +112,16 @@ class World(unittest.TestCase):
             address.hostname, address.port, context=peerlib.client_context(self.deployment[names["CaFile"]]),
             timeout=10)
         headers = {"Content-Type": "application/x-www-form-urlencoded"}
+        if session is None:
+            session = getattr(self, "jar", None)
         if session:
             headers["Cookie"] = "%s=%s" % (game_world.SESSION_COOKIE, session)
         connection.request("POST", path, body=urllib.parse.urlencode(list(form)), headers=headers)
         answer = connection.getresponse()
         cookie = http.cookies.SimpleCookie(answer.getheader("Set-Cookie") or "")
         self.cookie = cookie[game_world.SESSION_COOKIE].value if game_world.SESSION_COOKIE in cookie else None
+        if self.cookie:
+            self.jar = self.cookie
         doc = json.loads(answer.read())
         connection.close()
         m = self.p["Members"]
@@ -129,6 +136,8 @@ class World(unittest.TestCase):
             address.hostname, address.port, context=peerlib.client_context(self.deployment[names["CaFile"]]),
             timeout=10)
         headers = {"Content-Type": "application/x-www-form-urlencoded"}
+        if session is None:
+            session = getattr(self, "jar", None)
         if session:
             headers["Cookie"] = "%s=%s" % (game_world.SESSION_COOKIE, session)
         connection.request("POST", self.p["Paths"][name] + q["RequestNumberPrefix"] + "1", body=urllib.parse.urlencode(list(form)),
@@ -328,7 +337,7 @@ class World(unittest.TestCase):
         record = self.game("Player", (), sable)[1]
         # A request without a session of its own gets no socket player, not
         # the one whose record was served last.
-        self.assertEqual(0, self.game("SocketIdentity", ())[0])
+        self.assertEqual(0, self.game("SocketIdentity", (), "")[0])
         self.assertEqual(1, self.game("SocketIdentity", (), sable)[0])
         self.assertEqual(("Sable", 18, 1), (record[self.p["Records"]["PeerName"]], int(record[pl["Level"]]),
                                             int(record[a["UnlockValue"]])))
@@ -510,14 +519,18 @@ class World(unittest.TestCase):
         return self.https("ServerAddress", "POST", self.p["Paths"][name] + q["RequestNumberPrefix"] + "1",
                           urllib.parse.urlencode(list(form)), "application/x-www-form-urlencoded")
 
-    def top_up(self, transaction, product):
+    def top_up(self, transaction, product, buyer=None):
         """A store receipt uploaded to the world's payment platform, as the
-        game's payment service does."""
+        game's payment service does, naming its buyer (the player's id, by
+        default the player of the last log-in's session)."""
+        if buyer is None:
+            buyer = self.game("Player")[1][self.p["Records"]["OwnerId"]]
         text = "transaction=%s&product=%s&quantity=1&date=1797466548123" % (transaction, product)
         der = subprocess.run(["openssl", "dgst", "-sha256", "-sign", self.deployment[self.p["Deployment"]["StoreKeyFile"]]],
                              input=text.encode(), capture_output=True, check=True).stdout
         receipt = text + "&signature=" + base64.b64encode(der).decode()
-        code, _ = self.platform("inAppPurchaseJson", productId=product, token=base64.b64encode(receipt.encode()).decode())
+        code, _ = self.platform("inAppPurchaseJson", productId=product, token=base64.b64encode(receipt.encode()).decode(),
+                                **{self.p["PlatformService"]["PayRoleId"]: buyer})
         self.assertEqual("0", code)
 
     def balances(self):
