@@ -92,7 +92,7 @@ class PlatformAccounts:
     def _locked(self, change):
         """Runs change(accounts) under the file's lock; writes when it says so."""
         os.makedirs(os.path.dirname(self.path) or ".", exist_ok=True)
-        with open(self.path + ".lock", "w") as lock:
+        with os.fdopen(os.open(self.path + ".lock", os.O_WRONLY | os.O_CREAT, 0o600), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             accounts = self._read()
             result, changed = change(accounts)
