@@ -52,7 +52,14 @@ feature status) answer from a world of their own (game_activity.py), which
 checks every claim again and marks it for the next answer. With a "player"
 member the players' records and roles are the world's (game_world.py), and
 with --accounts the game log-in also takes the sessions the platform peer
-handed out from the world's account file (world_accounts.py).
+handed out from the world's account file (world_accounts.py). With --bound
+(the playable world) a player's request is bound to the session it
+carries: a request without one the server handed out (OPEN_PATHS aside: the
+log-ins, the server list, registration and the content) is refused with
+the game's log-in-again refusal, and a request with the peers' test header
+is refused. With the world's players a confirmed purchase is credited only
+to the buyer the payment platform recorded for its receipt (the upload's
+gameRoleId).
 
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game

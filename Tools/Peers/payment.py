@@ -35,7 +35,12 @@ registration options, picture-code check, name check, registration and
 log-in the scenario does not script answer from the accounts kept there
 (the picture code is the world's, drawn at its start), and the confirmed
 receipts are kept in confirmed.json of the state folder between runs (an
-upload after a restart is not credited a second time).
+upload after a restart is not credited a second time), each with its buyer,
+the gameRoleId of its first confirmed upload, to whom alone the game server
+credits it. The password change checks the current password (a wrong one
+is refused with the log-in's status, whose text the game shows) and the
+reset draws a password for the account's owner (world_accounts.py). Every
+request record masks the receipt token and every password member.
 """
 import base64
 import binascii

@@ -91,12 +91,15 @@ def write_atomic(path, text, mode=0o600):
         raise
 
 
-def remove_temporaries(folder):
-    """Removes the temporary files a killed writer left below the folder
-    (write_atomic's, and "<name>.tmp" of the writers that make one name);
-    returns how many. Called at a start, before any peer writes there."""
+def remove_temporaries(folder, below=True):
+    """Removes the temporary files a killed writer left in the folder, and
+    in its folders too when `below` (write_atomic's, and "<name>.json.tmp"
+    of the writers that make one name); returns how many. Called at a
+    start, before any peer writes there."""
     removed = 0
-    for root, _, files in os.walk(folder):
+    for root, folders, files in os.walk(folder):
+        if not below:
+            folders[:] = []
         for name in files:
             if TEMPORARY.search(name) or name.endswith(".json.tmp"):
                 try:
@@ -206,7 +209,7 @@ def make_test_ca(folder):
     localhost, made by openssl in `folder` unless it holds them already with
     more than a day to run (fixtures that start together share one folder
     under a lock). Returns the file paths."""
-    os.makedirs(folder, exist_ok=True)
+    private_folder(folder)
     with open(os.path.join(folder, ".lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         return _make_test_ca_locked(folder)

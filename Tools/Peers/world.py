@@ -28,7 +28,17 @@ platform's pay groups of the gem goods and of the prepaid card's goods
 (DIR/payment.json),
 the device store's script selling them (DIR/store.txt, the player's
 KORVA_STORE_SCRIPT) and Mono's certificate store trusting the world's CA (below
-DIR/config/.config, the player's XDG_CONFIG_HOME). stop ends exactly the recorded processes
+DIR/config/.config, the player's XDG_CONFIG_HOME; made again from the new CA
+alone whenever the CA is made anew, as it is once it has less than a day to
+run). The world is a real server to the programs beside it: the folder and
+each peer's are 0700 and every file a peer writes is 0600 from its first
+byte (a temporary file a killed writer left is removed at the next start,
+with a line); the game server binds every player's request to the session
+it carries (--bound: none, an ended one, or the peers' test header is
+refused) and keeps its sessions' digests across restarts; and each peer
+answers on the port it had in the last run (DIR/ports.json), a free one with
+a line saying so only when that port is busy, so a player that runs on
+across a restart finds its peers. stop ends exactly the recorded processes
 (each checked to be that peer before it is signalled). account registers an
 account at the platform peer's account store, as the registration screen
 does, with the password read from a file.
@@ -615,7 +625,10 @@ def start_world(args):
     # The world is its user's alone; a writer killed mid-write left its
     # temporary file, which goes now that no peer writes.
     os.chmod(world, 0o700)
-    left = peerlib.remove_temporaries(world)
+    # Only the world's own files: a player's home below it is the device's.
+    left = peerlib.remove_temporaries(world, below=False) + sum(
+        peerlib.remove_temporaries(os.path.join(world, folder)) for folder in PEERS + ("keys", "tls")
+        if os.path.isdir(os.path.join(world, folder)))
     if left:
         print("world: removed %d temporary file%s a killed writer left" % (left, "" if left == 1 else "s"))
     kept_ports = read_ports(world)

@@ -4,7 +4,12 @@ and the game server's game log-in, which accepts the session the platform
 handed out.
 
 Passwords are kept only as salted PBKDF2 hashes; each log-in hands out a
-fresh session key and sign. The file is written atomically under a lock, and
+fresh session key and sign. A password change needs the current password
+(a wrong one is refused with the log-in's status, the game's text of a
+wrong name or password); a reset draws a password that the world hands the
+account's owner in a private file (RESETS_FILE) as a platform would mail
+it, and which becomes the password at its first log-in, while the old one
+holds until then (a log-in with it ends the reset). The file is written atomically under a lock, and
 read again on every call, as two peer processes share it.
 
 The registration's verification picture: the world draws one picture code
