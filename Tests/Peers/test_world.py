@@ -1432,13 +1432,16 @@ class Post {
         with open(os.path.join(tls, "ca.pem")) as f:
             self.assertNotEqual(old_ca, f.read(), "the CA is made anew")
         # The platform library's managed HTTPS reaches the payment platform
-        # on the new CA, and the top-up it uploads is credited.
+        # on the new CA: the top-up screen's goods come (the gem group's
+        # products), and the top-up the device uploads is credited.
         s = self.p["PlatformService"]
         address = self.deployment[self.p["Deployment"]["PlatformAddress"]] + s["CallPath"]
-        answer = self.managed_post(address, json.dumps({s["ServiceMember"]: self.p["Accounts"]["OptionsService"],
-                                                        s["ParameterMember"]: {}}))
+        answer = self.managed_post(address, json.dumps({s["ServiceMember"]: s["ChannelProductService"],
+                                                        s["ParameterMember"]: {s["ChannelId"]: world_peers.GEM_GROUP}}))
         self.assertEqual(0, answer.returncode, answer.stdout + answer.stderr)
-        self.assertEqual("0", json.loads(answer.stdout)[s["ResultCode"]])
+        goods = json.loads(answer.stdout)
+        self.assertEqual("0", goods[s["ResultCode"]])
+        self.assertIn("gem.10", [g["productId"] for g in json.loads(goods[s["ResultObjects"]]["products"])])
         self.log_in("ann", "pw-ann-7")
         self.top_up("t-ann-7", "gem.10", buyer=ann_id)
         sh = self.p["Shops"]
