@@ -701,8 +701,12 @@ def start_world(args):
                 port = peer_port_closed()
             else:
                 log = os.path.join(state, "peer.stderr")
+                # The peer's own lines are bounded as its request record is:
+                # past the limit the last run's go to "peer.stderr.1".
+                if os.path.exists(log) and os.path.getsize(log) > peerlib.RequestLog.LIMIT:
+                    os.replace(log, log + ".1")
                 logged = os.path.getsize(log) if os.path.exists(log) else 0
-                with open(log, "a") as err:
+                with open(os.open(log, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600), "a") as err:
                     process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=err, stderr=err,
                                                start_new_session=True, close_fds=True)
                 started.append((peer, process.pid))
