@@ -20,6 +20,11 @@ stages in comment lines the player skips:
   #world guided         a new player of the world starts on no guide progress
                         and meets the guides from the first one (the world is
                         the road's own: --start-world)
+  #world restart after STAGE   once the run wrote the stage's screenshot, the
+                        player is paused (SIGSTOP), the world is stopped and
+                        started again on its kept state, and the player goes
+                        on (SIGCONT): a running player meets its restarted
+                        world (a run that is not killed; --start-world)
   #time NAME FROM TO    the wall time a frame between two frames of a run
                         that is not killed ("road: time NAME: ..."), from the
                         frame before FROM to the frame before TO
@@ -171,6 +176,7 @@ class Run:
         self.walls = {}  # screenshot path -> the wall time it was written
         self.holds = []  # the world's held answers (the first run's)
         self.guided = False  # the world's new players start on no guide progress
+        self.restart_after = None  # the stage after whose screenshot the world restarts
 
 
 def parse_road(path):
@@ -203,8 +209,12 @@ def parse_road(path):
                 if words[1:] == ["guided"]:
                     guided = True
                     continue
+                if len(words) == 4 and words[1:3] == ["restart", "after"]:
+                    run.restart_after = words[3]
+                    continue
                 if len(words) != 3 or words[1] != "hold":
-                    raise RoadError("%s: a world line is '#world hold NAME' or '#world guided'" % where)
+                    raise RoadError("%s: a world line is '#world hold NAME', '#world guided' or "
+                                    "'#world restart after STAGE'" % where)
                 holds.append(words[2])
                 continue
             if line.startswith("#time "):
@@ -540,7 +550,7 @@ def main(argv):
             print("road: a replay plays on a new world of its own (--start-world)", file=sys.stderr)
             return 2
     import world as world_peers  # noqa: E402  (Tools/Peers)
-    if args.between == "restart" and not args.start_world:
+    if (args.between == "restart" or any(run.restart_after for run in runs)) and not args.start_world:
         print("road: --between restart restarts a world of its own (--start-world)", file=sys.stderr)
         return 2
     # The world's start: the restart between runs starts it again on its
@@ -590,16 +600,19 @@ def read_recorded(path, runs, out):
     return "".join(line + "\n" for line in replayed), code
 
 
-def run_player(command, env, run, world, out):
+def run_player(command, env, run, world, out, restart=None):
     """Runs the player to its end, or kills it (SIGKILL) once the run's kill
     trigger came and every stage of the run has its screenshot: (output,
-    exit status, seconds, what the kill saw or None)."""
+    exit status, seconds, what the kill saw or None). With the run's world
+    restart, restart() runs while the player is paused after that stage's
+    screenshot."""
     started = time.monotonic()
     if run.kill is None:
         # Each line is stamped as it comes: the timed stretches' ends.
         process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                    stdin=subprocess.DEVNULL)
         lines = []
+        pause_at = os.path.join(out, run.restart_after + ".png") if run.restart_after and restart else None
         for line in iter(process.stdout.readline, b""):
             lines.append(line)
             text = line.decode("utf-8", errors="replace")
@@ -607,6 +620,14 @@ def run_player(command, env, run, world, out):
             if shot:
                 run.marks[shot.group(2)] = (int(shot.group(1)), time.monotonic())
                 run.walls[shot.group(2)] = time.time()
+                if pause_at is not None and shot.group(2) == pause_at:
+                    pause_at = None
+                    process.send_signal(signal.SIGSTOP)
+                    try:
+                        failure = restart()
+                    finally:
+                        process.send_signal(signal.SIGCONT)
+                    run.restart_failure = failure or None
         process.wait()
         return b"".join(lines).decode("utf-8", errors="replace"), process.returncode, time.monotonic() - started, None
     kind, what = run.kill
@@ -805,8 +826,16 @@ def play(args, out, world, runs, world_peers, recorded=None):
         command = [args.player, "-frames", str(frames), "-input", input_file]
         if args.last and number == len(runs):
             command += ["-screenshot", os.path.abspath(args.last)]
-        output, status, seconds, killed = run_player(command, env, run, world, out)
+        restart = None
+        if run.restart_after:
+            restart = lambda: between_runs(argparse.Namespace(**dict(vars(args), between="restart")), world, world_peers)
+        output, status, seconds, killed = run_player(command, env, run, world, out, restart)
         logs.append(output)
+        if run.restart_after:
+            failure = getattr(run, "restart_failure", "the world was never restarted: no screenshot of stage %s"
+                              % run.restart_after)
+            if failure:
+                results.append((Stage("restart", None, "", [], []), False, failure))
         if killed and args.between and number < len(runs):
             failure = between_runs(args, world, world_peers)
             if failure:
@@ -849,6 +878,12 @@ def play(args, out, world, runs, world_peers, recorded=None):
         results.append((Stage("files", None, "", [], []), False, "the world has no file at " + ", ".join(missing)))
     if faults:
         results.append((Stage("world", None, "", [], []), False, "bad world answers: " + " | ".join(faults)))
+    # A request the world refused for want of a session (or for the peers'
+    # test header): the game sent a player's request outside its session.
+    refused = sorted({"%s (%s)" % (r.get("name"), r.get("refused")) for r in
+                      peer_records(os.path.join(world, "game_server", "requests.jsonl"))[first_request:] if r.get("refused")})
+    if refused:
+        results.append((Stage("session", None, "", [], []), False, "requests refused without a session: " + ", ".join(refused)))
     for secret in (values["PASSWORD"],):
         if secret and secret in output:
             results.append((Stage("secrets", None, "", [], []), False, "the password is in the player's output"))
