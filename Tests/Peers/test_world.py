@@ -1546,7 +1546,11 @@ class Post {
     def test_every_peer_answers_a_malformed_body_with_an_error_status(self):
         self.start()
         s = self.p["PlatformService"]
+        # 100,000 deep for the platform, whose bodies may be that long; within
+        # their body limits for the others (a body past a limit is refused
+        # before it is read, and the connection ends while it is still sent).
         deep = b"[" * 100000 + b"]" * 100000
+        deep_short = b"[" * 30000 + b"]" * 30000
         json_type = {"Content-Type": "application/x-www-form-urlencoded"}
         too_long = {"Content-Length": str(64 * 1024 * 1024)}
         cases = [
@@ -1555,10 +1559,11 @@ class Post {
             ("PlatformAddress", s["CallPath"], b"\xff\xfe not text", json_type),
             ("PlatformAddress", s["CallPath"], b"", too_long),
             ("ServerAddress", self.p["Paths"]["Player"], b"", too_long),
-            ("AdEventAddress", self.p["AdEvent"]["Path"], deep, json_type),
+            ("AdEventAddress", self.p["AdEvent"]["Path"], deep_short, json_type),
             ("AdEventAddress", self.p["AdEvent"]["Path"], b"", too_long),
             ("SocialAddress", "/", b"", too_long),
-            ("PageAddress", "/", deep, json_type),
+            # The pages take no posts: refused before any body is read.
+            ("PageAddress", "/", b"[" * 1000, json_type),
         ]
         for key, path, body, headers in cases:
             status, _ = self.raw(key, "POST", path, body if "Content-Length" not in headers else None, headers)
