@@ -519,3 +519,16 @@ function(korva_full_aot_twin twin executable)
   add_dependencies(${twin} ${executable})
   korva_full_aot(${twin} ${ARGN})
 endfunction()
+
+# korva_peers_checked(): every test of the calling folder requires the
+# fixture peers_left, whose cleanup test peers.none_left (Tests/Peers) runs
+# after all of them, however they ended, and fails when a peer of this
+# build tree is still running. For folders whose tests may start peers.
+function(korva_peers_checked)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    if(NOT t STREQUAL "peers.none_left")
+      set_property(TEST ${t} APPEND PROPERTY FIXTURES_REQUIRED peers_left)
+    endif()
+  endforeach()
+endfunction()

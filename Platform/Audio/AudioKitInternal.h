@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <cstdio>
 
 #include "Platform/Audio/AudioKit.h"
 
@@ -260,5 +261,213 @@ struct Reverb::Impl
     ReverbProperties properties{};
     ReverbEngine engine;
 };
+
+
+// Writes the value through an out-parameter the caller may leave null.
+template <typename T, typename V>
+void PutIfAsked(T* out, const V& value)
+{
+    if (out)
+        *out = value;
+}
+
+// Writes the value through an out-parameter the call needs: a null one is
+// an invalid parameter.
+template <typename T, typename V>
+Result PutRequired(T* out, const V& value)
+{
+    if (!out)
+        return kErrInvalidParam;
+    *out = value;
+    return kOK;
+}
+
+// The record drivers (AudioKit.cpp): set by a program or read from the
+// environment; read and changed under g_ConfigMutex.
+struct RecordDriverEntry
+{
+    std::string name, wavPath, devicePath;
+    RecordDriverConfig config;
+};
+extern std::mutex g_ConfigMutex;
+extern std::vector<RecordDriverEntry> g_RecordDrivers;
+// The record drivers in force. Called with g_ConfigMutex held.
+const std::vector<RecordDriverEntry>& RecordDrivers();
+
+// Incremental 16-bit WAV writing; the header sizes are patched at close.
+struct WavStream
+{
+    FILE* file = nullptr;
+    uint64_t frames = 0;
+    int channels = 2, rate = 44100;
+    bool open(const std::string& path, int ch, int sr)
+    {
+        file = fopen(path.c_str(), "wb");
+        if (!file)
+            return false;
+        channels = ch;
+        rate = sr;
+        frames = 0;
+        uint8_t header[44] = {};
+        fwrite(header, 1, sizeof header, file);
+        return true;
+    }
+    void write(const float* s, size_t n)
+    {
+        if (!file)
+            return;
+        std::vector<int16_t> out(n * (size_t)channels);
+        FloatToNative(s, kFormatPCM16, out.size(), out.data());
+        fwrite(out.data(), 2, out.size(), file);
+        frames += n;
+        patchHeader();
+    }
+    // The header always tells the frames written so far, so a process that
+    // ends without closing the output still leaves a whole file.
+    void patchHeader();
+    void close();
+};
+
+struct Recording
+{
+    bool active = false;
+    Sound* sound = nullptr;
+    bool loop = false;
+    std::vector<float> source; // the driver's samples, mono
+    std::unique_ptr<DeviceInput> input; // or its capture device
+    std::vector<float> inputScratch;
+    int sourceRate = 44100;
+    double sourcePos = 0.0;
+    uint64_t writePos = 0; // frames written into the sound
+};
+
+inline uint32_t MakeHandle(uint32_t generation, size_t index)
+{
+    return generation << 12 | (uint32_t)(index + 1);
+}
+
+// The system's state: its outputs, its objects and its voices.
+struct System::Impl
+{
+    std::recursive_mutex lock;
+    System* self = nullptr;
+    bool initialized = false;
+    int output = kOutputAutoDetect;
+    int driver = 0;
+    OutputDriverConfig drivers;
+    std::string wavPath;
+    std::string devicePath;
+    std::unique_ptr<DeviceOutput> device;
+    std::string deviceError;
+    std::string configError; // why the environment's output was not taken
+    bool mixing = false; // inside a block: the mix's units and callbacks run
+    int speakerMode = kSpeakerStereo;
+    unsigned dspLength = 1024;
+    int dspBuffers = 4;
+    unsigned streamBufferSize = 16384, streamBufferUnit = kTimeUnitRawBytes;
+    int sampleRate = 44100;
+    bool sampleRateSet = false; // set by the engine: the driver's rate does not replace it
+    int softwareFormat = kFormatPCMFloat;
+    int outChannels = 2;
+    int maxInputChannels = 6;
+    SystemCallback callback = nullptr;
+    RolloffCallback rolloff = nullptr;
+    float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
+    Vector listenerPos{0, 0, 0}, listenerVel{0, 0, 0}, listenerFwd{0, 0, 1}, listenerUp{0, 1, 0};
+    uint64_t clock = 0;
+    double updateSeconds = 1.0 / 60.0;
+    double pendingFrames = 0.0;
+
+    ChannelGroup* master = nullptr;
+    std::vector<ChannelGroup*> groups;
+    std::vector<Sound*> sounds;
+    std::vector<DSP*> dsps;
+    std::vector<Reverb*> reverbs;
+    std::vector<Voice> voices;
+
+    std::vector<float> offline;
+    size_t offlineCap = 44100 * 600;
+    WavStream wav;
+    std::vector<Recording> recordings;
+
+    // Block scratch.
+    std::vector<float> fetchScratch, voiceScratch, dspScratch, sendBus, zeros, blockScratch;
+
+    Voice* voice(uint32_t handle)
+    {
+        size_t index = (handle & 0xfff);
+        if (index == 0 || index > voices.size())
+            return nullptr;
+        Voice& v = voices[index - 1];
+        if (!v.inUse || MakeHandle(v.generation, index - 1) != handle)
+            return nullptr;
+        return &v;
+    }
+    uint32_t handleOf(const Voice& v) const { return MakeHandle(v.generation, (size_t)(&v - voices.data())); }
+
+    void stopVoice(Voice& v)
+    {
+        if (!v.inUse)
+            return;
+        if (v.sound && v.sound->m->streamOwner == handleOf(v))
+            v.sound->m->streamOwner = 0;
+        if (v.dspSource && v.dspSource->m->playingChannel == handleOf(v))
+            v.dspSource->m->playingChannel = 0;
+        v.inUse = false;
+        v.sound = nullptr;
+        v.dspSource = nullptr;
+        v.group = nullptr;
+        v.userData = nullptr;
+        v.generation = (v.generation + 1) & 0xfffff;
+        if (v.generation == 0)
+            v.generation = 1;
+    }
+
+    Voice* allocateVoice(int priority)
+    {
+        for (auto& v : voices)
+            if (!v.inUse)
+                return &v;
+        // Every channel busy: take the least important one at most as
+        // important as the new one.
+        Voice* victim = nullptr;
+        for (auto& v : voices)
+            if (v.priority >= priority && (!victim || v.priority > victim->priority))
+                victim = &v;
+        if (victim)
+            stopVoice(*victim);
+        return victim;
+    }
+
+    void ensureBuffers()
+    {
+        size_t n = (size_t)dspLength * (size_t)outChannels;
+        sendBus.assign(n, 0.0f);
+        zeros.assign(n, 0.0f);
+        dspScratch.assign(n, 0.0f);
+        for (auto* g : groups)
+            g->m->buffer.assign(n, 0.0f);
+    }
+
+    // The gain of the output's limiter (1 while the mix stays under its
+    // ceiling).
+    float limiterGain = 1.0f;
+
+    void take3DInputs();
+    void limitOutput(float* out);
+    void mixForDevice(float* out);
+    void mixBlock(float* out);
+    void mixGroup(ChannelGroup* g);
+    void mixVoice(Voice& v, float* buffer);
+    void fetch(Voice& v, int64_t first, int count, int channels, float* dst);
+    void advanceRecordings(unsigned frames);
+    Result renderBlocks(uint64_t blocks);
+};
+
+// Holds the system's lock for the rest of a System call (m is its Impl).
+#define LOCKED() std::lock_guard<std::recursive_mutex> lockGuard_(m->lock)
+
+// Takes a group out of its parent's children (AudioKitChannels.cpp).
+void Detach(ChannelGroup* g, ChannelGroup::Impl& impl, std::vector<ChannelGroup*>& parentChildren);
 
 } // namespace AudioKit

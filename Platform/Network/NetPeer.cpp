@@ -2,6 +2,8 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <random>
 
@@ -65,6 +67,31 @@ bool NetPeerChannelIsUnordered(uint8_t channel)
     return channel > 0 && (channel - 1) % kNetPeerReliabilityClasses == kUnreliable;
 }
 
+// The handshake's channel and those of the three reliable classes.
+bool NetPeerChannelIsReliable(uint8_t channel)
+{
+    return channel == 0 || (channel - 1) % kNetPeerReliabilityClasses >= kReliable;
+}
+
+// On a secured connection every reliable message goes in sealed pieces that
+// each fit one datagram whole, so that the transport never splits one: a
+// datagram is then checked before the transport acknowledges it (see
+// Peer::Intercept), and one changed on its way is refused and sent again.
+// A piece's first byte says whether more pieces of the message follow.
+const uint8_t kNetPeerLastPiece = 0;
+const uint8_t kNetPeerMorePieces = 1;
+// The most a message may gather from its pieces (the transport's own limit
+// on a packet).
+const size_t kNetPeerLargestMessage = ENET_HOST_DEFAULT_MAXIMUM_PACKET_SIZE;
+
+// The plain bytes one piece carries on a peer of this datagram size: what
+// the transport sends whole, less the seal and the piece's byte.
+size_t NetPeerPieceLength(const ENetPeer* peer)
+{
+    const size_t whole = peer->mtu - sizeof(ENetProtocolHeader) - sizeof(ENetProtocolSendFragment);
+    return whole - SecureSession::kOverhead - 1;
+}
+
 SystemAddress NetPeerAddress(const ENetAddress& address)
 {
     SystemAddress result;
@@ -89,6 +116,8 @@ struct Peer::Link
     // Made when the key agreement starts; sealing once it is established.
     std::unique_ptr<SecureSession> session;
     bool IsSecured() const { return session && session->IsEstablished(); }
+    // Per channel, the pieces of a reliable message gathered so far.
+    std::vector<std::vector<uint8_t>> pieces = std::vector<std::vector<uint8_t>>(kNetPeerChannelCount);
 };
 
 int NetPeerIntercept(_ENetHost* host, void*)
@@ -297,14 +326,34 @@ bool Peer::Send(const uint8_t* data, size_t length, int, Reliability reliability
 bool Peer::SendSealed(Link& link, uint8_t channel, const uint8_t* data, size_t length, uint32_t flags)
 {
     std::vector<uint8_t> sealed;
-    if (!link.session->Seal(channel, data, length, sealed))
+    auto sendOne = [&](const uint8_t* bytes, size_t count)
+    {
+        if (!link.session->Seal(channel, bytes, count, sealed))
+            return false;
+        ENetPacket* packet = enet_packet_create(sealed.data(), sealed.size(), flags);
+        if (packet && enet_peer_send(link.peer, channel, packet) == 0)
+            return true;
+        if (packet)
+            enet_packet_destroy(packet);
         return false;
-    ENetPacket* packet = enet_packet_create(sealed.data(), sealed.size(), flags);
-    if (packet && enet_peer_send(link.peer, channel, packet) == 0)
-        return true;
-    if (packet)
-        enet_packet_destroy(packet);
-    return false;
+    };
+    if (!(flags & ENET_PACKET_FLAG_RELIABLE))
+        return sendOne(data, length);
+    if (length > kNetPeerLargestMessage)
+        return false;
+    const size_t pieceLength = NetPeerPieceLength(link.peer);
+    std::vector<uint8_t> piece;
+    size_t at = 0;
+    do
+    {
+        const size_t count = std::min(pieceLength, length - at);
+        piece.assign(1, at + count < length ? kNetPeerMorePieces : kNetPeerLastPiece);
+        piece.insert(piece.end(), data + at, data + at + count);
+        if (!sendOne(piece.data(), piece.size()))
+            return false;
+        at += count;
+    } while (at < length);
+    return true;
 }
 
 void Peer::SendControl(ENetPeer* peer, const BitStream& stream)
@@ -615,14 +664,40 @@ void Peer::Pump(int timeoutMs)
             if (link && link->IsSecured())
             {
                 // On a secured connection a message that fails its check
-                // (damaged, forged or replayed) is dropped.
+                // (damaged, forged or replayed) is dropped. Its datagram was
+                // checked before the transport acknowledged it, so this is
+                // a replay or a message the transport put together from
+                // unreliable fragments.
                 if (!link->session->Open(event.channelID, NetPeerChannelIsUnordered(event.channelID), data, length,
                                          opened))
                 {
                     ConsolePrint("Network kit: dropped a message from %s that failed its security check\n",
                                  link->address.ToString().c_str());
+                    Queue(kEventModifiedPacket, link->address, link->guid);
+                    link->pieces[event.channelID].clear();
                     enet_packet_destroy(event.packet);
                     break;
+                }
+                enet_packet_destroy(event.packet);
+                event.packet = nullptr;
+                if (NetPeerChannelIsReliable(event.channelID))
+                {
+                    // A reliable message comes in pieces, in order.
+                    std::vector<uint8_t>& gathered = link->pieces[event.channelID];
+                    const bool more = !opened.empty() && opened[0] == kNetPeerMorePieces;
+                    if (opened.empty() || (opened[0] != kNetPeerLastPiece && !more) ||
+                        gathered.size() + opened.size() > kNetPeerLargestMessage)
+                    {
+                        ConsolePrint("Network kit: dropped a malformed piece of a message from %s\n",
+                                     link->address.ToString().c_str());
+                        gathered.clear();
+                        break;
+                    }
+                    gathered.insert(gathered.end(), opened.begin() + 1, opened.end());
+                    if (more)
+                        break;
+                    opened.swap(gathered);
+                    gathered.clear();
                 }
                 data = opened.data();
                 length = opened.size();
@@ -651,7 +726,8 @@ void Peer::Pump(int timeoutMs)
                 packet->data.assign(data, data + length);
                 m_Received.push_back(packet);
             }
-            enet_packet_destroy(event.packet);
+            if (event.packet)
+                enet_packet_destroy(event.packet);
             break;
         }
         case ENET_EVENT_TYPE_DISCONNECT:
@@ -823,7 +899,7 @@ int Peer::Intercept()
     const size_t length = m_Host->receivedDataLength;
     if (length != sizeof kNetPeerDatagramMagic + 9 ||
         std::memcmp(data, kNetPeerDatagramMagic, sizeof kNetPeerDatagramMagic) != 0)
-        return 0;
+        return CheckSealedDatagram(data, length) ? 0 : 1;
     const uint8_t kind = data[sizeof kNetPeerDatagramMagic];
     const uint8_t* time = data + sizeof kNetPeerDatagramMagic + 1;
     if (kind == 'P')
@@ -838,6 +914,87 @@ int Peer::Intercept()
     else if (kind == 'O')
         Queue(kEventPong, NetPeerAddress(m_Host->receivedAddress), Guid(), time, 8);
     return 1;
+}
+
+// A datagram of a secured connection, before the transport takes it in: the
+// sealed message of every send command in it must verify, or the whole
+// datagram is refused. The transport then never acknowledges what it
+// carried and the sender sends it again; the change is reported as a
+// modified packet and the connection goes on. Fragments of a message that
+// did not fit one datagram are checked when the message is whole (only
+// unreliable messages are sent so, see NetPeerPieceLength).
+bool Peer::CheckSealedDatagram(const uint8_t* data, size_t length)
+{
+    if (length < 2)
+        return true;
+    const uint16_t header = uint16_t(data[0] << 8 | data[1]);
+    const uint16_t peerID = header & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    if (peerID >= m_Host->peerCount || (header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED))
+        return true;
+    ENetPeer* peer = &m_Host->peers[peerID];
+    Link* link = (Link*)peer->data;
+    if (!link || !link->IsSecured() || peer->address.host != m_Host->receivedAddress.host ||
+        peer->address.port != m_Host->receivedAddress.port)
+        return true;
+    size_t at = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : sizeof(enet_uint16);
+    auto read16 = [&](size_t offset) { return size_t(data[offset] << 8 | data[offset + 1]); };
+    bool whole = true;
+    while (whole && at + sizeof(ENetProtocolCommandHeader) <= length)
+    {
+        const uint8_t command = data[at] & ENET_PROTOCOL_COMMAND_MASK;
+        const uint8_t channel = data[at + 1];
+        size_t size = 0, payload = 0;
+        switch (command)
+        {
+        case ENET_PROTOCOL_COMMAND_ACKNOWLEDGE: size = sizeof(ENetProtocolAcknowledge); break;
+        case ENET_PROTOCOL_COMMAND_CONNECT: size = sizeof(ENetProtocolConnect); break;
+        case ENET_PROTOCOL_COMMAND_VERIFY_CONNECT: size = sizeof(ENetProtocolVerifyConnect); break;
+        case ENET_PROTOCOL_COMMAND_DISCONNECT: size = sizeof(ENetProtocolDisconnect); break;
+        case ENET_PROTOCOL_COMMAND_PING: size = sizeof(ENetProtocolPing); break;
+        case ENET_PROTOCOL_COMMAND_BANDWIDTH_LIMIT: size = sizeof(ENetProtocolBandwidthLimit); break;
+        case ENET_PROTOCOL_COMMAND_THROTTLE_CONFIGURE: size = sizeof(ENetProtocolThrottleConfigure); break;
+        case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+            size = sizeof(ENetProtocolSendReliable);
+            payload = at + size <= length ? read16(at + offsetof(ENetProtocolSendReliable, dataLength)) : 0;
+            break;
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+            size = sizeof(ENetProtocolSendUnreliable);
+            payload = at + size <= length ? read16(at + offsetof(ENetProtocolSendUnreliable, dataLength)) : 0;
+            break;
+        case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+            size = sizeof(ENetProtocolSendUnsequenced);
+            payload = at + size <= length ? read16(at + offsetof(ENetProtocolSendUnsequenced, dataLength)) : 0;
+            break;
+        case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+            size = sizeof(ENetProtocolSendFragment);
+            payload = at + size <= length ? read16(at + offsetof(ENetProtocolSendFragment, dataLength)) : 0;
+            at += size + payload;
+            continue;
+        default:
+            // Not a command the transport knows: it drops the rest itself.
+            return true;
+        }
+        if (at + size + payload > length)
+            return true;
+        // A resend of a reliable message the transport has already taken
+        // (its acknowledgement was lost) is acknowledged again and
+        // dropped by the transport; it may even predate the keys.
+        const bool taken = command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE && channel < peer->channelCount &&
+                           int16_t(uint16_t(read16(at + 2) - peer->channels[channel].incomingReliableSequenceNumber)) <= 0;
+        const bool sends = command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE ||
+                           command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE ||
+                           command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED;
+        if (sends && !taken)
+            whole = channel < kNetPeerChannelCount && link->session->Verify(channel, data + at + size, payload);
+        at += size + payload;
+    }
+    if (whole)
+        return true;
+    ConsolePrint("Network kit: refused a datagram from %s that failed its security check; it will be sent again\n",
+                 link->address.ToString().c_str());
+    Queue(kEventModifiedPacket, link->address, link->guid);
+    return false;
 }
 
 int Peer::GetLastPing(const SystemAddress& address) const

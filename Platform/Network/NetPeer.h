@@ -29,6 +29,8 @@ namespace NetKit
 // Event ids of the kit.
 enum EventID : uint8_t
 {
+    // The kit's own traffic that reaches the manager; it has nothing to do.
+    kEventKitInternal = 1,
     kEventRemoteCall = 11,
     kEventConnectionAccepted = 14,
     kEventConnectionAttemptFailed = 15,
@@ -184,6 +186,7 @@ private:
     struct Link;
     friend int NetPeerIntercept(_ENetHost* host, void* event);
     int Intercept();
+    bool CheckSealedDatagram(const uint8_t* data, size_t length);
     void Pump(int timeoutMs);
     void HandleControl(Link& link, const uint8_t* data, size_t length);
     void HandleNatPunchGo(Link& link, const uint8_t* data, size_t length);

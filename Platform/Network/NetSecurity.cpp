@@ -178,6 +178,25 @@ bool SecureSession::Open(uint8_t channel, bool unordered, const uint8_t* data, s
     return true;
 }
 
+bool SecureSession::Verify(uint8_t channel, const uint8_t* data, size_t length)
+{
+    if (!m_Established || channel >= m_HighestReceived.size() || length < kOverhead || length > size_t(INT32_MAX))
+        return false;
+    uint64_t counter = 0;
+    for (int i = 0; i < 8; ++i)
+        counter |= uint64_t(data[i]) << (8 * i);
+    std::vector<uint8_t> scratch;
+    uint64_t& highest = m_HighestReceived[channel];
+    uint64_t& window = m_ReceivedWindow[channel];
+    const uint64_t keptHighest = highest, keptWindow = window;
+    // Open refuses a counter it has seen; here only the tag counts.
+    highest = 0;
+    const bool ok = Open(channel, true, data, length, scratch);
+    highest = keptHighest;
+    window = keptWindow;
+    return ok;
+}
+
 bool SecureSession::Accept(uint8_t channel, bool unordered, uint64_t counter)
 {
     const uint64_t next = m_HighestReceived[channel];

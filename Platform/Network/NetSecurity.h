@@ -43,6 +43,11 @@ public:
     // unordered: the channel may deliver out of order (the replay window is
     // used in place of a growing counter).
     bool Open(uint8_t channel, bool unordered, const uint8_t* data, size_t length, std::vector<uint8_t>& out);
+    // Whether a sealed message is whole as the other side sealed it (its
+    // tag verifies), without taking its counter: the transport checks each
+    // datagram with this before it acknowledges it, and a resend of one
+    // already taken must still pass.
+    bool Verify(uint8_t channel, const uint8_t* data, size_t length);
 
 private:
     struct Keys;

@@ -304,7 +304,6 @@ private:
     KitActor* m_Actor;
     KitMesh* m_CCDSkeleton = nullptr;
     float m_AxleSpeed = 0.0f;
-    float m_LastCompression = -1.0f;
     KitWheelContact m_Contact;
     KitShapeDesc m_Desc;
     std::unique_ptr<Impl> m_Impl;

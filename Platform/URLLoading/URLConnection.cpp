@@ -351,8 +351,19 @@ int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadT
     return transfer->onUpload(-1, -1) ? 0 : 1;
 }
 
-void Configure(URLConnection::Transfer& transfer, const URLRequest& request)
+// The methods this layer sends; its callers send GET and POST (the platform
+// library sends its other methods as a POST itself).
+bool IsSentMethod(const std::string& method)
 {
+    return method == "GET" || method == "POST";
+}
+
+// Sets the transfer up for the request; the text of why it cannot be sent,
+// or an empty text.
+std::string Configure(URLConnection::Transfer& transfer, const URLRequest& request)
+{
+    if (!IsSentMethod(request.method))
+        return "the method '" + request.method + "' is not sent: requests go as GET or POST";
     InitialiseCurlOnce();
     // A followed redirect configures the same handle anew.
     if (transfer.easy)
@@ -360,6 +371,8 @@ void Configure(URLConnection::Transfer& transfer, const URLRequest& request)
     else
         transfer.easy = curl_easy_init();
     CURL* easy = transfer.easy;
+    if (!easy)
+        return "libcurl could not make a transfer handle";
     curl_slist_free_all(transfer.headers);
     transfer.headers = nullptr;
     transfer.errorText[0] = 0;
@@ -427,6 +440,7 @@ void Configure(URLConnection::Transfer& transfer, const URLRequest& request)
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)request.body.size());
         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.empty() ? "" : (const char*)request.body.data());
     }
+    return std::string();
 }
 
 // After a transfer that ended well: whether its last response was a
@@ -454,7 +468,9 @@ bool TakeRedirect(URLConnection::Transfer& transfer, std::string* error)
         return true;
     }
     const int redirects = transfer.redirects + 1;
-    Configure(transfer, next);
+    *error = Configure(transfer, next);
+    if (!error->empty())
+        SystemLog("URL loading: %s", error->c_str());
     transfer.redirects = redirects;
     return true;
 }
@@ -640,8 +656,22 @@ std::shared_ptr<URLConnection> URLConnection::Start(const URLRequest& request,
             self->m_Delegate->DidSendBodyData(*self, written, expected);
         return !self->m_Cancelled;
     };
-    Configure(transfer, request);
+    const std::string refused = Configure(transfer, request);
     connection->m_Running = true;
+    if (!refused.empty())
+    {
+        // The delegate hears the refusal on the next run-loop turn, as it
+        // hears every other end, once the caller holds the connection.
+        SystemLog("URL loading: %s", refused.c_str());
+        RunLoop::Main().PerformOnNextTurn([connection, refused] {
+            connection->m_Running = false;
+            std::shared_ptr<URLConnectionDelegate> delegate;
+            delegate.swap(connection->m_Delegate);
+            if (delegate && !connection->m_Cancelled)
+                delegate->DidFailWithError(*connection, refused);
+        });
+        return connection;
+    }
     URLLoader::Get().Add(connection);
     return connection;
 }
@@ -678,7 +708,12 @@ void URLConnection::SendSynchronousRequest(const URLRequest& request, URLRespons
         return true;
     };
     transfer.onUpload = [](int64_t, int64_t) { return true; };
-    Configure(transfer, request);
+    *error = Configure(transfer, request);
+    if (!error->empty())
+    {
+        SystemLog("URL loading: %s", error->c_str());
+        return;
+    }
     CURLcode result = curl_easy_perform(transfer.easy);
     std::string refused;
     while (result == CURLE_OK && TakeRedirect(transfer, &refused) && refused.empty())

@@ -5,8 +5,11 @@
 #include <X11/keysym.h>
 
 #include <cctype>
+#include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Input/InputSource.h"
@@ -16,6 +19,46 @@ namespace
 Display* s_X11Display = nullptr;
 Window s_Window = 0;
 Atom s_DeleteWindow = 0;
+// The input method and the window's input context: what a key press types
+// comes from them as UTF-8 (any script the server's keyboard or input
+// method makes); without an input method only Latin-1 can be looked up.
+XIM s_InputMethod = nullptr;
+XIC s_InputContext = nullptr;
+
+// Opens the input method the user's locale and XMODIFIERS name (the
+// server's own when there is none) and a context on the window that takes
+// finished text only (no pre-edit or status drawn by the window). Without
+// one the window falls back to the plain Latin-1 look-up.
+void OpenInputContext()
+{
+    // Xlib's text functions follow the character type of the C library's
+    // locale; the player keeps its numbers in the "C" locale, so only the
+    // character type is taken from the environment, and only for the IM.
+    const char* saved = std::setlocale(LC_CTYPE, nullptr);
+    const std::string previous = saved ? saved : "C";
+    if (!std::setlocale(LC_CTYPE, "") || !XSupportsLocale())
+        std::setlocale(LC_CTYPE, previous.c_str());
+    XSetLocaleModifiers("");
+    s_InputMethod = XOpenIM(s_X11Display, nullptr, nullptr, nullptr);
+    if (!s_InputMethod)
+    {
+        // An input method server named by XMODIFIERS that is not there: the
+        // built-in one of Xlib still composes.
+        XSetLocaleModifiers("@im=none");
+        s_InputMethod = XOpenIM(s_X11Display, nullptr, nullptr, nullptr);
+    }
+    if (!s_InputMethod)
+        return;
+    s_InputContext = XCreateIC(s_InputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                               s_Window, XNFocusWindow, s_Window, nullptr);
+    if (!s_InputContext)
+    {
+        XCloseIM(s_InputMethod);
+        s_InputMethod = nullptr;
+        return;
+    }
+    XSetICFocus(s_InputContext);
+}
 
 void PostPointer(InputEvent::Type type, int x, int y)
 {
@@ -30,9 +73,29 @@ void PostPointer(InputEvent::Type type, int x, int y)
 // shift and lock state applied, as UTF-8) or one of the editing keys.
 void PostTyped(XKeyEvent& xkey)
 {
-    char bytes[32];
     KeySym symbol = NoSymbol;
-    const int count = XLookupString(&xkey, bytes, sizeof(bytes), &symbol, nullptr);
+    std::string typed;
+    if (s_InputContext)
+    {
+        std::vector<char> bytes(64);
+        Status status = 0;
+        int count = Xutf8LookupString(s_InputContext, &xkey, bytes.data(), int(bytes.size()), &symbol, &status);
+        if (status == XBufferOverflow)
+        {
+            bytes.resize(size_t(count) + 1);
+            count = Xutf8LookupString(s_InputContext, &xkey, bytes.data(), int(bytes.size()), &symbol, &status);
+        }
+        if (status != XLookupKeySym && status != XLookupBoth)
+            symbol = NoSymbol;
+        if (status == XLookupChars || status == XLookupBoth)
+            typed = TypedTextForX11Utf8(bytes.data(), count);
+    }
+    else
+    {
+        char bytes[32];
+        const int count = XLookupString(&xkey, bytes, sizeof(bytes), &symbol, nullptr);
+        typed = TypedTextForX11(bytes, count);
+    }
     InputEvent event;
     event.type = InputEvent::kKeyboardTyped;
     if (symbol == XK_BackSpace)
@@ -42,7 +105,7 @@ void PostTyped(XKeyEvent& xkey)
     else if (symbol == XK_Escape)
         event.key = "escape";
     else
-        event.text = TypedTextForX11(bytes, count);
+        event.text = typed;
     if (!event.key.empty() || !event.text.empty())
         PostInputEvent(event);
 }
@@ -80,6 +143,39 @@ std::string TypedTextForX11(const char* latin1, int count)
             text += char(0xc0 | (c >> 6));
             text += char(0x80 | (c & 0x3f));
         }
+    }
+    return text;
+}
+
+std::string TypedTextForX11Utf8(const char* utf8, int count)
+{
+    // The input method's text, whole characters only: control characters
+    // (C0, delete, C1) type nothing, and a malformed sequence (a stray
+    // continuation byte, a cut or overlong sequence, a surrogate) is
+    // dropped with the bytes it spans rather than handed on.
+    std::string text;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8);
+    int i = 0;
+    while (i < count)
+    {
+        const unsigned char lead = bytes[i];
+        int length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : (lead & 0xf8) == 0xf0 ? 4 : 0;
+        if (length == 0)
+        {
+            ++i;
+            continue;
+        }
+        uint32_t code = length == 1 ? lead : lead & (0x7f >> length);
+        int n = 1;
+        while (n < length && i + n < count && (bytes[i + n] & 0xc0) == 0x80)
+            code = (code << 6) | (bytes[i + n++] & 0x3f);
+        static const uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+        const bool whole = n == length && code >= kSmallest[length] && code <= 0x10ffff &&
+                           !(code >= 0xd800 && code <= 0xdfff);
+        const bool control = code < 0x20 || (code >= 0x7f && code < 0xa0);
+        if (whole && !control)
+            text.append(utf8 + i, size_t(length));
+        i += n;
     }
     return text;
 }
@@ -170,11 +266,28 @@ bool OpenX11Window(unsigned width, unsigned height, const char* title, std::stri
     XSelectInput(s_X11Display, s_Window,
                  ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                      PointerMotionMask | StructureNotifyMask);
+    OpenInputContext();
+    if (s_InputContext)
+    {
+        // The input method may need events of its own on the window.
+        long filtered = 0;
+        if (!XGetICValues(s_InputContext, XNFilterEvents, &filtered, nullptr) && filtered)
+        {
+            XWindowAttributes attributes;
+            XGetWindowAttributes(s_X11Display, s_Window, &attributes);
+            XSelectInput(s_X11Display, s_Window, attributes.your_event_mask | filtered);
+        }
+    }
     s_DeleteWindow = XInternAtom(s_X11Display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(s_X11Display, s_Window, &s_DeleteWindow, 1);
     XMapWindow(s_X11Display, s_Window);
     XFlush(s_X11Display);
     return true;
+}
+
+bool X11WindowHasInputMethod()
+{
+    return s_InputContext != nullptr;
 }
 
 bool IsX11WindowOpen()
@@ -196,6 +309,12 @@ void CloseX11Window()
 {
     if (!s_X11Display)
         return;
+    if (s_InputContext)
+        XDestroyIC(s_InputContext);
+    if (s_InputMethod)
+        XCloseIM(s_InputMethod);
+    s_InputContext = nullptr;
+    s_InputMethod = nullptr;
     XDestroyWindow(s_X11Display, s_Window);
     XCloseDisplay(s_X11Display);
     s_X11Display = nullptr;
@@ -210,6 +329,10 @@ void PumpX11WindowEvents()
     {
         XEvent event;
         XNextEvent(s_X11Display, &event);
+        // An event the input method takes (a key of a sequence it is still
+        // composing) is its own, not the window's.
+        if (s_InputContext && XFilterEvent(&event, None))
+            continue;
         switch (event.type)
         {
         case ButtonPress:
@@ -228,6 +351,13 @@ void PumpX11WindowEvents()
             break;
         case KeyRelease:
             PostKey(event.xkey, false);
+            break;
+        case MappingNotify:
+            // Another client (a keyboard layout switch, a typing tool that
+            // maps a key for a character) changed the keymap: look keys up
+            // in the new one.
+            if (event.xmapping.request == MappingKeyboard || event.xmapping.request == MappingModifier)
+                XRefreshKeyboardMapping(&event.xmapping);
             break;
         case ClientMessage:
             // The window manager (or anyone) asked the window to close.

@@ -25,3 +25,10 @@ std::string KeyNameForX11Keysym(const char* keysymName);
 // The text a key press types into an entry from X11's Latin-1 look-up, as
 // UTF-8; control characters type nothing.
 std::string TypedTextForX11(const char* latin1, int count);
+// The text a key press types from the input method's UTF-8 look-up: whole
+// characters only, control characters and malformed bytes dropped.
+std::string TypedTextForX11Utf8(const char* utf8, int count);
+// True while the window has an input method and context (its typed text is
+// any the server's keyboard and input method produce), false when the
+// server has none and only Latin-1 can be typed.
+bool X11WindowHasInputMethod();

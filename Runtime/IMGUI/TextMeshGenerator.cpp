@@ -402,6 +402,400 @@ Font* TextMeshGenerator::GetFont() const
 
 // ---- layout ------------------------------------------------------------------
 
+namespace
+{
+// The markup state at the pen: style bits (1 bold, 2 italic), colour, size
+// and material, pushed by each opening tag and popped by its closing tag.
+struct TextFormat
+{
+    unsigned style;
+    ColorRGBA32 color;
+    int size;
+    int material;
+};
+
+// What the layout reads of the generator.
+struct TextLayoutSettings
+{
+    const uint16_t* text;
+    int length;
+    float wrapWidth;
+    float tabSize;
+    int alignment;
+    bool pixelCorrect;
+    int fontSize;
+};
+
+// Lays a text out one character at a time into its quads and cursor
+// positions: tags, line breaks, spaces, tabs and glyphs each have a step,
+// lines are wrapped at the last break (or before the glyph that passes the
+// wrap width) and aligned when they end.
+class TextLayout
+{
+public:
+    TextLayout(Font& font, const TextLayoutSettings& settings, const std::vector<RichTextFormat>& formats,
+               const TextFormat& base, float baseline, float lineHeight, std::vector<GUITextureVertex>& vertices,
+               std::vector<Vector2f>& cursor, std::vector<int>& materialOf, std::vector<bool>& drawn)
+        : m_Font(font), m_Set(settings), m_Formats(formats), m_Stack(1, base), m_Baseline(baseline),
+          m_LineHeight(lineHeight), m_Vertices(vertices), m_Cursor(cursor), m_MaterialOf(materialOf), m_Drawn(drawn),
+          m_PenY(baseline), m_Kerning(font.GetKerningValues())
+    {
+        const int ownSize = font.GetFontSize();
+        m_OwnSize = ownSize;
+        m_BaseSize = settings.fontSize != 0 ? settings.fontSize : ownSize;
+        m_Ascent = font.GetAscent();
+        m_KerningScale = (settings.fontSize != 0 && ownSize != 0) ? float(settings.fontSize) / float(ownSize) : 1.0f;
+    }
+
+    // Lays out every character and the end of the text; the text's width
+    // and the pen's last line.
+    void Run()
+    {
+        const int n = m_Set.length;
+        for (int i = 0; i <= n; ++i)
+        {
+            // Markup tags that start here are skipped; their characters sit
+            // at the pen and draw nothing. The loop's increment then lands on
+            // the first character after them.
+            const int skipped = SkipTags(i);
+            if (skipped > 0)
+            {
+                i += skipped - 1;
+                continue;
+            }
+            m_Cursor[size_t(i)] = Pen();
+            const uint16_t c = i == n ? uint16_t('\n') : m_Set.text[i];
+            if (c == '\n')
+                LineBreak(i);
+            else if (c == ' ')
+                Space(i);
+            else if (c == '\t')
+                Tab(i);
+            else
+                Glyph(i, c);
+        }
+    }
+
+    float TextWidth() const { return m_TextWidth; }
+    float PenY() const { return m_PenY; }
+
+private:
+    Vector2f Pen() const { return Vector2f(m_PenX, m_PenY - m_Baseline); }
+
+    float Snap(float v) const { return ::Snap(v, m_Set.pixelCorrect); }
+
+    // An empty quad at the pen in the current colour and material.
+    void QuadAtPen(int i)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            GUITextureVertex& v = m_Vertices[size_t(4 * i + k)];
+            v.x = m_PenX;
+            v.y = m_PenY;
+            v.color = m_Stack.back().color;
+        }
+        m_MaterialOf[size_t(i)] = m_Stack.back().material;
+    }
+
+    void ShiftRange(int from, int to, float dx, float dy)
+    {
+        for (int i = from; i <= to && i <= m_Set.length; ++i)
+        {
+            for (int k = 0; k < 4; ++k)
+            {
+                m_Vertices[size_t(4 * i + k)].x += dx;
+                m_Vertices[size_t(4 * i + k)].y += dy;
+            }
+            m_Cursor[size_t(i)].x += dx;
+            m_Cursor[size_t(i)].y += dy;
+        }
+    }
+
+    // Moves a finished line by its alignment (0 left, 1 centre, 2 right)
+    // and counts its width into the text's.
+    void EndLine(int from, int to, float width)
+    {
+        float dx = 0;
+        if (m_Set.alignment == 1)
+            dx = Snap(-width / 2);
+        else if (m_Set.alignment == 2)
+            dx = -width;
+        if (dx != 0)
+            ShiftRange(from, to, dx, 0);
+        m_TextWidth = std::max(m_TextWidth, width);
+    }
+
+    void NewLine()
+    {
+        m_PenX = 0;
+        m_PenY += m_LineHeight;
+        m_BreakIndex = -1;
+        m_InSpaces = false;
+    }
+
+    // The tags that start at i: their formats pushed or popped, their
+    // characters put at the pen, an embedded quad drawn; the number of
+    // characters they cover.
+    int SkipTags(int i)
+    {
+        int skipped = 0;
+        while (m_NextFormat < m_Formats.size() && m_Formats[m_NextFormat].start == i + skipped)
+        {
+            const RichTextFormat& f = m_Formats[m_NextFormat++];
+            ApplyTag(f);
+            const int at = i + skipped;
+            for (int j = at; j < at + f.length && j < m_Set.length; ++j)
+            {
+                m_Cursor[size_t(j)] = Pen();
+                QuadAtPen(j);
+            }
+            if ((f.flags & RichTextFormat::kQuad) && !(f.flags & RichTextFormat::kClosing) && f.length > 0)
+                EmbeddedQuad(f, std::min(at + f.length - 1, m_Set.length - 1));
+            if (f.length > 0)
+                skipped += f.length;
+        }
+        return skipped;
+    }
+
+    void ApplyTag(const RichTextFormat& f)
+    {
+        if (f.flags & RichTextFormat::kClosing)
+        {
+            if (m_Stack.size() > 1)
+                m_Stack.pop_back();
+            return;
+        }
+        TextFormat top = m_Stack.back();
+        if (f.flags & RichTextFormat::kBold)
+            top.style |= 1u;
+        if (f.flags & RichTextFormat::kItalic)
+            top.style |= 2u;
+        if (f.flags & RichTextFormat::kColor)
+            top.color = f.color;
+        if (f.flags & RichTextFormat::kSize)
+            top.size = f.size;
+        if (f.flags & RichTextFormat::kMaterial)
+            top.material = f.materialIndex;
+        m_Stack.push_back(top);
+    }
+
+    // A quad tag draws its material's rectangle, as high as the ascent at
+    // its size, on the tag's last character.
+    void EmbeddedQuad(const RichTextFormat& f, int last)
+    {
+        const int size = f.size != 0 ? f.size : m_BaseSize;
+        const float height = m_OwnSize != 0 ? m_Ascent * float(size) / float(m_OwnSize) : m_Ascent;
+        const float width = f.quadRect.height != 0 ? height * (f.quadRect.width / f.quadRect.height) : 0;
+        const float top = m_PenY + m_Ascent - height, bottom = m_PenY + m_Ascent;
+        const float xs[4] = {m_PenX, m_PenX + width, m_PenX + width, m_PenX};
+        const float ys[4] = {top, top, bottom, bottom};
+        const Rectf& q = f.quadRect;
+        const float us[4] = {q.x, q.x + q.width, q.x + q.width, q.x};
+        const float vs[4] = {q.y + q.height, q.y + q.height, q.y, q.y};
+        for (int k = 0; k < 4; ++k)
+            m_Vertices[size_t(4 * last + k)] = GUITextureVertex{xs[k], ys[k], 0, m_Stack.back().color, us[k], vs[k]};
+        m_MaterialOf[size_t(last)] = f.materialIndex;
+        m_Drawn[size_t(last)] = true;
+        m_PenX += Snap(width);
+        m_LineWidth = m_PenX;
+    }
+
+    void LineBreak(int i)
+    {
+        QuadAtPen(i);
+        EndLine(m_LineStart, i, m_LineWidth);
+        m_LineWidth = 0;
+        m_LineStart = i + 1;
+        NewLine();
+    }
+
+    // A space is a break opportunity; a run of spaces does not count into
+    // the width of the line it ends.
+    void Space(int i)
+    {
+        const TextFormat& format = m_Stack.back();
+        QuadAtPen(i);
+        if (!m_InSpaces)
+            m_BreakWidth = m_LineWidth;
+        m_InSpaces = true;
+        m_PenX += Snap(m_Font.GetCharacterAdvance(' ', format.size, format.style));
+        m_BreakIndex = i + 1;
+        m_BreakX = m_PenX;
+    }
+
+    // A tab moves the pen to the next stop, on a new line when that passes
+    // the wrap width; a tab size of 0, infinity or NaN has no next stop and
+    // the pen stays.
+    void Tab(int i)
+    {
+        const float next = m_Set.tabSize * (std::floor(m_PenX / m_Set.tabSize) + 1);
+        const bool usableTab = std::isfinite(next);
+        float stop = usableTab ? next : m_PenX;
+        if (m_Set.wrapWidth != 0 && stop > m_Set.wrapWidth && i > m_LineStart)
+        {
+            EndLine(m_LineStart, i - 1, m_LineWidth);
+            m_LineStart = i;
+            NewLine();
+            m_Cursor[size_t(i)] = Pen();
+            stop = usableTab ? m_Set.tabSize : m_PenX;
+            m_TextWidth = std::max(m_TextWidth, stop);
+        }
+        QuadAtPen(i);
+        m_PenX = stop;
+        m_LineWidth = stop;
+        m_InSpaces = false;
+        m_BreakIndex = i + 1;
+        m_BreakX = m_PenX;
+        m_BreakWidth = m_LineWidth;
+    }
+
+    void Glyph(int i, uint16_t c)
+    {
+        const TextFormat& format = m_Stack.back();
+        Rectf vert, uv;
+        bool flipped = false;
+        m_Font.GetCharacterInfo(c, format.size, format.style, &vert, &uv, &flipped);
+        float advance = m_Font.GetCharacterAdvance(c, format.size, format.style);
+        if (m_Set.pixelCorrect)
+        {
+            advance = ::Snap(advance, true);
+            vert = Rectf(::Snap(vert.x, true), ::Snap(vert.y, true), ::Snap(vert.width, true),
+                         ::Snap(vert.height, true));
+        }
+        Kern(c);
+        const float x0 = m_PenX + vert.x, x1 = m_PenX + vert.x + vert.width;
+        const float y0 = m_PenY - vert.y, y1 = m_PenY - (vert.y + vert.height);
+        const float u0 = uv.x, u1 = uv.x + uv.width, vTop = uv.y + uv.height, vBottom = uv.y;
+        GUITextureVertex* q = &m_Vertices[size_t(4 * i)];
+        // Corners top left, top right, bottom right, bottom left; a glyph
+        // stored turned has its top left at the stored bottom right.
+        const float us[4] = {flipped ? u1 : u0, u1, flipped ? u0 : u1, u0};
+        const float vs[4] = {flipped ? vBottom : vTop, vTop, flipped ? vTop : vBottom, vBottom};
+        const float xs[4] = {x0, x1, x1, x0};
+        const float ys[4] = {y0, y0, y1, y1};
+        for (int k = 0; k < 4; ++k)
+            q[k] = GUITextureVertex{xs[k], ys[k], 0, format.color, us[k], vs[k]};
+        m_MaterialOf[size_t(i)] = format.material;
+        m_Drawn[size_t(i)] = true;
+        if (m_Set.wrapWidth != 0 && m_PenX + advance > m_Set.wrapWidth)
+            Wrap(i);
+        m_PenX += advance;
+        m_LineWidth = m_PenX;
+        m_InSpaces = false;
+        m_PreviousGlyph = c;
+    }
+
+    // The font's kerning between the previous glyph and this one, by their
+    // low bytes, scaled to the requested size.
+    void Kern(uint16_t c)
+    {
+        if (m_Kerning.empty() || m_PreviousGlyph < 0)
+            return;
+        const std::pair<uint16_t, uint16_t> key(uint16_t(m_PreviousGlyph & 0xff), uint16_t(c & 0xff));
+        for (const KerningValue& k : m_Kerning)
+            if (uint16_t(k.first.first & 0xff) == key.first && uint16_t(k.first.second & 0xff) == key.second)
+            {
+                m_PenX += Snap(k.second * m_KerningScale);
+                return;
+            }
+    }
+
+    // The glyph at i passes the wrap width: the line ends at its last break
+    // and what follows moves down, or, with no break in the line, the glyph
+    // starts the next line alone.
+    void Wrap(int i)
+    {
+        if (m_BreakIndex > m_LineStart)
+        {
+            EndLine(m_LineStart, m_BreakIndex - 1, m_BreakWidth);
+            ShiftRange(m_BreakIndex, i, -m_BreakX, m_LineHeight);
+            m_PenX -= m_BreakX;
+            m_PenY += m_LineHeight;
+            m_LineStart = m_BreakIndex;
+            m_LineWidth = m_PenX;
+            m_BreakIndex = -1;
+        }
+        else if (i > m_LineStart)
+        {
+            EndLine(m_LineStart, i - 1, m_PenX);
+            ShiftRange(i, i, -m_PenX, m_LineHeight);
+            m_PenX = 0;
+            m_PenY += m_LineHeight;
+            m_LineStart = i;
+            m_BreakIndex = -1;
+        }
+    }
+
+    Font& m_Font;
+    const TextLayoutSettings& m_Set;
+    const std::vector<RichTextFormat>& m_Formats;
+    std::vector<TextFormat> m_Stack;
+    const float m_Baseline;
+    const float m_LineHeight;
+    std::vector<GUITextureVertex>& m_Vertices;
+    std::vector<Vector2f>& m_Cursor;
+    std::vector<int>& m_MaterialOf;
+    std::vector<bool>& m_Drawn;
+    float m_PenX = 0;
+    float m_PenY = 0;
+    float m_LineWidth = 0;
+    float m_TextWidth = 0;
+    int m_LineStart = 0;
+    int m_BreakIndex = -1;
+    float m_BreakWidth = 0;
+    float m_BreakX = 0;
+    bool m_InSpaces = false;
+    int m_PreviousGlyph = -1;
+    size_t m_NextFormat = 0;
+    const KerningValueList& m_Kerning;
+    int m_OwnSize = 0;
+    int m_BaseSize = 0;
+    float m_Ascent = 0;
+    float m_KerningScale = 1.0f;
+};
+
+// The largest size the text's markup asks for, and its material count;
+// material indices out of range are warned about and set to 0.
+int ReadMarkupSizes(std::vector<RichTextFormat>& formats, int ownSize, int* maxSize)
+{
+    int materialCount = 1;
+    for (RichTextFormat& f : formats)
+    {
+        if (f.flags & RichTextFormat::kClosing)
+            continue;
+        if (f.flags & RichTextFormat::kSize)
+            *maxSize = std::max(*maxSize, f.size != 0 ? f.size : ownSize);
+        if (f.flags & (RichTextFormat::kMaterial | RichTextFormat::kQuad))
+        {
+            if (f.materialIndex > 7 || f.materialIndex < 0)
+            {
+                char message[96];
+                std::snprintf(message, sizeof(message), "Only %d materials are allowed per TextMesh.", 8);
+                KORVA_LOG_AT(message, kLogModeWarning, 0);
+                f.materialIndex = 0;
+            }
+            materialCount = std::max(materialCount, f.materialIndex + 1);
+        }
+    }
+    return materialCount;
+}
+
+// Every size and style the text asks for is put in the font before layout.
+void RequestMarkupCharacters(Font& font, const uint16_t* text, int n, const std::vector<RichTextFormat>& formats,
+                             int fontSize, int fontStyle)
+{
+    font.RequestCharacters(text, n, fontSize, unsigned(fontStyle));
+    for (const RichTextFormat& f : formats)
+        if (!(f.flags & RichTextFormat::kClosing) &&
+            (f.flags & (RichTextFormat::kSize | RichTextFormat::kBold | RichTextFormat::kItalic)))
+        {
+            const unsigned style = unsigned(fontStyle) | ((f.flags & RichTextFormat::kBold) ? 1u : 0u) |
+                                   ((f.flags & RichTextFormat::kItalic) ? 2u : 0u);
+            font.RequestCharacters(text, n, (f.flags & RichTextFormat::kSize) ? f.size : fontSize, style);
+        }
+}
+} // namespace
+
 void TextMeshGenerator::Generate()
 {
     Font* font = GetFont();
@@ -423,296 +817,28 @@ void TextMeshGenerator::Generate()
     if (m_RichText)
         formats = ParseRichTextMarkup(text, n);
     const int ownSize = font->GetFontSize();
-    const int baseSize = m_FontSize != 0 ? m_FontSize : ownSize;
-    int maxSize = baseSize;
-    int materialCount = 1;
-    for (RichTextFormat& f : formats)
-    {
-        if (f.flags & RichTextFormat::kClosing)
-            continue;
-        if (f.flags & RichTextFormat::kSize)
-            maxSize = std::max(maxSize, f.size != 0 ? f.size : ownSize);
-        if (f.flags & (RichTextFormat::kMaterial | RichTextFormat::kQuad))
-        {
-            if (f.materialIndex > 7 || f.materialIndex < 0)
-            {
-                char message[96];
-                std::snprintf(message, sizeof(message), "Only %d materials are allowed per TextMesh.", 8);
-                KORVA_LOG_AT(message, kLogModeWarning, 0);
-                f.materialIndex = 0;
-            }
-            materialCount = std::max(materialCount, f.materialIndex + 1);
-        }
-    }
-
-    // Every size and style the text asks for is in the font before layout.
-    font->RequestCharacters(text, n, m_FontSize, unsigned(m_FontStyle));
-    for (const RichTextFormat& f : formats)
-        if (!(f.flags & RichTextFormat::kClosing) && (f.flags & (RichTextFormat::kSize | RichTextFormat::kBold |
-                                                                 RichTextFormat::kItalic)))
-        {
-            const unsigned style = unsigned(m_FontStyle) | ((f.flags & RichTextFormat::kBold) ? 1u : 0u) |
-                                   ((f.flags & RichTextFormat::kItalic) ? 2u : 0u);
-            font->RequestCharacters(text, n, (f.flags & RichTextFormat::kSize) ? f.size : m_FontSize, style);
-        }
+    int maxSize = m_FontSize != 0 ? m_FontSize : ownSize;
+    const int materialCount = ReadMarkupSizes(formats, ownSize, &maxSize);
+    RequestMarkupCharacters(*font, text, n, formats, m_FontSize, m_FontStyle);
 
     const bool pc = m_PixelCorrect;
-    const float ascent = font->GetAscent();
     float baseline = 0;
-    if ((ownSize != 0 || font->IsDynamic()) && ownSize != 0)
-        baseline = Snap((float(maxSize) / float(ownSize) - 1.0f) * ascent, pc);
+    if (ownSize != 0)
+        baseline = Snap((float(maxSize) / float(ownSize) - 1.0f) * font->GetAscent(), pc);
     const float lineHeight = Snap(font->GetLineSpacing(maxSize) * m_LineSpacing, pc);
 
-    struct Format
-    {
-        unsigned style;
-        ColorRGBA32 color;
-        int size;
-        int material;
-    };
-    std::vector<Format> stack(1, Format{unsigned(m_FontStyle), m_Color, m_FontSize, 0});
+    const TextLayoutSettings settings{text, n, m_WrapWidth, m_TabSize, m_Alignment, pc, m_FontSize};
+    TextLayout layout(*font, settings, formats, TextFormat{unsigned(m_FontStyle), m_Color, m_FontSize, 0}, baseline,
+                      lineHeight, m_Vertices, m_Cursor, materialOf, drawn);
+    layout.Run();
 
-    float penX = 0, penY = baseline;
-    float lineWidth = 0, textWidth = 0;
-    int lineStart = 0;
-    int breakIndex = -1;
-    float breakWidth = 0, breakX = 0;
-    bool inSpaces = false;
-    int previousGlyph = -1;
-    size_t nextFormat = 0;
-    const float kerningScale = (m_FontSize != 0 && ownSize != 0) ? float(m_FontSize) / float(ownSize) : 1.0f;
-    const KerningValueList& kerning = font->GetKerningValues();
-
-    auto quadAtPen = [&](int i)
-    {
-        for (int k = 0; k < 4; ++k)
-        {
-            GUITextureVertex& v = m_Vertices[size_t(4 * i + k)];
-            v.x = penX;
-            v.y = penY;
-            v.color = stack.back().color;
-        }
-        materialOf[size_t(i)] = stack.back().material;
-    };
-    auto shiftRange = [&](int from, int to, float dx, float dy)
-    {
-        for (int i = from; i <= to && i <= n; ++i)
-        {
-            for (int k = 0; k < 4; ++k)
-            {
-                m_Vertices[size_t(4 * i + k)].x += dx;
-                m_Vertices[size_t(4 * i + k)].y += dy;
-            }
-            m_Cursor[size_t(i)].x += dx;
-            m_Cursor[size_t(i)].y += dy;
-        }
-    };
-    auto alignLine = [&](int from, int to, float width)
-    {
-        float dx = 0;
-        if (m_Alignment == 1)
-            dx = Snap(-width / 2, pc);
-        else if (m_Alignment == 2)
-            dx = -width;
-        if (dx != 0)
-            shiftRange(from, to, dx, 0);
-    };
-    auto newLine = [&]()
-    {
-        penX = 0;
-        penY += lineHeight;
-        breakIndex = -1;
-        inSpaces = false;
-    };
-
-    for (int i = 0; i <= n; ++i)
-    {
-        // Markup tags that start here are skipped; their characters sit at
-        // the pen and draw nothing.
-        bool skipped = false;
-        while (nextFormat < formats.size() && formats[nextFormat].start == i)
-        {
-            const RichTextFormat& f = formats[nextFormat++];
-            if (f.flags & RichTextFormat::kClosing)
-            {
-                if (stack.size() > 1)
-                    stack.pop_back();
-            }
-            else
-            {
-                Format top = stack.back();
-                if (f.flags & RichTextFormat::kBold)
-                    top.style |= 1u;
-                if (f.flags & RichTextFormat::kItalic)
-                    top.style |= 2u;
-                if (f.flags & RichTextFormat::kColor)
-                    top.color = f.color;
-                if (f.flags & RichTextFormat::kSize)
-                    top.size = f.size;
-                if (f.flags & RichTextFormat::kMaterial)
-                    top.material = f.materialIndex;
-                stack.push_back(top);
-            }
-            for (int j = i; j < i + f.length && j < n; ++j)
-            {
-                m_Cursor[size_t(j)] = Vector2f(penX, penY - baseline);
-                quadAtPen(j);
-            }
-            if ((f.flags & RichTextFormat::kQuad) && !(f.flags & RichTextFormat::kClosing) && f.length > 0)
-            {
-                const int size = f.size != 0 ? f.size : baseSize;
-                const float height = ownSize != 0 ? ascent * float(size) / float(ownSize) : ascent;
-                const float width = f.quadRect.height != 0 ? height * (f.quadRect.width / f.quadRect.height) : 0;
-                const int last = std::min(i + f.length - 1, n - 1);
-                const float top = penY + ascent - height, bottom = penY + ascent;
-                const float xs[4] = {penX, penX + width, penX + width, penX};
-                const float ys[4] = {top, top, bottom, bottom};
-                const Rectf& q = f.quadRect;
-                const float us[4] = {q.x, q.x + q.width, q.x + q.width, q.x};
-                const float vs[4] = {q.y + q.height, q.y + q.height, q.y, q.y};
-                for (int k = 0; k < 4; ++k)
-                    m_Vertices[size_t(4 * last + k)] =
-                        GUITextureVertex{xs[k], ys[k], 0, stack.back().color, us[k], vs[k]};
-                materialOf[size_t(last)] = f.materialIndex;
-                drawn[size_t(last)] = true;
-                penX += Snap(width, pc);
-                lineWidth = penX;
-            }
-            if (f.length > 0)
-            {
-                i += f.length;
-                skipped = true;
-            }
-        }
-        if (skipped)
-        {
-            --i; // the loop's increment lands on the first character after the tags
-            continue;
-        }
-
-        m_Cursor[size_t(i)] = Vector2f(penX, penY - baseline);
-        const uint16_t c = i == n ? uint16_t('\n') : text[i];
-        const Format& format = stack.back();
-        const int size = format.size;
-        if (c == '\n')
-        {
-            quadAtPen(i);
-            alignLine(lineStart, i, lineWidth);
-            textWidth = std::max(textWidth, lineWidth);
-            lineWidth = 0;
-            lineStart = i + 1;
-            newLine();
-            continue;
-        }
-        if (c == ' ')
-        {
-            quadAtPen(i);
-            if (!inSpaces)
-                breakWidth = lineWidth;
-            inSpaces = true;
-            penX += Snap(font->GetCharacterAdvance(' ', size, format.style), pc);
-            breakIndex = i + 1;
-            breakX = penX;
-            continue;
-        }
-        if (c == '\t')
-        {
-            // A tab size of 0, infinity or NaN has no next stop: the pen stays.
-            const float next = m_TabSize * (std::floor(penX / m_TabSize) + 1);
-            const bool usableTab = std::isfinite(next);
-            float stop = usableTab ? next : penX;
-            if (m_WrapWidth != 0 && stop > m_WrapWidth && i > lineStart)
-            {
-                alignLine(lineStart, i - 1, lineWidth);
-                textWidth = std::max(textWidth, lineWidth);
-                lineStart = i;
-                newLine();
-                m_Cursor[size_t(i)] = Vector2f(penX, penY - baseline);
-                stop = usableTab ? m_TabSize : penX;
-                textWidth = std::max(textWidth, stop);
-            }
-            quadAtPen(i);
-            penX = stop;
-            lineWidth = stop;
-            inSpaces = false;
-            breakIndex = i + 1;
-            breakX = penX;
-            breakWidth = lineWidth;
-            continue;
-        }
-
-        // A glyph.
-        Rectf vert, uv;
-        bool flipped = false;
-        font->GetCharacterInfo(c, size, format.style, &vert, &uv, &flipped);
-        float advance = font->GetCharacterAdvance(c, size, format.style);
-        if (pc)
-        {
-            advance = Snap(advance, true);
-            vert = Rectf(Snap(vert.x, true), Snap(vert.y, true), Snap(vert.width, true), Snap(vert.height, true));
-        }
-        if (!kerning.empty() && previousGlyph >= 0)
-        {
-            const std::pair<uint16_t, uint16_t> key(uint16_t(previousGlyph & 0xff), uint16_t(c & 0xff));
-            for (const KerningValue& k : kerning)
-                if (uint16_t(k.first.first & 0xff) == key.first && uint16_t(k.first.second & 0xff) == key.second)
-                {
-                    penX += Snap(k.second * kerningScale, pc);
-                    break;
-                }
-        }
-        const float x0 = penX + vert.x, x1 = penX + vert.x + vert.width;
-        const float y0 = penY - vert.y, y1 = penY - (vert.y + vert.height);
-        const float u0 = uv.x, u1 = uv.x + uv.width, vTop = uv.y + uv.height, vBottom = uv.y;
-        GUITextureVertex* q = &m_Vertices[size_t(4 * i)];
-        // Corners top left, top right, bottom right, bottom left; a glyph
-        // stored turned has its top left at the stored bottom right.
-        const float us[4] = {flipped ? u1 : u0, u1, flipped ? u0 : u1, u0};
-        const float vs[4] = {flipped ? vBottom : vTop, vTop, flipped ? vTop : vBottom, vBottom};
-        const float xs[4] = {x0, x1, x1, x0};
-        const float ys[4] = {y0, y0, y1, y1};
-        for (int k = 0; k < 4; ++k)
-            q[k] = GUITextureVertex{xs[k], ys[k], 0, format.color, us[k], vs[k]};
-        materialOf[size_t(i)] = format.material;
-        drawn[size_t(i)] = true;
-
-        if (m_WrapWidth != 0 && penX + advance > m_WrapWidth)
-        {
-            if (breakIndex > lineStart)
-            {
-                alignLine(lineStart, breakIndex - 1, breakWidth);
-                textWidth = std::max(textWidth, breakWidth);
-                shiftRange(breakIndex, i, -breakX, lineHeight);
-                penX -= breakX;
-                penY += lineHeight;
-                lineStart = breakIndex;
-                lineWidth = penX;
-                breakIndex = -1;
-            }
-            else if (i > lineStart)
-            {
-                alignLine(lineStart, i - 1, penX);
-                textWidth = std::max(textWidth, penX);
-                shiftRange(i, i, -penX, lineHeight);
-                penX = 0;
-                penY += lineHeight;
-                lineStart = i;
-                breakIndex = -1;
-            }
-        }
-        penX += advance;
-        lineWidth = penX;
-        inSpaces = false;
-        previousGlyph = c;
-    }
-
-    const float width = Snap(textWidth, pc);
+    const float width = Snap(layout.TextWidth(), pc);
     float x = 0;
     if (m_Alignment == 2)
         x = -width;
     else if (m_Alignment == 1)
         x = Snap(-width / 2, pc);
-    m_TextRect = Rectf(x, 0, width, penY - baseline);
+    m_TextRect = Rectf(x, 0, width, layout.PenY() - baseline);
 
     m_SubMeshes.assign(size_t(materialCount), std::vector<uint16_t>());
     for (int i = 0; i <= n; ++i)

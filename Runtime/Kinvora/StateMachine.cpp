@@ -55,10 +55,10 @@ bool SmConditionHolds(const ConditionConstant& condition, const ValueArrayConsta
     bool flag = false;
     switch (condition.m_ConditionMode)
     {
-    case kConditionIf: return SmBoolSlot(values, index, flag) && flag;
-    case kConditionIfNot: return SmBoolSlot(values, index, flag) && !flag;
-    case kConditionGreater:
-    case kConditionLess:
+    case If: return SmBoolSlot(values, index, flag) && flag;
+    case IfNot: return SmBoolSlot(values, index, flag) && !flag;
+    case Greater:
+    case Less:
     {
         float v;
         if (value.m_Type == kIntType && index < values.m_IntCount)
@@ -67,16 +67,16 @@ bool SmConditionHolds(const ConditionConstant& condition, const ValueArrayConsta
             v = values.m_FloatValues[index];
         else
             return false;
-        return condition.m_ConditionMode == kConditionGreater ? v > condition.m_EventThreshold
+        return condition.m_ConditionMode == Greater ? v > condition.m_EventThreshold
                                                               : v < condition.m_EventThreshold;
     }
-    case kConditionEquals:
-    case kConditionNotEqual:
+    case Equals:
+    case NotEqual:
     {
         if (index >= values.m_IntCount)
             return false;
         const float v = float(values.m_IntValues[index]);
-        return condition.m_ConditionMode == kConditionEquals ? v == condition.m_EventThreshold
+        return condition.m_ConditionMode == Equals ? v == condition.m_EventThreshold
                                                              : v != condition.m_EventThreshold;
     }
     default: return false;
@@ -651,7 +651,7 @@ TransitionResult EvaluateTransition(const TransitionConstant& transition, const 
     for (uint32_t c = 0; c < transition.m_ConditionConstantCount && result.m_DoTransition; ++c)
     {
         const ConditionConstant& condition = *transition.m_ConditionConstantArray[c].Get();
-        if (condition.m_ConditionMode != kConditionExitTime)
+        if (condition.m_ConditionMode != ExitTime)
         {
             result.m_DoTransition = SmConditionHolds(condition, valuesConstant, values);
             continue;
@@ -794,7 +794,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         {
             const ConditionConstant& condition = *running->m_ConditionConstantArray[k].Get();
             const int32_t entry = FindValueIndex(valuesConstant, condition.m_EventID);
-            if (condition.m_ConditionMode != kConditionIf || entry < 0)
+            if (condition.m_ConditionMode != If || entry < 0)
                 continue;
             const ValueConstant& value = valuesConstant->m_ValueArray[entry];
             if (value.m_Type == kTriggerType && value.m_Index < input.m_Values->m_BoolCount)

@@ -15,13 +15,13 @@ namespace kinvora
 {
 enum ConditionMode
 {
-    kConditionIf = 1,
-    kConditionIfNot = 2,
-    kConditionGreater = 3,
-    kConditionLess = 4,
-    kConditionExitTime = 5,
-    kConditionEquals = 6,
-    kConditionNotEqual = 7
+    If = 1,
+    IfNot = 2,
+    Greater = 3,
+    Less = 4,
+    ExitTime = 5,
+    Equals = 6,
+    NotEqual = 7
 };
 
 // Transition ids: own transitions below 20000, any-state transitions from
@@ -34,7 +34,7 @@ enum
 
 struct ConditionConstant
 {
-    uint32_t m_ConditionMode = kConditionIf;
+    uint32_t m_ConditionMode = If;
     uint32_t m_EventID = 0;
     float m_EventThreshold = 0;
     float m_ExitTime = 0;

@@ -8,8 +8,8 @@
 
 namespace
 {
-const uint8_t kConnectionTesterProbe = 253;
-const uint8_t kConnectionTesterProbeFailed = 254;
+const uint8_t kMsgTesterProbe = 253;
+const uint8_t kMsgTesterProbeFailed = 254;
 const int kConnectionTesterAttempts = 12;
 } // namespace
 
@@ -108,7 +108,7 @@ void ConnectionTester::RequestTest()
     else
     {
         const int port = m_Manager.GetOwnLocalPort();
-        request.WriteUInt8(kConnectionTesterProbe);
+        request.WriteUInt8(kMsgTesterProbe);
         request.WriteUInt32((uint32_t)port);
         m_Manager.LogLevel(1, "Connection Tester requesting test on external IP and port " + std::to_string(port));
     }
@@ -175,7 +175,7 @@ int ConnectionTester::PollTest()
             }
             break;
         }
-        case kConnectionTesterProbeFailed:
+        case kMsgTesterProbeFailed:
             m_Status = 3;
             break;
         default:

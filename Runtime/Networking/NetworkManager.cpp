@@ -691,6 +691,110 @@ void NetworkManager::ShutdownNetwork()
     m_ProxyPassword.clear();
 }
 
+// A connection this peer asked for was accepted: by the NAT facilitator (a
+// client goes on to punch through to its target), by the proxy server (a
+// server sets up through it), or by the server itself, directly or through
+// the proxy, which then hears the client's hello.
+void NetworkManager::OnConnectionAccepted(const NetKit::Packet& packet, const std::string& from)
+{
+    const bool facilitatorHit = packet.address == m_FacilitatorAddress;
+    if (m_UseNat && facilitatorHit && m_PeerType != kServer)
+    {
+        LogInfo(1, NM_FMT("Connected to facilitator at %s\n", from.c_str()));
+        LogInfo(1,
+                NM_FMT("Doing NAT punch through to %s using %s\n", m_NATTargetGUID.ToString().c_str(), from.c_str()));
+        m_Peer.OpenNat(m_NATTargetGUID, m_FacilitatorAddress);
+        return;
+    }
+    if (facilitatorHit && m_PeerType == kServer)
+    {
+        LogInfo(1, NM_FMT("Connected to facilitator at %s\n", from.c_str()));
+        return;
+    }
+    const bool proxyHit = packet.address == m_ProxyAddress;
+    if (proxyHit && m_PeerType == kServer)
+    {
+        if (!m_UseProxy)
+        {
+            LogError("Connected to proxy server but proxy support not enabled.");
+            return;
+        }
+        m_Scratch.Reset();
+        m_Scratch.WriteUInt8(kMsgProxyServerSetup);
+        m_Scratch.WriteUInt32(1);
+        if (!SendMessage(m_Scratch, packet.address))
+            LogError("Failed to send server init to proxy server.");
+        else
+            LogInfo(1, NM_FMT("Sending init req. to proxy server at %s", from.c_str()));
+        return;
+    }
+    if (m_UseProxy)
+    {
+        m_Scratch.Reset();
+        m_Scratch.WriteUInt8(kMsgProxyHello);
+        m_Scratch.WriteUInt32(1);
+        WriteNetworkAddress(m_Scratch, m_ServerAddress);
+        m_Scratch.WriteBit(!m_ServerPassword.empty());
+        if (!m_ServerPassword.empty())
+        {
+            m_Scratch.WriteUInt32((uint32_t)m_ServerPassword.size());
+            m_Scratch.WriteBytes(m_ServerPassword.data(), m_ServerPassword.size());
+        }
+        m_Scratch.WriteBit(false); // no NAT
+        m_Scratch.WriteUInt32(1);
+        if (!SendMessage(m_Scratch, packet.address))
+            LogError("Failed to send client init to server.");
+        LogInfo(1, NM_FMT("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str()));
+        LogInfo(1, NM_FMT("Connected to %s\n", from.c_str()));
+        return;
+    }
+    m_ServerAddress = packet.address;
+    m_Scratch.Reset();
+    m_Scratch.WriteUInt8(kMsgClientHello);
+    m_Scratch.WriteUInt32((uint32_t)kNetworkProtocolVersion);
+    if (!SendMessage(m_Scratch, packet.address))
+        LogError("Failed to send client init to server.");
+    LogInfo(1, NM_FMT("Connected to %s\n", from.c_str()));
+}
+
+// A connection ended, by notice or by loss: the facilitator's and the master
+// server's old connections and the tester's are no player's; a lost
+// facilitator is reconnected; otherwise a client or the server is gone.
+void NetworkManager::OnConnectionClosed(const NetKit::Packet& packet, uint8_t id, const std::string& from)
+{
+    if (m_PeerType == kServer && !packet.address.IsUnassigned() &&
+        (packet.address == m_PreviousMasterServerAddress || packet.address == m_PreviousFacilitatorAddress))
+        return;
+    if (m_ConnectionTester && packet.address == m_ConnectionTesterAddress)
+        return;
+    if (m_PeerType == kServer && packet.address == m_FacilitatorAddress)
+    {
+        if (ConnectToFacilitator())
+            LogAlways("Connection lost to NAT facilitator, reconnecting.\n");
+        else
+            LogError(NM_FMT("Failed to reconnect to NAT facilitator at %s\n", from.c_str()));
+        return;
+    }
+    if (packet.address == m_ProxyAddress && !m_ProxyAddress.IsUnassigned())
+    {
+        LogInfo(2, NM_FMT("Lost connection to proxy server at %s", from.c_str()));
+        if (m_PeerType == kClient)
+            SendToAll("OnDisconnectedFromServer", id);
+        return;
+    }
+    if (m_PeerType == kServer)
+    {
+        LogInfo(1, NM_FMT("A client has disconnected from this server. Player ID %d, IP %s",
+                          GetPlayerIDFromAddress(packet.address), from.c_str()));
+        HandleClientDisconnected(packet.address);
+    }
+    else
+    {
+        LogAlways("The server has disconnected from the client. Most likely the server has shut down.");
+        HandleServerDisconnected(id);
+    }
+}
+
 void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
 {
     const std::string from = NetworkManagerAddressText(packet.address);
@@ -705,74 +809,15 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
     }
     switch (id)
     {
-    case 1:
+    case NetKit::kEventKitInternal:
         return;
     case NetKit::kEventRemoteCall:
         if (const char* error = m_Peer.ExecuteRemoteCall(packet.data.data(), packet.length(), packet.address))
             LogError(NM_FMT("%s", error));
         return;
     case NetKit::kEventConnectionAccepted:
-    {
-        const bool facilitatorHit = packet.address == m_FacilitatorAddress;
-        if (m_UseNat && facilitatorHit && m_PeerType != kServer)
-        {
-            LogInfo(1, NM_FMT("Connected to facilitator at %s\n", from.c_str()));
-            LogInfo(1, NM_FMT("Doing NAT punch through to %s using %s\n", m_NATTargetGUID.ToString().c_str(),
-                              from.c_str()));
-            m_Peer.OpenNat(m_NATTargetGUID, m_FacilitatorAddress);
-            return;
-        }
-        if (facilitatorHit && m_PeerType == kServer)
-        {
-            LogInfo(1, NM_FMT("Connected to facilitator at %s\n", from.c_str()));
-            return;
-        }
-        const bool proxyHit = packet.address == m_ProxyAddress;
-        if (proxyHit && m_PeerType == kServer)
-        {
-            if (!m_UseProxy)
-            {
-                LogError("Connected to proxy server but proxy support not enabled.");
-                return;
-            }
-            m_Scratch.Reset();
-            m_Scratch.WriteUInt8(kMsgProxyServerSetup);
-            m_Scratch.WriteUInt32(1);
-            if (!SendMessage(m_Scratch, packet.address))
-                LogError("Failed to send server init to proxy server.");
-            else
-                LogInfo(1, NM_FMT("Sending init req. to proxy server at %s", from.c_str()));
-            return;
-        }
-        if (m_UseProxy)
-        {
-            m_Scratch.Reset();
-            m_Scratch.WriteUInt8(kMsgProxyHello);
-            m_Scratch.WriteUInt32(1);
-            WriteNetworkAddress(m_Scratch, m_ServerAddress);
-            m_Scratch.WriteBit(!m_ServerPassword.empty());
-            if (!m_ServerPassword.empty())
-            {
-                m_Scratch.WriteUInt32((uint32_t)m_ServerPassword.size());
-                m_Scratch.WriteBytes(m_ServerPassword.data(), m_ServerPassword.size());
-            }
-            m_Scratch.WriteBit(false); // no NAT
-            m_Scratch.WriteUInt32(1);
-            if (!SendMessage(m_Scratch, packet.address))
-                LogError("Failed to send client init to server.");
-            LogInfo(1, NM_FMT("Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str()));
-            LogInfo(1, NM_FMT("Connected to %s\n", from.c_str()));
-            return;
-        }
-        m_ServerAddress = packet.address;
-        m_Scratch.Reset();
-        m_Scratch.WriteUInt8(kMsgClientHello);
-        m_Scratch.WriteUInt32((uint32_t)kNetworkProtocolVersion);
-        if (!SendMessage(m_Scratch, packet.address))
-            LogError("Failed to send client init to server.");
-        LogInfo(1, NM_FMT("Connected to %s\n", from.c_str()));
+        OnConnectionAccepted(packet, from);
         return;
-    }
     case NetKit::kEventConnectionAttemptFailed:
         LogError(
             NM_FMT("The connection request to %s failed. Are you sure the server can be connected to?", from.c_str()));
@@ -827,37 +872,7 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
         return;
     case NetKit::kEventDisconnectionNotification:
     case NetKit::kEventConnectionLost:
-        if (m_PeerType == kServer && !packet.address.IsUnassigned() &&
-            (packet.address == m_PreviousMasterServerAddress || packet.address == m_PreviousFacilitatorAddress))
-            return;
-        if (m_ConnectionTester && packet.address == m_ConnectionTesterAddress)
-            return;
-        if (m_PeerType == kServer && packet.address == m_FacilitatorAddress)
-        {
-            if (ConnectToFacilitator())
-                LogAlways("Connection lost to NAT facilitator, reconnecting.\n");
-            else
-                LogError(NM_FMT("Failed to reconnect to NAT facilitator at %s\n", from.c_str()));
-            return;
-        }
-        if (packet.address == m_ProxyAddress && !m_ProxyAddress.IsUnassigned())
-        {
-            LogInfo(2, NM_FMT("Lost connection to proxy server at %s", from.c_str()));
-            if (m_PeerType == kClient)
-                SendToAll("OnDisconnectedFromServer", id);
-            return;
-        }
-        if (m_PeerType == kServer)
-        {
-            LogInfo(1, NM_FMT("A client has disconnected from this server. Player ID %d, IP %s",
-                              GetPlayerIDFromAddress(packet.address), from.c_str()));
-            HandleClientDisconnected(packet.address);
-        }
-        else
-        {
-            LogAlways("The server has disconnected from the client. Most likely the server has shut down.");
-            HandleServerDisconnected(id);
-        }
+        OnConnectionClosed(packet, id, from);
         return;
     case NetKit::kEventPong:
         LogAlways(NM_FMT("Received pong from %s", from.c_str()));
@@ -1262,10 +1277,16 @@ void NetworkManager::HandleReceiveViewIDBatch(NetKit::RemoteCallParameters& call
 
 int NetworkManager::GetPlayerIDFromAddress(const NetKit::SystemAddress& address) const
 {
+    const PlayerEntry* entry = GetPlayerEntryFromAddress(address);
+    return entry ? entry->playerID : -1;
+}
+
+const PlayerEntry* NetworkManager::GetPlayerEntryFromAddress(const NetKit::SystemAddress& address) const
+{
     for (const PlayerEntry& entry : m_Players)
         if (entry.address == address)
-            return entry.playerID;
-    return -1;
+            return &entry;
+    return nullptr;
 }
 
 const PlayerEntry* NetworkManager::GetPlayerEntry(int player) const
@@ -1364,18 +1385,15 @@ bool NetworkManager::IsSendingEnabled(int group) const
 bool NetworkManager::MayReceiveFrom(const NetKit::SystemAddress& address, int group) const
 {
     const uint32_t bit = NetworkManagerGroupBit(group);
-    for (const PlayerEntry& entry : m_Players)
-        if (entry.address == address)
-            return bit && (entry.receiveGroups & bit);
-    return false;
+    const PlayerEntry* entry = GetPlayerEntryFromAddress(address);
+    return entry && bit && (entry->receiveGroups & bit);
 }
 
 bool NetworkManager::MaySendTo(const NetKit::SystemAddress& address, int group) const
 {
     const uint32_t bit = NetworkManagerGroupBit(group);
-    for (const PlayerEntry& entry : m_Players)
-        if (entry.address == address)
-            return bit && (entry.sendGroups & bit);
+    if (const PlayerEntry* entry = GetPlayerEntryFromAddress(address))
+        return bit && (entry->sendGroups & bit);
     LogInfo(1, NM_FMT("NetworkPlayer instance not found for address %s, probably not connected",
                       address.ToString().c_str()));
     return false;

@@ -180,6 +180,7 @@ public:
     const std::vector<PlayerEntry>& GetPlayers() const { return m_Players; }
     int GetPlayerIDFromAddress(const NetKit::SystemAddress& address) const;
     const PlayerEntry* GetPlayerEntry(int player) const;
+    const PlayerEntry* GetPlayerEntryFromAddress(const NetKit::SystemAddress& address) const;
     NetKit::SystemAddress GetPlayerAddress(int player) const;
     std::string GetPlayerIP(int player) const;
     int GetPlayerPort(int player) const;
@@ -288,6 +289,8 @@ public:
 
 private:
     void ProcessPacket(NetKit::Packet& packet, uint8_t id);
+    void OnConnectionAccepted(const NetKit::Packet& packet, const std::string& from);
+    void OnConnectionClosed(const NetKit::Packet& packet, uint8_t id, const std::string& from);
     void HandleStateUpdate(NetKit::BitStream& in, const NetKit::SystemAddress& sender);
     void RebuildPrefabMaps();
     bool IsProxiedServerPlayer(int player) const;

@@ -176,7 +176,7 @@ void CharacterController::Create(Rigidbody*)
 {
     KitScene* scene = GetPhysicsMainScene();
     KitControllerManager* manager = s_ControllerManager.manager;
-    if (!scene || !manager || !GetGameObjectPtr())
+    if (!scene || !manager || !GetGameObjectPtr() || !GetGameObjectPtr()->GetTransformPtr())
         return;
     KitCapsuleControllerDesc desc;
     const Vector3f c = GetWorldCenter();

@@ -88,8 +88,9 @@ Transform& Collider::GetTransform() const
 
 bool Collider::ActiveAndEnabled() const
 {
+    // A shape stands where its transform is: without one it makes none.
     Korva::GameObject* go = GetGameObjectPtr();
-    return m_Enabled && go && go->IsActiveInHierarchy();
+    return m_Enabled && go && go->IsActiveInHierarchy() && go->GetTransformPtr();
 }
 
 void Collider::PostLoad(int mode)

@@ -117,7 +117,7 @@ void Rigidbody::CreateActor(bool inMainScene)
     if (m_Actor && m_InMainScene == inMainScene)
         return;
     KitScene* scene = inMainScene ? GetPhysicsMainScene() : GetPhysicsParkingScene();
-    if (!scene)
+    if (!scene || !GetGameObjectPtr() || !GetGameObjectPtr()->GetTransformPtr())
         return;
     KitBodyDesc body;
     body.mass = m_Mass;
@@ -221,7 +221,8 @@ void Rigidbody::PostLoad(int mode)
 {
     Korva::Component::PostLoad(mode);
     Korva::GameObject* go = GetGameObjectPtr();
-    if (!go)
+    // A body stands where its transform is: without one it makes none.
+    if (!go || !go->GetTransformPtr())
         return;
     const bool active = go->IsActiveInHierarchy();
     CreateActor(active);

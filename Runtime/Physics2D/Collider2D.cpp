@@ -336,7 +336,7 @@ void BoxCollider2D::SetCenter(const Vector2f& center)
 void BoxCollider2D::Create(Rigidbody2D* ignore)
 {
     Cleanup();
-    if (!IsGameObjectActive() || !GetPhysics2DWorld())
+    if (!IsGameObjectActive() || !GetGameObject().GetTransformPtr() || !GetPhysics2DWorld())
         return;
     b2Body* body = nullptr;
     Matrix4x4f matrix;
@@ -402,7 +402,7 @@ void CircleCollider2D::SetCenter(const Vector2f& center)
 void CircleCollider2D::Create(Rigidbody2D* ignore)
 {
     Cleanup();
-    if (!IsGameObjectActive() || !GetPhysics2DWorld())
+    if (!IsGameObjectActive() || !GetGameObject().GetTransformPtr() || !GetPhysics2DWorld())
         return;
     b2Body* body = nullptr;
     Matrix4x4f matrix;
@@ -446,7 +446,7 @@ bool EdgeCollider2D::SetPoints(const Vector2f* points, int count)
 void EdgeCollider2D::Create(Rigidbody2D* ignore)
 {
     Cleanup();
-    if (!IsGameObjectActive() || m_Points.size() < 2 || !GetPhysics2DWorld())
+    if (!IsGameObjectActive() || !GetGameObject().GetTransformPtr() || m_Points.size() < 2 || !GetPhysics2DWorld())
         return;
     b2Body* body = nullptr;
     Matrix4x4f matrix;

@@ -116,7 +116,7 @@ const Polygon2D& PolygonColliderBase2D::GetPolygon() const
 void PolygonColliderBase2D::Create(Rigidbody2D* ignore)
 {
     Cleanup();
-    if (!IsGameObjectActive() || !GetPhysics2DWorld())
+    if (!IsGameObjectActive() || !GetGameObject().GetTransformPtr() || !GetPhysics2DWorld())
         return;
     const Polygon2D& polygon = GetPolygon();
     if (polygon.GetPathCount() == 0 || polygon.GetPath(0).size() < 3)

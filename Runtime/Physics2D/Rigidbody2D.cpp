@@ -130,7 +130,8 @@ void Rigidbody2D::ClampValues()
 void Rigidbody2D::CreateBody()
 {
     b2World* world = GetPhysics2DWorld();
-    if (m_Body || !world)
+    // A body stands where its transform is: without one it makes none.
+    if (m_Body || !world || !GetGameObjectPtr() || !GetGameObjectPtr()->GetTransformPtr())
         return;
     // The loader does not repair stored values: the numbers the body takes
     // are clamped here.
@@ -266,7 +267,7 @@ void Rigidbody2D::Deactivate(int mode)
 
 void Rigidbody2D::RecreateColliders()
 {
-    if (!GetGameObjectPtr())
+    if (!GetGameObjectPtr() || !GetGameObjectPtr()->GetTransformPtr())
         return;
     std::vector<Collider2D*> colliders;
     Rigidbody2DCollectColliders(GetTransform(), colliders);

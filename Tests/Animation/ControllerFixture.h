@@ -33,7 +33,7 @@ inline ControllerConstant* TwoStateController(memory::Allocator& a, const std::v
                                               const std::vector<uint32_t>& skeletonMask = {})
 {
     auto* condition = memory::Construct<ConditionConstant>(a, 4);
-    condition->m_ConditionMode = kConditionIf;
+    condition->m_ConditionMode = If;
     condition->m_EventID = StringToHash("Jump");
     auto* transition = memory::Construct<TransitionConstant>(a, 4);
     transition->m_ConditionConstantArray.Set(Links<ConditionConstant>(a, {condition}));

@@ -116,6 +116,7 @@ bool BuiltFolderTest::Build(const std::string& text, std::string& error, const s
     description.requiredTextKeys = registry;
     description.requiredTextKeysSource = "PROTOCOL.md";
     description.requiredLocales = locales;
+    description.profileLocale = m_ProfileLocale;
     return BuildDataFolder(description, "kit.txt", m_Folder + "/out", error);
 }
 

@@ -44,4 +44,6 @@ protected:
     Object* Loaded(const std::string& file, int pathID);
 
     std::string m_Folder;
+    // The build's profile locale (the tool's -locale option); empty = none.
+    std::string m_ProfileLocale;
 };

@@ -244,3 +244,36 @@ TEST_F(TextTableBuild, TableRowsOfFieldsMustResolve)
                                       description, error));
     EXPECT_EQ("kit.txt:3: 'tablerow' needs a \"table\" and an \"id\"", error);
 }
+
+// A profile-locale value is the locale the build plays in: the value's own
+// code when the build names none, the build's when it does, and a locale
+// without a text table fails the build with its name.
+TEST_F(TextTableBuild, AProfileLocaleValueIsTheBuildsLocaleAndMustHaveATextTable)
+{
+    WriteInput("Texts/en.json", R"({"start": "Start"})");
+    WriteInput("Texts/he.json", R"({"start": "y"})");
+    WriteInput("Texts/words.txt", "");
+    const std::string kit = std::string(kTwoLocales) + "object 4 GameObject\n  m_Name = profilelocale \"en\"\n";
+    struct Case
+    {
+        const char* build;
+        const char* written;
+    };
+    for (const Case& c : {Case{"", "en"}, Case{"he", "he"}})
+    {
+        m_ProfileLocale = c.build;
+        std::string error;
+        ASSERT_TRUE(Build(kit, error)) << error;
+        OpenBuiltFolder();
+        Object* holder = Loaded("sharedassets0.assets", 4);
+        ASSERT_NE(nullptr, holder);
+        EXPECT_STREQ(c.written, holder->GetName()) << c.build;
+    }
+    m_ProfileLocale = "ja";
+    std::string error;
+    EXPECT_FALSE(Build(kit, error));
+    EXPECT_EQ("kit.txt:9: the profile locale 'ja' has no text table (object 4 GameObject, field m_Name)", error);
+    m_ProfileLocale.clear();
+    EXPECT_FALSE(Build(std::string(kTwoLocales) + "object 4 GameObject\n  m_Name = profilelocale en\n", error));
+    EXPECT_NE(std::string::npos, error.find("'profilelocale' needs a \"locale code\"")) << error;
+}

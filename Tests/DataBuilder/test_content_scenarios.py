@@ -26,6 +26,10 @@ PEERS = os.path.join(HERE, "..", "..", "Tools", "Peers")
 sys.path.insert(0, PEERS)
 import peerlib  # noqa: E402
 
+# A peer this process starts ends with it, however it ends (the peers'
+# KORVA_PEER_OWNER).
+os.environ.setdefault("KORVA_PEER_OWNER", str(os.getpid()))
+
 HOSTILE_CONTENT = os.path.join(HERE, "HostileContent")
 # The one hostile content fixture that is no JSON at all (a cut-off index).
 BROKEN_CONTENT = {"bundle_index_truncated.json"}

@@ -119,29 +119,29 @@ TEST(KinvoraStateMachine, ConditionTable)
         bool holds;
         float overflow;
     } rows[] = {
-        {"If true", Condition(allocator, kConditionIf, "Flag", 0), 0, 0, true, 0},
-        {"IfNot true", Condition(allocator, kConditionIfNot, "Flag", 0), 0, 0, false, 0},
-        {"Greater float", Condition(allocator, kConditionGreater, "Speed", 0.4f), 0, 0, true, 0},
-        {"Less float", Condition(allocator, kConditionLess, "Speed", 0.4f), 0, 0, false, 0},
-        {"Greater int", Condition(allocator, kConditionGreater, "Count", 2.5f), 0, 0, true, 0},
-        {"Greater bool: other types fail", Condition(allocator, kConditionGreater, "Flag", -1), 0, 0, false, 0},
-        {"Equals", Condition(allocator, kConditionEquals, "Count", 3), 0, 0, true, 0},
-        {"NotEqual", Condition(allocator, kConditionNotEqual, "Count", 3), 0, 0, false, 0},
-        {"missing parameter", Condition(allocator, kConditionIf, "Nothing", 0), 0, 0, false, 0},
+        {"If true", Condition(allocator, If, "Flag", 0), 0, 0, true, 0},
+        {"IfNot true", Condition(allocator, IfNot, "Flag", 0), 0, 0, false, 0},
+        {"Greater float", Condition(allocator, Greater, "Speed", 0.4f), 0, 0, true, 0},
+        {"Less float", Condition(allocator, Less, "Speed", 0.4f), 0, 0, false, 0},
+        {"Greater int", Condition(allocator, Greater, "Count", 2.5f), 0, 0, true, 0},
+        {"Greater bool: other types fail", Condition(allocator, Greater, "Flag", -1), 0, 0, false, 0},
+        {"Equals", Condition(allocator, Equals, "Count", 3), 0, 0, true, 0},
+        {"NotEqual", Condition(allocator, NotEqual, "Count", 3), 0, 0, false, 0},
+        {"missing parameter", Condition(allocator, If, "Nothing", 0), 0, 0, false, 0},
         {"mode 0", Condition(allocator, 0, "Flag", 0), 0, 0, false, 0},
         {"mode 8", Condition(allocator, 8, "Flag", 0), 0, 0, false, 0},
-        {"exit 0.8 wrapped", Condition(allocator, kConditionExitTime, nullptr, 0, 0.8f), 1.7f, 2.1f, true, 0.3f},
-        {"exit 1.0 at a boundary", Condition(allocator, kConditionExitTime, nullptr, 0, 1.0f), 2.9f, 3.05f, true, 0.05f},
-        {"exit 0 after the first cycle", Condition(allocator, kConditionExitTime, nullptr, 0, 0), 0.95f, 1.1f, true, 0.1f},
-        {"exit 2.5 crossed", Condition(allocator, kConditionExitTime, nullptr, 0, 2.5f), 2.45f, 2.55f, true, 0.05f},
-        {"exit 2.5 not again", Condition(allocator, kConditionExitTime, nullptr, 0, 2.5f), 3.45f, 3.55f, false, 0},
+        {"exit 0.8 wrapped", Condition(allocator, ExitTime, nullptr, 0, 0.8f), 1.7f, 2.1f, true, 0.3f},
+        {"exit 1.0 at a boundary", Condition(allocator, ExitTime, nullptr, 0, 1.0f), 2.9f, 3.05f, true, 0.05f},
+        {"exit 0 after the first cycle", Condition(allocator, ExitTime, nullptr, 0, 0), 0.95f, 1.1f, true, 0.1f},
+        {"exit 2.5 crossed", Condition(allocator, ExitTime, nullptr, 0, 2.5f), 2.45f, 2.55f, true, 0.05f},
+        {"exit 2.5 not again", Condition(allocator, ExitTime, nullptr, 0, 2.5f), 3.45f, 3.55f, false, 0},
     };
     for (const Row& row : rows)
     {
         TransitionConstant* t = Transition(allocator, {row.condition}, 0, 0.5f, 0.25f);
         const TransitionResult r = EvaluateTransition(*t, p.m_Constant, *p.m_Values, row.t1, row.t0);
         EXPECT_EQ(row.holds, r.m_DoTransition) << row.what;
-        if (row.holds && row.condition->m_ConditionMode == kConditionExitTime)
+        if (row.holds && row.condition->m_ConditionMode == ExitTime)
         {
             EXPECT_NEAR(row.overflow, r.m_ExitTimeOverflow, 1e-5f) << row.what;
             EXPECT_NEAR(row.overflow / 0.5f, r.m_TransitionStartTime, 1e-5f) << row.what;
@@ -151,7 +151,7 @@ TEST(KinvoraStateMachine, ConditionTable)
         << "no condition never fires";
     // A stored parameter index past its slots reads as a failing condition.
     p.m_Constant->m_ValueArray[1].m_Index = 40;
-    EXPECT_FALSE(EvaluateTransition(*Transition(allocator, {Condition(allocator, kConditionIfNot, "Flag", 0)}, 0, 0, 0),
+    EXPECT_FALSE(EvaluateTransition(*Transition(allocator, {Condition(allocator, IfNot, "Flag", 0)}, 0, 0, 0),
                                     p.m_Constant, *p.m_Values, 0, 0)
                      .m_DoTransition);
 }
@@ -160,7 +160,7 @@ TEST(KinvoraStateMachine, ExitTimeTransitionFrameByFrame)
 {
     memory::ChainedAllocator allocator(1 << 16);
     TransitionConstant* exit =
-        Transition(allocator, {Condition(allocator, kConditionExitTime, nullptr, 0, 0.9f)}, 1, 0.25f, 0.1f);
+        Transition(allocator, {Condition(allocator, ExitTime, nullptr, 0, 0.9f)}, 1, 0.25f, 0.1f);
     Machine m(allocator, {2, 2}, {{exit}, {}}, {});
     ASSERT_TRUE(StateMachineIsValid(*m.m_Constant));
     int fired = -1;
@@ -189,7 +189,7 @@ TEST(KinvoraStateMachine, ExitTimeOverflowCarriesIntoTheNextState)
 {
     memory::ChainedAllocator allocator(1 << 16);
     TransitionConstant* exit =
-        Transition(allocator, {Condition(allocator, kConditionExitTime, nullptr, 0, 0.88f)}, 1, 0.25f, 0.1f);
+        Transition(allocator, {Condition(allocator, ExitTime, nullptr, 0, 0.88f)}, 1, 0.25f, 0.1f);
     Machine m(allocator, {2, 4}, {{exit}, {}}, {});
     m.m_Memory->m_StateMemoryArray[0]->m_PreviousTime = 0.85f;
     m.Step(0.1f); // 0.85 -> 0.9
@@ -227,7 +227,7 @@ TEST(KinvoraStateMachine, TriggersPrioritiesAndInterruptions)
     memory::ChainedAllocator allocator(1 << 16);
     // A zero-duration trigger transition starts at 0 and completes in the
     // next frame, and clears its trigger then.
-    TransitionConstant* go = Transition(allocator, {Condition(allocator, kConditionIf, "Go", 0)}, 1, 0, 0);
+    TransitionConstant* go = Transition(allocator, {Condition(allocator, If, "Go", 0)}, 1, 0, 0);
     Machine m(allocator, {2, 2}, {{go}, {}}, {});
     m.m_Parameters.m_Values->m_BoolValues[0] = true;
     m.Step(0.1f);
@@ -240,9 +240,9 @@ TEST(KinvoraStateMachine, TriggersPrioritiesAndInterruptions)
     EXPECT_FALSE(m.m_Parameters.m_Values->m_BoolValues[0]) << "cleared on completion";
 
     // Any-state transitions win over own ones, lower index first.
-    TransitionConstant* own = Transition(allocator, {Condition(allocator, kConditionIf, "Flag", 0)}, 1, 0.5f, 0);
-    TransitionConstant* anyA = Transition(allocator, {Condition(allocator, kConditionIf, "Flag", 0)}, 2, 0.5f, 0);
-    TransitionConstant* anyB = Transition(allocator, {Condition(allocator, kConditionIf, "Flag", 0)}, 1, 0.5f, 0);
+    TransitionConstant* own = Transition(allocator, {Condition(allocator, If, "Flag", 0)}, 1, 0.5f, 0);
+    TransitionConstant* anyA = Transition(allocator, {Condition(allocator, If, "Flag", 0)}, 2, 0.5f, 0);
+    TransitionConstant* anyB = Transition(allocator, {Condition(allocator, If, "Flag", 0)}, 1, 0.5f, 0);
     Machine priority(allocator, {2, 2, 2}, {{own}, {}, {}}, {anyA, anyB});
     priority.m_Parameters.m_Values->m_BoolValues[1] = true;
     priority.Step(0.1f);
@@ -254,9 +254,9 @@ TEST(KinvoraStateMachine, TriggersPrioritiesAndInterruptions)
     for (bool atomic : {false, true})
     {
         TransitionConstant* first =
-            Transition(allocator, {Condition(allocator, kConditionIf, "Flag", 0)}, 2, 0.5f, 0);
+            Transition(allocator, {Condition(allocator, If, "Flag", 0)}, 2, 0.5f, 0);
         TransitionConstant* second =
-            Transition(allocator, {Condition(allocator, kConditionGreater, "Speed", 0.5f)}, 1, 1.0f, 0, atomic);
+            Transition(allocator, {Condition(allocator, Greater, "Speed", 0.5f)}, 1, 1.0f, 0, atomic);
         Machine run(allocator, {2, 2, 2}, {{first, second}, {}, {}}, {});
         run.m_Parameters.m_Values->m_FloatValues[0] = 1;
         run.Step(0.1f);
@@ -295,7 +295,7 @@ TEST(KinvoraStateMachine, QueriesAndEmptyMachines)
     m.m_Constant->m_DefaultState = 2;
     EXPECT_FALSE(StateMachineIsValid(*m.m_Constant));
     m.m_Constant->m_DefaultState = 0;
-    TransitionConstant* away = Transition(allocator, {Condition(allocator, kConditionIf, "Go", 0)}, 7, 0, 0);
+    TransitionConstant* away = Transition(allocator, {Condition(allocator, If, "Go", 0)}, 7, 0, 0);
     Machine bad(allocator, {2}, {{away}}, {});
     EXPECT_FALSE(StateMachineIsValid(*bad.m_Constant));
 }
@@ -305,9 +305,9 @@ TEST(KinvoraStateMachine, EvaluationAllocatesNothingOverAHundredFrames)
     CountingKinvoraAllocator counting;
     memory::ChainedAllocator constants(1 << 16);
     TransitionConstant* exit =
-        Transition(constants, {Condition(constants, kConditionExitTime, nullptr, 0, 0.9f)}, 1, 0.25f, 0.1f);
+        Transition(constants, {Condition(constants, ExitTime, nullptr, 0, 0.9f)}, 1, 0.25f, 0.1f);
     TransitionConstant* back =
-        Transition(constants, {Condition(constants, kConditionExitTime, nullptr, 0, 0.5f)}, 0, 0.25f, 0);
+        Transition(constants, {Condition(constants, ExitTime, nullptr, 0, 0.5f)}, 0, 0.25f, 0);
     Machine m(constants, {2, 1}, {{exit}, {back}}, {});
     // The instance records on the counting heap.
     StateMachineMemory* memory = CreateStateMachineMemory(*m.m_Constant, counting);

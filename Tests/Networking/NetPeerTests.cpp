@@ -331,9 +331,11 @@ std::vector<uint8_t> NetPeerMarked(const std::string& marker)
 
 // Through a relay that keeps every datagram: with the server's security on,
 // neither the password nor a message's bytes can be read on the wire, and a
-// datagram changed on its way is dropped while the session goes on. The
-// same session unsecured shows both on the wire and delivers the change.
-TEST(NetKitPeer, ASecuredSessionIsUnreadableOnTheWireAndDropsTamperedMessages)
+// datagram changed on its way is refused, reported as a modified packet and
+// sent again, so its message arrives as it was sent, once, while the
+// session goes on. The same session unsecured shows both on the wire and
+// delivers the change.
+TEST(NetKitPeer, ASecuredSessionIsUnreadableOnTheWireAndRefusesTamperedDatagrams)
 {
     for (bool secured : {true, false})
     {
@@ -390,7 +392,12 @@ TEST(NetKitPeer, ASecuredSessionIsUnreadableOnTheWireAndDropsTamperedMessages)
         EXPECT_FALSE(tamper.load());
         if (secured)
         {
-            EXPECT_EQ(nullptr, arrived("CHANGED-ON-THE-WAY-"));
+            ASSERT_NE(nullptr, arrived("CHANGED-ON-THE-WAY-"));
+            EXPECT_EQ(changed, arrived("CHANGED-ON-THE-WAY-")->data);
+            EXPECT_EQ(1, std::count_if(session.received[0].begin(), session.received[0].end(),
+                                       [&](const std::unique_ptr<Packet>& p)
+                                       { return p->data[0] == 200 && NetPeerContains(p->data, "CHANGED-ON-THE-WAY-"); }));
+            EXPECT_TRUE(session.Has(0, NetKit::kEventModifiedPacket));
             EXPECT_NE(std::string::npos, printed.find("failed its security check")) << printed;
         }
         else
@@ -410,4 +417,129 @@ TEST(NetKitPeer, ASecuredSessionIsUnreadableOnTheWireAndDropsTamperedMessages)
         EXPECT_EQ(!secured, passwordSeen);
         EXPECT_EQ(!secured, messageSeen);
     }
+}
+
+namespace
+{
+// The kind of an ENet datagram's last command (the one whose bytes end the
+// datagram), 0 for none.
+uint8_t NetPeerLastCommand(const std::vector<uint8_t>& datagram)
+{
+    if (datagram.size() < 4)
+        return 0;
+    const bool timed = (datagram[0] & 0x80) != 0;
+    size_t at = timed ? 4 : 2;
+    uint8_t last = 0;
+    const size_t fixed[] = {0, 8, 48, 44, 8, 4, 6, 8, 24, 8, 12, 16, 24};
+    while (at + 4 <= datagram.size())
+    {
+        const uint8_t command = datagram[at] & 0x0F;
+        if (command == 0 || command >= 13 || at + fixed[command] > datagram.size())
+            return 0;
+        size_t size = fixed[command];
+        if (command >= 6 && command <= 9 || command == 12)
+            size += size_t(datagram[at + fixed[command] - 2] << 8 | datagram[at + fixed[command] - 1]);
+        last = command;
+        at += size;
+    }
+    return last;
+}
+} // namespace
+
+// A relay changes bytes of datagrams of every kind that carries sealed
+// messages (reliable, unreliable, unsequenced sends and fragments), in both
+// directions, many times over: each changed datagram is refused and
+// reported, the transport sends it again, and every reliable message of
+// both sides, small or many datagrams long, arrives exactly once and in
+// order, unchanged.
+TEST(NetKitPeer, ChangedSecuredDatagramsOfEveryKindAreSentAgain)
+{
+    Peer server;
+    ASSERT_TRUE(server.InitializeSecurity());
+    StartServer(server, 4);
+    std::atomic<bool> tampering{false};
+    std::mutex mutex;
+    int changed[2][13] = {};
+    LossyRelay relay(PortOf(server), 0, 0, 7,
+                     [&](int side, std::vector<uint8_t>& datagram)
+                     {
+                         const uint8_t kind = NetPeerLastCommand(datagram);
+                         if (!tampering || !(kind >= 6 && kind <= 9) && kind != 12)
+                             return true;
+                         std::lock_guard<std::mutex> lock(mutex);
+                         // Every other datagram of a kind, the tag's last byte
+                         // and a byte of the sealed text by turns.
+                         int& count = changed[side][kind];
+                         if (count++ % 2 == 0)
+                             datagram[count % 4 == 1 ? datagram.size() - 1 : datagram.size() - 20] ^= 0x21;
+                         return true;
+                     });
+    Peer client;
+    ASSERT_TRUE(client.Startup(2, 0, "127.0.0.1"));
+    ASSERT_TRUE(client.Connect("127.0.0.1", relay.GetPort(), "", 0));
+    NetPeerSession session({&server, &client});
+    ASSERT_TRUE(session.RunUntil([&] { return session.Has(1, NetKit::kEventConnectionAccepted); }));
+    ASSERT_TRUE(session.RunUntil([&] { return session.Has(0, NetKit::kEventNewIncomingConnection); }));
+    const SystemAddress serverAddress = session.Find(1, NetKit::kEventConnectionAccepted)->address;
+    const SystemAddress clientAddress = session.Find(0, NetKit::kEventNewIncomingConnection)->address;
+    tampering = true;
+    testing::internal::CaptureStdout();
+    // Numbered reliable messages, every fifth one three datagrams long, with
+    // unreliable and unsequenced ones between, small and many datagrams long.
+    const int kMessages = 30;
+    auto message = [](int side, int i, int kind)
+    {
+        std::vector<uint8_t> data(i % 5 == 4 ? 3500 : 40, uint8_t(i));
+        data[0] = 200;
+        data[1] = uint8_t(side);
+        data[2] = uint8_t(i);
+        data[3] = uint8_t(kind);
+        return data;
+    };
+    for (int i = 0; i < kMessages; ++i)
+    {
+        ASSERT_TRUE(client.Send(message(1, i, 0).data(), message(1, i, 0).size(), 1, NetKit::kReliableOrdered, 0,
+                                serverAddress, false));
+        ASSERT_TRUE(server.Send(message(0, i, 0).data(), message(0, i, 0).size(), 1, NetKit::kReliableOrdered, 0,
+                                clientAddress, false));
+        const NetKit::Reliability loose = i % 2 ? NetKit::kUnreliable : NetKit::kUnreliableSequenced;
+        ASSERT_TRUE(client.Send(message(1, i, 1).data(), message(1, i, 1).size(), 1, loose, 1, serverAddress, false));
+        ASSERT_TRUE(server.Send(message(0, i, 1).data(), message(0, i, 1).size(), 1, loose, 1, clientAddress, false));
+        session.RunUntil([] { return false; }, 10);
+    }
+    auto reliableFrom = [&](size_t at)
+    {
+        std::vector<int> order;
+        for (const auto& packet : session.received[at])
+            if (packet->data.size() > 3 && packet->data[0] == 200 && packet->data[3] == 0)
+            {
+                const int i = packet->data[2];
+                EXPECT_EQ(message(int(1 - at), i, 0), packet->data) << "message " << i;
+                order.push_back(i);
+            }
+        return order;
+    };
+    const bool all = session.RunUntil(
+        [&] { return reliableFrom(0).size() >= size_t(kMessages) && reliableFrom(1).size() >= size_t(kMessages); },
+        15000);
+    session.RunUntil([] { return false; }, 200);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(all);
+    std::vector<int> expected(kMessages);
+    for (int i = 0; i < kMessages; ++i)
+        expected[size_t(i)] = i;
+    EXPECT_EQ(expected, reliableFrom(0));
+    EXPECT_EQ(expected, reliableFrom(1));
+    EXPECT_TRUE(session.Has(0, NetKit::kEventModifiedPacket));
+    EXPECT_TRUE(session.Has(1, NetKit::kEventModifiedPacket));
+    EXPECT_TRUE(client.IsConnected(serverAddress));
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int side = 0; side < 2; ++side)
+    {
+        SCOPED_TRACE(side);
+        EXPECT_GT(changed[side][6], 2);
+        EXPECT_GT(changed[side][7] + changed[side][9], 2);
+        EXPECT_GT(changed[side][8] + changed[side][12], 2);
+    }
+    EXPECT_NE(std::string::npos, printed.find("it will be sent again")) << printed;
 }

@@ -3,6 +3,8 @@
 // in order, refusals, the batch protocol and damaged welcomes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -461,6 +463,60 @@ TEST(NetworkManagerSession, ASessionThroughALossyRelayKeepsReliableCallsOnceAndI
     }
     EXPECT_GT(relay.GetDropped(), 0);
     EXPECT_GT(relay.GetReordered(), 0);
+}
+
+// On a secured session a relay changes one byte of the server's first
+// datagram of 80 bytes or more once the client has joined: the client logs
+// the modified packet's error, nothing else, and every call the server sent
+// arrives once and in order, the changed one sent again; the session goes
+// on.
+TEST(NetworkManagerSession, AChangedSecuredDatagramIsLoggedAndItsCallsArriveAllTheSame)
+{
+    RecordingManager server, client;
+    server.manager.InitializeSecurity();
+    ASSERT_EQ(0, server.manager.InitializeServer(4, 0, false));
+    std::atomic<bool> armed{false}, changed{false};
+    LossyRelay relay((uint16_t)server.manager.GetOwnLocalPort(), 0, 0, 7,
+                     [&](int side, std::vector<uint8_t>& datagram)
+                     {
+                         if (side == 1 && armed && datagram.size() >= 80 && !changed.exchange(true))
+                             datagram[datagram.size() - 3] ^= 0x40;
+                         return true;
+                     });
+    ASSERT_EQ(0, client.manager.Connect("127.0.0.1", relay.GetPort(), 0, ""));
+    ASSERT_TRUE(RunManagersUntil({&server, &client}, [&] { return client.manager.GetPeerType() == kClient; }));
+    std::vector<uint32_t> atClient;
+    client.manager.RegisterRPC("AfterConnect",
+                               [&](NetKit::RemoteCallParameters& call)
+                               {
+                                   uint32_t step = 0;
+                                   ASSERT_TRUE(call.input->ReadUInt32(step));
+                                   atClient.push_back(step);
+                               });
+    NetworkLogCapture log;
+    armed = true;
+    const uint32_t kCalls = 12;
+    for (uint32_t step = 0; step < kCalls; ++step)
+    {
+        NetKit::BitStream arguments;
+        arguments.WriteUInt32(step);
+        // Padded, so that each call's datagram is past 80 bytes.
+        for (int pad = 0; pad < 24; ++pad)
+            arguments.WriteUInt32(0x5A5A5A5Au);
+        server.manager.SendRPCByMode("AfterConnect", kRPCOthers, arguments, NetworkViewID(), 0);
+        RunManagersUntil({&server, &client}, [] { return false; }, 5);
+    }
+    ASSERT_TRUE(RunManagersUntil({&server, &client}, [&] { return atClient.size() >= kCalls; }, 20000))
+        << atClient.size() << " calls arrived";
+    RunManagersUntil({&server, &client}, [] { return false; }, 200);
+    EXPECT_TRUE(changed.load());
+    std::vector<uint32_t> expected(kCalls);
+    for (uint32_t step = 0; step < kCalls; ++step)
+        expected[step] = step;
+    EXPECT_EQ(expected, atClient);
+    EXPECT_TRUE(log.Has("A packet has been tampered with in transit.")) << NetworkLogCapture::Text();
+    EXPECT_EQ(kClient, client.manager.GetPeerType());
+    EXPECT_EQ(1u, server.manager.GetPlayers().size());
 }
 
 // What one client sends to the server cannot pass for the kit's own events,

@@ -52,11 +52,12 @@ class Inventory(unittest.TestCase):
         answer = self.inv.strengthen(self.strengthen_form("t", ["a", "b"]), True, True)
         # 10 + (20 + 0) + (20 + 5) = 55: level 2 (30 reached, 60 not); the
         # fee is 2 x 45 / 10 in whole tens.
-        self.assertEqual({self.s["ExpMember"]: "55", self.s["NewLevelMember"]: "2", PROTOCOL["Player"]["Currency"]: "90"}, answer)
+        self.assertEqual({self.s["ExpMember"]: "55", self.s["NewLevelMember"]: "2", PROTOCOL["Screens"]["Coins"]: "90"}, answer)
         record = self.record()
         self.assertEqual([{"target": "t", "materials": ["a", "b"]}], record["materials"])
         self.assertEqual(["t"], [c["card_id"] for c in record["cards"]])
-        self.assertEqual(10, record["gold"])
+        # The fee came off the coins (as many as the gold to start with).
+        self.assertEqual((10, 100), (record["coins"], record["gold"]))
 
     def test_the_level_stops_at_the_templates_cap(self):
         self.inv.cards["t"]["exp"] = 80
@@ -79,11 +80,11 @@ class Inventory(unittest.TestCase):
         given["item_templates"] = {"R": {"exp": [0, 60, 160], "material_exp": 40, "fee_factor": 2}}
         inv = game_inventory.Inventory(PROTOCOL, given, self.folder)
         answer = inv.strengthen(self.strengthen_form("t", ["m"]), True, True, 10)
-        self.assertEqual({self.s["ExpMember"]: "208", self.s["NewLevelMember"]: "4", PROTOCOL["Player"]["Currency"]: "990"}, answer)
-        self.assertEqual(1010, self.record()["gold"])
+        self.assertEqual({self.s["ExpMember"]: "208", self.s["NewLevelMember"]: "4", PROTOCOL["Screens"]["Coins"]: "990"}, answer)
+        self.assertEqual((1010, 2000), (self.record()["coins"], self.record()["gold"]))
         # (40 + 5) x 1.1 = 49; trunc(49 x 2 / 10) x 10 = 90.
         form = [[self.s["ItemMaterialsField"], "j"], [self.s["ItemTargetField"], "i"]]
-        self.assertEqual(("49", "90"), tuple(inv.strengthen(form, False, False, 10)[k] for k in (self.s["ExpMember"], PROTOCOL["Player"]["Currency"])))
+        self.assertEqual(("49", "90"), tuple(inv.strengthen(form, False, False, 10)[k] for k in (self.s["ExpMember"], PROTOCOL["Screens"]["Coins"])))
 
     def test_a_preview_answers_the_same_and_changes_nothing(self):
         answer = self.inv.strengthen(self.strengthen_form("t", ["a"]), True, False)
@@ -103,8 +104,10 @@ class Inventory(unittest.TestCase):
         self.assertEqual(["t", "a", "b"], [c["card_id"] for c in record["cards"]])
         self.assertEqual(100, record["gold"])
 
-    def test_a_fee_above_the_gold_is_refused(self):
-        self.inv.gold = 0
+    def test_a_fee_above_the_coins_is_refused(self):
+        # The fee is paid in coins: gold does not cover it.
+        self.inv.coins = 0
+        self.inv.gold = 10 ** 6
         self.inv.fee_per_exp = 50
         with self.assertRaises(game_inventory.Refused):
             self.inv.strengthen(self.strengthen_form("t", ["a"]), True, True)
@@ -122,28 +125,31 @@ class Inventory(unittest.TestCase):
         self.assertEqual([], record["items"])
         self.assertEqual([{"cards": ["a", "nobody"], "items": []}, {"cards": ["a", "b"], "items": ["i"]}], record["sold"])
 
-    def test_with_the_shops_gems_as_wallet_fees_and_sales_move_that_one_balance(self):
-        # The playable world's inventory pays from the balance the player's
-        # record shows under the currency member (the shop's gems), so a fee
-        # the player cannot see is never taken from a balance of its own.
+    def test_with_the_shops_as_wallet_fees_take_its_coins_and_sales_its_gems(self):
+        # The playable world's inventory pays from the balances the player's
+        # record shows (the shop's): a strengthen fee from the coins, the
+        # strengthen screen's balance, and a sale into the gems, so a fee the
+        # player cannot see is never taken from a balance of its own.
         import game_shops
-        shops = game_shops.Shops(PROTOCOL, {"shop": {"balances": {"coins": 5000, "gems": 80, "third": 0}}}, self.folder)
+        shops = game_shops.Shops(PROTOCOL, {"shop": {"balances": {"coins": 80, "gems": 500, "third": 0}}}, self.folder)
         self.inv.wallet = shops
-        gems = lambda: int(shops.balance_members()[PROTOCOL["Player"]["Currency"]])
-        # The fee (2 x 45 / 10 in whole tens = 90) is above the 80 gems:
+        coins, gems = (lambda: int(shops.balance("coins"))), (lambda: int(shops.balance("gems")))
+        # The fee (2 x 45 / 10 in whole tens = 90) is above the 80 coins:
         # refused, nothing taken, the materials kept.
-        with self.assertRaises(game_inventory.Refused):
+        with self.assertRaises(game_inventory.Refused) as refused:
             self.inv.strengthen(self.strengthen_form("t", ["a", "b"]), True, True)
-        self.assertEqual((80, 3), (gems(), len(self.record()["cards"])))
+        self.assertEqual("shop.coins.short", refused.exception.key)
+        self.assertEqual((80, 500, 3), (coins(), gems(), len(self.record()["cards"])))
         answer = self.inv.strengthen(self.strengthen_form("t", ["a"]), True, True)
-        # The answer names the fee (2 x 20 / 10 in whole tens), taken from the gems.
-        self.assertEqual("40", answer[PROTOCOL["Player"]["Currency"]])
-        self.assertEqual(40, gems())
-        # A sale adds to the same gems and answers them.
+        # The answer names the fee (2 x 20 / 10 in whole tens) under the
+        # coins member, taken from the coins.
+        self.assertEqual("40", answer[PROTOCOL["Screens"]["Coins"]])
+        self.assertEqual((40, 500), (coins(), gems()))
+        # A sale adds to the gems and answers them.
         answer = self.inv.sell([[self.f["SellCards"], "b"], [self.f["SellEquipment"], ""]])
-        self.assertEqual({PROTOCOL["Player"]["Currency"]: "80"}, answer)
-        self.assertEqual(80, gems())
+        self.assertEqual({PROTOCOL["Player"]["Currency"]: "540"}, answer)
         self.assertNotIn("gold", self.record(), "beside the wallet the inventory keeps no gold figure of its own")
+        self.assertNotIn("coins", self.record())
 
     def test_an_evolve_raises_the_evolution_once_per_stone(self):
         # A skill the server did not offer (the -1 of no option chosen) is

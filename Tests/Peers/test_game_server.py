@@ -23,6 +23,10 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers"))
 import peerlib  # noqa: E402
 
+# A peer this process starts ends with it, however it ends (the peers'
+# KORVA_PEER_OWNER).
+os.environ.setdefault("KORVA_PEER_OWNER", str(os.getpid()))
+
 STATE = os.environ.get("PEER_STATE", "")
 CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "content")
 PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None
@@ -97,7 +101,7 @@ class GameServerWire(WireClient):
                 # refuse a request without its form or from a player in no
                 # group (test_game_groups.py has them).
                 elif (name.startswith("Group") or name.startswith("Exchange")) and name not in (
-                        "GroupMine", "GroupInfo", "GroupKinds", "GroupPermission", "GroupChange", "GroupEntry", "GroupList"):
+                        "GroupMine", "GroupInfo", "GroupKinds", "GroupPermission", "GroupChange", "GroupEntry"):
                     self.assertEqual(doc[self.m["Code"]], 0)
                 # The campaign refuses a request that names no stage or
                 # challenge of the player's (test_game_campaign.py has them).

@@ -20,6 +20,10 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers"))
 import peerlib  # noqa: E402
 
+# A peer this process starts ends with it, however it ends (the peers'
+# KORVA_PEER_OWNER).
+os.environ.setdefault("KORVA_PEER_OWNER", str(os.getpid()))
+
 STATE = os.environ.get("PEER_STATE", "")
 PEER_CTL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers", "peer_ctl.py")
 PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None

@@ -28,6 +28,10 @@ import peerlib  # noqa: E402
 import world as world_peers  # noqa: E402
 import world_accounts  # noqa: E402
 
+# A peer this process starts ends with it, however it ends (the peers'
+# KORVA_PEER_OWNER).
+os.environ.setdefault("KORVA_PEER_OWNER", str(os.getpid()))
+
 PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None
 
 
@@ -64,6 +68,7 @@ STORES = (
     ("a player's activity", os.path.join("players", "1001", "activity.json"), server),
     ("a player's spots and regions", os.path.join("players", "1001", "regions.json"), server),
     ("a player's territory", os.path.join("players", "1001", "territory.json"), server),
+    ("a player's single requests", os.path.join("players", "1001", "services.json"), server),
     ("store credits", "credits.json", server),
     ("platform accounts at the game server", "accounts.json", server),
     ("the game server's own accounts", os.path.join("server", "accounts.json"),
@@ -111,6 +116,7 @@ BAD_SHAPES = (
     ("a player's campaign", os.path.join("players", "1001", "campaign.json"), b'{"1001": {"energy": "full"}}'),
     ("a player's mazes", os.path.join("players", "1001", "mazes.json"), b'{"1001": 4}'),
     ("a player's rewards", os.path.join("players", "1001", "rewards.json"), b'{"balances": {"coins": "x"}}'),
+    ("a player's single requests", os.path.join("players", "1001", "services.json"), b'{"codes": "KORVAGEMS1"}'),
     # An object of members the store does not keep at all.
     ("friends and mail", "friends.json", b'{"x": 5}'),
     ("a player's activity", os.path.join("players", "1001", "activity.json"), b'{"x": 5}'),

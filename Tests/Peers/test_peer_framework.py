@@ -3,15 +3,21 @@
 import json
 import re
 import os
+import signal
 import subprocess
 import sys
 import tempfile
 import textwrap
+import time
 import unittest
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "Tools", "Peers"))
 import peerlib  # noqa: E402
+
+# A peer this process starts ends with it, however it ends (the peers'
+# KORVA_PEER_OWNER).
+os.environ.setdefault("KORVA_PEER_OWNER", str(os.getpid()))
 
 GENERATOR = os.path.join(ROOT, "Tools", "Protocol", "protocol_tables.py")
 REGISTRY = os.path.join(ROOT, "Managed", "Assembly-CSharp", "PROTOCOL.md")
@@ -157,6 +163,68 @@ class RegistryLiterals(unittest.TestCase):
                     self.assertNotIn(text, registry_texts, "a copy of a registry row's text")
                     self.assertIsNone(re.fullmatch(r"[a-z0-9]*[_/][a-z0-9_/]*", text),
                                       "a protocol literal outside the registry")
+
+
+class PeersEndWithTheirTest(unittest.TestCase):
+    """A peer started for a test ends with the test's process, and the end of
+    a run finds any peer of its build tree left and stops it."""
+
+    def start_pages(self, folder, owner):
+        env = dict(os.environ)
+        env.pop("KORVA_PEER_OWNER", None)
+        if owner:
+            env["KORVA_PEER_OWNER"] = str(owner)
+        state = os.path.join(folder, "state")
+        result = subprocess.run([sys.executable, os.path.join(ROOT, "Tools", "Peers", "peer_ctl.py"), "start", "pages",
+                                 "--state", state, "--protocol", write_protocol(folder),
+                                 "--tls", os.path.join(folder, "tls")], capture_output=True, text=True, env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(state, "pid")) as f:
+            pid = int(f.read())
+        self.assertIsNotNone(peerlib.process_start_time(pid))
+        return pid
+
+    @staticmethod
+    def ended_within(pid, seconds):
+        deadline = time.monotonic() + seconds
+        while peerlib.process_start_time(pid) is not None and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return peerlib.process_start_time(pid) is None
+
+    def test_a_peer_ends_when_the_process_that_owns_it_has_gone(self):
+        with tempfile.TemporaryDirectory() as folder:
+            owner = subprocess.Popen(["sleep", "60"])
+            pid = self.start_pages(folder, owner.pid)
+            try:
+                time.sleep(0.5)
+                self.assertIsNotNone(peerlib.process_start_time(pid), "the peer ended while its owner lives")
+                owner.kill()
+                owner.wait()
+                self.assertTrue(self.ended_within(pid, 5), "the peer outlived the process that owns it")
+            finally:
+                if peerlib.process_start_time(pid) is not None:
+                    os.kill(pid, signal.SIGKILL)
+
+    def test_the_end_of_a_run_finds_a_peer_left_and_stops_it(self):
+        check = [sys.executable, os.path.join(ROOT, "Tests", "Peers", "check_no_peer_left.py")]
+        with tempfile.TemporaryDirectory() as folder:
+            # Its command line names its protocol file, in this "build tree".
+            pid = self.start_pages(folder, None)
+            try:
+                # Another tree's check, run inside that tree, leaves it alone.
+                with tempfile.TemporaryDirectory() as other:
+                    elsewhere = subprocess.run(check + [other], capture_output=True, text=True, cwd=other)
+                    self.assertEqual(elsewhere.returncode, 0, elsewhere.stdout + elsewhere.stderr)
+                    self.assertIsNotNone(peerlib.process_start_time(pid))
+                result = subprocess.run(check + [folder], capture_output=True, text=True, cwd=folder)
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn("peer pid %d is still running" % pid, result.stdout)
+                self.assertTrue(self.ended_within(pid, 5))
+                again = subprocess.run(check + [folder], capture_output=True, text=True)
+                self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+            finally:
+                if peerlib.process_start_time(pid) is not None:
+                    os.kill(pid, signal.SIGKILL)
 
 
 class Framework(unittest.TestCase):

@@ -33,6 +33,10 @@ import world as world_peers  # noqa: E402
 import test_game_socket as socket_client  # noqa: E402
 from test_game_socket import frame as socket_frame, string as socket_string  # noqa: E402
 
+# A peer this process starts ends with it, however it ends (the peers'
+# KORVA_PEER_OWNER).
+os.environ.setdefault("KORVA_PEER_OWNER", str(os.getpid()))
+
 
 def socket_texts(packet):
     """The four texts of a channel line after its head and kind."""
@@ -938,17 +942,19 @@ class World(unittest.TestCase):
         # with the second: each answer and each piece kept lie inside their
         # new level.
         target, materials = cards[1][rec["CardId"]], [cards[0][rec["CardId"]]]
-        gems = self.balances()[1]
+        coins, gems = self.balances()
         code, answer = self.game("StrengthenCard", [(s["CardTargetField"], target),
                                                     (s["CardMaterialsField"], s["MaterialSeparator"].join(materials))])
         self.assertEqual(1, code, answer)
-        # The fee taken is the one the strengthen screen shows: the first
-        # card's base experience and its own, at its one star's factor 1.0,
-        # times the two-star target's fee factor 3 / 10, in whole tens.
+        # The fee taken is the one the strengthen screen shows, in coins: the
+        # first card's base experience and its own, at its one star's factor
+        # 1.0, times the two-star target's fee factor 3 / 10, in whole tens.
+        # The gems stay.
         ct_rows = {row[ct["Key"]]: row for row in world_peers.read_kit(KIT, "Tables", "cards.json")[rows]}
         worth = int(ct_rows[cards[0][rec["TemplateId"]]][s["CardBaseExp"]]) + int(cards[0]["exp"])
-        self.assertEqual((worth * 3 // 10 * 10, str(int(cards[1]["exp"]) + worth)),
-                         (gems - self.balances()[1], answer[s["ExpMember"]]))
+        self.assertEqual((worth * 3 // 10 * 10, 0, str(int(cards[1]["exp"]) + worth)),
+                         (coins - self.balances()[0], gems - self.balances()[1], answer[s["ExpMember"]]))
+        self.assertEqual(str(worth * 3 // 10 * 10), answer[self.p["Screens"]["Coins"]])
         table = cards_table[cards[1][rec["TemplateId"]]]
         level, exp = int(answer[s["NewLevelMember"]]), int(answer[s["ExpMember"]])
         self.assertGreater(level, int(cards[1][rec["Level"]]))

@@ -3400,3 +3400,220 @@ TEST_F(CharacterControllers, OtherSlopeLimitsAndStepOffsets)
         DestroyObjectChecked(&floor, false);
     }
 }
+
+namespace
+{
+// The car of the wheel tests: a 1000 kg box on four wheels of radius 0.4,
+// travel 0.3, spring 35000 and damper 4500 with the default friction curves,
+// on a floor tilted by `rotation` (its top through the origin) and turned
+// the same way, every wheel braked by `brake`.
+struct Car
+{
+    Korva::GameObject* go = nullptr;
+    Rigidbody* body = nullptr;
+    std::vector<WheelCollider*> wheels;
+};
+
+Car BuildCar(PhysicsComponents& t, const Quaternionf& rotation, float brake)
+{
+    const Vector3f up = RotateVectorByQuat(rotation, Vector3f(0, 1, 0));
+    Korva::GameObject& floor = t.Make("Floor", -0.5f * up);
+    t.T(floor).SetRotation(rotation);
+    t.Add<BoxCollider>(floor).SetSize(Vector3f(1000, 1, 1000));
+    Car car;
+    car.go = &t.Make("Car", 0.65f * up);
+    t.T(*car.go).SetRotation(rotation);
+    t.Add<BoxCollider>(*car.go).SetSize(Vector3f(2, 0.5f, 4));
+    car.body = &t.Add<Rigidbody>(*car.go);
+    car.body->SetMass(1000);
+    const Vector3f corners[4] = {Vector3f(-1, 0, 1.5f), Vector3f(1, 0, 1.5f), Vector3f(-1, 0, -1.5f),
+                                 Vector3f(1, 0, -1.5f)};
+    for (const Vector3f& c : corners)
+    {
+        Korva::GameObject& hub = t.Make("Hub", Vector3f(0, 0, 0), &t.T(*car.go));
+        t.T(hub).SetLocalPosition(c);
+        t.T(hub).SetLocalRotation(Quaternionf::identity());
+        WheelCollider& w = t.Add<WheelCollider>(hub);
+        w.SetRadius(0.4f);
+        w.SetSuspensionDistance(0.3f);
+        JointSpring spring;
+        spring.spring = 35000;
+        spring.damper = 4500;
+        w.SetSuspensionSpring(spring);
+        w.SetBrakeTorque(brake);
+        car.wheels.push_back(&w);
+    }
+    return car;
+}
+
+Quaternionf TiltAbout(const Vector3f& axis, float degrees)
+{
+    const float half = degrees * 3.1415927f / 360.0f;
+    return Quaternionf(axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half), std::cos(half));
+}
+} // namespace
+
+// A car standing on the flat with no input settles within 2 s, braked or
+// not, and then neither moves nor turns: a spring that rocks on noise in
+// the suspension ray never does.
+TEST_F(PhysicsComponents, AParkedCarSettlesOnTheFlat)
+{
+    for (float brake : {0.0f, 3000.0f})
+    {
+        SCOPED_TRACE(testing::Message() << "brake " << brake);
+        Car car = BuildCar(*this, Quaternionf::identity(), brake);
+        Steps(100);
+        for (WheelCollider* w : car.wheels)
+            EXPECT_TRUE(w->IsGrounded());
+        const Vector3f start = T(*car.go).GetPosition();
+        float fastest = 0, spin = 0, path = 0;
+        Vector3f last = start;
+        for (int i = 0; i < 600; ++i)
+        {
+            Steps(1);
+            fastest = std::max(fastest, Magnitude(car.body->GetVelocity()));
+            spin = std::max(spin, Magnitude(car.body->GetAngularVelocity()));
+            path += Magnitude(T(*car.go).GetPosition() - last);
+            last = T(*car.go).GetPosition();
+        }
+        EXPECT_LT(fastest, 0.01f);
+        EXPECT_LT(spin, 0.01f);
+        EXPECT_LT(path, 0.01f);
+        TearDown();
+        made.clear();
+    }
+}
+
+// On a slope a braked car holds still while the pull is within its tires'
+// curves and its brakes, along the slope and across it; a brake too weak
+// for the pull lets the axles turn and the car rolls down; an unbraked car
+// standing across a slope is held sideways by its lateral curve alone.
+TEST_F(PhysicsComponents, ABrakedCarHoldsOnASlopeWithinItsGrip)
+{
+    struct Case
+    {
+        Vector3f axis;
+        float degrees, brake;
+        bool holds;
+    };
+    const Case cases[] = {
+        {Vector3f(1, 0, 0), 5, 3000, true},   {Vector3f(1, 0, 0), 10, 3000, true},
+        {Vector3f(0, 0, 1), 5, 3000, true},   {Vector3f(0, 0, 1), 10, 3000, true},
+        {Vector3f(0, 0, 1), 10, 0, true},     {Vector3f(1, 0, 0), 10, 20, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "axis " << c.axis.x << "," << c.axis.z << " slope " << c.degrees
+                                        << " brake " << c.brake);
+        Car car = BuildCar(*this, TiltAbout(c.axis, c.degrees), c.brake);
+        Steps(100);
+        const Vector3f start = T(*car.go).GetPosition();
+        Steps(800);
+        // Down the fall line of the slope.
+        const Vector3f up = RotateVectorByQuat(TiltAbout(c.axis, c.degrees), Vector3f(0, 1, 0));
+        const Vector3f fall = Normalize(Vector3f(0, -1, 0) - up * Dot(Vector3f(0, -1, 0), up));
+        const Vector3f moved = T(*car.go).GetPosition() - start;
+        if (c.holds)
+        {
+            EXPECT_LT(std::fabs(Dot(moved, fall)), 0.01f);
+            if (c.brake > 0)
+            {
+                // Braked, it neither slides nor rolls.
+                EXPECT_LT(Magnitude(moved), 0.01f);
+                EXPECT_LT(Magnitude(car.body->GetVelocity()), 0.01f);
+                EXPECT_EQ(0.0f, car.wheels[0]->GetRPM());
+            }
+        }
+        else
+        {
+            EXPECT_GT(Dot(moved, fall), 1.0f);
+            EXPECT_GT(std::fabs(car.wheels[0]->GetRPM()), 1.0f);
+        }
+        TearDown();
+        made.clear();
+    }
+}
+
+// Hinge limits anywhere in [-360, 360] hold like one inside a half turn: a
+// motor drives the body onto the far limit, where the angle reads the limit
+// (past 180 it does not wrap to the other side) and the body rests with a
+// velocity of 0 for the whole last second; a spring's target past a half
+// turn is reached as such.
+TEST_F(PhysicsComponents, HingeLimitsPastAHalfTurnHoldLikeAnyOther)
+{
+    const struct
+    {
+        float lo, hi, velocity, target, expected;
+    } cases[] = {
+        {-170, 170, 90, 0, 170},  {-30, 200, 90, 0, 200},  {-250, 30, -90, 0, -250},
+        {-360, 360, 90, 0, 360},  {-360, 360, -90, 0, -360}, {-300, 300, 0, 270, 270},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "limits [" << k.lo << ", " << k.hi << "] motor " << k.velocity
+                                        << " spring target " << k.target);
+        Korva::GameObject& go = Make("Door", Vector3f(0, 0, 0));
+        Add<BoxCollider>(go);
+        Add<Rigidbody>(go).SetUseGravity(false);
+        Korva::HingeJoint& hinge = Add<Korva::HingeJoint>(go);
+        hinge.SetAxis(Vector3f(0, 1, 0));
+        JointLimits limits;
+        limits.min = k.lo;
+        limits.max = k.hi;
+        hinge.SetLimits(limits);
+        hinge.SetUseLimits(true);
+        JointMotor motor;
+        motor.targetVelocity = k.velocity;
+        motor.force = 20;
+        hinge.SetMotor(motor);
+        hinge.SetUseMotor(k.velocity != 0);
+        JointSpring spring;
+        spring.spring = 20;
+        spring.damper = 6;
+        spring.targetPosition = k.target;
+        hinge.SetSpring(spring);
+        hinge.SetUseSpring(k.target != 0);
+        Steps(450);
+        float worstAngle = 0, worstVelocity = 0;
+        for (int i = 0; i < 50; ++i)
+        {
+            Steps(1);
+            worstAngle = std::max(worstAngle, std::fabs(hinge.GetAngle() - k.expected));
+            worstVelocity = std::max(worstVelocity, std::fabs(hinge.GetVelocity()));
+        }
+        EXPECT_LT(worstAngle, 0.5f);
+        EXPECT_LT(worstVelocity, 0.5f);
+        // The body's own turn agrees, a whole number of turns apart.
+        const float yaw = YawDegrees(T(go)) - k.expected;
+        EXPECT_NEAR(0.0f, std::remainder(yaw, 360.0f), 0.5f);
+        DestroyObjectChecked(&go, false);
+    }
+}
+
+// A game object with no transform (one a damaged file left without one,
+// before its repair) takes every collider, a body and a character
+// controller without a crash: they read the transform to make their
+// actors, and make none while there is none.
+TEST_F(PhysicsComponents, CollidersAndBodiesOfAGameObjectWithoutATransformMakeNothing)
+{
+    Floor();
+    Korva::GameObject* go = CreateGameObjectWithComponents("Bare", nullptr);
+    ASSERT_NE(nullptr, go);
+    made.push_back(go->GetInstanceID());
+    go->Activate();
+    ASSERT_TRUE(go->IsActiveInHierarchy());
+    ASSERT_EQ(nullptr, go->GetTransformPtr());
+    const int kinds[] = {BoxCollider::GetClassIDStatic(), SphereCollider::GetClassIDStatic(),
+                         CapsuleCollider::GetClassIDStatic(), MeshCollider::GetClassIDStatic(),
+                         WheelCollider::GetClassIDStatic(), CharacterController::GetClassIDStatic()};
+    for (int kind : kinds)
+    {
+        SCOPED_TRACE(kind);
+        Collider* collider = static_cast<Collider*>(AddComponentByClassID(*go, kind, nullptr, nullptr));
+        ASSERT_NE(nullptr, collider);
+        EXPECT_EQ(nullptr, collider->GetShape());
+    }
+    Rigidbody& body = Add<Rigidbody>(*go);
+    EXPECT_EQ(nullptr, body.GetActor());
+    Steps(3);
+}

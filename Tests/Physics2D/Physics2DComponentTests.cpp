@@ -637,3 +637,33 @@ TEST_F(Physics2DFixture, StoredGravityThatIsNotANumberLoadsAsTheDefault)
     EXPECT_FLOAT_EQ(GetPhysics2DWorld()->GetGravity().y, -9.81f);
     load(clean);
 }
+
+// A game object with no transform (one a damaged file left without one,
+// before its repair) takes every 2D collider and a 2D body without a
+// crash: they read the transform to make their shapes and body, and make
+// none while there is none.
+TEST_F(Physics2DFixture, CollidersAndBodiesOfAGameObjectWithoutATransformMakeNothing)
+{
+    Ground();
+    Korva::GameObject* go = static_cast<Korva::GameObject*>(
+        CreateObjectFromClassID(Korva::GameObject::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, go);
+    go->Reset();
+    go->PostLoad(4);
+    made.push_back(go->GetInstanceID());
+    ASSERT_EQ(nullptr, go->GetTransformPtr());
+    go->Activate();
+    ASSERT_TRUE(go->IsActiveInHierarchy());
+    const int kinds[] = {BoxCollider2D::GetClassIDStatic(), CircleCollider2D::GetClassIDStatic(),
+                         EdgeCollider2D::GetClassIDStatic(), PolygonCollider2D::GetClassIDStatic()};
+    for (int kind : kinds)
+    {
+        SCOPED_TRACE(kind);
+        Collider2D* collider = static_cast<Collider2D*>(AddByID(*go, kind));
+        ASSERT_NE(nullptr, collider);
+        EXPECT_TRUE(collider->GetFixtures().empty());
+    }
+    Rigidbody2D& body = Add<Rigidbody2D>(*go);
+    EXPECT_EQ(nullptr, body.GetBody());
+    Steps(3);
+}

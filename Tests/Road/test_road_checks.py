@@ -207,6 +207,35 @@ class RoadSocketLines(unittest.TestCase):
                     self.assertEqual(reached, ok, why)
 
 
+class RoadLocaleParts(unittest.TestCase):
+    def test_a_log_text_takes_any_shown_caption_within_one_line(self):
+        text = "Bar: shows [5][${ANY}][6]"
+        cases = (("English caption", "x\nBar: shows [5][Lineup 1][6]\n", True),
+                 ("shaped Hebrew caption", "Bar: shows [5][\u200f1 \u05d1\u05db\u05e8\u05d4\u200f][6]\n", True),
+                 ("another figure", "Bar: shows [5][Lineup 1][11]\n", False),
+                 ("the rest on the next line", "Bar: shows [5][Lineup 1]\n[6]\n", False),
+                 ("a later line that matches", "Bar: shows [5][a][7]\nBar: shows [5][b][6]\n", True))
+        for name, output, found in cases:
+            with self.subTest(name):
+                at, end = road.find_log(output, text, 0)
+                self.assertEqual(found, at >= 0, output)
+                if found:
+                    self.assertTrue(output[at:end].startswith("Bar: shows [5]") and output[at:end].endswith("[6]"))
+
+    def test_a_road_played_through_a_stage_leaves_out_what_comes_after_it(self):
+        with tempfile.TemporaryDirectory() as out:
+            road_file = os.path.join(out, "game.road")
+            with open(road_file, "w") as f:
+                f.write('10 touch 1 began 1 1\n#stage one 50 "one" log "a"\n60 wait A line\n#time t 70 80\n'
+                        '90 touch 2 began 1 1\n#stage two 100 "two" log "b"\n')
+            run, = road.through(road.parse_road(road_file), "one")
+            self.assertEqual(["one"], [stage.name for stage in run.stages])
+            self.assertEqual(["10 touch 1 began 1 1"], run.lines)
+            self.assertEqual(([], 50), (run.times, run.last))
+            with self.assertRaises(road.RoadError):
+                road.through(road.parse_road(road_file), "three")
+
+
 class RoadKeptGuides(unittest.TestCase):
     def test_a_stage_needs_the_guide_progress_the_world_keeps_for_the_roads_player(self):
         import contact_sheet

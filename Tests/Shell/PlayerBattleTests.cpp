@@ -399,7 +399,9 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
     ASSERT_TRUE(peer.started) << peer.log;
     std::string bundle;
     const std::string output = BattleRun("units", peer, bundle, 20000);
-    ASSERT_NE(std::string::npos, output.find("BattleProbe done")) << output;
+    ASSERT_NE(std::string::npos, output.find("BattleProbe done"))
+        << "the units stopped in their step " << LastProbeStep(output, "BattleProbe") << "\n"
+        << output;
     for (const std::string line : {
              "shake steps True diagonal True same frame step False rest True remaining 0",
              "bar unchanged 1 (in the call 0) changed 1 value 15 concealed 1",

@@ -130,7 +130,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "option 2 gems 100 -> 80 GroupsNoticeWindow paid.option.got",
              "option 1 waiting overlay False",
              "option 2 waiting overlay False",
-             "amount steps 1000 2000 3000 3000 coins 5000 -> 2000",
+             "amount steps 1000 2000 3000 4000 over the limit GroupsNoticeWindow paid.over.cap requests 0 max 3000 coins 5000 -> 2000",
              "amount waiting overlay False",
              "exchange items 5 fillers 3 wait 01:01 refresh 01:02:05 first [Flame Knight] frame_2 price 3",
              "exchange stats [1200][800] without arrays [][]",

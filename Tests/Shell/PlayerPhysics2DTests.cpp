@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Serialize/SerializedFile.h"
 #include "Tests/Shell/ShellTestSupport.h"
 
 // The sample level's 2D scene in the running player: a red box and a blue
@@ -67,4 +73,100 @@ TEST_F(PlayerPhysics2D, ScriptsReceiveTheirCollisionAndTriggerMessages)
     const size_t lands = s_Frame->output.find("Blue Ball OnCollisionEnter2D");
     EXPECT_LT(enter, exit);
     EXPECT_LT(exit, lands);
+}
+
+namespace
+{
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+uint32_t LittleWord(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+}
+
+// The sample's mainData with the transform of the 2D edge ground's game
+// object stored under class 4100 in the object table (bit 4 of the class
+// id's high byte flipped), found through the file's own table: the edge
+// collider names its game object, whose first component entry is the
+// transform. Empty when the sample has no such object.
+std::vector<uint8_t> MainDataWithoutTheEdgeGroundsTransform()
+{
+    std::vector<uint8_t> bytes = ReadBytes(std::string(KORVA_SAMPLE_BUNDLE) + "/Data/mainData");
+    std::vector<std::vector<uint8_t>> storage;
+    std::vector<uint8_t*> blocks;
+    for (size_t at = 0; at < bytes.size(); at += 102400)
+    {
+        storage.emplace_back(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + 102400));
+        blocks.push_back(storage.back().data());
+    }
+    SerializedFile file;
+    if (!file.InitializeMemoryBlocks("mainData", blocks.data(), uint32_t(bytes.size()), 0, 0))
+        return {};
+    // The data starts at the header's fourth big-endian word; the reader's
+    // object starts count from the file's start, the table's from there.
+    const size_t data = size_t(bytes[12]) << 24 | size_t(bytes[13]) << 16 | size_t(bytes[14]) << 8 | bytes[15];
+    const std::vector<SerializedObjectEntry>& objects = file.GetObjects();
+    auto find = [&](int32_t pathID) -> const SerializedObjectEntry*
+    {
+        for (const SerializedObjectEntry& entry : objects)
+            if (entry.pathID == pathID)
+                return &entry;
+        return nullptr;
+    };
+    for (const SerializedObjectEntry& edge : objects)
+    {
+        if (edge.classID != 68) // EdgeCollider2D
+            continue;
+        // m_GameObject (file 0, path id) first, then the game object's
+        // component count and its (class, file, path id) entries.
+        const SerializedObjectEntry* go = find(int32_t(LittleWord(bytes, size_t(edge.byteStart) + 4)));
+        if (!go || go->classID != 1 || LittleWord(bytes, size_t(go->byteStart)) == 0 ||
+            LittleWord(bytes, size_t(go->byteStart) + 4) != 4)
+            continue;
+        const SerializedObjectEntry* transform = find(int32_t(LittleWord(bytes, size_t(go->byteStart) + 12)));
+        if (!transform || transform->classID != 4)
+            continue;
+        // Its row of the object table: path id, start, size, type, class.
+        const uint32_t row[4] = {uint32_t(transform->pathID), uint32_t(size_t(transform->byteStart) - data),
+                                 uint32_t(transform->byteSize), uint32_t(transform->typeID)};
+        for (size_t at = 0; at + 20 <= data; ++at)
+            if (std::memcmp(&bytes[at], row, sizeof row) == 0 && bytes[at + 16] == 4 && bytes[at + 17] == 0)
+            {
+                bytes[at + 17] ^= 0x10;
+                return bytes;
+            }
+    }
+    return {};
+}
+} // namespace
+
+// A loaded game object that lost its transform (the object table names it
+// as a class that does not exist) gets a new one before any component's
+// load step runs: the 2D edge collider beside it reads it to make its
+// shape, and the player runs the level to its end instead of crashing.
+TEST(PlayerDamagedScene, AGameObjectThatLostItsTransformGetsOneBeforeItsCollidersLoad)
+{
+    const std::vector<uint8_t> mutant = MainDataWithoutTheEdgeGroundsTransform();
+    ASSERT_FALSE(mutant.empty()) << "the sample has no edge ground with a transform";
+    const std::string bundle = MakeTempFolder("korva-lost-transform-");
+    ASSERT_EQ(0, std::system(("cp -r '" + std::string(KORVA_SAMPLE_BUNDLE) + "/.' '" + bundle + "/'").c_str()));
+    WriteBytes(bundle + "/Data/mainData", mutant);
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 5", &output)) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "Transform component could not be found on game object. Adding one!"))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("Failed to load component (Transform)! Removing it!")) << output;
+    EXPECT_NE(std::string::npos, output.find("FrameCounter started")) << output;
+    std::system(("rm -rf '" + bundle + "'").c_str());
 }

@@ -1221,7 +1221,8 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     std::string bundle;
     // A player who has played a while: a first walk makes the role, and the
     // world, stopped, gives its record level 45 (evolve opens there), its
-    // shop 2,000 gems (a strengthen's fee is paid in them), kept as the
+    // shop 2,000 gems (the evolve operation is paid in them; a strengthen's
+    // fee in the shop's coins), kept as the
     // world keeps a player's shop from its scenario's shop, and its Fire
     // Knight level 10 (a card of growth kind 1 there is ready to advance)
     // with the experience at which its template's level 10 starts.
@@ -1482,7 +1483,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     EXPECT_EQ("[\"5001\"]", choices);
     // The strengthen at the world: its target gained the material's
     // experience, the material is used up, and the fee the result shows
-    // came off the gems the player's record shows.
+    // came off the coins the player's record shows, the screen's balance.
     std::string inventory, shop;
     for (const auto& player : std::filesystem::directory_iterator(world.Folder() + "/game_server/players"))
     {
@@ -1495,10 +1496,11 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("gems")) << shop;
     // The world's fee is the one the strengthen screen shows: the material's
     // base 100 and its own 70 at its two stars' factor 1.2 give 204 points
-    // (shown as "204 EXP"), at the four-star target's 8 per ten 1,630 of the
-    // 2,000 gems; the item's strengthen 80 more (40 points at 2 per ten).
-    // The evolve operation's 100 gems came off after them.
-    EXPECT_EQ("190", balances.Find("balances")->Find("gems")->text) << shop;
+    // (shown as "204 EXP"), at the four-star target's 8 per ten 1,630
+    // coins; the item's strengthen 80 more (40 points at 2 per ten). The
+    // evolve operation's 100 gems came off the 2,000 gems.
+    EXPECT_EQ("1900", balances.Find("balances")->Find("gems")->text) << shop;
+    EXPECT_EQ("3290", balances.Find("balances")->Find("coins")->text) << shop;
     EXPECT_EQ("text Fee [1630]", ProbeLine(output, "SocialWalk", "text Fee")) << output;
     // The points came off the player's third currency, once, and the card
     // bought (the kit's Ember Lord) was the Fire Knight's evolve material:
@@ -1549,19 +1551,19 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         {"area_collect_drawn", nullptr, "[Gems]"},
         {"area_points", "Point shop", "[Ember Lord]"},
         {"area_card_menu", "Cards", "[Strengthen cards]"},
-        {"area_strengthen", "Strengthen", "[2000]"},
+        {"area_strengthen", "Strengthen", "[5000]"},
         {"area_pick_target", "Choose what to strengthen", "[Dawn Cleric]"},
         {"area_pick_scrolled", "Choose what to strengthen", "[Tide Mage]"},
         {"area_materials_picked", "Choose materials", "[Picked 1]"},
         {"area_strengthen_ready", "Strengthen", "[1630]"},
         {"area_strengthen_result", "Strengthened!", "[204 EXP]"},
-        {"area_strengthen_items", "Strengthen", "[370]"},
+        {"area_strengthen_items", "Strengthen", "[3370]"},
         {"area_item_result", "Strengthened!", "[Iron Blade]"},
         {"area_item_detail", nullptr, "[Iron Blade]"},
-        {"area_sell", "Sell", "[290]"},
+        {"area_sell", "Sell", "[2000]"},
         {"area_advance", "Advance", "[Fire Knight]"},
         {"area_advance_picked", "Advance", "[Picked 1/1]"},
-        {"area_evolve", "Grow your card", "[290]"},
+        {"area_evolve", "Grow your card", "[2000]"},
         {"area_points_confirm", "Buy for 120 points?", "[Yes]"},
         {"area_points_bought", "Point shop", "[180]"},
         {"area_evolve_ready", "Grow your card", "[Ember Lord]"},

@@ -51,7 +51,7 @@ double StrengthenShare(const std::vector<uint8_t>& rgba, unsigned width, unsigne
 // The first sale is refused; the next is the server's own.
 const char* const kStrengthenScenario = R"({"socket": {"player": "1001"}, "answers": {"AccountLogin": {"data": {"id": "1001"}},
     "Sell": [{"code": 0, "msg": "the market is closed"}, {"check": true}],
-    "StrengthenBonus": [{"fault": "delay", "seconds": 0.5}, {}],
+    "GroupMine": [{"fault": "delay", "seconds": 0.5}, {}],
     "Lineups": {"fault": "delay", "seconds": 0.5,
                 "data": {"owned_cards": [], "owned_items": [], "lineups": [{"lineup_key": "7", "card_ids": [], "gear_ids": []}], "default_lineup": "~"}}},
   "inventory": {"gold": 1000, "fee_per_exp": 2,
@@ -208,12 +208,12 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // The answer is checked against the session: a card that is gone, a
     // level past the cap or below the old one, a negative fee are refused
     // with a log line.
-    EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"gold\": \"990\"}: 3->6 exp 70->300 fee 990", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"gold\": \"990\"}"));
-    EXPECT_EQ("outcome zz {\"exp\": \"300\", \"new_level\": \"6\", \"gold\": \"990\"}: refused", line("outcome zz"));
+    EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"coins\": \"990\"}: 3->6 exp 70->300 fee 990", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"coins\": \"990\"}"));
+    EXPECT_EQ("outcome zz {\"exp\": \"300\", \"new_level\": \"6\", \"coins\": \"990\"}: refused", line("outcome zz"));
     EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the card zz is no longer owned")) << output;
-    EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"11\", \"gold\": \"990\"}: refused", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"11\""));
-    EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"2\", \"gold\": \"990\"}: refused", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"2\""));
-    EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"gold\": \"-5\"}: refused", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"gold\": \"-5\""));
+    EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"11\", \"coins\": \"990\"}: refused", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"11\""));
+    EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"2\", \"coins\": \"990\"}: refused", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"2\""));
+    EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"coins\": \"-5\"}: refused", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"coins\": \"-5\""));
 
     // Broken preview answers: no exception, a log line, no result screen;
     // a good preview (which names no fee) opens the kit's result screen
@@ -272,7 +272,7 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("result form on a bare screen: children 0", line("result form on a bare"));
     // A charge above the coins is refused and changes nothing.
     EXPECT_EQ("result fee above the balance: coins kept True Lv 3 exp 70 materials 1 report 1", line("result fee above the balance"));
-    EXPECT_NE(std::string::npos, output.find(" is above the balance 1000")) << output;
+    EXPECT_NE(std::string::npos, output.find(" is above the coins 1000")) << output;
     // The panel that hears the broadcast result shows the true gain; the card keeps the answer's progress.
     EXPECT_NE(std::string::npos, line("result by message").find("50 EXP | Lv 3 -> Lv 4 (Level 4)")) << line("result by message");
     EXPECT_NE(std::string::npos, line("result by message").find("| report 0 stored Lv 4 exp 120 materials 0")) << line("result by message");
@@ -377,27 +377,28 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("ready before the strengthen tap True", line("ready before the strengthen tap").substr(0, 36)) << output;
     EXPECT_EQ("confirmation strengthen.card_confirm", line("confirmation ").substr(0, 36)) << output;
     EXPECT_NE(std::string::npos, line("confirmation ").find("before the tap True")) << output;
-    // The peer's answer: 305 gained, level 8 (360 of 450), 610 charged.
+    // The peer's answer: 305 gained, level 8 (360 of 450), 610 coins charged;
+    // the gems stay.
     EXPECT_EQ("result 305 EXP | Lv 3 -> Lv 8 | skill 'Flare' | 15/90 fill 0.17", line("result 305"));
-    EXPECT_EQ("session t1 level 8 exp 375 gold 390 materials left 0", line("session t1"));
+    EXPECT_EQ("session t1 level 8 exp 375 coins 390 gold 1000 materials left 0", line("session t1"));
     EXPECT_EQ("result copy 1 result_card_t1 of t1", line("result copy"));
-    // Two cards sold: the balance is the peer's 390 + 80 + 80.
+    // Two cards sold: the gems are the peer's 1000 + 80 + 80.
     // The sell screen stays covered until the lineup answer, and marks the
     // owned pieces as changed when it opens and when it closes.
     EXPECT_EQ("sell screen waited: covered at open True ready False then True flag 1", line("sell screen waited"));
     // The kit's sell screen has its add, sell and back buttons; the add
     // button opened the picker and the back button left the screen.
     EXPECT_EQ("sell buttons AddCards:OnAddCardsClick AddGear:OnAddEquipmentClick SellButton:OnSellClick Back:OnBackClick", line("sell buttons"));
-    EXPECT_EQ("sell tiles 2 total 160 gold 390", line("sell tiles"));
+    EXPECT_EQ("sell tiles 2 total 160 gold 1000", line("sell tiles"));
     // The refused sale: one request, one notice in the game's words (the
     // server's reason goes to the log), and the screen keeps both tiles,
     // the total, the gold shown and the cards.
-    EXPECT_EQ("sell refused: requests 1 notices 1 says [Notice][Nothing was sold. Your cards and gems are kept.][OK] tiles 2 total 160 gold 390 "
+    EXPECT_EQ("sell refused: requests 1 notices 1 says [Notice][Nothing was sold. Your cards and gems are kept.][OK] tiles 2 total 160 gold 1000 "
               "chosen s1,s2 s1 owned True",
               line("sell refused:"));
     EXPECT_NE(std::string::npos, output.find("Sell: the server refused the sale; the choice and the gold are kept: the market is closed")) << output;
     EXPECT_EQ("sell refusal closed: notices 0 top sell", line("sell refusal closed"));
-    EXPECT_EQ("sold: gold 550 label 550 total 0 chosen 0 s1 owned False", line("sold:"));
+    EXPECT_EQ("sold: gold 1160 label 1160 total 0 chosen 0 s1 owned False", line("sold:"));
     // The second tap while the sale is on its way sent nothing.
     EXPECT_NE(std::string::npos, output.find("Sell: a sell request is on its way; the tap sends nothing")) << output;
     EXPECT_EQ("sell screen closed: flag 1", line("sell screen closed"));
@@ -424,7 +425,7 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("evolve materials: count 0 caption 'materials' required x2", line("evolve materials"));
     EXPECT_EQ("evolve list: drag True kept y 50 grid children 2 first Flare shown True", line("evolve list"));
     EXPECT_EQ("evolve tab: mode 3 tabs False True pictures tab_off tab_on", line("evolve tab:"));
-    EXPECT_EQ("evolve operation: gold 550 -> 500 stones 2", line("evolve operation"));
+    EXPECT_EQ("evolve operation: gold 1160 -> 1110 stones 2", line("evolve operation"));
     EXPECT_EQ("evolve result: panel True playing True work hidden True", line("evolve result:"));
 
     // The pickers keep the waiting blocker until their collection's answer.
@@ -439,13 +440,13 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
                                                 "{\"target\": \"e1\", \"kind\": \"1\", \"materials\": [\"e2\", \"e3\", \"e4\"]}]"))
         << inventory;
     EXPECT_NE(std::string::npos, inventory.find("\"sold\": [{\"cards\": [\"s1\", \"s2\"], \"items\": []}]")) << inventory;
-    EXPECT_NE(std::string::npos, inventory.find("\"gold\": 500, \"stones\": 2")) << inventory;
+    EXPECT_NE(std::string::npos, inventory.find("\"gold\": 1110, \"coins\": 390, \"stones\": 2")) << inventory;
     // The group bonus answers asked for the player's status after them.
     size_t sells = 0, bonuses = 0, statuses = 0;
     for (const PlatformJson& record : peer.Requests())
     {
         sells += record.TextOf("name") == "Sell";
-        bonuses += record.TextOf("name") == "StrengthenBonus";
+        bonuses += record.TextOf("name") == "GroupMine";
         statuses += record.TextOf("name") == "SocketIdentity";
     }
     // The refused sale and the one that went through; the peer sold the

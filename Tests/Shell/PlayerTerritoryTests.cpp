@@ -81,7 +81,9 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
                            "-frames 30000 -input " + bundle + "/flow.txt", &output))
         << output;
     const long long ranSeconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - peerStarted).count();
-    ASSERT_NE(std::string::npos, output.find("TerritoryProbe done")) << output;
+    ASSERT_NE(std::string::npos, output.find("TerritoryProbe done"))
+        << "the walk stopped in its step " << LastProbeStep(output, kTerritoryProbe) << "\n"
+        << output;
 
     // The record of 33 plots as the peer keeps it, and the labels.
     EXPECT_EQ("chat logged in True", ProbeLine(output, kTerritoryProbe, "chat logged in")) << output;

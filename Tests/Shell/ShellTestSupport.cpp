@@ -33,6 +33,10 @@
 
 namespace
 {
+// Every peer a test of this process starts (a world, a plug-in's peer) ends
+// with this process, however the test ends: a failed check, the kill of a
+// time-out, a crash. The peers watch the process KORVA_PEER_OWNER names.
+const bool s_PeersEndWithTheTest = setenv("KORVA_PEER_OWNER", std::to_string(getpid()).c_str(), 1) == 0;
 // Every test runs on the thread that the engine knows as its main thread.
 class MainThreadEnvironment : public ::testing::Environment
 {
@@ -527,6 +531,16 @@ std::string ProbeLine(const std::string& output, const std::string& probe, const
     if (at == std::string::npos)
         return "(no line " + start + ")";
     const size_t from = at + probe.size() + 1, end = output.find('\n', at);
+    return output.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+std::string LastProbeStep(const std::string& output, const std::string& probe)
+{
+    const std::string marker = probe + " step ";
+    const size_t at = output.rfind(marker);
+    if (at == std::string::npos)
+        return "(no step)";
+    const size_t from = at + marker.size(), end = output.find('\n', at);
     return output.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 

@@ -178,6 +178,10 @@ void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned hei
 // The text of a probe's first console line "<probe> <start>...", from
 // <start> to the line's end; "(no line <start>)" when the output has none.
 std::string ProbeLine(const std::string& output, const std::string& probe, const std::string& start);
+// The last "<probe> step <name>" line's step name of a walk made of named
+// steps, for the failure message of a walk that did not finish: the step it
+// stopped in ("(no step)" when none began).
+std::string LastProbeStep(const std::string& output, const std::string& probe);
 // Every "tap N <step> -> <result>" line of a social walk (SocialWalkProbe's
 // steps, ';' between them): a tap hits the object it names, a wait, gone or
 // seen step is met.

@@ -17,6 +17,7 @@
 
 #include "Classes/iPhoneWWW.h"
 #include "Platform/Application/RunLoop.h"
+#include "Platform/URLLoading/URLConnection.h"
 #include "Tests/Shell/PluginsTestPeer.h"
 #include "Tests/Shell/ShellTestSupport.h"
 #include "Tools/LoopbackHttp/LoopbackHttpServer.h"
@@ -285,6 +286,68 @@ TEST_F(WebRequests, UnsafeHeadersAndOtherSchemesAreRefusedWithoutARequest)
     }
     RunUntil([] { return false; }, 0.2);
     EXPECT_TRUE(server.Received().empty());
+}
+
+// The layer sends GET and POST; any other method is refused by name, on the
+// delegate's usual failure and in the synchronous form, and nothing reaches
+// the server (it used to go out silently as a GET).
+TEST_F(WebRequests, AMethodTheLayerDoesNotSendIsRefusedByName)
+{
+    server.Route("/thing", [](const Request&, Response& r) { r.Send(200, "answered"); });
+    struct Heard : URLConnectionDelegate
+    {
+        std::string error;
+        bool finished = false;
+        bool answered = false;
+        void DidReceiveResponse(URLConnection&, const URLResponse&) override { answered = true; }
+        void DidFinishLoading(URLConnection&) override { finished = true; }
+        void DidFailWithError(URLConnection&, const std::string& text) override { error = text; }
+    };
+    for (const char* method : {"PUT", "DELETE", "get", ""})
+    {
+        URLRequest request;
+        request.url = server.Url("/thing");
+        request.method = method;
+        auto heard = std::make_shared<Heard>();
+        std::shared_ptr<URLConnection> connection = URLConnection::Start(request, heard);
+        EXPECT_TRUE(heard->error.empty()) << "the refusal comes on a later run-loop turn, not inside Start";
+        ASSERT_TRUE(RunUntil([&] { return !heard->error.empty(); }, 2.0)) << method;
+        EXPECT_EQ(std::string("the method '") + method + "' is not sent: requests go as GET or POST", heard->error);
+        EXPECT_FALSE(heard->finished);
+        EXPECT_FALSE(heard->answered);
+
+        URLResponse response;
+        std::vector<uint8_t> data;
+        std::string error;
+        URLConnection::SendSynchronousRequest(request, &response, &data, &error);
+        EXPECT_EQ(heard->error, error);
+        EXPECT_EQ(0, response.statusCode);
+    }
+    // A cancelled refused connection tells its delegate nothing.
+    URLRequest request;
+    request.url = server.Url("/thing");
+    request.method = "PATCH";
+    auto heard = std::make_shared<Heard>();
+    std::shared_ptr<URLConnection> connection = URLConnection::Start(request, heard);
+    connection->Cancel();
+    RunUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(heard->error.empty());
+    EXPECT_TRUE(server.Received().empty());
+
+    // GET and POST still go out.
+    for (const char* method : {"GET", "POST"})
+    {
+        URLRequest sent;
+        sent.url = server.Url("/thing");
+        sent.method = method;
+        URLResponse response;
+        std::vector<uint8_t> data;
+        std::string error;
+        URLConnection::SendSynchronousRequest(sent, &response, &data, &error);
+        EXPECT_EQ("", error) << method;
+        EXPECT_EQ(200, response.statusCode) << method;
+    }
+    EXPECT_EQ(2u, server.Received().size());
 }
 
 TEST_F(WebRequests, RedirectToAnotherSchemeIsNotFollowed)

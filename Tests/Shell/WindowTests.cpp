@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cctype>
 #include <cerrno>
 #include <sstream>
@@ -312,6 +313,101 @@ TEST(Window, X11TextBecomesTheTextAnEntryIsTyped)
         EXPECT_EQ(c.typed, TypedTextForX11(c.latin1, c.count)) << int((unsigned char)c.latin1[0]);
 }
 
+TEST(Window, InputMethodTextTypesWholeCharactersOnly)
+{
+    struct Case
+    {
+        const char* utf8;
+        const char* typed;
+    };
+    const Case cases[] = {
+        // Letters of any script, as they come.
+        {"a", "a"},
+        {"\xd7\x90\xd7\x91", "\xd7\x90\xd7\x91"},                 // Hebrew alef bet
+        {"\xe3\x81\x82\xe6\xbc\xa2", "\xe3\x81\x82\xe6\xbc\xa2"}, // hiragana a, a kanji
+        {"\xf0\x9f\x82\xa1", "\xf0\x9f\x82\xa1"},                 // a playing card, four bytes
+        // Control characters: C0, delete, C1 (two bytes in UTF-8).
+        {"\t\x7f\xc2\x85x", "x"},
+        // Malformed: a stray continuation byte, a cut sequence, an overlong
+        // slash, a surrogate, a byte no sequence starts with.
+        {"\x80y", "y"},
+        {"z\xe3\x81", "z"},
+        {"\xc0\xafq", "q"},
+        {"\xed\xa0\x80w", "w"},
+        {"\xffv", "v"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.typed, TypedTextForX11Utf8(c.utf8, int(std::strlen(c.utf8)))) << c.utf8;
+}
+
+// The window's key presses go through the server's input method: a key the
+// keymap makes type a Hebrew letter, and one that types a Japanese kana,
+// arrive at the input source as those characters in UTF-8, beyond what the
+// Latin-1 look-up can give.
+TEST(Window, KeysOfAnyScriptTypeTheirCharactersThroughTheInputMethod)
+{
+    VirtualDisplay server;
+    ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
+    const char* saved = std::getenv("DISPLAY");
+    const std::string savedDisplay = saved ? saved : "";
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(OpenX11Window(64, 96, "Typing test", &error)) << error;
+    if (saved)
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    EXPECT_TRUE(X11WindowHasInputMethod());
+    Display* display = static_cast<Display*>(X11WindowDisplay());
+    const Window window = X11WindowHandle();
+    // Two keycodes the server leaves unused take the two characters'
+    // key symbols (the Unicode key symbols 0x1000000 + code point).
+    int lowest = 0, highest = 0;
+    XDisplayKeycodes(display, &lowest, &highest);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(display, KeyCode(lowest), highest - lowest + 1, &perCode);
+    std::vector<int> spare;
+    for (int code = highest; code >= lowest && spare.size() < 2; --code)
+    {
+        bool empty = true;
+        for (int i = 0; i < perCode; ++i)
+            empty = empty && map[(code - lowest) * perCode + i] == NoSymbol;
+        if (empty)
+            spare.push_back(code);
+    }
+    XFree(map);
+    ASSERT_EQ(2u, spare.size());
+    KeySym alef = 0x10005d0, kana = 0x1003042;
+    XChangeKeyboardMapping(display, spare[0], 1, &alef, 1);
+    XChangeKeyboardMapping(display, spare[1], 1, &kana, 1);
+    XSync(display, False);
+    TakeInputEvents();
+    // Xlib reads the new keymap when it sees the server's mapping notice.
+    std::vector<InputEvent> events;
+    for (int code : spare)
+    {
+        XEvent key = {};
+        key.xkey.type = KeyPress;
+        key.xkey.display = display;
+        key.xkey.window = window;
+        key.xkey.keycode = unsigned(code);
+        XSendEvent(display, window, False, KeyPressMask, &key);
+    }
+    XSync(display, False);
+    std::string typed;
+    WaitFor(
+        [&]()
+        {
+            PumpX11WindowEvents();
+            for (const InputEvent& e : TakeInputEvents())
+                if (e.type == InputEvent::kKeyboardTyped)
+                    typed += e.text;
+            return typed.size() >= 5;
+        });
+    CloseX11Window();
+    EXPECT_EQ("\xd7\x90\xe3\x81\x82", typed);
+}
+
 namespace
 {
 // What a person does in the window: a click at a point (pixels from the top
@@ -550,4 +646,120 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
         << output;
     EXPECT_NE(std::string::npos, ReadText(worldFolder + "/game_server/players.json").find("\"Winna\""));
     EXPECT_EQ(std::string::npos, output.find("pw-Window")) << output;
+}
+
+// A person who reads Hebrew, and one who reads Japanese, play the bundle of
+// their locale in the window of the run command and type their role's name
+// in their own script: xdotool types it as the X server's keyboard does
+// (through the test extension, each character on a key it maps for it), the
+// window's input method turns the keys into the characters, the name entry
+// takes them, and the world records the role under that name.
+TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
+{
+    ASSERT_EQ(0, std::system("command -v xdotool > /dev/null")) << "xdotool (installed by scripts/bootstrap) is missing";
+    struct Case
+    {
+        const char* locale;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"he", "\xd7\x93\xd7\xa0\xd7\x94"},         // Dana in Hebrew letters
+        {"ja", "\xe3\x81\x95\xe3\x81\x8f\xe3\x82\x89"}, // Sakura in hiragana
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.locale);
+        VirtualDisplay server;
+        ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
+        const std::string folder = MakeTempFolder((std::string("korva-window-typing-") + c.locale + "-").c_str());
+        const std::string worldFolder = folder + "/World";
+        std::string output;
+        int status = -1;
+        std::thread run(
+            [&]()
+            {
+                const std::string command = "DISPLAY=" + server.Name() + " KORVA_WORLD_DIR=" + worldFolder +
+                                            " KORVA_BUILD_DIR=" + KORVA_BUILD_DIR + " KORVA_RUN_BUILT=1 KORVA_AUDIO_OUTPUT=none " +
+                                            KORVA_SOURCE_DIR + "/scripts/run -window -locale " + c.locale +
+                                            " -frames 7200 2>&1";
+                FILE* pipe = popen(command.c_str(), "r");
+                if (!pipe)
+                    return;
+                char buffer[4096];
+                size_t n;
+                while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+                    output.append(buffer, n);
+                const int result = pclose(pipe);
+                status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+            });
+        Display* display = XOpenDisplay(server.Name().c_str());
+        ASSERT_NE(nullptr, display);
+        Window window = 0;
+        EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
+        WriteTextFile(folder + "/password", "pw-Window-7\n");
+        const bool registered =
+            std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py account --world " + worldFolder +
+                         " --protocol " + KORVA_PROTOCOL_JSON + " winnie " + folder + "/password > /dev/null")
+                            .c_str()) == 0;
+        EXPECT_TRUE(registered);
+        const std::string players = worldFolder + "/game_server/players.json";
+        bool recorded = false;
+        if (window && registered)
+        {
+            EXPECT_TRUE(WaitFor([&]() { return IsOrange(WindowPixel(display, window, 320, 680)); }));
+            EXPECT_TRUE(WaitFor(
+                [&]()
+                {
+                    Click(display, window, 320, 680);
+                    return IsOrange(WindowPixel(display, window, 320, 780));
+                }));
+            Click(display, window, 320, 360);
+            Type(display, window, "winnie");
+            PressKey(display, window, XK_Return, 0);
+            Click(display, window, 320, 460);
+            Type(display, window, "pw-Window-7");
+            PressKey(display, window, XK_Return, 0);
+            Click(display, window, 320, 780);
+            EXPECT_TRUE(WaitFor([&]() { return IsLight(WindowPixel(display, window, 320, 230)); }));
+            int steady = 0;
+            EXPECT_TRUE(WaitFor([&]() { return (steady = IsLight(WindowPixel(display, window, 320, 230)) ? steady + 1 : 0) >= 20; }));
+            Click(display, window, 320, 360);
+            // The Japanese screen offers a name drawn from its lists: the
+            // person clears it first.
+            for (int i = 0; i < 16; ++i)
+                PressKey(display, window, XK_BackSpace, 0);
+            // The keys go where the pointer is (the server's focus follows
+            // it): over the window, then the name, then Return.
+            const std::string xdotool = "DISPLAY=" + server.Name() + " xdotool";
+            EXPECT_EQ(0, std::system((xdotool + " mousemove --window " + std::to_string(window) + " 320 360").c_str()));
+            EXPECT_EQ(0, std::system((xdotool + " type --delay 120 '" + c.name + "'").c_str()));
+            EXPECT_EQ(0, std::system((xdotool + " key Return").c_str()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Create, clicked until the world has the role.
+            recorded = WaitFor(
+                [&]()
+                {
+                    if (IsOrange(WindowPixel(display, window, 225, 680)))
+                        Click(display, window, 225, 680);
+                    return ReadText(players).find(std::string("\"") + c.name + "\"") != std::string::npos;
+                });
+        }
+        if (window)
+        {
+            XEvent close = {};
+            close.xclient.type = ClientMessage;
+            close.xclient.window = window;
+            close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+            close.xclient.format = 32;
+            close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+            XSendEvent(display, window, False, NoEventMask, &close);
+            XFlush(display);
+        }
+        run.join();
+        XCloseDisplay(display);
+        std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + worldFolder).c_str());
+        EXPECT_EQ(0, status) << output;
+        EXPECT_TRUE(recorded) << ReadText(players) << output.substr(output.size() > 6000 ? output.size() - 6000 : 0);
+        EXPECT_TRUE(LinesInOrder(output, {"RoleCreationScreen: role sent", "RoleCreationScreen: role created"})) << output;
+    }
 }

@@ -35,7 +35,12 @@
 //                                  tablerow "<table>" "<id>" as a value names
 //                                  a row of the text asset <table> (a ".json"
 //                                  file holding an array of objects) by its
-//                                  "id" member, and is written as the id
+//                                  "id" member, and is written as the id;
+//                                  profilelocale "<code>" as a value is the
+//                                  locale the build plays in (the tool's
+//                                  -locale option), that code when the
+//                                  build names none; it must be a locale
+//                                  with a text table
 //     draw <file>                  (textures) an atlas of pictures the
 //                                  builder draws from the file's text
 //                                  description (PictureAtlas.h), named after
@@ -141,7 +146,8 @@ struct DescriptionValue
         kTextKey,         // textkey "<key>": a key of the base locale's text table, written as text
         kPictureName,     // picture "<name>": a region of an atlas the builder draws, written as text
         kAtlasRegions,    // atlas "<name>": the regions of an atlas the builder draws
-        kTableRow         // tablerow "<table>" "<id>": a row of a JSON table's text asset, written as the id
+        kTableRow,        // tablerow "<table>" "<id>": a row of a JSON table's text asset, written as the id
+        kProfileLocale    // profilelocale "<code>": the build's profile locale (that code unless the build names one)
     };
     Kind kind = kNull;
     std::string text; // number or bool text, string contents, reference file ("" = same file)
@@ -232,6 +238,9 @@ struct DataDescription
     // kit's checks hold, but only these take their fields and are written:
     // the rest of the folder comes from a full build of the same description.
     std::set<std::string> writtenFiles;
+    // The locale the build plays in (the tool's -locale option): what
+    // "profilelocale" values are written as; empty = each value's own code.
+    std::string profileLocale;
 
     // "<file>:<line>" for a line number of the description read from
     // `sourceName`.

@@ -455,6 +455,16 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
         text.kind = DescriptionValue::kString;
         return Apply(c, fileName, target, text, line);
     }
+    if (value.kind == DescriptionValue::kProfileLocale)
+    {
+        DescriptionValue text = value;
+        text.kind = DescriptionValue::kString;
+        if (!c.description->profileLocale.empty())
+            text.text = c.description->profileLocale;
+        if (!c.localeKeys.count(text.text))
+            return c.Fail(line, "the profile locale '" + text.text + "' has no text table");
+        return Apply(c, fileName, target, text, line);
+    }
     if (value.kind == DescriptionValue::kTextKey || value.kind == DescriptionValue::kPictureName)
     {
         const bool key = value.kind == DescriptionValue::kTextKey;

@@ -102,9 +102,9 @@ bool FillSampleCharacterController(AnimatorController& controller, AnimationClip
     memory::Allocator& a = controller.GetConstantAllocator();
     const uint32_t trigger = SampleCharacterHash(kSampleCharacterTrigger);
     TransitionConstant* toSwing = SampleCharacterTransition(
-        a, SampleCharacterCondition(a, kConditionExitTime, 0, 0.9f), 1, "Base Layer.Idle -> Base Layer.Swing", 0.1f);
+        a, SampleCharacterCondition(a, ExitTime, 0, 0.9f), 1, "Base Layer.Idle -> Base Layer.Swing", 0.1f);
     TransitionConstant* toIdle = SampleCharacterTransition(
-        a, SampleCharacterCondition(a, kConditionIf, trigger, 0), 0, "Base Layer.Swing -> Base Layer.Idle", 0.1f);
+        a, SampleCharacterCondition(a, If, trigger, 0), 0, "Base Layer.Swing -> Base Layer.Idle", 0.1f);
     if (!toSwing || !toIdle)
         return false;
     const char* names[2] = {"Idle", "Swing"};

@@ -1,4 +1,4 @@
-// KorvaDataBuilder [-registry <file>] [-only <file>]... <description> <output folder> [<assembly data folder>]
+// KorvaDataBuilder [-registry <file>] [-locale <code>] [-only <file>]... <description> <output folder> [<assembly data folder>]
 // Builds the serialised files of a data folder from a plain description.
 // With -only, just the named files of the description are written (the
 // bundles packed from them, no system fonts), each as the full build writes
@@ -6,6 +6,8 @@
 // checked, so a build of one file fails where the full build would.
 // With -registry, every locale's text table must give a text for every key
 // of the registry file's text-key table.
+// With -locale, the description's "profilelocale" values are that locale
+// code (a locale with a text table): the build plays in that locale.
 // Where script components set their scripts' fields, the managed runtime
 // starts on the assemblies in <assembly data folder>/Managed (the build's
 // assembly folder) to lay them out; without such fields it is not started.
@@ -43,11 +45,14 @@ std::string FromWorkingFolder(const std::string& path)
 int main(int argc, char** argv)
 {
     std::string registryPath;
+    std::string profileLocale;
     std::set<std::string> writtenFiles;
     for (;;)
     {
         if (argc >= 3 && std::string(argv[1]) == "-registry")
             registryPath = FromWorkingFolder(argv[2]);
+        else if (argc >= 3 && std::string(argv[1]) == "-locale")
+            profileLocale = argv[2];
         else if (argc >= 3 && std::string(argv[1]) == "-only")
             writtenFiles.insert(ToLowerPath(argv[2]));
         else
@@ -57,8 +62,8 @@ int main(int argc, char** argv)
     }
     if (argc != 3 && argc != 4)
     {
-        std::fprintf(stderr, "usage: KorvaDataBuilder [-registry <file>] [-only <file>]... <description> <output folder> [<assembly "
-                             "data folder>]\n");
+        std::fprintf(stderr, "usage: KorvaDataBuilder [-registry <file>] [-locale <code>] [-only <file>]... <description> "
+                             "<output folder> [<assembly data folder>]\n");
         return 2;
     }
     const std::string descriptionPath = FromWorkingFolder(argv[1]);
@@ -79,6 +84,7 @@ int main(int argc, char** argv)
     // The images the description names lie beside it.
     description.sourceFolder = DeleteLastPathComponent(descriptionPath);
     description.writtenFiles = writtenFiles;
+    description.profileLocale = profileLocale;
     if (!registryPath.empty())
     {
         std::string registry;

@@ -288,6 +288,9 @@ class Battles:
     # modes 3 and 9).
     SERVER_RUN = ("FightMode8", "FightMode3", "BattleReplay", "BattleRevenge", "FightEvent", "FightMap")
     MOVES = ("FightMove", "FightMove2", "FightMove7", "FightMove10")
+    # Every path the battles answer.
+    ROUTES = STARTS + MOVES + ("OpponentList", "BattleRecords", "EventBattleState", "EventBattleJoin", "EventBattlePoll",
+                               "ChallengeList", "ChallengeBuy", "FinishNow4")
 
     def records(self):
         """The battle records: one to replay, one to play again, and one whose
@@ -441,9 +444,7 @@ class Battles:
             return {"data": {self.b["ListMember"]: [dict(o) for o in self.opponents]}}
 
     def handles(self, name):
-        return name in self.STARTS or name in self.MOVES or name in ("OpponentList", "BattleRecords", "EventBattleState", "EventBattleJoin",
-                                                                      "EventBattlePoll", "ChallengeList", "ChallengeBuy",
-                                                                      "FinishNow4")
+        return name in self.ROUTES
 
     def route(self, name, form, own=None):
         if name == "ChallengeList":

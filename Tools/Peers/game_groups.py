@@ -179,7 +179,9 @@ class Groups:
         g = self.g
         group = self.group_of(uid)
         if group is None:
-            return {g["RecordId"]: self.none, g["RecordRole"]: "0", g["RecordName"]: "", g["RecordNumber"]: "0"}
+            # No group gives no bonus: the strengthen screen reads 0 here.
+            return {g["RecordId"]: self.none, g["RecordRole"]: "0", g["RecordName"]: "", g["RecordNumber"]: "0",
+                    g["RecordBonus"]: "0"}
         return {g["RecordId"]: group["id"], g["RecordRole"]: group["roles"][uid], g["RecordName"]: group["name"],
                 g["RecordNumber"]: group["id"], g["RecordBonus"]: str(group["level"])}
 

@@ -1,6 +1,6 @@
 """The game server's inventory of one player, for the strengthen, evolve,
-skill and sell routes: the player's gold, cards and items, and the templates
-they are read against. The scenario gives it under "inventory":
+skill and sell routes: the player's gold and coins, cards and items, and the
+templates they are read against (a strengthen fee is paid in coins). The scenario gives it under "inventory":
 
     {"gold": 1000,
      "cards": [{"card_id": ..., "template_id": ..., "level": 3, "exp": 40}, ...],
@@ -44,7 +44,7 @@ def check_kept(path, doc):
     """Refuses a kept inventory.json whose members are not what save()
     writes: the pieces as lists of objects with their ids, the counts as
     whole numbers."""
-    peerlib.check_shape(path, doc, {"gold": int, "stones": int, "materials": list, "sold": list, "cards": list,
+    peerlib.check_shape(path, doc, {"gold": int, "coins": int, "stones": int, "materials": list, "sold": list, "cards": list,
                                     "items": list}, required=("cards", "items"))
     for member, key in (("cards", "card_id"), ("items", "item_id")):
         for piece in doc[member]:
@@ -56,7 +56,12 @@ def check_kept(path, doc):
 
 
 class Refused(Exception):
-    pass
+    """A refused request: its reason for the record, and the key of the
+    game's own text that tells the player (None: the route's general one)."""
+
+    def __init__(self, reason, key=None):
+        Exception.__init__(self, reason)
+        self.key = key
 
 
 class Inventory:
@@ -65,6 +70,9 @@ class Inventory:
         self.lock = threading.Lock()
         self.folder = state_folder or "."
         self.gold = int(given.get("gold", 0))
+        # The coins the strengthen fees are paid in (the scenario's "coins",
+        # else as many as its gold), the wallet's coins in the world.
+        self.coins = int(given.get("coins", self.gold))
         self.cards = {c["card_id"]: dict(c) for c in given.get("cards", [])}
         self.items = {i["item_id"]: dict(i) for i in given.get("items", [])}
         self.card_order = [c["card_id"] for c in given.get("cards", [])]
@@ -88,6 +96,19 @@ class Inventory:
         if self.wallet is not None:
             return int(self.wallet.balance_members()[self.protocol["Player"]["Currency"]])
         return self.gold
+
+    def coin_balance(self):
+        if self.wallet is not None:
+            return int(self.wallet.balance("coins"))
+        return self.coins
+
+    def charge_coins(self, amount):
+        """Takes a strengthen fee from the coins (checked before)."""
+        if self.wallet is not None:
+            if self.wallet.spend("coins", amount) is None:
+                raise Refused("not enough coins", "shop.coins.short")
+        else:
+            self.coins -= amount
 
     def charge(self, amount):
         """Takes the amount (checked against balance() before)."""
@@ -126,6 +147,7 @@ class Inventory:
     def restore(self, record):
         """Takes up the state save() wrote in an earlier run."""
         self.gold = int(record.get("gold", self.gold))
+        self.coins = int(record.get("coins", self.coins))
         self.stones = int(record.get("stones", self.stones))
         self.materials = list(record.get("materials", []))
         self.sold = list(record.get("sold", []))
@@ -137,7 +159,7 @@ class Inventory:
 
     def save(self):
         # With a wallet the gold is the wallet's: no second figure is kept.
-        record = {} if self.wallet is not None else {"gold": self.gold}
+        record = {} if self.wallet is not None else {"gold": self.gold, "coins": self.coins}
         record.update({"stones": self.stones, "materials": self.materials, "sold": self.sold,
                         "cards": [self.cards[k] for k in self.card_order if k in self.cards],
                   "items": [self.items[k] for k in self.item_order if k in self.items]})
@@ -193,9 +215,9 @@ class Inventory:
                 self.materials.append({"target": target_id, "materials": ids})
                 self.save()
             if target_id not in owned:
-                raise Refused("no such target %r" % target_id)
+                raise Refused("no such target %r" % target_id, "strengthen.no_target")
             if not ids:
-                raise Refused("no materials")
+                raise Refused("no materials", "strengthen.no_materials")
             if target_id in ids or len(set(ids)) != len(ids):
                 raise Refused("a material is the target or named twice")
             for m in ids:
@@ -222,17 +244,18 @@ class Inventory:
                 fee = gain * int(template["fee_factor"]) // 10 * 10
             else:
                 fee = self.fee_per_exp * gain // 10 * 10
-            if fee > self.balance():
-                raise Refused("not enough gold")
+            if fee > self.coin_balance():
+                raise Refused("not enough coins", "shop.coins.short")
             if apply:
-                self.charge(fee)
+                self.charge_coins(fee)
                 target["exp"] = exp
                 target["level"] = level
                 for m in ids:
                     del owned[m]
                 self.save()
         level_member = s["NewLevelMember"] if card else s["NewStageMember"]
-        return {s["ExpMember"]: str(exp), level_member: str(level), self.protocol["Player"]["Currency"]: str(fee)}
+        # The fee, in coins, under the player record's coins member.
+        return {s["ExpMember"]: str(exp), level_member: str(level), self.protocol["Screens"]["Coins"]: str(fee)}
 
     def sell(self, form):
         f = self.protocol["Fields"]

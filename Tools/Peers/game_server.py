@@ -93,6 +93,7 @@ import game_shops  # noqa: E402
 import game_inventory  # noqa: E402
 import game_friends  # noqa: E402
 import game_groups  # noqa: E402
+import game_services  # noqa: E402
 import game_share  # noqa: E402
 import game_regions  # noqa: E402
 import game_rewards  # noqa: E402
@@ -278,6 +279,7 @@ KEPT_CHECKS = {
     game_shops.STATE_FILE: game_shops.check_kept,
     "credits.json": check_credits,
     "activity.json": game_activity.check_kept,
+    game_services.STATE_FILE: game_services.check_kept,
 }
 
 
@@ -301,7 +303,7 @@ def check_kept_worlds(state_folder, protocol):
         return
     for key in sorted(os.listdir(players)):
         folder = os.path.join(players, key)
-        for name in PlayerWorld.KEPT + (game_shops.STATE_FILE,):
+        for name in PlayerWorld.KEPT + (game_shops.STATE_FILE, game_services.STATE_FILE):
             read_kept(os.path.join(folder, name))
         if os.path.lexists(os.path.join(folder, "regions.json")):
             game_regions.Regions(protocol, {}, folder, None)
@@ -352,6 +354,8 @@ class GameServerState:
         self.content_folder = content
         self.lock = threading.Lock()
         self.turns = {}
+        # Each player's state of the single requests' rules (game_services.py).
+        self.services = {}
         self.battles = game_battle.Battles(protocol)
         self.share = game_share.ShareRewards(protocol, scenario.get("share"))
         # The spots and regions (game_regions.py), with a "regions" member:
@@ -817,13 +821,22 @@ class Handler(peerlib.PeerHandler):
             answer = refusal
         elif not second and not state.scripted(key):
             answer = self.own_answer(name)
+            if answer is None:
+                # No rule of the world answers the path: a 404 and a line
+                # in the server's log, never an empty success.
+                print("game server peer: no rule answers %s (%s)" % (target.path, name), file=sys.stderr, flush=True)
+                entry["status"] = 404
+                self.server.log.record(entry)
+                self.send_json(404, {members["Code"]: 0, members["Message"]: "no answer for " + target.path,
+                                     members["ErrorNumber"]: "404"})
+                return
         else:
             answer = dict(state.next_answer(key))
             if answer.get("check") and not second:
                 # The server's own answer first (a confirmation credits),
                 # then the scripted members: a test can lose or hold the
                 # answer of a request the server carried out.
-                own = dict(self.own_answer(name))
+                own = dict(self.own_answer(name) or {})
                 own.update({k: v for k, v in answer.items() if k != "check"})
                 answer = own
         entry["status"] = answer.get("status", 200)
@@ -888,203 +901,21 @@ class Handler(peerlib.PeerHandler):
 
     def own_answer(self, name):
         """The answer of the server's own services for a path the scenario
-        does not script; an empty answer (code 1, empty data) otherwise."""
-        state = self.server.state
+        does not script: the handlers OWN_ROUTES names for the path, tried in
+        their order (a handler's None passes the request on), then the
+        groups; a store's refusal becomes the refusal answer. A path none of
+        them answers gets the empty answer (code 1, empty data) in a
+        scenario, which scripts only the paths its test reads, and None in
+        the playable world (its players'), where the path is no path of the
+        server (a 404)."""
         try:
-            if name == "SocketIdentity" and self.socket_player() is None:
-                return {"code": 0, "msg": NO_SOCKET_PLAYER}
-            if name == "ServerList":
-                return {"data": state.accounts.server_list()}
-            if name == "PictureCode":
-                return {"data": state.accounts.picture_code()}
-            if name == "Register":
-                return {"data": state.accounts.register(self.form, state.socket_port)}
-            if name == "AccountLogin":
-                data, account = state.accounts.game_login(self.form, state.platform)
-                if state.players is not None:
-                    state.players.logged_in(*account)
-                    self.account = account[0]
-                    self.new_session = state.players.session(account[0])
-                    # The game opens role creation for a player without a
-                    # role and home for one who has it.
-                    data[state.protocol["Launch"]["NewPlayerMember"]] = 0 if state.players.has_role(account[0]) else 1
-                    # The configuration flag, under both members the game's
-                    # log-in screens read it from.
-                    data[state.protocol["Accounts"]["FlagMember"]] = state.players.server_flag
-                    data[state.protocol["Launch"]["FeatureMember"]] = state.players.server_flag
-                    data.update(state.players.login_members(account[0]))
-                return {"data": data}
-            if state.players is not None and name == "Player":
-                return self.with_privilege(state.players.record(self.account))
-            if state.players is not None and name == "Limits":
-                return state.players.limit_table(self.account)
-            if state.players is not None and name == "RoleCreate":
-                return state.players.create_role(self.form, self.account)
-            if state.players is not None and name == "StepSave":
-                return state.players.save_guide(self.form, self.account)
-            if name == "GameEntry":
-                return {"data": state.accounts.game_entry()}
-            if state.share.handles(name):
-                return state.share.overview()
-            regions = self.world().regions
-            if regions is not None and name in game_regions.ROUTES:
-                # The spots' texts in the request's locale.
-                texts = state.content.texts(self.locale) if state.content.folder else {}
-                return {"data": regions.answer(name, self.form, texts)}
-            uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
-            if self.world().campaign.handles(name, self.form, uid):
-                guided = uid is None and state.players is not None and state.players.first_guide_open(self.account)
-                return self.world().campaign.route(name, self.form, uid, self.own_name(state), guided)
-            if self.world().mazes.handles(name, self.form):
-                uid = self.headers.get(game_groups.OTHER_PLAYER_HEADER) or game_maze.OWN_PLAYER
-                return game_maze.answer(self.world().mazes, name, uid, self.form)
-            activity = self.world().activity
-            if activity is not None and activity.handles(name, self.form):
-                # The pages check the requesting player's own record (level,
-                # territory unlock), handed with the call: never a record
-                # shared between requests, never a level of the scenario's.
-                record = state.players.record(self.account).get("data", {}) if state.players is not None else None
-                return activity.route(name, self.form, record)
-            territory = self.world().territory
-            if territory is not None and name in game_territory.Territory.ROUTES:
-                return territory.answer(name, self.form)
-            if name in ("Ranking", "EventBattleState") and state.players is not None:
-                # The event ranking of the world's players, and the event's
-                # state with the player's own standing in it.
-                f = state.protocol["Friends"]
-                players = {uid: (e[f["Name"]], e[f["Level"]]) for uid, e in state.players.directory().items()}
-                own = state.players.uid_of(self.account)
-                if name == "Ranking":
-                    return state.battles.ranking(self.form, players, own)
-                answer = state.battles.event_state()
-                answer["data"][state.protocol["Battle"]["StandingMember"]] = str(state.battles.standing(players, own))
-                return answer
-            if name in ("RankingFirst", "RankingSecond") and state.players is not None:
-                # The ranking list of the world's opponents and players; the
-                # second form (the friends field) ranks the asking player and
-                # its friends alone.
-                f = state.protocol["Friends"]
-                players = {uid: (e[f["Name"]], e[f["Level"]]) for uid, e in state.players.directory().items()}
-                friends = None
-                if name == "RankingSecond":
-                    own = state.players.uid_of(self.account)
-                    friends = (state.friends.friend_ids(own) if state.friends is not None else set()) | {own}
-                return state.battles.player_ranking(players, friends)
-            if name == "FightEvent" and state.players is not None:
-                state.battles.add_event_score(state.players.uid_of(self.account))
-            if name in ("FinishNow1", "FinishNow2") and self.world().shops.active():
-                # The paid speed-ups of the challenge list's wait (kind 0)
-                # and the event queue's wait (kind 1), paid in the player
-                # record's currency (the gems): the world prices the wait
-                # left itself, a short balance is refused and the wait runs
-                # on; the answer names what was paid under the currency
-                # member, which the game takes off the balance.
-                campaign = self.world().campaign
-                uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
-                cost = campaign.list_speed_up_cost(uid) if name == "FinishNow1" else state.battles.event_speed_up_cost()
-
-                def finish():
-                    if name == "FinishNow1":
-                        campaign.end_list_wait(uid)
-                    else:
-                        state.battles.end_event_wait()
-                    return {"data": {state.protocol["Player"]["Currency"]: str(cost)}}
-                return self.paid_speed_up(cost, finish)
-            if name == "ChallengeBuy" and self.world().shops.active() and state.players is not None:
-                return self.bought_try(state)
-            if name == "FinishNow4" and self.world().shops.active():
-                # The timed challenge's speed-up is paid in gems: a short
-                # balance is refused and the cooldown runs on.
-                cost = state.battles.speed_up_cost()
-                return self.paid_speed_up(cost, lambda: state.battles.challenge_speed_up(cost))
-            if state.battles.handles(name):
-                answer = state.battles.route(name, self.form, self.own_name(state))
-                if self.world().territory is not None:
-                    self.world().territory.after_battle(name, self.form, answer, state.battles)
-                if name in ("FightMode8", "FightEvent") and self.world().shops.active():
-                    # The timed challenge's and the event fight's coins, which
-                    # the game adds to the coins it shows, join the player's
-                    # one coins balance.
-                    coins = state.battles.won_coins(answer)
-                    if coins > 0:
-                        self.world().shops.credit("coins", coins)
-                return answer
-            if self.world().shops.active():
-                if name == "CardShop":
-                    return self.world().shops.card_list()
-                if name == "CardShopBuy":
-                    answer = self.world().shops.card_buy(self.form)
-                    inventory = self.world().inventory
-                    if answer.get("code") == 1 and inventory is not None and isinstance(answer.get("data"), str):
-                        # The cards a purchase gives join the player's collection.
-                        inventory.add_cards([t for t in answer["data"].split("_") if t])
-                    return answer
-                if name == "CardShop18":
-                    return self.world().shops.point_list()
-                if name == "CardShopBuy18":
-                    answer = self.world().shops.point_buy(self.form)
-                    inventory = self.world().inventory
-                    if answer.get("code") == 1 and inventory is not None:
-                        # The card bought joins the player's collection.
-                        inventory.add_cards([answer["data"][self.world().shops.sh["PointCard"]]])
-                    return answer
-                if name == "CardPurchasePath":
-                    return self.world().shops.card_purchase(self.form)
-                if name == "TopUpLevels" and self.world().shops.has_levels():
-                    return self.world().shops.levels()
-                if name == "ConfirmedPath":
-                    return self.world().shops.confirmed(self.form)
-            if name in game_accounts.Content.TABLES and state.content.folder:
-                return {"data": state.content.table(name, self.locale)}
-            if name == "AssetAddress" and state.content.folder:
-                # The downloads below the server's own address (the
-                # content folder's bundles/).
-                return {"data": {state.protocol["Loading"]["AssetAddressMember"]: state.accounts.server_address + "/"}}
-            if name in LineupState.PATHS and self.world().lineups.kept():
-                if name in ("LineupBuy", "LineupItemBuy") and state.players is not None and self.world().shops.active():
-                    # A further lineup, sold from the buy level, paid in the
-                    # player's gems (the shops' one balance).
-                    level = int(state.players.record(self.account).get("data", {}).get(state.protocol["Player"]["Level"], 0) or 0)
-                    return self.world().lineups.answer(name, self.form, level, self.world().shops.spend_gems)
-                return self.world().lineups.answer(name, self.form)
-            if self.world().inventory is not None:
-                answer = self.inventory_answer(self.world().inventory, name)
+            for handler in OWN_ROUTES.get(name, ()):
+                answer = handler(self, name)
                 if answer is not None:
                     return answer
-            if state.players is not None and name == "Profile" and not state.scripted(name):
-                return self.profile()
-            if state.friends is not None and name == "MailClaim":
-                return self.mail_claim()
-            if state.friends is not None and state.players is not None and name in ("PlayerRename", "PortraitList",
-                                                                                  "SettingsSave"):
-                return self.settings_answer(name)
-            if state.friends is not None and name in game_friends.ROUTES:
-                if state.players is None:
-                    return state.friends.answer(name, self.form)
-                return state.friends.answer(name, self.form, state.players.uid_of(self.account), state.players.directory)
-            if self.world().rewards is not None and name in game_rewards.ROUTES:
-                answer = self.world().rewards.answer(name, self.form)
-                if self.world().rewards.wallet is not None:
-                    answer["extra"] = {state.protocol["Shops"]["BalancesMember"]: self.world().shops.balance_members()}
+            answer = self.group_route(name)
+            if answer is not None:
                 return answer
-            # In the world a group's creation fee, paid options and amounts
-            # are paid from the playing account's own balances, its shops'.
-            pay = None
-            if (state.players is not None and not self.headers.get(game_groups.OTHER_PLAYER_HEADER)
-                    and self.world().shops.active()):
-                pay = lambda amount, kind="gems": self.world().shops.spend(kind, amount) is not None
-            # The members' positions in the request's locale.
-            texts = state.content.texts(self.locale) if name == "GroupMembersList" and state.content.folder else None
-            group_data = state.groups.answer(name, self.headers.get(game_groups.OTHER_PLAYER_HEADER) or self.world_player(),
-                                             self.form, pay, texts)
-            if isinstance(group_data, tuple):
-                return {"data": group_data[0], "msg": group_data[1]}
-            if (name == "ExchangeGo" and group_data is not None and self.world().inventory is not None
-                    and not self.headers.get(game_groups.OTHER_PLAYER_HEADER)):
-                # The card exchanged joins the member's collection.
-                self.world().inventory.add_cards([group_data[state.protocol["Groups"]["CardId"]]])
-            if group_data is not None:
-                return {"data": group_data}
         except game_groups.Refusal as refusal:
             return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
         except game_regions.Refusal as refusal:
@@ -1093,7 +924,320 @@ class Handler(peerlib.PeerHandler):
             return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
         except game_inventory.Refused as refusal:
             return {"code": 0, "msg": str(refusal), "errno": 71}
+        return None if self.server.state.players is not None else {}
+
+    def socket_identity_route(self, name):
+        """The socket log-in values: refused without a player to hand them
+        to, else filled in by the envelope."""
+        if self.socket_player() is None:
+            return {"code": 0, "msg": NO_SOCKET_PLAYER}
         return {}
+
+    def account_route(self, name):
+        """The account front: the server list, the picture code, the
+        registration, and the game log-in with the session it opens."""
+        state = self.server.state
+        if name == "ServerList":
+            return {"data": state.accounts.server_list()}
+        if name == "PictureCode":
+            return {"data": state.accounts.picture_code()}
+        if name == "Register":
+            return {"data": state.accounts.register(self.form, state.socket_port)}
+        data, account = state.accounts.game_login(self.form, state.platform)
+        if state.players is not None:
+            state.players.logged_in(*account)
+            self.account = account[0]
+            self.new_session = state.players.session(account[0])
+            # The game opens role creation for a player without a
+            # role and home for one who has it.
+            data[state.protocol["Launch"]["NewPlayerMember"]] = 0 if state.players.has_role(account[0]) else 1
+            # The configuration flag, under both members the game's
+            # log-in screens read it from.
+            data[state.protocol["Accounts"]["FlagMember"]] = state.players.server_flag
+            data[state.protocol["Launch"]["FeatureMember"]] = state.players.server_flag
+            data.update(state.players.login_members(account[0]))
+        return {"data": data}
+
+    def login_form_route(self, name):
+        """The server screen's log-in and the longer log-in form: the game
+        log-in of the world, by its rules (a scenario scripts what it needs)."""
+        if self.server.state.players is None:
+            return None
+        return self.account_route(name)
+
+    def player_route(self, name):
+        """The world's player record, limit table, role creation and guide
+        progress; None without the world's players."""
+        state = self.server.state
+        if state.players is None:
+            return None
+        if name == "Player":
+            return self.with_privilege(state.players.record(self.account))
+        if name == "Limits":
+            return state.players.limit_table(self.account)
+        if name == "RoleCreate":
+            return state.players.create_role(self.form, self.account)
+        return state.players.save_guide(self.form, self.account)
+
+    def game_entry_route(self, name):
+        return {"data": self.server.state.accounts.game_entry()}
+
+    def share_route(self, name):
+        return self.server.state.share.overview()
+
+    def regions_route(self, name):
+        """The spots and regions, their texts in the request's locale."""
+        state = self.server.state
+        regions = self.world().regions
+        if regions is None:
+            return None
+        texts = state.content.texts(self.locale) if state.content.folder else {}
+        return {"data": regions.answer(name, self.form, texts)}
+
+    def campaign_route(self, name):
+        """The campaign's routes, its stage battles and challenge fights."""
+        state = self.server.state
+        uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
+        if not self.world().campaign.handles(name, self.form, uid):
+            return None
+        guided = uid is None and state.players is not None and state.players.first_guide_open(self.account)
+        return self.world().campaign.route(name, self.form, uid, self.own_name(state), guided)
+
+    def maze_route(self, name):
+        if not self.world().mazes.handles(name, self.form):
+            return None
+        uid = self.headers.get(game_groups.OTHER_PLAYER_HEADER) or game_maze.OWN_PLAYER
+        return game_maze.answer(self.world().mazes, name, uid, self.form)
+
+    def activity_route(self, name):
+        """The activity pages. They check the requesting player's own record
+        (level, territory unlock), handed with the call: never a record
+        shared between requests, never a level of the scenario's."""
+        state = self.server.state
+        activity = self.world().activity
+        if activity is None or not activity.handles(name, self.form):
+            return None
+        record = state.players.record(self.account).get("data", {}) if state.players is not None else None
+        return activity.route(name, self.form, record)
+
+    def territory_route(self, name):
+        territory = self.world().territory
+        return territory.answer(name, self.form) if territory is not None else None
+
+    def event_ranking_route(self, name):
+        """The event ranking of the world's players, and the event's state
+        with the player's own standing in it."""
+        state = self.server.state
+        if state.players is None:
+            return None
+        f = state.protocol["Friends"]
+        players = {uid: (e[f["Name"]], e[f["Level"]]) for uid, e in state.players.directory().items()}
+        own = state.players.uid_of(self.account)
+        if name == "Ranking":
+            return state.battles.ranking(self.form, players, own)
+        answer = state.battles.event_state()
+        answer["data"][state.protocol["Battle"]["StandingMember"]] = str(state.battles.standing(players, own))
+        return answer
+
+    def player_ranking_route(self, name):
+        """The ranking list of the world's opponents and players; the second
+        form (the friends field) ranks the asking player and its friends
+        alone."""
+        state = self.server.state
+        if state.players is None:
+            return None
+        f = state.protocol["Friends"]
+        players = {uid: (e[f["Name"]], e[f["Level"]]) for uid, e in state.players.directory().items()}
+        friends = None
+        if name == "RankingSecond":
+            own = state.players.uid_of(self.account)
+            friends = (state.friends.friend_ids(own) if state.friends is not None else set()) | {own}
+        return state.battles.player_ranking(players, friends)
+
+    def event_score_route(self, name):
+        """An event fight counts for the player's event score; the battle
+        routes then play it."""
+        state = self.server.state
+        if state.players is not None:
+            state.battles.add_event_score(state.players.uid_of(self.account))
+        return None
+
+    def wait_speed_up_route(self, name):
+        """The paid speed-ups of the challenge list's wait (kind 0) and the
+        event queue's wait (kind 1), paid in the player record's currency
+        (the gems): the world prices the wait left itself, a short balance
+        is refused and the wait runs on; the answer names what was paid
+        under the currency member, which the game takes off the balance."""
+        state = self.server.state
+        if not self.world().shops.active():
+            return None
+        campaign = self.world().campaign
+        uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
+        cost = campaign.list_speed_up_cost(uid) if name == "FinishNow1" else state.battles.event_speed_up_cost()
+
+        def finish():
+            if name == "FinishNow1":
+                campaign.end_list_wait(uid)
+            else:
+                state.battles.end_event_wait()
+            return {"data": {state.protocol["Player"]["Currency"]: str(cost)}}
+        return self.paid_speed_up(cost, finish)
+
+    def challenge_buy_route(self, name):
+        state = self.server.state
+        if not self.world().shops.active() or state.players is None:
+            return None
+        return self.bought_try(state)
+
+    def challenge_speed_up_route(self, name):
+        """The timed challenge's speed-up is paid in gems: a short balance is
+        refused and the cooldown runs on."""
+        state = self.server.state
+        if not self.world().shops.active():
+            return None
+        cost = state.battles.speed_up_cost()
+        return self.paid_speed_up(cost, lambda: state.battles.challenge_speed_up(cost))
+
+    def battle_route(self, name):
+        """The battle routes; a battle's end moves the territory, and the
+        timed challenge's and the event fight's coins, which the game adds
+        to the coins it shows, join the player's one coins balance."""
+        state = self.server.state
+        answer = state.battles.route(name, self.form, self.own_name(state))
+        if self.world().territory is not None:
+            self.world().territory.after_battle(name, self.form, answer, state.battles)
+        if name in ("FightMode8", "FightEvent") and self.world().shops.active():
+            coins = state.battles.won_coins(answer)
+            if coins > 0:
+                self.world().shops.credit("coins", coins)
+        return answer
+
+    def shop_route(self, name):
+        """The card shop and its purchases (the cards bought join the
+        player's collection), the card purchase, the top-up levels and the
+        purchase confirmations."""
+        shops = self.world().shops
+        if not shops.active():
+            return None
+        inventory = self.world().inventory
+        if name == "CardShop":
+            return shops.card_list()
+        if name == "CardShopBuy":
+            answer = shops.card_buy(self.form)
+            if answer.get("code") == 1 and inventory is not None and isinstance(answer.get("data"), str):
+                inventory.add_cards([t for t in answer["data"].split("_") if t])
+            return answer
+        if name == "CardShop18":
+            return shops.point_list()
+        if name == "CardShopBuy18":
+            answer = shops.point_buy(self.form)
+            if answer.get("code") == 1 and inventory is not None:
+                inventory.add_cards([answer["data"][shops.sh["PointCard"]]])
+            return answer
+        if name == "CardPurchasePath":
+            return shops.card_purchase(self.form)
+        if name == "TopUpLevels":
+            return shops.levels() if shops.has_levels() else None
+        return shops.confirmed(self.form)
+
+    def table_route(self, name):
+        state = self.server.state
+        return {"data": state.content.table(name, self.locale)} if state.content.folder else None
+
+    def asset_address_route(self, name):
+        """The downloads below the server's own address (the content
+        folder's bundles/)."""
+        state = self.server.state
+        if not state.content.folder:
+            return None
+        return {"data": {state.protocol["Loading"]["AssetAddressMember"]: state.accounts.server_address + "/"}}
+
+    def lineup_route(self, name):
+        """The lineups; a further lineup, in the world, is sold from the buy
+        level and paid in the player's gems (the shops' one balance)."""
+        state = self.server.state
+        lineups = self.world().lineups
+        if not lineups.kept():
+            return None
+        if name in ("LineupBuy", "LineupItemBuy") and state.players is not None and self.world().shops.active():
+            level = int(state.players.record(self.account).get("data", {}).get(state.protocol["Player"]["Level"], 0) or 0)
+            return lineups.answer(name, self.form, level, self.world().shops.spend_gems)
+        return lineups.answer(name, self.form)
+
+    # The text the strengthen routes' refusals show when the refusal names
+    # none of its own.
+    STRENGTHEN_REFUSED = "strengthen.refused"
+
+    def inventory_route(self, name):
+        """The inventory's routes. A refused strengthen is answered in the
+        game's own text of the request's locale (the player reads it in the
+        error dialog), its reason kept for the server's record only."""
+        state = self.server.state
+        inventory = self.world().inventory
+        if inventory is None:
+            return None
+        if not name.startswith("Strengthen") or not state.content.folder:
+            return self.inventory_answer(inventory, name)
+        try:
+            return self.inventory_answer(inventory, name)
+        except game_inventory.Refused as refusal:
+            texts = state.content.texts(self.locale)
+            text = texts.get(refusal.key or self.STRENGTHEN_REFUSED) or texts.get(self.STRENGTHEN_REFUSED) or str(refusal)
+            return {"code": 0, "msg": text, "errno": 71}
+
+    def profile_route(self, name):
+        state = self.server.state
+        if state.players is None or state.scripted(name):
+            return None
+        return self.profile()
+
+    def mail_claim_route(self, name):
+        return self.mail_claim() if self.server.state.friends is not None else None
+
+    def settings_route(self, name):
+        state = self.server.state
+        if state.friends is None or state.players is None:
+            return None
+        return self.settings_answer(name)
+
+    def friends_route(self, name):
+        state = self.server.state
+        if state.friends is None:
+            return None
+        if state.players is None:
+            return state.friends.answer(name, self.form)
+        return state.friends.answer(name, self.form, state.players.uid_of(self.account), state.players.directory)
+
+    def rewards_route(self, name):
+        state = self.server.state
+        rewards = self.world().rewards
+        if rewards is None:
+            return None
+        answer = rewards.answer(name, self.form)
+        if rewards.wallet is not None:
+            answer["extra"] = {state.protocol["Shops"]["BalancesMember"]: self.world().shops.balance_members()}
+        return answer
+
+    def group_route(self, name):
+        """The groups' paths (None for another path). In the world a group's
+        creation fee, paid options and amounts are paid from the playing
+        account's own balances, its shops'; a card exchanged joins the
+        member's collection."""
+        state = self.server.state
+        pay = None
+        other = self.headers.get(game_groups.OTHER_PLAYER_HEADER)
+        if state.players is not None and not other and self.world().shops.active():
+            pay = lambda amount, kind="gems": self.world().shops.spend(kind, amount) is not None
+        # The members' positions in the request's locale.
+        texts = state.content.texts(self.locale) if name == "GroupMembersList" and state.content.folder else None
+        group_data = state.groups.answer(name, other or self.world_player(), self.form, pay, texts)
+        if isinstance(group_data, tuple):
+            return {"data": group_data[0], "msg": group_data[1]}
+        if name == "ExchangeGo" and group_data is not None and self.world().inventory is not None and not other:
+            self.world().inventory.add_cards([group_data[state.protocol["Groups"]["CardId"]]])
+        if group_data is not None:
+            return {"data": group_data}
+        return None
 
     def profile(self):
         """The playing account's profile: its name, level and id, its type
@@ -1226,6 +1370,11 @@ class Handler(peerlib.PeerHandler):
         with state.groups.lock:
             mine = state.groups.mine(uid)
         return game_groups.whole(mine.get(state.protocol["Groups"]["RecordBonus"], "0")) or 0
+
+    # The inventory's paths (inventory_answer).
+    INVENTORY_ROUTES = ("Cards", "Items", "AlbumOwned", "AlbumOwnedOther", "StrengthenCard", "StrengthenItem",
+                        "StrengthenCardPreview", "StrengthenItemPreview", "Sell", "StrengthenOptions",
+                        "StrengthenOperation", "StrengthenSkill")
 
     def inventory_answer(self, inventory, name):
         """The inventory's routes: the card and item lists, strengthen and its
@@ -1372,6 +1521,83 @@ class Handler(peerlib.PeerHandler):
         if getattr(self, "new_session", None):
             extra.append(("Set-Cookie", game_world.cookie_header(self.new_session)))
         self.send_plain(status, body, extra)
+
+# Which of the server's own handlers may answer each request name, in the
+# order they are tried (a handler's None passes the request to the next; the
+# groups take what none of them answered).
+OWN_CHAIN = (
+    (("SocketIdentity",), Handler.socket_identity_route),
+    (("ServerList", "PictureCode", "Register", "AccountLogin"), Handler.account_route),
+    (("Player", "Limits", "RoleCreate", "StepSave"), Handler.player_route),
+    (("GameEntry",), Handler.game_entry_route),
+    (tuple(game_share.ShareRewards.ROUTES), Handler.share_route),
+    (game_regions.ROUTES, Handler.regions_route),
+    (game_campaign.Campaign.ROUTES + ("FightMode0", "FightStage"), Handler.campaign_route),
+    (game_maze.ROUTES + ("FightMode2",), Handler.maze_route),
+    (game_activity.ROUTES + ("RecordRefresh",), Handler.activity_route),
+    (game_territory.Territory.ROUTES, Handler.territory_route),
+    (("Ranking", "EventBattleState"), Handler.event_ranking_route),
+    (("RankingFirst", "RankingSecond"), Handler.player_ranking_route),
+    (("FightEvent",), Handler.event_score_route),
+    (("FinishNow1", "FinishNow2"), Handler.wait_speed_up_route),
+    (("ChallengeBuy",), Handler.challenge_buy_route),
+    (("FinishNow4",), Handler.challenge_speed_up_route),
+    (game_battle.Battles.ROUTES, Handler.battle_route),
+    (("CardShop", "CardShopBuy", "CardShop18", "CardShopBuy18", "CardPurchasePath", "TopUpLevels", "ConfirmedPath"),
+     Handler.shop_route),
+    (tuple(sorted(game_accounts.Content.TABLES)), Handler.table_route),
+    (("AssetAddress",), Handler.asset_address_route),
+    (LineupState.PATHS, Handler.lineup_route),
+    (Handler.INVENTORY_ROUTES, Handler.inventory_route),
+    (("Profile",), Handler.profile_route),
+    (("MailClaim",), Handler.mail_claim_route),
+    (("PlayerRename", "PortraitList", "SettingsSave"), Handler.settings_route),
+    (tuple(sorted(game_friends.ROUTES)), Handler.friends_route),
+    (tuple(sorted(game_rewards.ROUTES)), Handler.rewards_route),
+    (("ServerLogin", "AccountLoginFull"), Handler.login_form_route),
+)
+# The single requests game_services.py answers, each by its rule.
+SERVICE_ROUTES = {
+    "PointRefill": lambda r: r.point_refill(),
+    "CodeEntry": lambda r: r.code_entry(),
+    "FinishNow3": lambda r: r.finish_now_other(),
+    "ServerSelect": lambda r: r.server_pick(),
+    "PassportLogin": lambda r: r.account_front(),
+    "LoginFollowUp": lambda r: r.follow_up(),
+    "StatusWait": lambda r: r.status_wait(),
+    "RecordDetail": lambda r: r.record_detail(),
+    "UnlockBuy": lambda r: r.unlock_buy(),
+    "RewardClaimed": lambda r: r.reward_claimed(),
+    "RewardResult": lambda r: r.reward_result(),
+    "GoodsQuote": lambda r: r.goods_quote(),
+    "AnswerRowsList": lambda r: r.answer_rows(),
+    "CollectCounts": lambda r: r.collect_counts(),
+    "PaymentReport": lambda r: r.payment_report(),
+    "GroupEntry": lambda r: r.group_entry(),
+    "GroupChange": lambda r: r.group_change(),
+    "GuideReport": lambda r: r.step_report("guide", r.p["Fields"]["Report"]),
+    "RoleStep": lambda r: r.step_report("role", r.p["Fields"]["Step"]),
+    "ActionRequestPath": lambda r: r.action_request(),
+    "DebugRequest": lambda r: r.test_request(),
+    "StrengthenAux": lambda r: r.strengthen_aux(),
+    "CardMark": lambda r: r.card_mark(True),
+    "CardUnmark": lambda r: r.card_mark(False),
+}
+
+
+def service_route(handler, name):
+    """A single request's rule (game_services.py), in the playable world
+    (with its players); a scenario without them scripts what it needs."""
+    if handler.server.state.players is None:
+        return None
+    return SERVICE_ROUTES[name](game_services.Rules(handler))
+
+
+OWN_CHAIN += tuple(((name,), service_route) for name in SERVICE_ROUTES)
+OWN_ROUTES = {}
+for _names, _handler in OWN_CHAIN:
+    for _name in _names:
+        OWN_ROUTES.setdefault(_name, []).append(_handler)
 
 
 def main(argv):

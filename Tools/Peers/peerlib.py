@@ -528,9 +528,45 @@ def parse_arguments(ap, argv, peer_name):
     return args
 
 
+def process_start_time(pid):
+    """The start time of a live process (clock ticks since boot, which tell a
+    process from a later one that took its pid), None for none or a zombie."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except (OSError, IndexError):
+        return None
+    return None if not fields or fields[0] == "Z" else fields[19]
+
+
+def watch_owner(server):
+    """A peer started for a test ends with the test's process, however the
+    test ended (a failure, a time-out, a crash): KORVA_PEER_OWNER names that
+    process, the test's own stop being the usual way. The peer checks four
+    times a second and stops serving once the process has gone."""
+    text = os.environ.get("KORVA_PEER_OWNER", "")
+    if not text.isdigit() or int(text) <= 1:
+        return
+    owner = int(text)
+    born = process_start_time(owner)
+
+    def run():
+        while born is not None and process_start_time(owner) == born:
+            time.sleep(0.25)
+        print("peer %d: the test process %d that owns it has ended; stopping" % (os.getpid(), owner),
+              file=sys.stderr, flush=True)
+        server.shutdown()
+        # Whatever thread of the peer is still busy ends with it.
+        os._exit(0)
+
+    threading.Thread(target=run, daemon=True).start()
+
+
 def serve(server, state_folder):
     """Writes the peer's pid and port to its state folder and serves until
-    interrupted; returns the exit status."""
+    interrupted or until the test that owns it has ended (watch_owner);
+    returns the exit status."""
+    watch_owner(server)
     write_atomic(os.path.join(state_folder, "pid"), "%d\n" % os.getpid())
     write_atomic(os.path.join(state_folder, "port"), "%d\n" % server.server_address[1])
     try:

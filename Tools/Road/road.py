@@ -114,6 +114,10 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "Peers"))
 import contact_sheet  # noqa: E402
 
+# A peer this process starts ends with it, however it ends (the peers'
+# KORVA_PEER_OWNER).
+os.environ.setdefault("KORVA_PEER_OWNER", str(os.getpid()))
+
 COLOURS = {
     "light": lambda r, g, b: r > 200 and g > 200 and b > 180,
     "dark": lambda r, g, b: r + g + b < 150,
@@ -336,6 +340,48 @@ def shot_frame(output, shot):
     return int(found.group(1)) + 1 if found else None
 
 
+# In a stage's log text, what the game shows in the player's language (a
+# caption it logs with its figures): any text within one line.
+ANY_TEXT = "${ANY}"
+
+
+def find_log(output, text, start):
+    """(where, end) of the first log text in output from start on, its
+    ANY_TEXT parts matching any text of the same line; (-1, -1) if none."""
+    pieces = text.split(ANY_TEXT)
+    found = output.find(pieces[0], start)
+    while found >= 0:
+        end, line_end = found + len(pieces[0]), output.find("\n", found)
+        line_end = len(output) if line_end < 0 else line_end
+        for piece in pieces[1:]:
+            at = output.find(piece, end, line_end)
+            if at < 0:
+                break
+            end = at + len(piece)
+        else:
+            return found, end
+        found = output.find(pieces[0], found + 1)
+    return -1, -1
+
+
+def through(runs, name):
+    """A one-run road played only through its stage NAME: the stages after it,
+    its input after that stage's frame and the stretches timed past it left
+    out, so a shorter road plays the same road's first part."""
+    if len(runs) != 1:
+        raise RoadError("only a road of one run is played through one of its stages")
+    run = runs[0]
+    names = [stage.name for stage in run.stages]
+    if name not in names or run.stages[names.index(name)].frame is None:
+        raise RoadError("the road has no stage %r" % name)
+    last = run.stages[names.index(name)].frame
+    run.stages = run.stages[:names.index(name) + 1]
+    run.lines = [line for line in run.lines if not (line.split(None, 1) or [""])[0].isdigit() or int(line.split(None, 1)[0]) <= last]
+    run.times = [t for t in run.times if t[2] <= last]
+    run.last = last
+    return runs
+
+
 def check(stages, output, out, sound=None, heard=None, sent=(), walls=None, guides=None):
     """[(stage, reached, why)] in the road's order; the stages' sound parts
     are checked in sound, each line said appended to heard; sent holds the
@@ -355,13 +401,13 @@ def check(stages, output, out, sound=None, heard=None, sent=(), walls=None, guid
         for line in stage.logs:
             if why:
                 break
-            found = output.find(line, position)
+            found, end = find_log(output, line, position)
             if found < 0 or found > marker:
                 why = "no log line %r before frame %d" % (line, stage.frame)
             else:
-                position = found + len(line)
+                position = end
         for line in stage.seen:
-            found = output.find(line)
+            found, _ = find_log(output, line, 0)
             if not why and (found < 0 or found > marker):
                 why = "no log line %r in the run before frame %d" % (line, stage.frame)
         for text in stage.sent:
@@ -530,12 +576,15 @@ def main(argv):
     ap.add_argument("--replay", help="with --start-world: a recorded input file (OUT/road.input of a road) played again")
     ap.add_argument("--between", choices=("restart", "other-player"),
                     help="between a killed run and the next: the world restarted, or another player logged in")
+    ap.add_argument("--through", help="play the road only through this stage")
     args = ap.parse_args(argv)
     out = os.path.abspath(args.out)
     world = os.path.abspath(args.world)
     os.makedirs(out, exist_ok=True)
     try:
         runs = parse_road(args.road)
+        if args.through:
+            runs = through(runs, args.through)
     except (OSError, RoadError) as e:
         print("road: %s" % e, file=sys.stderr)
         return 2

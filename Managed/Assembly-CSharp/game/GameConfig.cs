@@ -54,6 +54,10 @@ public partial class GameConfig : MonoBehaviour
     public string localeCode2 = DefaultLocale;
     public string localeCode3 = DefaultLocale;
     public string channelText = ProfileChannel;
+    // The server profile's locale, a setting of the game's build: the data
+    // builder writes the locale the bundle plays in (the default locale
+    // unless the build names another).
+    public string profileLocale = DefaultLocale;
     public string startStamp = DateTime.Now.ToString(ProtocolNames.Query.StampFormat, CultureInfo.InvariantCulture);
     public string serverAddress = "";
     public string secondServerAddress = "";
@@ -331,7 +335,8 @@ public partial class GameConfig : MonoBehaviour
     {
         platformChannel = ProfilePlatformChannel;
         gameId = ProfileGameId;
-        localeCode0 = localeCode1 = localeCode2 = localeCode3 = DefaultLocale;
+        localeCode0 = localeCode1 = localeCode2 = localeCode3 =
+            string.IsNullOrEmpty(profileLocale) ? DefaultLocale : profileLocale;
         channelText = ProfileChannel;
     }
 

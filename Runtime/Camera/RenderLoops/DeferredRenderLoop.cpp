@@ -38,14 +38,6 @@ using Korva::Material;
 
 namespace
 {
-// The sub-shader slot of the pre-pass path in a shader's per-path choice.
-const int kPathSlotPrePass = 3;
-
-int InstanceIDOf(const Object* o)
-{
-    return o ? o->GetInstanceID() : 0;
-}
-
 // The sub-shader a record draws with in the deferred passes: its own
 // choice, else the shader's pre-pass sub-shader (-1: none).
 int PrePassSubShader(const RenderObjectData& rec)
@@ -179,7 +171,7 @@ bool ComparePrePassObjects(const RenderObjectData& a, const RenderObjectData& b)
     if (a.staticBatchIndex != b.staticBatchIndex)
         return a.staticBatchIndex > b.staticBatchIndex;
     if (a.material != b.material)
-        return InstanceIDOf(a.material) < InstanceIDOf(b.material);
+        return InstanceIDOrZero(a.material) < InstanceIDOrZero(b.material);
     return a.distance > b.distance;
 }
 

@@ -32,45 +32,6 @@ using Korva::Material;
 
 namespace
 {
-// Sub-shader slots of the per-path choice.
-const int kPathSlotVertexLit = 0;
-const int kPathSlotVertexLitLightmapped = 1;
-const int kPathSlotForward = 2;
-
-const uint32_t kFirstPassBit = 1u << 24;
-const uint32_t kMultiPassBit = 1u << 25;
-
-int SignedInstanceID(const Object* o)
-{
-    return o ? o->GetInstanceID() : 0;
-}
-
-// Shared tail of both orders: lightmap, static batch, material slot,
-// shader, material, pass.
-int CompareMaterialState(const RenderObjectData& A, const RenderObjectData& B, const ForwardPassItem& a,
-                         const ForwardPassItem& b)
-{
-    if (A.lightmapIndex != B.lightmapIndex)
-        return A.lightmapIndex < B.lightmapIndex ? -1 : 1;
-    if (A.staticBatchIndex != B.staticBatchIndex)
-        return A.staticBatchIndex > B.staticBatchIndex ? -1 : 1;
-    if (A.staticBatchIndex == 0 && uint16_t(A.materialIndex) != uint16_t(B.materialIndex))
-        return uint16_t(A.materialIndex) < uint16_t(B.materialIndex) ? -1 : 1;
-    const int sa = SignedInstanceID(A.shader), sb = SignedInstanceID(B.shader);
-    if (sa != sb)
-        return sa < sb ? -1 : 1;
-    const int ma = SignedInstanceID(A.material), mb = SignedInstanceID(B.material);
-    if (ma != mb)
-        return ma < mb ? -1 : 1;
-    if (a.GetPassIndex() != b.GetPassIndex())
-        return unsigned(a.GetPassIndex()) < unsigned(b.GetPassIndex()) ? -1 : 1;
-    return 0;
-}
-
-} // namespace
-
-namespace
-{
 // The lightmap scale and offset a record draws with: statically batched
 // renderers carry theirs in the baked vertices.
 Vector4f LightmapScaleOffset(const RenderObjectData& rec)
@@ -194,32 +155,12 @@ bool ShouldRenderForwardPass(uint32_t availableOptions, uint32_t passOptions, in
 
 bool ForwardOpaqueLess(const RenderObjectDataList& objects, const ForwardPassItem& a, const ForwardPassItem& b)
 {
-    const RenderObjectData& A = objects[size_t(a.objectIndex)];
-    const RenderObjectData& B = objects[size_t(b.objectIndex)];
-    if (int c = CompareLayerOrderQueue(A, B))
-        return c < 0;
-    if (a.IsFirstPass() != b.IsFirstPass())
-        return a.IsFirstPass();
-    if (int c = CompareMaterialState(A, B, a, b))
-        return c < 0;
-    if (A.distance != B.distance)
-        return A.distance > B.distance;
-    return a.objectIndex < b.objectIndex;
+    return OpaquePassItemLess(objects, a, b, kStaticBatchesDescending, true);
 }
 
 bool ForwardTransparentLess(const RenderObjectDataList& objects, const ForwardPassItem& a, const ForwardPassItem& b)
 {
-    const RenderObjectData& A = objects[size_t(a.objectIndex)];
-    const RenderObjectData& B = objects[size_t(b.objectIndex)];
-    if (int c = CompareLayerOrderQueue(A, B))
-        return c < 0;
-    if (A.distance != B.distance)
-        return A.distance < B.distance;
-    if (a.IsFirstPass() != b.IsFirstPass())
-        return a.IsFirstPass();
-    if (int c = CompareMaterialState(A, B, a, b))
-        return c < 0;
-    return a.objectIndex < b.objectIndex;
+    return TransparentPassItemLess(objects, a, b, kStaticBatchesDescending, true);
 }
 
 namespace
@@ -317,12 +258,12 @@ void SortForwardPassItems(const RenderObjectDataList& objects, std::vector<Forwa
         if (r.shader != lastShader)
         {
             lastShader = r.shader;
-            shaderWord = SignedOrder(SignedInstanceID(r.shader));
+            shaderWord = SignedOrder(InstanceIDOrZero(r.shader));
         }
         if (r.material != lastMaterial)
         {
             lastMaterial = r.material;
-            materialWord = SignedOrder(SignedInstanceID(r.material));
+            materialWord = SignedOrder(InstanceIDOrZero(r.material));
         }
         w[kFieldLayer][i] = SignedOrder(r.GetSortingLayer());
         w[kFieldOrder][i] = SignedOrder(r.GetSortingOrder());
@@ -473,7 +414,7 @@ void BuildForwardPassItems(const RenderObjectDataList& objects, const CameraCull
             ForwardPassItem item;
             item.objectIndex = int32_t(i);
             item.flags = uint32_t(j) | (uint32_t(subShader.GetPass(j)->GetLightMode()) << 8) |
-                         (k == 0 ? kFirstPassBit : 0u) | (acceptedCount >= 2 ? kMultiPassBit : 0u);
+                         (k == 0 ? ForwardPassItem::kFirstPass : 0u) | (acceptedCount >= 2 ? ForwardPassItem::kMultiPass : 0u);
             out.items.push_back(item);
         }
     }

@@ -17,8 +17,13 @@ struct ForwardPassItem
 
     int GetPassIndex() const { return int(flags & 0xFFu); }
     int GetLightMode() const { return int((flags >> 8) & 0xFFu); }
-    bool IsFirstPass() const { return (flags & (1u << 24)) != 0; }
-    bool IsMultiPass() const { return (flags & (1u << 25)) != 0; }
+    // The flags word's marks: the first pass item of its object, and an
+    // object with more than one pass to draw.
+    static constexpr uint32_t kFirstPass = 1u << 24;
+    static constexpr uint32_t kMultiPass = 1u << 25;
+
+    bool IsFirstPass() const { return (flags & kFirstPass) != 0; }
+    bool IsMultiPass() const { return (flags & kMultiPass) != 0; }
 };
 
 enum

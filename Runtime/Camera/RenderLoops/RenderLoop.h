@@ -54,6 +54,95 @@ inline int CompareLayerOrderQueue(const RenderObjectData& A, const RenderObjectD
     return 0;
 }
 
+// The slots of a shader's per-path sub-shader choice, which the loops read
+// for the sub-shader a record draws with.
+enum PathSubShaderSlot
+{
+    kPathSlotVertexLit = 0,
+    kPathSlotVertexLitLightmapped = 1,
+    kPathSlotForward = 2,
+    kPathSlotPrePass = 3
+};
+
+// An object's instance id, 0 for none: the loops order records by it.
+template <typename T> inline int InstanceIDOrZero(const T* o)
+{
+    return o ? o->GetInstanceID() : 0;
+}
+
+// How a loop orders records of one static batch against another.
+enum StaticBatchOrder
+{
+    kStaticBatchesDescending,
+    kStaticBatchesAscending
+};
+
+// The material state the loops order records by after their leading keys:
+// lightmap, static batch, material slot (outside batches), then the shader
+// (where the loop draws several shaders' passes together), the material and
+// the item's pass; -1, 0 or 1.
+template <typename PassItem>
+inline int CompareMaterialState(const RenderObjectData& A, const RenderObjectData& B, const PassItem& a,
+                                const PassItem& b, StaticBatchOrder batches, bool byShader)
+{
+    if (A.lightmapIndex != B.lightmapIndex)
+        return A.lightmapIndex < B.lightmapIndex ? -1 : 1;
+    if (A.staticBatchIndex != B.staticBatchIndex)
+        return (batches == kStaticBatchesAscending) == (A.staticBatchIndex < B.staticBatchIndex) ? -1 : 1;
+    if (A.staticBatchIndex == 0 && uint16_t(A.materialIndex) != uint16_t(B.materialIndex))
+        return uint16_t(A.materialIndex) < uint16_t(B.materialIndex) ? -1 : 1;
+    if (byShader)
+    {
+        const int sa = InstanceIDOrZero(A.shader), sb = InstanceIDOrZero(B.shader);
+        if (sa != sb)
+            return sa < sb ? -1 : 1;
+    }
+    const int ma = InstanceIDOrZero(A.material), mb = InstanceIDOrZero(B.material);
+    if (ma != mb)
+        return ma < mb ? -1 : 1;
+    if (a.GetPassIndex() != b.GetPassIndex())
+        return unsigned(a.GetPassIndex()) < unsigned(b.GetPassIndex()) ? -1 : 1;
+    return 0;
+}
+
+// The two draw orders of a loop's pass items, total orders over records
+// and items. Opaque: leading keys, first passes first, material state,
+// near before far, list order. Transparent: leading keys, far before near,
+// first passes first, material state, list order.
+template <typename PassItem>
+inline bool OpaquePassItemLess(const RenderObjectDataList& objects, const PassItem& a, const PassItem& b,
+                               StaticBatchOrder batches, bool byShader)
+{
+    const RenderObjectData& A = objects[size_t(a.objectIndex)];
+    const RenderObjectData& B = objects[size_t(b.objectIndex)];
+    if (int c = CompareLayerOrderQueue(A, B))
+        return c < 0;
+    if (a.IsFirstPass() != b.IsFirstPass())
+        return a.IsFirstPass();
+    if (int c = CompareMaterialState(A, B, a, b, batches, byShader))
+        return c < 0;
+    if (A.distance != B.distance)
+        return A.distance > B.distance;
+    return a.objectIndex < b.objectIndex;
+}
+
+template <typename PassItem>
+inline bool TransparentPassItemLess(const RenderObjectDataList& objects, const PassItem& a, const PassItem& b,
+                                    StaticBatchOrder batches, bool byShader)
+{
+    const RenderObjectData& A = objects[size_t(a.objectIndex)];
+    const RenderObjectData& B = objects[size_t(b.objectIndex)];
+    if (int c = CompareLayerOrderQueue(A, B))
+        return c < 0;
+    if (A.distance != B.distance)
+        return A.distance < B.distance;
+    if (a.IsFirstPass() != b.IsFirstPass())
+        return a.IsFirstPass();
+    if (int c = CompareMaterialState(A, B, a, b, batches, byShader))
+        return c < 0;
+    return a.objectIndex < b.objectIndex;
+}
+
 // What one camera's frame builds from its cull: the records of the opaque
 // and transparent queues, kept between frames for their storage.
 struct RenderLoop

@@ -25,34 +25,6 @@ using Korva::Material;
 
 namespace
 {
-const int kVertexLitSlot = 0;
-const int kVertexLitLightmappedSlot = 1;
-const uint32_t kFirstPassFlag = 1u << 16;
-const uint32_t kMultiPassFlag = 1u << 17;
-
-int InstanceID(const Object* o)
-{
-    return o ? o->GetInstanceID() : 0;
-}
-
-// Lightmap, static batch (ascending here), material slot, material, pass.
-int CompareMaterialState(const RenderObjectData& A, const RenderObjectData& B, const VertexLitPassItem& a,
-                         const VertexLitPassItem& b)
-{
-    if (A.lightmapIndex != B.lightmapIndex)
-        return A.lightmapIndex < B.lightmapIndex ? -1 : 1;
-    if (A.staticBatchIndex != B.staticBatchIndex)
-        return A.staticBatchIndex < B.staticBatchIndex ? -1 : 1;
-    if (A.staticBatchIndex == 0 && uint16_t(A.materialIndex) != uint16_t(B.materialIndex))
-        return uint16_t(A.materialIndex) < uint16_t(B.materialIndex) ? -1 : 1;
-    const int ma = InstanceID(A.material), mb = InstanceID(B.material);
-    if (ma != mb)
-        return ma < mb ? -1 : 1;
-    if (a.GetPassIndex() != b.GetPassIndex())
-        return unsigned(a.GetPassIndex()) < unsigned(b.GetPassIndex()) ? -1 : 1;
-    return 0;
-}
-
 // Whether the record's renderer has a lightmap entry with a texture.
 bool HasLightmapTexture(const LightmapSettings* settings, int index)
 {
@@ -130,33 +102,12 @@ bool ShouldRenderVertexLitPass(uint32_t availableOptions, uint32_t passOptions, 
 
 bool VertexLitOpaqueLess(const RenderObjectDataList& objects, const VertexLitPassItem& a, const VertexLitPassItem& b)
 {
-    const RenderObjectData& A = objects[size_t(a.objectIndex)];
-    const RenderObjectData& B = objects[size_t(b.objectIndex)];
-    if (int c = CompareLayerOrderQueue(A, B))
-        return c < 0;
-    if (a.IsFirstPass() != b.IsFirstPass())
-        return a.IsFirstPass();
-    if (int c = CompareMaterialState(A, B, a, b))
-        return c < 0;
-    if (A.distance != B.distance)
-        return A.distance > B.distance;
-    return a.objectIndex < b.objectIndex;
+    return OpaquePassItemLess(objects, a, b, kStaticBatchesAscending, false);
 }
 
-bool VertexLitTransparentLess(const RenderObjectDataList& objects, const VertexLitPassItem& a,
-                              const VertexLitPassItem& b)
+bool VertexLitTransparentLess(const RenderObjectDataList& objects, const VertexLitPassItem& a, const VertexLitPassItem& b)
 {
-    const RenderObjectData& A = objects[size_t(a.objectIndex)];
-    const RenderObjectData& B = objects[size_t(b.objectIndex)];
-    if (int c = CompareLayerOrderQueue(A, B))
-        return c < 0;
-    if (A.distance != B.distance)
-        return A.distance < B.distance;
-    if (a.IsFirstPass() != b.IsFirstPass())
-        return a.IsFirstPass();
-    if (int c = CompareMaterialState(A, B, a, b))
-        return c < 0;
-    return a.objectIndex < b.objectIndex;
+    return TransparentPassItemLess(objects, a, b, kStaticBatchesAscending, false);
 }
 
 void BuildVertexLitPassItems(const RenderObjectDataList& objects, const CameraCullOutput& cull, VertexLitLoopItems& out)
@@ -181,10 +132,10 @@ void BuildVertexLitPassItems(const RenderObjectDataList& objects, const CameraCu
         int sub = rec.subShaderIndex;
         if (sub < 0)
         {
-            sub = shader->GetPathSubShader(lightmapped ? kVertexLitLightmappedSlot : kVertexLitSlot);
+            sub = shader->GetPathSubShader(lightmapped ? kPathSlotVertexLitLightmapped : kPathSlotVertexLit);
             // A shader of unlit passes only serves every path with its
             // active sub-shader.
-            if (sub < 0 && shader->GetPathSubShader(2) < 0)
+            if (sub < 0 && shader->GetPathSubShader(kPathSlotForward) < 0)
                 sub = shader->GetActiveSubShaderIndex();
         }
         if (sub < 0 || sub >= shader->GetSubShaderCount())
@@ -211,7 +162,7 @@ void BuildVertexLitPassItems(const RenderObjectDataList& objects, const CameraCu
             VertexLitPassItem item;
             item.objectIndex = int32_t(i);
             item.flags =
-                uint32_t(accepted[k]) | (k == 0 ? kFirstPassFlag : 0u) | (acceptedCount >= 2 ? kMultiPassFlag : 0u);
+                uint32_t(accepted[k]) | (k == 0 ? VertexLitPassItem::kFirstPass : 0u) | (acceptedCount >= 2 ? VertexLitPassItem::kMultiPass : 0u);
             out.items.push_back(item);
         }
     }

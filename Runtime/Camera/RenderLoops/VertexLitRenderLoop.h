@@ -16,8 +16,13 @@ struct VertexLitPassItem
     uint32_t flags;
 
     int GetPassIndex() const { return int(flags & 0xFFu); }
-    bool IsFirstPass() const { return (flags & (1u << 16)) != 0; }
-    bool IsMultiPass() const { return (flags & (1u << 17)) != 0; }
+    // The flags word's marks: the first pass item of its object, and an
+    // object with more than one pass to draw.
+    static constexpr uint32_t kFirstPass = 1u << 16;
+    static constexpr uint32_t kMultiPass = 1u << 17;
+
+    bool IsFirstPass() const { return (flags & kFirstPass) != 0; }
+    bool IsMultiPass() const { return (flags & kMultiPass) != 0; }
 };
 
 // Whether a pass of the given light mode is drawn by the vertex-lit path.

@@ -9,6 +9,12 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 
 static ScriptExecutionOrderQuery s_ExecutionOrderQuery = nullptr;
+static LoadedObjectRepair s_LoadedObjectRepair = nullptr;
+
+void SetLoadedObjectRepair(LoadedObjectRepair repair)
+{
+    s_LoadedObjectRepair = repair;
+}
 
 void SetScriptExecutionOrderQuery(ScriptExecutionOrderQuery query)
 {
@@ -95,6 +101,17 @@ void PostLoadQueue::RunQueueSortedByInstanceID(int queueIndex, int mode)
 
 void PostLoadQueue::RunSortedByInstanceID(int mode)
 {
+    // Read from a file (mode bit 1): every object is repaired before the
+    // first load step runs. A repair may add to the queue, so the entry is
+    // copied and the size read every turn.
+    if ((mode & 1) && s_LoadedObjectRepair)
+        for (dynamic_array<PostLoadEntry>& queue : m_Queues)
+            for (size_t i = 0; i < queue.size(); ++i)
+            {
+                const PostLoadEntry entry = queue[i];
+                if (Object* object = ObjectFromInstanceID(entry.instanceID))
+                    s_LoadedObjectRepair(*object, *this);
+            }
     for (int i = 0; i < kQueueCount; ++i)
         RunQueueSortedByInstanceID(i, mode);
 }

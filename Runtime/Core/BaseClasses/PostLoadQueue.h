@@ -59,6 +59,14 @@ private:
     dynamic_array<PostLoadEntry> m_Queues[kQueueCount];
 };
 
+// The repair of a loaded object before any object of its queue is
+// post-loaded (its kind's own checks that others' load steps rely on; a
+// game object's transform, which every component may read there). It may
+// add objects to the queue. Installed by the game-object layer; run by
+// RunSortedByInstanceID for objects read from a file.
+typedef void (*LoadedObjectRepair)(Object& object, PostLoadQueue& queue);
+void SetLoadedObjectRepair(LoadedObjectRepair repair);
+
 // The execution order of a script behaviour (its script's order), installed
 // by the scripting layer; without it every behaviour has order 0.
 typedef int (*ScriptExecutionOrderQuery)(Object& behaviour);

@@ -75,14 +75,55 @@ GameObject::~GameObject()
 
 void GameObject::InitializeClass()
 {
+    SetLoadedObjectRepair(&GameObject::RepairLoaded);
     if (!g_ActiveLists.tagged)
         g_ActiveLists.tagged = new GameObjectList();
     if (!g_ActiveLists.untagged)
         g_ActiveLists.untagged = new GameObjectList();
 }
 
+void GameObject::RepairLoaded(Object& object, PostLoadQueue& queue)
+{
+    GameObject* go = dynamic_korva_cast<GameObject>(&object);
+    if (!go)
+        return;
+    // Entries the reader resolved at once were never checked against their
+    // component's class: a transform stored under another class would not
+    // be found as one.
+    // An entry whose component could not be read is dropped, as the
+    // consistency check drops it: a transform entry left so would hide the
+    // one added below.
+    go->ReleaseForeignAndRepeatedEntries();
+    for (size_t i = 0; i < go->m_Component.size();)
+    {
+        Component* component = go->ResolveComponent(i);
+        if (!component)
+        {
+            LogObjectError(std::string("Failed to load component (") +
+                               ClassIDToName(go->m_Component[i].classID).c_str() + ")! Removing it!",
+                           645, go->GetInstanceID());
+            go->m_Component.erase(go->m_Component.begin() + i, go->m_Component.begin() + i + 1);
+            continue;
+        }
+        go->RepairEntryClass(i, *component);
+        ++i;
+    }
+    if (go->GetTransformPtr())
+        return;
+    LogObjectError("Transform component could not be found on game object. Adding one!", 686, go->GetInstanceID());
+    Component* transform = dynamic_korva_cast<Component>(
+        CreateObjectFromClassID(kTransformClassIDValue, 0, kMemBaseObject, kCreateObjectDefault));
+    if (!transform)
+        return;
+    transform->Reset();
+    go->AppendComponentEntry(*transform);
+    transform->SetHideFlags(go->GetHideFlags());
+    queue.Add(*transform);
+}
+
 void GameObject::CleanupClass()
 {
+    SetLoadedObjectRepair(nullptr);
     GameObjectList** lists[] = {&g_ActiveLists.tagged, &g_ActiveLists.untagged};
     for (GameObjectList** slot : lists)
     {
@@ -176,18 +217,8 @@ Component* GameObject::ResolveStreamedComponent(size_t index) const
     // component, and its loading may add entries to this list (moving it):
     // the entry is looked up again afterwards.
     Component* component = m_Component[index].component.Get();
-    const ComponentPair& pair = m_Component[index];
-    if (component && component->GetClassID() != pair.classID)
-    {
-        char buffer[512];
-        std::snprintf(buffer, sizeof(buffer),
-                      "Component %d of game object '%s' is stored as class %d (%s) but is a %s (%d). Repairing the "
-                      "entry!",
-                      int(index), m_Name.c_str(), int(pair.classID), ClassIDToName(pair.classID).c_str(),
-                      component->GetClassName(), component->GetClassID());
-        LogObjectError(buffer, 0, GetInstanceID());
-        const_cast<ComponentPair&>(pair).classID = component->GetClassID();
-    }
+    if (component)
+        RepairEntryClass(index, *component);
     // A component read with no game object of its own would stay at this
     // address after it is destroyed (destroying it removes it only from the
     // game object it names): it is taken as this one's, as the consistency
@@ -200,6 +231,21 @@ Component* GameObject::ResolveStreamedComponent(size_t index) const
         component->SetGameObjectInternal(const_cast<GameObject*>(this));
     }
     return component;
+}
+
+void GameObject::RepairEntryClass(size_t index, Component& component) const
+{
+    const ComponentPair& pair = m_Component[index];
+    if (component.GetClassID() == pair.classID)
+        return;
+    char buffer[512];
+    std::snprintf(buffer, sizeof(buffer),
+                  "Component %d of game object '%s' is stored as class %d (%s) but is a %s (%d). Repairing the "
+                  "entry!",
+                  int(index), m_Name.c_str(), int(pair.classID), ClassIDToName(pair.classID).c_str(),
+                  component.GetClassName(), component.GetClassID());
+    LogObjectError(buffer, 0, GetInstanceID());
+    const_cast<ComponentPair&>(pair).classID = component.GetClassID();
 }
 
 int GameObject::GetComponentClassIDAtIndex(int index) const

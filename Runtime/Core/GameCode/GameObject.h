@@ -70,6 +70,11 @@ public:
     ~GameObject() override;
 
     static void InitializeClass();
+    // A game object read from a file, before any object loaded with it is
+    // post-loaded: its entries are resolved (which repairs an entry stored
+    // under another class than its component's) and one without a
+    // transform gets one, post-loaded with the others through the queue.
+    static void RepairLoaded(Object& object, PostLoadQueue& queue);
     static void CleanupClass();
 
     void PostLoad(int mode) override;
@@ -145,6 +150,9 @@ private:
         return pair.component.IsResolved() ? pair.component.Get() : ResolveStreamedComponent(index);
     }
     Component* ResolveStreamedComponent(size_t index) const;
+    // An entry stored under another class than its component's takes the
+    // component's class (the transform is found by its entry's class).
+    void RepairEntryClass(size_t index, Component& component) const;
     // Drops entry index when its component names another game object (that
     // one destroys it); true when it did.
     bool ReleaseIfOwnedElsewhere(size_t index, Component& component);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <uuid/uuid.h>
 
-void GenerateGUID(KorvaGUID& out)
+void GenerateUuid(KorvaGUID& out)
 {
     uuid_t uuid;
     uuid_generate(uuid);
@@ -11,7 +11,7 @@ void GenerateGUID(KorvaGUID& out)
     std::memcpy(out.data, uuid, sizeof(out.data));
 }
 
-EngineString GUIDToString(const KorvaGUID& guid)
+EngineString UuidToHexString(const KorvaGUID& guid)
 {
     static const char kHexDigits[] = "0123456789abcdef";
     EngineString result(32, '\0');

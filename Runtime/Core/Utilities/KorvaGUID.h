@@ -18,8 +18,8 @@ struct KorvaGUID
 };
 
 // Fills the GUID with a new random platform UUID.
-void GenerateGUID(KorvaGUID& out);
+void GenerateUuid(KorvaGUID& out);
 
 // 32 lower-case hex digits: for each word in order, eight digits from its
 // least significant nibble to its most significant. Names cache entries.
-EngineString GUIDToString(const KorvaGUID& guid);
+EngineString UuidToHexString(const KorvaGUID& guid);

@@ -112,8 +112,8 @@ std::string NewTempFolder()
     for (int attempt = 0; attempt < 16; ++attempt)
     {
         KorvaGUID guid;
-        GenerateGUID(guid);
-        std::string folder = JoinPath(temp, GUIDToString(guid).c_str());
+        GenerateUuid(guid);
+        std::string folder = JoinPath(temp, UuidToHexString(guid).c_str());
         if (!IsDirectory(folder) && mkdir(folder.c_str(), 0755) == 0)
             return folder;
     }

@@ -193,15 +193,14 @@ namespace AssemblyCSharp.Tests
         }
 
         [Test]
-        public void TheAmountStepsByAThousandWithinTheLimit()
+        public void TheAmountStepsByAThousandWithNoCap()
         {
-            Assert.AreEqual(1000, GroupSums.PlusStep("", 5000));
-            Assert.AreEqual(1000, GroupSums.PlusStep(null, 5000));
-            Assert.AreEqual(2000, GroupSums.PlusStep("1000", 5000));
-            Assert.AreEqual(5000, GroupSums.PlusStep("4500", 5000), "a step past the limit stops at it");
-            Assert.AreEqual(5000, GroupSums.PlusStep("5000", 5000));
-            Assert.AreEqual(1000, GroupSums.PlusStep("-20", 5000), "no amount starts again");
-            Assert.AreEqual(2147483647, GroupSums.PlusStep("2147483000", 0), "without a limit the step cannot wrap");
+            Assert.AreEqual(1000, GroupSums.PlusStep(""));
+            Assert.AreEqual(1000, GroupSums.PlusStep(null));
+            Assert.AreEqual(2000, GroupSums.PlusStep("1000"));
+            Assert.AreEqual(6000, GroupSums.PlusStep("5000"), "a step past the limit is taken; submit refuses it");
+            Assert.AreEqual(1000, GroupSums.PlusStep("-20"), "no amount starts again");
+            Assert.AreEqual(2147483647, GroupSums.PlusStep("2147483000"), "the step cannot wrap");
         }
 
         [Test]

@@ -857,14 +857,54 @@ public class BattleProbe : MonoBehaviour
         return battle.GetComponent<FightController>();
     }
 
+    // The units suite's steps in order: each logs its name first, so a check
+    // that fails, or a wait that never ends, is placed by the last step line.
+    KeyValuePair<string, Func<IEnumerator>>[] UnitSteps()
+    {
+        return new[] {
+            new KeyValuePair<string, Func<IEnumerator>>("set-up", UnitSetUpStep),
+            new KeyValuePair<string, Func<IEnumerator>>("shake", UnitShakeStep),
+            new KeyValuePair<string, Func<IEnumerator>>("bar", UnitBarStep),
+            new KeyValuePair<string, Func<IEnumerator>>("targets", UnitTargetsStep),
+            new KeyValuePair<string, Func<IEnumerator>>("dropped battle", UnitDroppedBattleStep),
+            new KeyValuePair<string, Func<IEnumerator>>("bad answers", UnitBadAnswersStep),
+            new KeyValuePair<string, Func<IEnumerator>>("card model", UnitCardModelStep),
+            new KeyValuePair<string, Func<IEnumerator>>("play view", UnitPlayViewStep),
+            new KeyValuePair<string, Func<IEnumerator>>("gear icon", UnitGearIconStep),
+            new KeyValuePair<string, Func<IEnumerator>>("pause lock", UnitPauseLockStep),
+            new KeyValuePair<string, Func<IEnumerator>>("step player", UnitStepPlayerStep),
+            new KeyValuePair<string, Func<IEnumerator>>("result codes", UnitResultCodesStep),
+            new KeyValuePair<string, Func<IEnumerator>>("ranking list", UnitRankingListStep),
+            new KeyValuePair<string, Func<IEnumerator>>("record rows", UnitRecordRowsStep),
+            new KeyValuePair<string, Func<IEnumerator>>("event ranking", UnitEventRankingStep),
+            new KeyValuePair<string, Func<IEnumerator>>("timed challenge", UnitTimedChallengeStep),
+            new KeyValuePair<string, Func<IEnumerator>>("event battle", UnitEventBattleStep)
+        };
+    }
+
+    // The kit battle the targets, pause-lock and result-code steps share.
+    GameObject battleObject;
+
     IEnumerator Units()
+    {
+        foreach (KeyValuePair<string, Func<IEnumerator>> step in UnitSteps())
+        {
+            Log("step " + step.Key);
+            yield return StartCoroutine(step.Value());
+        }
+        Log("done");
+        Application.Quit();
+    }
+
+    IEnumerator UnitSetUpStep()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 1200));
         FillTables();
         SetPlayer(0);
+    }
 
-        FightStepPlayer player = null;
-
+    IEnumerator UnitShakeStep()
+    {
         // The shake of the kit's hit effect: 50 to 59 diagonal steps of its
         // flash, at most one a frame, then rest. The hit's own effect is
         // switched off: its sparks end it within a tenth of a second, before
@@ -891,7 +931,10 @@ public class BattleProbe : MonoBehaviour
         Log("shake steps " + (steps >= 50 && steps <= 59) + " diagonal " + diagonal + " same frame step " + sameFrameStep + " rest " +
             (shaken.position == shake.basePosition) + " remaining " + shake.remaining);
         Destroy(hit);
+    }
 
+    IEnumerator UnitBarStep()
+    {
         // The bar: every AnimateTo reports once, also an unchanged or a
         // concealed one.
         // The bars are the kit battle screen's two health bars.
@@ -910,9 +953,12 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Frames(3));
         Log("bar unchanged " + unchanged + " (in the call " + atOnce + ") changed " + changed + " value " + bar.GetValue() + " concealed " + concealed);
         Destroy(bars.gameObject);
+    }
 
+    IEnumerator UnitTargetsStep()
+    {
         // Targets: a text, nested arrays of texts; numbers are ignored.
-        GameObject battleObject = KitBattle("Battle Units").gameObject;
+        battleObject = KitBattle("Battle Units").gameObject;
         FightEventExecutor executor = battleObject.GetComponent<FightEventExecutor>();
         executor.targets = null;
         executor.eventData = JsonText.Parse("{\"type\": \"1030\", \"targets\": [\"a_x\", [\"a_y\", [\"a_z\"]], 5]}");
@@ -933,7 +979,11 @@ public class BattleProbe : MonoBehaviour
             escaped = x.GetType().Name;
         }
         Log("overflow completed " + (executor.completedEvents - completedBefore) + " escaped " + escaped + " pending " + executor.pending);
+        yield break;
+    }
 
+    IEnumerator UnitDroppedBattleStep()
+    {
         // A battle screen that goes away without leaving (a scene change)
         // still puts the time scale back to 1 and clears the in-battle flag.
         GameObject droppedBattle = KitBattle("Dropped Battle").gameObject;
@@ -942,7 +992,10 @@ public class BattleProbe : MonoBehaviour
         Destroy(droppedBattle);
         yield return StartCoroutine(Frames(2));
         Log("dropped battle timeScale " + F(Time.timeScale) + " in battle " + BattleSession.inBattle);
+    }
 
+    IEnumerator UnitBadAnswersStep()
+    {
         // Answers a battle cannot play: a first answer whose card entry has
         // no level, or a number that does not read, leaves the battle; a
         // move answer without data lets the player send the move again.
@@ -992,7 +1045,10 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => bad.stepPlayer.finished && bad.finishedLogs > badLogs, 300));
         Log("bad log finished " + bad.stepPlayer.finished + " events " + (badExecutor.completedEvents - badBefore) + " pending " + badExecutor.pending);
         Destroy(badBattle);
+    }
 
+    IEnumerator UnitCardModelStep()
+    {
         // The card model.
         Fighter.Card card = new Fighter.Card(JsonText.Parse("{\"key\": \"a_k1\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\", \"lv\": \"2\", \"wait\": \"3\"}"));
         card.AddWait(-5);
@@ -1011,7 +1067,11 @@ public class BattleProbe : MonoBehaviour
         bool ownB = noWait.IsOwnSide();
         Log("card wait after -5 " + afterAdd + " ready at -1 " + readyAtMinus + " in hand " + readyInHand + " in play " + readyInPlay + " no member " +
             noWait.waitCount + " extra " + noWait.GetExtraCount() + " own a_ at 1 " + ownA + " other b_ at 1 " + otherB + " own b_ at 0 " + ownB);
+        yield break;
+    }
 
+    IEnumerator UnitPlayViewStep()
+    {
         // A play view from the kit's prefab: selection moves it once, a
         // second number effect of one value replaces the first.
         FightCard view = null;
@@ -1037,7 +1097,10 @@ public class BattleProbe : MonoBehaviour
         view.SetDestroyOnArrive(true);
         view.OnClick();
         Log("flying copy tap ignored " + (view != null));
+    }
 
+    IEnumerator UnitGearIconStep()
+    {
         // A gear icon: two activations play once and both report; a reset
         // shows the acted picture; a tap on an unbound slot does nothing.
         // The icon is the kit battle screen's first gear icon of the player.
@@ -1057,9 +1120,12 @@ public class BattleProbe : MonoBehaviour
         Log("gear bound " + bound + " activations " + activations + " reset " + icon.iconImage.GetImageName() + " active " + icon.activated +
             " unbound tap paused " + unboundPaused + " item " + (gear.icon == icon));
         Destroy(gearBattle.gameObject);
+    }
 
+    IEnumerator UnitPauseLockStep()
+    {
         // The pause lock and the speeds.
-        player = battleObject.GetComponent<FightStepPlayer>();
+        FightStepPlayer player = battleObject.GetComponent<FightStepPlayer>();
         FightPauseLock pauseLock = player.GetPauseLock();
         pauseLock.Lock();
         pauseLock.Lock();
@@ -1083,7 +1149,11 @@ public class BattleProbe : MonoBehaviour
             speeds.Add("toggle " + player.speed + ":" + F(Time.timeScale));
         }
         Log("speeds " + string.Join(" ", speeds.ToArray()) + " saved " + PlayerPrefsFlag.GetBattleSpeed());
+        yield break;
+    }
 
+    IEnumerator UnitStepPlayerStep()
+    {
         // The step player: a list added while one plays extends it; an
         // empty step moves on.
         GameObject replayObject = KitBattle("Replay Units").gameObject;
@@ -1095,12 +1165,19 @@ public class BattleProbe : MonoBehaviour
         replay.AddSteps(JsonText.Parse("[{\"turn\": 3, \"side\": 1, \"events\": [{\"type\": \"y\"}, {\"type\": \"z\"}]}]"));
         yield return StartCoroutine(Until(() => replay.finished, 300));
         Log("replay finished " + replay.finished + " events " + replayExecutor.completedEvents + " steps " + replay.stepIndex);
+    }
 
+    IEnumerator UnitResultCodesStep()
+    {
         // The controller's result codes: 2 does not leave.
         FightController controller = battleObject.GetComponent<FightController>();
         controller.OnResultClosed(2);
         Log("result closed 2 left " + controller.left);
+        yield break;
+    }
 
+    IEnumerator UnitRankingListStep()
+    {
         // The ranking list, the kit's: 50 entries in ten rows; a drag of 12
         // row pitches recycles rows to the end; the selection follows the id.
         // Its scroll area and panel are taken as its opening takes them (the
@@ -1133,7 +1210,11 @@ public class BattleProbe : MonoBehaviour
         Log("ranking back first " + ranking.rows[0].index + " hidden below zero " + hiddenNegative + " p1 selected " +
             (back.background == null ? "no image" : back.background.GetImageName()));
         Destroy(ranking.gameObject);
+        yield break;
+    }
 
+    IEnumerator UnitRecordRowsStep()
+    {
         // Record rows, the kit's record screen's: the number's sign picks the
         // image and the prefix.
         GameObject recordScreen = KitScreen(B.RecordScreen);
@@ -1148,7 +1229,11 @@ public class BattleProbe : MonoBehaviour
         }
         Destroy(recordScreen);
         Log("record trends " + string.Join(" ", trends.ToArray()));
+        yield break;
+    }
 
+    IEnumerator UnitEventRankingStep()
+    {
         // The event ranking, the kit's: pages of rows from the top, then from
         // the player's own rank; a failed page keeps the rows and the rank.
         RankingScreen rankScreen = KitScreen(B.RankingScreenPath).GetComponent<RankingScreen>();
@@ -1165,7 +1250,10 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Frames(60));
         Log("ranking failed page rows " + rowsObject.childCount + " of " + pagesBefore + " own " + rankScreen.storedStart);
         Destroy(rankScreen.gameObject);
+    }
 
+    IEnumerator UnitTimedChallengeStep()
+    {
         // The timed challenge, the kit's: the cooldown, the count and the
         // speed-up price.
         TimedChallengeScreen challenge = KitScreen(B.ChallengeScreenPath).GetComponent<TimedChallengeScreen>();
@@ -1183,7 +1271,10 @@ public class BattleProbe : MonoBehaviour
         Log("challenge at zero cooldown " + challenge.CooldownLeft() + " count " + BattleSession.Get(B.ChallengeCount));
         yield return StartCoroutine(Frames(30));
         Destroy(challenge.gameObject);
+    }
 
+    IEnumerator UnitEventBattleStep()
+    {
         // The event battle, the kit's: a join whose queue stays at "waiting" polls six
         // times a poll delay apart (ten seconds unless set), then gives up
         // and leaves the screen usable. The run sets a two-second delay, so
@@ -1223,7 +1314,5 @@ public class BattleProbe : MonoBehaviour
         eventScreen.ShowProgress(0, 100);
         Log("event bar capped " + I(capped) + " of " + I(eventScreen.barWidth) + " at zero shown " + barHolder.activeSelf + " event flag " +
             BattleSession.Get(B.EventActiveMember));
-        Log("done");
-        Application.Quit();
     }
 }

@@ -465,10 +465,20 @@ public class GroupsProbe : MonoBehaviour
             steps += GroupScreens.TextOf(amount.amountField) + " ";
         }
         int coins = PlayerSession.Profile.GetCoins();
+        // Four steps pass the limit (3000): the submit is refused with the
+        // over-limit notice and sends nothing; the limit button's amount goes.
+        int requests = HttpRequester.Instance().requestCounter;
+        amount.OnSubmitClick();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        string overLimit = TakeOverlay() + " requests " + (HttpRequester.Instance().requestCounter - requests);
+        yield return StartCoroutine(CloseOverlays());
+        amount.OnMaxClick();
+        string max = GroupScreens.TextOf(amount.amountField);
         amount.OnSubmitClick();
         amount.OnSubmitClick();
         yield return StartCoroutine(Until(() => PlayerSession.Profile.GetCoins() != coins));
-        Log("amount steps " + steps.Trim() + " coins " + coins + " -> " + PlayerSession.Profile.GetCoins());
+        Log("amount steps " + steps.Trim() + " over the limit " + overLimit + " max " + max + " coins " + coins + " -> " +
+            PlayerSession.Profile.GetCoins());
         Log("amount waiting overlay " + stack.IsTransitionRunning());
         yield return StartCoroutine(CloseOverlays());
         Destroy(amount.gameObject);

@@ -109,7 +109,7 @@ public class StrengthenProbe : MonoBehaviour
     static void FillSession()
     {
         PlayerSession session = PlayerSession.Instance();
-        session.player = new PlayerData(JsonText.Parse(J("{'id': '1001', 'name': 'Ann', 'level': 44, 'gold': 1000}")));
+        session.player = new PlayerData(JsonText.Parse(J("{'id': '1001', 'name': 'Ann', 'level': 44, 'gold': 1000, 'coins': 1000}")));
         string[] cards = {
             Card("a1", "1", 3, 70, 0), Card("a2", "2", 9, 0, 0), Card("a3", "2", 10, 0, 0), Card("a4", "2", 10, 570, 2),
             Card("a5", "1", 10, 560, 0), Card("a6", "2", 15, 1200, 5), Card("m1", "1", 1, 0, 0), Card("m2", "1", 2, 5, 0),
@@ -507,11 +507,11 @@ public class StrengthenProbe : MonoBehaviour
 
         // Answers: a good one, a gone card, a level past the cap, a negative fee.
         foreach (string[] c in new string[][] {
-                     new string[] { "a1", "{'exp': '300', 'new_level': '6', 'gold': '990'}" },
-                     new string[] { "zz", "{'exp': '300', 'new_level': '6', 'gold': '990'}" },
-                     new string[] { "a1", "{'exp': '300', 'new_level': '11', 'gold': '990'}" },
-                     new string[] { "a1", "{'exp': '300', 'new_level': '2', 'gold': '990'}" },
-                     new string[] { "a1", "{'exp': '300', 'new_level': '6', 'gold': '-5'}" } })
+                     new string[] { "a1", "{'exp': '300', 'new_level': '6', 'coins': '990'}" },
+                     new string[] { "zz", "{'exp': '300', 'new_level': '6', 'coins': '990'}" },
+                     new string[] { "a1", "{'exp': '300', 'new_level': '11', 'coins': '990'}" },
+                     new string[] { "a1", "{'exp': '300', 'new_level': '2', 'coins': '990'}" },
+                     new string[] { "a1", "{'exp': '300', 'new_level': '6', 'coins': '-5'}" } })
         {
             Response answer = new Response();
             answer.SetRoot(JsonText.Parse(J("{'code': 1, 'data': " + c[1] + "}")));
@@ -695,16 +695,16 @@ public class StrengthenProbe : MonoBehaviour
         s.op.mainCardId = "a1";
         s.op.materialCardIds.Add("f1");
         s.reportByMessage = 1;
-        PlayerData player = PlayerSession.Instance().GetPlayer();
-        int coins = player.GetCurrency();
+        PlayerProfile player = PlayerSession.Profile;
+        int coins = player.GetCoins();
         Response overdrawn = new Response();
-        overdrawn.SetRoot(JsonText.Parse(J("{'code': 1, 'data': {'exp': '120', 'new_level': '4', 'gold': '" + (coins + 10) + "'}}")));
+        overdrawn.SetRoot(JsonText.Parse(J("{'code': 1, 'data': {'exp': '120', 'new_level': '4', 'coins': '" + (coins + 10) + "'}}")));
         s.OnCardStrengthened(overdrawn);
         CardData before = CardPiece.FindOwned("a1");
-        Log("result fee above the balance: coins kept " + (player.GetCurrency() == coins) + " Lv " + before.GetLevel() + " exp " +
+        Log("result fee above the balance: coins kept " + (player.GetCoins() == coins) + " Lv " + before.GetLevel() + " exp " +
             OwnedItems.GetExp(before) + " materials " + s.op.materialCardIds.Count + " report " + s.reportByMessage);
         Response answer = new Response();
-        answer.SetRoot(JsonText.Parse(J("{'code': 1, 'data': {'exp': '120', 'new_level': '4', 'gold': '0'}}")));
+        answer.SetRoot(JsonText.Parse(J("{'code': 1, 'data': {'exp': '120', 'new_level': '4', 'coins': '0'}}")));
         s.OnCardStrengthened(answer);
         CardData a1 = CardPiece.FindOwned("a1");
         Log("result by message: " + ResultText(open) + " | report " + s.reportByMessage + " stored Lv " + a1.GetLevel() + " exp " +
@@ -1344,7 +1344,7 @@ public class StrengthenProbe : MonoBehaviour
         LineupStore.current = null;
         PlatformResult login = null;
         yield return StartCoroutine(LogInTestAccount(r => login = r));
-        session.player = new PlayerData(JsonText.Parse(J("{'id': '1001', 'name': 'Ann', 'level': 44, 'gold': 1000}")));
+        session.player = new PlayerData(JsonText.Parse(J("{'id': '1001', 'name': 'Ann', 'level': 44, 'gold': 1000, 'coins': 1000}")));
         Log("logged in " + (login != null));
 
         // Whatever popup the title left open is dismissed, as a player would.
@@ -1438,7 +1438,8 @@ public class StrengthenProbe : MonoBehaviour
         Log("result " + result.gainLabel.Text + " | " + result.oldLevelLabel.Text + " -> " + result.newLevelLabel.Text + " | skill '" +
             result.skillLabel.Text + "' | " + result.experienceLabel.Text + " fill " + F(result.experienceBar.GetFillRatio()));
         CardData t1 = session.cards.GetCard("t1");
-        Log("session t1 level " + t1.GetLevel() + " exp " + OwnedItems.GetExp(t1) + " gold " + session.GetPlayer().GetCurrency() + " materials left " +
+        Log("session t1 level " + t1.GetLevel() + " exp " + OwnedItems.GetExp(t1) + " coins " + PlayerSession.Profile.GetCoins() + " gold " +
+            session.GetPlayer().GetCurrency() + " materials left " +
             screen.op.materialCardIds.Count);
         CardView copy = result.itemParent.GetComponentInChildren<CardView>();
         Log("result copy " + result.itemParent.childCount + " " + (copy != null ? copy.gameObject.name + " of " + copy.cardId : "none"));

@@ -129,7 +129,59 @@ public class TerritoryProbe : MonoBehaviour
         return option + " " + (c != null && c.enabled) + " " + image.GetImageName();
     }
 
+    // The walk's steps in order: each logs its name first, so a check that
+    // fails, or a wait that never ends, is placed by the last step line.
+    KeyValuePair<string, Func<IEnumerator>>[] Steps()
+    {
+        return new[] {
+            new KeyValuePair<string, Func<IEnumerator>>("log in", LogInStep),
+            new KeyValuePair<string, Func<IEnumerator>>("map", MapStep),
+            new KeyValuePair<string, Func<IEnumerator>>("plot tap", PlotTapStep),
+            new KeyValuePair<string, Func<IEnumerator>>("refused fight", RefusedFightStep),
+            new KeyValuePair<string, Func<IEnumerator>>("map fight", MapFightStep),
+            new KeyValuePair<string, Func<IEnumerator>>("action panels", ActionPanelsStep),
+            new KeyValuePair<string, Func<IEnumerator>>("finish now", FinishNowStep),
+            new KeyValuePair<string, Func<IEnumerator>>("plot choice", PlotChoiceStep),
+            new KeyValuePair<string, Func<IEnumerator>>("offer", OfferStep),
+            new KeyValuePair<string, Func<IEnumerator>>("amount picker", AmountPickerStep),
+            new KeyValuePair<string, Func<IEnumerator>>("side board", SideBoardStep),
+            new KeyValuePair<string, Func<IEnumerator>>("regions", RegionsStep),
+            new KeyValuePair<string, Func<IEnumerator>>("refused leave", RefusedLeaveStep)
+        };
+    }
+
+    bool stopped;
+
+    // What the steps hand on to the later ones.
+    ScreenStack stack;
+    TerritoryMapScreen map;
+    TerritoryPlot plot7;
+    TerritoryPlot plot20;
+    TimedCardOfferScreen offer;
+    SideBoardScreen board;
+
+    // A step that cannot go on ends the walk with its line.
+    void Stop(string line)
+    {
+        Log(line);
+        stopped = true;
+        Application.Quit();
+    }
+
     IEnumerator Run()
+    {
+        foreach (KeyValuePair<string, Func<IEnumerator>> step in Steps())
+        {
+            Log("step " + step.Key);
+            yield return StartCoroutine(step.Value());
+            if (stopped)
+                yield break;
+        }
+        Log("done");
+        Application.Quit();
+    }
+
+    IEnumerator LogInStep()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 1200));
         DataTable.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"1\"}]"));
@@ -148,7 +200,7 @@ public class TerritoryProbe : MonoBehaviour
         yield return StartCoroutine(UntilAnswered(() => chat.loggedIn));
         Log("chat logged in " + chat.loggedIn);
         // The refused game log-in's error dialog is dismissed, as a player would.
-        ScreenStack stack = ScreenStack.Instance();
+        stack = ScreenStack.Instance();
         for (int dismissed = 0; stack.popupQueue.Count > 0 && dismissed < 10; ++dismissed)
         {
             GameObject front = stack.popupQueue.Peek();
@@ -159,15 +211,17 @@ public class TerritoryProbe : MonoBehaviour
                 stack.ClosePopup(front);
             yield return null;
         }
+    }
 
+    IEnumerator MapStep()
+    {
         ScreenStack.Instance().Open(T.MapScreenPath);
-        TerritoryMapScreen map = null;
+        map = null;
         yield return StartCoroutine(UntilAnswered(() => (map = FindObjectOfType(typeof(TerritoryMapScreen)) as TerritoryMapScreen) != null &&
                                                         !map.firstRefresh && Picture(map, 7) != "none"));
         if (map == null || map.firstRefresh)
         {
-            Log("no map");
-            Application.Quit();
+            Stop("no map");
             yield break;
         }
         yield return StartCoroutine(UntilAnswered(() => Plot(map, 7).neighbourEffect != null));
@@ -190,14 +244,17 @@ public class TerritoryProbe : MonoBehaviour
         Log("countdown shown " + map.secondsLeft + " answered " + RecordStore.Instance().GetTerritory().countdownSeconds);
         Log("channel " + map.channelPanel.label.GetTextKey() + " side " + map.channelPanel.sideText + " shown " +
             map.channelPanel.label.gameObject.activeInHierarchy);
-        TerritoryPlot plot7 = Plot(map, 7);
-        TerritoryPlot plot20 = Plot(map, 20);
+        plot7 = Plot(map, 7);
+        plot20 = Plot(map, 20);
         LogRect("p7", plot7.transform, 90, 90);
         LogRect("p20", plot20.transform, 90, 90);
         Application.CaptureScreenshot("map.png");
         Log("map up before the tap " + (pressFrame == 0) + " at frame " + Time.frameCount);
         yield return StartCoroutine(Frames(3));
+    }
 
+    IEnumerator PlotTapStep()
+    {
         // The scripted tap on plot 7 (the input's wait holds it until the
         // line above): an unowned plot next to the player's side opens the
         // neutral popup with the four sides' stock.
@@ -224,7 +281,10 @@ public class TerritoryProbe : MonoBehaviour
                                                   flash.transform.localScale.z : "none"));
         Destroy(flash);
         yield return StartCoroutine(Until(() => plot7.popup == null, 600));
+    }
 
+    IEnumerator RefusedFightStep()
+    {
         // Mode 1 (set here without starting its cycle) opens no further fight.
         map.mode = 1;
 
@@ -260,7 +320,10 @@ public class TerritoryProbe : MonoBehaviour
                 panel.OnConfirm();
             yield return StartCoroutine(Frames(3));
         }
+    }
 
+    IEnumerator MapFightStep()
+    {
         // The map fight: the battle screen over the map; its start pushes
         // three lines, its win takes plot 7.
         // The fight's moves play in the game clock's seconds: each frame
@@ -295,7 +358,10 @@ public class TerritoryProbe : MonoBehaviour
         Log("effects after p7 border " + (plot7.neighbourEffect != null) + " p8 border " + (Plot(map, 8).neighbourEffect != null));
         Application.CaptureScreenshot("after.png");
         yield return StartCoroutine(Frames(3));
+    }
 
+    IEnumerator ActionPanelsStep()
+    {
         // The action panels' gates at the balance 290: panel 1's option A
         // opens (above 150), panel 3's A stays shut (not above 300) while its
         // B opens (above 160); panel 1's option (action 2, 60 from the
@@ -309,7 +375,10 @@ public class TerritoryProbe : MonoBehaviour
         yield return StartCoroutine(UntilAnswered(() => map.counters[2] > 100));
         Log("bought balance " + map.balanceLabel.Text + " currency " + PlayerSession.Instance().GetPlayer().GetCurrency() + " counter " +
             (map.counters[2] > 170) + " panels " + map.actionPanels[2].activeSelf);
+    }
 
+    IEnumerator FinishNowStep()
+    {
         // Finish-now: the dialog's price, then the balance only from the
         // server's answer.
         int before = map.secondsLeft;
@@ -325,7 +394,10 @@ public class TerritoryProbe : MonoBehaviour
         yield return StartCoroutine(Frames(90));
         Log("finished balance " + map.balanceLabel.Text + " currency " + PlayerSession.Instance().GetPlayer().GetCurrency() + " running " +
             map.runningPanel.activeSelf + " extra " + map.extraSlots.gameObject.activeSelf);
+    }
 
+    IEnumerator PlotChoiceStep()
+    {
         // With no countdown running a plot's choice is sent: a double tap on
         // the side popup of plot 8 sends one choice.
         {
@@ -342,18 +414,20 @@ public class TerritoryProbe : MonoBehaviour
             yield return StartCoroutine(Frames(30));
             Log("plot choice popup " + found + " gone " + (plot8.popup == null));
         }
+    }
 
+    IEnumerator OfferStep()
+    {
         // The offer polls every 5 s of the virtual clock and counts down
         // between them.
         // The kit's offer screen, opened by its path, starts its polls as
         // it opens.
         ScreenStack.Instance().Open(ProtocolNames.Territory.OfferScreenPath);
-        TimedCardOfferScreen offer = null;
+        offer = null;
         yield return StartCoroutine(Until(() => (offer = FindObjectOfType(typeof(TimedCardOfferScreen)) as TimedCardOfferScreen) != null, 600));
         if (offer == null)
         {
-            Log("offer none");
-            Application.Quit();
+            Stop("offer none");
             yield break;
         }
         // The polls' seconds are the game clock's: each frame steps it a
@@ -378,7 +452,10 @@ public class TerritoryProbe : MonoBehaviour
         LogRect("offercard", offer.cardPicture.transform, 1f, 1f);
         Application.CaptureScreenshot("offer.png");
         yield return StartCoroutine(Frames(3));
+    }
 
+    IEnumerator AmountPickerStep()
+    {
         // The amount picker from the offer: its range is the offer's minimum
         // to the balance; confirmed at the peer it closes and the offer
         // polls again (the peer's minimum is now one above the amount). An
@@ -392,8 +469,7 @@ public class TerritoryProbe : MonoBehaviour
                 picker = a;
         if (picker == null)
         {
-            Log("picker none balance " + offer.balanceLabel.Text + " minimum " + offer.minimumLabel.Text);
-            Application.Quit();
+            Stop("picker none balance " + offer.balanceLabel.Text + " minimum " + offer.minimumLabel.Text);
             yield break;
         }
         Log("picker range " + picker.minimum + " " + picker.maximum + " amount " + picker.arguments[0]);
@@ -430,7 +506,10 @@ public class TerritoryProbe : MonoBehaviour
         offer.OnBack();
         yield return StartCoroutine(Until(() => FindObjectOfType(typeof(TimedCardOfferScreen)) == null, 600));
         Log("offer closed " + (FindObjectOfType(typeof(TimedCardOfferScreen)) == null));
+    }
 
+    IEnumerator SideBoardStep()
+    {
         // The refusal's message popup is answered first: it draws in front
         // of the screens opened after it.
         foreach (TwoLabelPanel refusal in FindObjectsOfType(typeof(TwoLabelPanel)))
@@ -442,12 +521,11 @@ public class TerritoryProbe : MonoBehaviour
         // The kit's board screen, opened by its path: it asks the peer when
         // it opens.
         ScreenStack.Instance().Open(ProtocolNames.Territory.BoardScreenPath);
-        SideBoardScreen board = null;
+        board = null;
         yield return StartCoroutine(UntilAnswered(() => (board = FindObjectOfType(typeof(SideBoardScreen)) as SideBoardScreen) != null));
         if (board == null)
         {
-            Log("side board none");
-            Application.Quit();
+            Stop("side board none");
             yield break;
         }
         yield return StartCoroutine(UntilAnswered(() => board.codes != null && board.codes[3] != null));
@@ -467,8 +545,7 @@ public class TerritoryProbe : MonoBehaviour
         yield return StartCoroutine(UntilAnswered(() => (overview = FindObjectOfType(typeof(SideOverviewScreen)) as SideOverviewScreen) != null));
         if (overview == null)
         {
-            Log("side overview none");
-            Application.Quit();
+            Stop("side overview none");
             yield break;
         }
         yield return StartCoroutine(UntilAnswered(() => overview.codes != null && overview.codes[3] != null));
@@ -495,8 +572,7 @@ public class TerritoryProbe : MonoBehaviour
                                                         members.rowLayout.GetComponentsInChildren<SideMemberRow>().Length > 0));
         if (members == null)
         {
-            Log("side members none");
-            Application.Quit();
+            Stop("side members none");
             yield break;
         }
         SideMemberRow[] rows = members.rowLayout.GetComponentsInChildren<SideMemberRow>();
@@ -509,7 +585,10 @@ public class TerritoryProbe : MonoBehaviour
         board.OnBack();
         yield return StartCoroutine(Until(() => FindObjectOfType(typeof(SideBoardScreen)) == null, 600));
         Log("side board closed " + (FindObjectOfType(typeof(SideBoardScreen)) == null));
+    }
 
+    IEnumerator RegionsStep()
+    {
         // The same session goes on to the region map over the territory map:
         // the peer's status (region 2 current at level 15, three attempts
         // used: two pips), the current node entered, its first site
@@ -519,8 +598,7 @@ public class TerritoryProbe : MonoBehaviour
         yield return StartCoroutine(UntilAnswered(() => (regionMap = FindObjectOfType(typeof(RegionMap)) as RegionMap) != null && regionMap.Pips() != null));
         if (regionMap == null || regionMap.Pips() == null)
         {
-            Log("region map none");
-            Application.Quit();
+            Stop("region map none");
             yield break;
         }
         yield return StartCoroutine(Frames(5));
@@ -543,8 +621,7 @@ public class TerritoryProbe : MonoBehaviour
                                                         regionDetail.siteNameLabels[0].Text.Length > 0));
         if (regionDetail == null)
         {
-            Log("region detail none");
-            Application.Quit();
+            Stop("region detail none");
             yield break;
         }
         yield return StartCoroutine(Frames(3));
@@ -553,7 +630,10 @@ public class TerritoryProbe : MonoBehaviour
         yield return StartCoroutine(UntilAnswered(() => (opponent = FindObjectOfType(typeof(OpponentInfo)) as OpponentInfo) != null && opponent.data != null));
         Log("region challenge site [" + regionDetail.siteNameLabels[0].Text + "] opponent " + (opponent != null) +
             (opponent != null ? " [" + opponent.opponentNameLabel.Text + "]" : ""));
+    }
 
+    IEnumerator RefusedLeaveStep()
+    {
         // A leave the peer refuses (for a plot that is not the player's):
         // the map stays, and the only message is the error dialog with the
         // server's refusal.
@@ -573,7 +653,5 @@ public class TerritoryProbe : MonoBehaviour
             }
             Log("leave refused map open " + (map != null) + " messages " + keys.Count + " [" + string.Join(",", keys.ToArray()) + "]");
         }
-        Log("done");
-        Application.Quit();
     }
 }

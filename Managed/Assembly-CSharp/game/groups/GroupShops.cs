@@ -20,17 +20,16 @@ public static class GroupSums
 
     public static int FillerCount(int cards) { return cards % 4 == 0 ? 0 : 4 - cards % 4; }
 
-    // The amount after one plus step: 1000 more, kept within the limit (a
-    // step past the limit stops at it) and refusing a text that is no
-    // amount (it starts again from the first step).
-    public static int PlusStep(string text, int limit)
+    // The amount after one plus step: 1000 more, with no cap (an amount
+    // over the limit is refused at submit, with its notice); a text that is
+    // no amount starts again from the first step, and the sum stops at the
+    // largest whole number rather than wrap round to a negative amount.
+    public static int PlusStep(string text)
     {
         int value;
         if (string.IsNullOrEmpty(text) || !int.TryParse(text, NumberStyles.None, CultureInfo.InvariantCulture, out value))
             value = 0;
         long next = (long)value + 1000;
-        if (limit > 0 && next > limit)
-            next = limit;
         return next > int.MaxValue ? int.MaxValue : (int)next;
     }
 }
@@ -584,8 +583,7 @@ public class AmountEntryPopup : MonoBehaviour
 
     public void OnPlusClick()
     {
-        GroupScreens.SetTextOf(amountField, GroupScreens.Decimal(GroupSums.PlusStep(GroupScreens.TextOf(amountField),
-                                                                                     GameConstants.Instance().GetTransferLimit())));
+        GroupScreens.SetTextOf(amountField, GroupScreens.Decimal(GroupSums.PlusStep(GroupScreens.TextOf(amountField))));
     }
 
     public void OnMaxClick() { GroupScreens.SetTextOf(amountField, GroupScreens.Decimal(GameConstants.Instance().GetTransferLimit())); }

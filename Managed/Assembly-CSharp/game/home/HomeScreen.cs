@@ -213,9 +213,12 @@ public class HomeScreen : MonoBehaviour
         Invoke(S.RefreshPlayer, 30f);
     }
 
+    // The platform code on which home leaves the music playing.
+    public const int MusicKeptPlatform = 7;
+
     public void StopMusic()
     {
-        if ((int)Application.platform != 7)
+        if ((int)Application.platform != MusicKeptPlatform)
             SoundSettings.Instance().StopMusic();
     }
 
@@ -303,11 +306,14 @@ public class HomeScreen : MonoBehaviour
     internal void OnPlain4() { Open(S.HomePlain4); }
     internal void OnPlain5() { Open(S.HomePlain5); }
 
+    // Home's own group entry opens for a member from level 18.
+    const int GroupEntryOpensAbove = 17;
+
     internal void OnGroupEntry()
     {
         RefreshPlayer();
         PlayerProfile profile = PlayerSession.Profile;
-        if (profile == null || profile.GetLevel() < 18)
+        if (!PlayerProfile.Opens(profile, GroupEntryOpensAbove))
         {
             LockedAtDepth(S.HomeLocked18);
             return;

@@ -87,13 +87,15 @@ public class StrengthenScreen : MonoBehaviour
         session.StrengthenFlag = 1;
     }
 
-    static PlayerData Player() { PlayerSession s = PlayerSession.Instance(); return s != null ? s.GetPlayer() : null; }
 
-    void ShowCoins()
+    // The player's coins, the balance the fees are paid in.
+    static int Coins()
     {
-        PlayerData player = Player();
-        PieceRead.SetText(coinsLabel, PieceRead.Decimal(player != null ? player.GetCurrency() : 0));
+        PlayerProfile profile = PlayerSession.Profile;
+        return profile != null ? profile.GetCoins() : 0;
     }
+
+    void ShowCoins() { PieceRead.SetText(coinsLabel, PieceRead.Decimal(Coins())); }
 
     // The picker's callback with the edited choice.
     public void Refresh(StrengthenOpData chosen)
@@ -374,7 +376,7 @@ public class StrengthenScreen : MonoBehaviour
         ScreenStack.Instance().Back(gameObject);
     }
 
-    public void RequestGroupBonus() { HttpRequester.Instance().Send(ProtocolNames.Paths.StrengthenBonus, null, OnGroupAnswer); }
+    public void RequestGroupBonus() { HttpRequester.Instance().Send(ProtocolNames.Paths.GroupMine, null, OnGroupAnswer); }
 
     // The bonus is the group's: its answer first brings the player's status
     // (the group standing the session keeps) up to date.
@@ -613,13 +615,14 @@ public class StrengthenScreen : MonoBehaviour
             return Refuse("the experience " + PieceRead.Text(data, S.ExpMember) + " or the level " + PieceRead.Text(data, levelMember) + " of " + id +
                           " is missing or no number");
         // Only a strengthening charges: a preview answer need not name a fee.
-        int fee = form.IsPreview ? 0 : PieceRead.ParseOr(PieceRead.Text(data, ProtocolNames.Player.Currency), int.MinValue);
+        // The fee is in coins, under the player record's coins member.
+        int fee = form.IsPreview ? 0 : PieceRead.ParseOr(PieceRead.Text(data, ProtocolNames.Screens.Coins), int.MinValue);
         if (newLevel < oldLevel || newLevel > cap)
             return Refuse("the new level " + PieceRead.Text(data, levelMember) + " of " + id + " lies outside " + oldLevel + ".." + cap);
         if (newExp < 0)
             return Refuse("the experience " + PieceRead.Text(data, S.ExpMember) + " of " + id + " is no count");
         if (fee < 0)
-            return Refuse("the fee " + PieceRead.Text(data, ProtocolNames.Player.Currency) + " is no count");
+            return Refuse("the fee " + PieceRead.Text(data, ProtocolNames.Screens.Coins) + " is no count");
         return new Outcome { id = id, oldLevel = oldLevel, oldExp = oldExp, newLevel = newLevel, newExp = newExp, fee = fee };
     }
 
@@ -671,14 +674,14 @@ public class StrengthenScreen : MonoBehaviour
             return;
         // A charge above the balance cannot have been paid: the answer does
         // not match this player's coins.
-        PlayerData player = Player();
-        if (player != null && o.fee > player.GetCurrency())
+        PlayerProfile profile = PlayerSession.Profile;
+        if (profile != null && o.fee > profile.GetCoins())
         {
-            Refuse("the fee " + PieceRead.Decimal(o.fee) + " is above the balance " + PieceRead.Decimal(player.GetCurrency()));
+            Refuse("the fee " + PieceRead.Decimal(o.fee) + " is above the coins " + PieceRead.Decimal(profile.GetCoins()));
             return;
         }
-        if (player != null)
-            player.SetCurrency(player.GetCurrency() - o.fee);
+        if (profile != null)
+            profile.SetCoins(profile.GetCoins() - o.fee);
         // The open panel that hears the broadcast measures the gain from the
         // session's copy, so the new progress is stored after the broadcast.
         if (reportByMessage != 0)

@@ -669,6 +669,10 @@ public class GameTextLabel : UIWidget
     // after the twin exists reaches it too.
     void HandSettingsToTwin()
     {
+        // The label hands the twin its text shaped for display already; a
+        // twin that shaped it again would turn a right-to-left text back
+        // into writing order.
+        twinLabel.SetRightToLeft(false);
         twinLabel.SetFont(font);
         twinLabel.SetEncoding(markupEnabled);
         twinLabel.SymbolMode = (UISymbolMode)symbolStyle;

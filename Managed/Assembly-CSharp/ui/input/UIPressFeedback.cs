@@ -158,191 +158,155 @@ public class UIStateTint : UIPressTint
     }
 }
 
+// The hover and press glue of the pose feedbacks below (shift, turn, grow):
+// the target's rest pose is taken when the feedback starts; hover and press
+// tween it to their poses and back, and switching the feedback off puts it
+// back at rest at once.
+public abstract class UIPressPose<T> : MonoBehaviour
+{
+    T restPose;
+    bool hasStarted;
+    bool isHovered;
+
+    protected abstract Transform PoseTarget { get; set; }
+
+    protected abstract T ReadPose(Transform target);
+
+    protected abstract T HoverPose(T rest);
+
+    protected abstract T PressPose(T rest);
+
+    // Tweens the target to the pose.
+    protected abstract void MoveTo(T goal);
+
+    // Stops the target's tween, if it has one, at the pose.
+    protected abstract void StopAt(T rest);
+
+    void Start() { Init(); }
+
+    public void Init()
+    {
+        if (hasStarted)
+            return;
+        hasStarted = true;
+        if (PoseTarget == null)
+            PoseTarget = transform;
+        restPose = ReadPose(PoseTarget);
+    }
+
+    void OnEnable()
+    {
+        if (hasStarted && isHovered)
+            HoverChanged(UICamera.HasHighlight(gameObject));
+    }
+
+    void OnDisable()
+    {
+        if (hasStarted && PoseTarget != null)
+            StopAt(restPose);
+    }
+
+    void PressChanged(bool pressed)
+    {
+        if (!enabled)
+            return;
+        Init();
+        MoveTo(pressed ? PressPose(restPose) : (UICamera.HasHighlight(gameObject) ? HoverPose(restPose) : restPose));
+    }
+
+    void HoverChanged(bool over)
+    {
+        if (!enabled)
+            return;
+        Init();
+        MoveTo(over ? HoverPose(restPose) : restPose);
+        isHovered = over;
+    }
+}
+
 // Moves a target by a hover amount and a press amount.
-public class UIPressShift : MonoBehaviour
+public class UIPressShift : UIPressPose<Vector3>
 {
     public Transform shiftTarget;
     public Vector3 hoverShift = Vector3.zero;
     public Vector3 pressShift = new Vector3(2f, -2f, 0f);
     public float shiftTime = 0.2f;
 
-    Vector3 restPosition;
-    bool hasStarted;
-    bool isHovered;
+    protected override Transform PoseTarget { get { return shiftTarget; } set { shiftTarget = value; } }
 
-    void Start() { Init(); }
+    protected override Vector3 ReadPose(Transform target) { return target.localPosition; }
 
-    public void Init()
+    protected override Vector3 HoverPose(Vector3 rest) { return rest + hoverShift; }
+
+    protected override Vector3 PressPose(Vector3 rest) { return rest + pressShift; }
+
+    protected override void MoveTo(Vector3 goal) { UIPositionTween.Launch(shiftTarget.gameObject, shiftTime, goal).easing = UITweener.Easing.SlowBoth; }
+
+    protected override void StopAt(Vector3 rest)
     {
-        if (hasStarted)
-            return;
-        hasStarted = true;
-        if (shiftTarget == null)
-            shiftTarget = transform;
-        restPosition = shiftTarget.localPosition;
-    }
-
-    void OnEnable()
-    {
-        if (hasStarted && isHovered)
-            HoverChanged(UICamera.HasHighlight(gameObject));
-    }
-
-    void OnDisable()
-    {
-        if (!hasStarted || shiftTarget == null)
-            return;
         UIPositionTween tween = shiftTarget.GetComponent<UIPositionTween>();
         if (tween != null)
         {
-            tween.SetCurrent(restPosition);
+            tween.SetCurrent(rest);
             tween.enabled = false;
         }
-    }
-
-    void MoveTo(Vector3 goal) { UIPositionTween.Launch(shiftTarget.gameObject, shiftTime, goal).easing = UITweener.Easing.SlowBoth; }
-
-    void PressChanged(bool pressed)
-    {
-        if (!enabled)
-            return;
-        Init();
-        MoveTo(pressed ? restPosition + pressShift
-                       : (UICamera.HasHighlight(gameObject) ? restPosition + hoverShift : restPosition));
-    }
-
-    void HoverChanged(bool over)
-    {
-        if (!enabled)
-            return;
-        Init();
-        MoveTo(over ? restPosition + hoverShift : restPosition);
-        isHovered = over;
     }
 }
 
 // Turns a target by a hover angle and a press angle.
-public class UIPressTurn : MonoBehaviour
+public class UIPressTurn : UIPressPose<Quaternion>
 {
     public Transform turnTarget;
     public Vector3 hoverTurn = Vector3.zero;
     public Vector3 pressTurn = Vector3.zero;
     public float turnTime = 0.2f;
 
-    Quaternion restRotation;
-    bool hasStarted;
-    bool isHovered;
+    protected override Transform PoseTarget { get { return turnTarget; } set { turnTarget = value; } }
 
-    void Start() { Init(); }
+    protected override Quaternion ReadPose(Transform target) { return target.localRotation; }
 
-    public void Init()
+    protected override Quaternion HoverPose(Quaternion rest) { return rest * Quaternion.Euler(hoverTurn); }
+
+    protected override Quaternion PressPose(Quaternion rest) { return rest * Quaternion.Euler(pressTurn); }
+
+    protected override void MoveTo(Quaternion goal) { UIRotationTween.Launch(turnTarget.gameObject, turnTime, goal).easing = UITweener.Easing.SlowBoth; }
+
+    protected override void StopAt(Quaternion rest)
     {
-        if (hasStarted)
-            return;
-        hasStarted = true;
-        if (turnTarget == null)
-            turnTarget = transform;
-        restRotation = turnTarget.localRotation;
-    }
-
-    void OnEnable()
-    {
-        if (hasStarted && isHovered)
-            HoverChanged(UICamera.HasHighlight(gameObject));
-    }
-
-    void OnDisable()
-    {
-        if (!hasStarted || turnTarget == null)
-            return;
         UIRotationTween tween = turnTarget.GetComponent<UIRotationTween>();
         if (tween != null)
         {
-            tween.SetCurrent(restRotation);
+            tween.SetCurrent(rest);
             tween.enabled = false;
         }
-    }
-
-    void TurnTo(Quaternion goal) { UIRotationTween.Launch(turnTarget.gameObject, turnTime, goal).easing = UITweener.Easing.SlowBoth; }
-
-    void PressChanged(bool pressed)
-    {
-        if (!enabled)
-            return;
-        Init();
-        TurnTo(pressed ? restRotation * Quaternion.Euler(pressTurn)
-                       : (UICamera.HasHighlight(gameObject) ? restRotation * Quaternion.Euler(hoverTurn) : restRotation));
-    }
-
-    void HoverChanged(bool over)
-    {
-        if (!enabled)
-            return;
-        Init();
-        TurnTo(over ? restRotation * Quaternion.Euler(hoverTurn) : restRotation);
-        isHovered = over;
     }
 }
 
 // Scales a target by a hover factor and a press factor.
-public class UIPressGrow : MonoBehaviour
+public class UIPressGrow : UIPressPose<Vector3>
 {
     public Transform growTarget;
     public Vector3 hoverScale = new Vector3(1.1f, 1.1f, 1.1f);
     public Vector3 pressScale = new Vector3(1.05f, 1.05f, 1.05f);
     public float growTime = 0.2f;
 
-    Vector3 restScale;
-    bool hasStarted;
-    bool isHovered;
+    protected override Transform PoseTarget { get { return growTarget; } set { growTarget = value; } }
 
-    void Start() { Init(); }
+    protected override Vector3 ReadPose(Transform target) { return target.localScale; }
 
-    public void Init()
+    protected override Vector3 HoverPose(Vector3 rest) { return Vector3.Scale(rest, hoverScale); }
+
+    protected override Vector3 PressPose(Vector3 rest) { return Vector3.Scale(rest, pressScale); }
+
+    protected override void MoveTo(Vector3 goal) { UIScaleTween.Launch(growTarget.gameObject, growTime, goal).easing = UITweener.Easing.SlowBoth; }
+
+    protected override void StopAt(Vector3 rest)
     {
-        if (hasStarted)
-            return;
-        hasStarted = true;
-        if (growTarget == null)
-            growTarget = transform;
-        restScale = growTarget.localScale;
-    }
-
-    void OnEnable()
-    {
-        if (hasStarted && isHovered)
-            HoverChanged(UICamera.HasHighlight(gameObject));
-    }
-
-    void OnDisable()
-    {
-        if (!hasStarted || growTarget == null)
-            return;
         UIScaleTween tween = growTarget.GetComponent<UIScaleTween>();
         if (tween != null)
         {
-            tween.SetCurrent(restScale);
+            tween.SetCurrent(rest);
             tween.enabled = false;
         }
-    }
-
-    void GrowTo(Vector3 goal) { UIScaleTween.Launch(growTarget.gameObject, growTime, goal).easing = UITweener.Easing.SlowBoth; }
-
-    void PressChanged(bool pressed)
-    {
-        if (!enabled)
-            return;
-        Init();
-        GrowTo(pressed ? Vector3.Scale(restScale, pressScale)
-                       : (UICamera.HasHighlight(gameObject) ? Vector3.Scale(restScale, hoverScale) : restScale));
-    }
-
-    void HoverChanged(bool over)
-    {
-        if (!enabled)
-            return;
-        Init();
-        GrowTo(over ? Vector3.Scale(restScale, hoverScale) : restScale);
-        isHovered = over;
     }
 }

@@ -26,6 +26,8 @@ public class UITextEntry : MonoBehaviour
     public SubmitHandler submitCallback;
     public string text = "";
     public string defaultText = "";
+    // The default text as the label shows it (see ShowsDefaultText).
+    string shownDefaultText;
     public TouchScreenKeyboard keyboard;
     public int maxLength;
     public int keyboardType;
@@ -78,12 +80,24 @@ public class UITextEntry : MonoBehaviour
 
     public void SetDefaultText(string value)
     {
-        if (label != null && string.CompareOrdinal(label.Text, defaultText) == 0)
+        bool showing = label != null && ShowsDefaultText();
+        defaultText = value ?? "";
+        if (showing)
         {
             label.SetText(value);
+            shownDefaultText = label.Text;
             MaskLabel(IsSelected());
         }
-        defaultText = value ?? "";
+    }
+
+    // The label holds the prompt: the default text as given, or as the label
+    // shows it (in the right-to-left locale the label keeps its text shaped
+    // for display, which differs from the text it was given).
+    bool ShowsDefaultText()
+    {
+        string shown = label.Text ?? "";
+        return string.CompareOrdinal(shown, defaultText) == 0 ||
+               (shownDefaultText != null && string.CompareOrdinal(shown, shownDefaultText) == 0);
     }
 
     // A password entry's label masks what the entry holds, and what is
@@ -117,6 +131,7 @@ public class UITextEntry : MonoBehaviour
         if (takeLabelText)
             text = label.Text ?? "";
         defaultText = label.Text ?? "";
+        shownDefaultText = defaultText;
         defaultColour = label.GetColor();
         label.SetEncoding(false);
         label.Password = password;
@@ -155,6 +170,7 @@ public class UITextEntry : MonoBehaviour
             else
             {
                 label.SetText(defaultText);
+                shownDefaultText = label.Text;
                 label.SetColor(defaultColour);
             }
             MaskLabel(false);
@@ -163,7 +179,7 @@ public class UITextEntry : MonoBehaviour
             RestoreLabelPlacement();
             return;
         }
-        if (!takeLabelText && label.Text == defaultText)
+        if (!takeLabelText && ShowsDefaultText())
             text = "";
         else
             text = label.Text ?? "";

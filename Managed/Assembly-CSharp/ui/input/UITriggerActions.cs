@@ -20,9 +20,45 @@ public enum UIPlayTrigger
     SelectLost = 13
 }
 
+// The moments the message and sound triggers share (their When values 0 to
+// 4: a click, the pointer coming or going, a press, a release) and what
+// each one does at its moment.
+public abstract class UIMomentTrigger : MonoBehaviour
+{
+    bool isHovered;
+
+    protected bool IsHovered { get { return isHovered; } }
+
+    // The trigger's When value.
+    protected abstract int Moment { get; }
+
+    protected abstract void Act();
+
+    protected void HoverChanged(bool over)
+    {
+        if (!enabled)
+            return;
+        if ((over && Moment == 1) || (!over && Moment == 2))
+            Act();
+        isHovered = over;
+    }
+
+    protected void PressChanged(bool down)
+    {
+        if (enabled && ((down && Moment == 3) || (!down && Moment == 4)))
+            Act();
+    }
+
+    protected void Clicked()
+    {
+        if (enabled && Moment == 0)
+            Act();
+    }
+}
+
 // Sends a named message to a target (or to the target and every object
 // below it) when its trigger occurs; the argument is this object.
-public class UITriggerMessage : MonoBehaviour
+public class UITriggerMessage : UIMomentTrigger
 {
     public enum When
     {
@@ -40,35 +76,19 @@ public class UITriggerMessage : MonoBehaviour
     public bool toChildren;
 
     bool hasStarted;
-    bool isHovered;
+
+    protected override int Moment { get { return (int)when; } }
+
+    protected override void Act() { Send(); }
 
     void Start() { hasStarted = true; }
 
+    // A pointer still over the object when it comes back on counts as
+    // arriving again.
     void OnEnable()
     {
-        if (hasStarted && isHovered)
+        if (hasStarted && IsHovered)
             HoverChanged(UICamera.HasHighlight(gameObject));
-    }
-
-    void HoverChanged(bool over)
-    {
-        if (!enabled)
-            return;
-        if ((over && when == When.HoverIn) || (!over && when == When.HoverOut))
-            Send();
-        isHovered = over;
-    }
-
-    void PressChanged(bool down)
-    {
-        if (enabled && ((down && when == When.Press) || (!down && when == When.Release)))
-            Send();
-    }
-
-    void Clicked()
-    {
-        if (enabled && when == When.Click)
-            Send();
     }
 
     void DoubleClicked()
@@ -96,7 +116,7 @@ public class UITriggerMessage : MonoBehaviour
 
 // Plays a short sound through the toolbox (at the effects volume) when its
 // trigger occurs: a click, the pointer coming or going, a press or release.
-public class UITriggerSound : MonoBehaviour
+public class UITriggerSound : UIMomentTrigger
 {
     public enum When
     {
@@ -112,23 +132,9 @@ public class UITriggerSound : MonoBehaviour
     public float volume = 1f;
     public float pitch = 1f;
 
-    void HoverChanged(bool over)
-    {
-        if (enabled && ((over && when == When.HoverIn) || (!over && when == When.HoverOut)))
-            Play();
-    }
+    protected override int Moment { get { return (int)when; } }
 
-    void PressChanged(bool down)
-    {
-        if (enabled && ((down && when == When.Press) || (!down && when == When.Release)))
-            Play();
-    }
-
-    void Clicked()
-    {
-        if (enabled && when == When.Click)
-            Play();
-    }
+    protected override void Act() { Play(); }
 
     // The source that plays the sound, or null when the toolbox declines.
     public AudioSource Play() { return UIToolbox.PlayClip(clip, volume, pitch); }
@@ -162,9 +168,70 @@ public static class UIPlayTriggers
     }
 }
 
+// The input the animation and tween triggers share: each of the toolkit's
+// messages fires the trigger when its PlayWhen says so, forward or back.
+public abstract class UIPlayTriggerBehaviour : MonoBehaviour
+{
+    bool hasStarted;
+    bool isHovered;
+
+    protected abstract UIPlayTrigger PlayWhen { get; }
+
+    public abstract void Fire(bool forward);
+
+    protected virtual void Start() { hasStarted = true; }
+
+    // A pointer still over the object when it comes back on counts as
+    // arriving again.
+    void OnEnable()
+    {
+        if (hasStarted && isHovered)
+            HoverChanged(UICamera.HasHighlight(gameObject));
+    }
+
+    void HoverChanged(bool over)
+    {
+        if (!enabled)
+            return;
+        if (UIPlayTriggers.OnHover(PlayWhen, over))
+            Fire(over);
+        isHovered = over;
+    }
+
+    void PressChanged(bool down)
+    {
+        if (enabled && UIPlayTriggers.OnPress(PlayWhen, down))
+            Fire(down);
+    }
+
+    void Clicked()
+    {
+        if (enabled && PlayWhen == UIPlayTrigger.Click)
+            Fire(true);
+    }
+
+    void DoubleClicked()
+    {
+        if (enabled && PlayWhen == UIPlayTrigger.DoubleClick)
+            Fire(true);
+    }
+
+    void SelectionChanged(bool sel)
+    {
+        if (enabled && UIPlayTriggers.OnSelect(PlayWhen, sel))
+            Fire(true);
+    }
+
+    void ToggleChanged(bool on)
+    {
+        if (enabled && UIPlayTriggers.OnToggle(PlayWhen, on))
+            Fire(on);
+    }
+}
+
 // Plays a key-frame animation clip through the animation driver when its
 // trigger occurs.
-public class UITriggerAnimation : MonoBehaviour
+public class UITriggerAnimation : UIPlayTriggerBehaviour
 {
     public Animation animationTarget;
     public string clipToPlay;
@@ -178,57 +245,9 @@ public class UITriggerAnimation : MonoBehaviour
     public int activateBeforePlay;
     public int deactivateWhenDone;
 
-    bool hasStarted;
-    bool isHovered;
+    protected override UIPlayTrigger PlayWhen { get { return when; } }
 
-    void Start() { hasStarted = true; }
-
-    void OnEnable()
-    {
-        if (hasStarted && isHovered)
-            HoverChanged(UICamera.HasHighlight(gameObject));
-    }
-
-    void HoverChanged(bool over)
-    {
-        if (!enabled)
-            return;
-        if (UIPlayTriggers.OnHover(when, over))
-            Fire(over);
-        isHovered = over;
-    }
-
-    void PressChanged(bool down)
-    {
-        if (enabled && UIPlayTriggers.OnPress(when, down))
-            Fire(down);
-    }
-
-    void Clicked()
-    {
-        if (enabled && when == UIPlayTrigger.Click)
-            Fire(true);
-    }
-
-    void DoubleClicked()
-    {
-        if (enabled && when == UIPlayTrigger.DoubleClick)
-            Fire(true);
-    }
-
-    void SelectionChanged(bool sel)
-    {
-        if (enabled && UIPlayTriggers.OnSelect(when, sel))
-            Fire(true);
-    }
-
-    void ToggleChanged(bool on)
-    {
-        if (enabled && UIPlayTriggers.OnToggle(when, on))
-            Fire(on);
-    }
-
-    public void Fire(bool forward)
+    public override void Fire(bool forward)
     {
         if (animationTarget == null)
             animationTarget = GetComponentInChildren<Animation>();
@@ -257,7 +276,7 @@ public class UITriggerAnimation : MonoBehaviour
 
 // Runs, reverses or toggles the tweens of a target object (of one group)
 // when its trigger occurs, and can deactivate the target once they finish.
-public class UITriggerTween : MonoBehaviour
+public class UITriggerTween : UIPlayTriggerBehaviour
 {
     public GameObject tweenedObject;
     public GameObject finishReceiver;
@@ -272,64 +291,19 @@ public class UITriggerTween : MonoBehaviour
     public bool toChildren;
 
     UITweener[] foundTweens;
-    bool hasStarted;
-    bool isHovered;
 
     public UITweener[] FoundTweens { get { return foundTweens; } }
 
-    void Start()
+    protected override UIPlayTrigger PlayWhen { get { return when; } }
+
+    protected override void Start()
     {
-        hasStarted = true;
+        base.Start();
         if (tweenedObject == null)
             tweenedObject = gameObject;
     }
 
-    void OnEnable()
-    {
-        if (hasStarted && isHovered)
-            HoverChanged(UICamera.HasHighlight(gameObject));
-    }
-
-    void HoverChanged(bool over)
-    {
-        if (!enabled)
-            return;
-        if (UIPlayTriggers.OnHover(when, over))
-            Fire(over);
-        isHovered = over;
-    }
-
-    void PressChanged(bool down)
-    {
-        if (enabled && UIPlayTriggers.OnPress(when, down))
-            Fire(down);
-    }
-
-    void Clicked()
-    {
-        if (enabled && when == UIPlayTrigger.Click)
-            Fire(true);
-    }
-
-    void DoubleClicked()
-    {
-        if (enabled && when == UIPlayTrigger.DoubleClick)
-            Fire(true);
-    }
-
-    void SelectionChanged(bool sel)
-    {
-        if (enabled && UIPlayTriggers.OnSelect(when, sel))
-            Fire(true);
-    }
-
-    void ToggleChanged(bool on)
-    {
-        if (enabled && UIPlayTriggers.OnToggle(when, on))
-            Fire(on);
-    }
-
-    public void Fire(bool forward)
+    public override void Fire(bool forward)
     {
         GameObject go = tweenedObject != null ? tweenedObject : gameObject;
         if (!UIToolbox.IsActive(go))

@@ -1,0 +1,310 @@
+#!/usr/bin/env python3
+"""The playable world answers every request path of the registry by a rule
+applied to the player's kept state: a walk sends every path as a logged-in
+player and finds no path without an answer (an unanswered path is a 404 and
+a line in the server's log, never an empty success); the single requests'
+rules (game_services.py) change the player's state as the game's readers
+expect and refuse, in the game's own text, what the state does not allow.
+
+Needs PROTOCOL_JSON (the registry's JSON table) and KIT (the content kit).
+"""
+import http.client
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PEERS = os.path.join(HERE, "..", "..", "Tools", "Peers")
+sys.path.insert(0, PEERS)
+sys.path.insert(0, HERE)
+import answer_readers  # noqa: E402
+import game_world  # noqa: E402
+import peerlib  # noqa: E402
+import world_accounts  # noqa: E402
+
+PROTOCOL_JSON = os.environ.get("PROTOCOL_JSON", "")
+KIT = os.environ.get("KIT", "")
+
+
+def world(*args):
+    return subprocess.run([sys.executable, os.path.join(PEERS, "world.py")] + list(args), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True)
+
+
+class WorldRules(unittest.TestCase):
+    """One world for the class: each test makes its own player."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not PROTOCOL_JSON or not KIT:
+            raise unittest.SkipTest("PROTOCOL_JSON and KIT name the registry and the kit")
+        cls.p = peerlib.load_protocol(PROTOCOL_JSON)
+        cls.root = tempfile.mkdtemp(prefix="korva-rules-")
+        cls.folder = os.path.join(cls.root, "World")
+        result = world("start", "--world", cls.folder, "--protocol", PROTOCOL_JSON, "--kit", KIT)
+        if result.returncode != 0:
+            shutil.rmtree(cls.root, True)
+            raise AssertionError(result.stderr)
+        with open(os.path.join(cls.folder, "deployment.json")) as f:
+            cls.deployment = json.load(f)
+        cls.players = 0
+
+    @classmethod
+    def tearDownClass(cls):
+        world("stop", "--world", cls.folder)
+        shutil.rmtree(cls.root, True)
+
+    # --- requests ------------------------------------------------------------
+
+    def connection(self, key):
+        names = self.p["Deployment"]
+        address = urllib.parse.urlsplit(self.deployment[names[key]])
+        return http.client.HTTPSConnection(address.hostname, address.port,
+                                           context=peerlib.client_context(self.deployment[names["CaFile"]]), timeout=30)
+
+    def send(self, name, form=(), session=None):
+        """The game server's HTTP status and answer document of a request."""
+        connection = self.connection("ServerAddress")
+        headers = {"Content-Type": "application/x-www-form-urlencoded"}
+        if session:
+            headers["Cookie"] = "%s=%s" % (game_world.SESSION_COOKIE, session)
+        connection.request("POST", self.p["Paths"][name] + self.p["Query"]["RequestNumberPrefix"] + "1",
+                           body=urllib.parse.urlencode(list(form)), headers=headers)
+        answer = connection.getresponse()
+        cookie = answer.getheader("Set-Cookie") or ""
+        doc = json.loads(answer.read())
+        connection.close()
+        self.cookie = cookie.split(";")[0].split("=", 1)[1] if cookie.startswith(game_world.SESSION_COOKIE + "=") else None
+        return answer.status, doc
+
+    def game(self, name, form=(), session=None):
+        """The code, data and whole answer of a request."""
+        status, doc = self.send(name, form, session)
+        self.assertEqual(200, status, (name, doc))
+        m = self.p["Members"]
+        return doc[m["Code"]], doc.get(m["Data"]), doc
+
+    def platform(self, service, **parameters):
+        s = self.p["PlatformService"]
+        connection = self.connection("PlatformAddress")
+        connection.request("POST", s["CallPath"], body=json.dumps({s["ParameterMember"]: parameters, s["ServiceMember"]: service}),
+                           headers={"Content-Type": "application/x-www-form-urlencoded"})
+        doc = json.loads(connection.getresponse().read())
+        connection.close()
+        return doc[s["ResultCode"]], doc[s["ResultObjects"]]
+
+    def log_in(self, name, password):
+        """The session of a platform account's game log-in."""
+        calls, lg = self.p["PlatformCalls"], self.p["Login"]
+        code, account = self.platform(calls["Login"], **{calls["User"]: name, calls["Password"]: password})
+        self.assertEqual("0", code)
+        code, _, _ = self.game("AccountLogin", [(lg["FieldUid"], account[lg["AccountRequired"]]),
+                                                (lg["FieldSession"], account[lg["AccountSecond"]]),
+                                                (lg["FieldSign"], account[lg["AccountThird"]])])
+        self.assertEqual(1, code)
+        return self.cookie
+
+    def new_player(self):
+        """A new account of the world with its role: its session value."""
+        type(self).players += 1
+        name, password, role = "rules%d" % self.players, "pw-rules-%d" % self.players, "Rule%d" % self.players
+        calls, a, lg = self.p["PlatformCalls"], self.p["Accounts"], self.p["Login"]
+        picture = world_accounts.read_picture(os.path.join(self.folder, "accounts.json"))
+        self.assertEqual("0", self.platform(calls["Register"], **{calls["User"]: name, calls["Password"]: password,
+                                                                  a["CodeKeyField"]: picture["key"],
+                                                                  calls["Code"]: picture["code"]})[0])
+        session = self.log_in(name, password)
+        self.assertEqual(1, self.game("RoleCreate", [(self.p["Role"]["NameField"], role)], session)[0])
+        return session
+
+    def record(self, session):
+        code, data, _ = self.game("Player", (), session)
+        self.assertEqual(1, code)
+        return data
+
+    def refused(self, name, form, session, text):
+        """The request is refused with the game's own text."""
+        code, _, doc = self.game(name, form, session)
+        self.assertEqual((0, text), (code, doc.get(self.p["Members"]["Message"])), name)
+
+    # --- the walk --------------------------------------------------------------
+
+    def test_every_registry_path_has_an_answer_of_the_world(self):
+        """Every path as a logged-in player: none is unanswered, and every
+        answer that succeeds carries the members the game's readers take
+        from it (answer_readers.py reads them from the game's scripts), a
+        member parsed as a whole number as one."""
+        # A new player, and the world's own player of level 35, whom the
+        # level-gated paths answer.
+        with open(os.path.join(self.folder, "veterans.json")) as f:
+            captain = self.log_in("captain", json.load(f)["captain"]["password"])
+        readers = answer_readers.readers(self.p)
+        m = self.p["Members"]
+        unanswered, missing = set(), set()
+        for session in (self.new_player(), captain):
+            for name in sorted(self.p["Paths"]):
+                status, doc = self.send(name, (), session)
+                if status == 404:
+                    unanswered.add(name)
+                    continue
+                self.assertIn(m["Code"], doc, name)
+                data = doc.get(m["Data"])
+                if doc[m["Code"]] != 1 or not isinstance(data, dict):
+                    continue
+                for member, kind in sorted(readers.get(name, {}).items()):
+                    value = data.get(member)
+                    if value is None or (kind == "number" and not str(value).lstrip("-").isdigit()):
+                        missing.add("%s: %s (%s) %r" % (name, member, kind, value))
+        self.assertEqual(set(), unanswered, "paths no rule of the world answers")
+        self.assertEqual(set(), missing, "members the game's readers take that the answers lack")
+        # The readers are read from the scripts: a path the game sends is
+        # known to them with its members.
+        self.assertEqual({"cost": "number", "cards": "any", "gains": "any"}, readers["UnlockBuy"])
+        self.assertEqual({"cost": "number", "refill_counter": "number", "next_fee": "number"}, readers["PointRefill"])
+        # An unknown path is a 404 and a line in the server's log.
+        with open(os.path.join(self.folder, "game_server", "peer.stderr")) as f:
+            logged = f.read()
+        self.assertNotIn("no rule answers", logged)
+
+    # --- the single requests' rules ---------------------------------------------
+
+    def test_a_refill_adds_twenty_points_for_its_price_and_a_short_balance_is_refused(self):
+        session = self.new_player()
+        sc, gems = self.p["Screens"], self.p["Player"]["Currency"]
+        before = self.record(session)
+        code, data, _ = self.game("PointRefill", (), session)
+        self.assertEqual(1, code)
+        cost = int(data[sc["RefillCost"]])
+        self.assertEqual((1, 2 * cost), (int(data[sc["RefillCountMember"]]), int(data[sc["RefillNextCost"]])))
+        after = self.record(session)
+        self.assertEqual(int(before[sc["Energy"]]) + 20, int(after[sc["Energy"]]))
+        self.assertEqual(int(before[gems]) - cost, int(after[gems]))
+        self.assertEqual((1, 2 * cost), (int(after[sc["RefillCount"]]), int(after[sc["RefillCostMember"]])))
+        # Refills until the gems run short: the short one takes nothing.
+        while int(self.record(session)[gems]) >= int(self.record(session)[sc["RefillCostMember"]]):
+            self.assertEqual(1, self.game("PointRefill", (), session)[0])
+        short = self.record(session)
+        self.refused("PointRefill", (), session, "Not enough gems.")
+        self.assertEqual(short, self.record(session))
+
+    def test_a_gift_code_grants_its_reward_once_and_unknown_or_spent_codes_are_refused(self):
+        session = self.new_player()
+        other = self.new_player()
+        field, gems = self.p["Fields"]["SplitText"], self.p["Player"]["Currency"]
+        before = int(self.record(session)[gems])
+        self.assertEqual(1, self.game("CodeEntry", [(field, "KORVAGEMS1")], session)[0])
+        self.assertEqual(before + 50, int(self.record(session)[gems]))
+        self.refused("CodeEntry", [(field, "KORVAGEMS1")], session, "This code has been used already.")
+        self.refused("CodeEntry", [(field, "NOSUCHCODE")], session, "This code is not valid.")
+        self.assertEqual(before + 50, int(self.record(session)[gems]))
+        # Another player redeems the same code for itself; a card code
+        # adds its card to that player's collection.
+        self.assertEqual(1, self.game("CodeEntry", [(field, "KORVAGEMS1")], other)[0])
+        cards = lambda s: self.game("Cards", (), s)[1][self.p["Collections"]["StoreCards"]]
+        count = len(cards(other))
+        self.assertEqual(1, self.game("CodeEntry", [(field, "KORVACARD1")], other)[0])
+        self.assertEqual(count + 1, len(cards(other)))
+
+    def test_server_pick_and_log_in_forms_follow_the_world_accounts(self):
+        session = self.new_player()
+        m, sid = self.p["Members"], self.p["Fields"]["ServerId"]
+        server = str(self.game("ServerList", (), session)[1][0][m["ServerEntryId"]])
+        self.assertEqual((1, {sid: server}), self.game("ServerSelect", [(sid, server)], session)[:2])
+        self.refused("ServerSelect", [(sid, "999")], session, "No such server.")
+        # The account front's form names no credential: refused, no session.
+        self.refused("PassportLogin", [(self.p["Login"]["LoginType"], self.p["Login"]["LoginTypePassport"])], None,
+                     "Log in with your account name and password.")
+        self.assertIsNone(self.cookie)
+        # The server screen's log-in is the game log-in: a made-up session
+        # of the platform is refused.
+        lg = self.p["Login"]
+        self.assertEqual(0, self.game("ServerLogin", [(lg["FieldUid"], "1"), (lg["FieldSession"], "made-up"),
+                                                      (lg["FieldSign"], "made-up")])[0])
+
+    def test_the_status_wait_answers_waiting_until_its_state_changes(self):
+        session = self.new_player()
+        member = self.p["Popups"]["StatusMember"]
+        states = [self.game("StatusWait", [(self.p["Fields"]["Common"], "1")], session)[1][member] for _ in range(4)]
+        self.assertEqual([0, 0, 1, 0], states)
+
+    def test_records_unlock_and_claim_once_for_their_price(self):
+        session = self.new_player()
+        d, gems = self.p["Dialogs"], self.p["Player"]["Currency"]
+        self.refused("RecordDetail", [(d["RecordIdField"], "nothing")], session, "This record does not exist.")
+        # The detail names the record as the peer screen shows it and the
+        # player's level, which the unlock screen's level check reads.
+        code, detail, _ = self.game("RecordDetail", [(d["RecordIdField"], "g1")], session)
+        level = self.record(session)[self.p["Player"]["Level"]]
+        self.assertEqual((1, "g1", int(level)), (code, detail["id"], detail[self.p["Player"]["Level"]]))
+        self.assertTrue(detail[d["ResultName"]])
+        before = int(self.record(session)[gems])
+        code, bought, _ = self.game("UnlockBuy", [(d["RecordIdField"], "g1")], session)
+        self.assertEqual(1, code)
+        self.assertIsInstance(bought[d["BuyCards"]], list)
+        self.assertEqual(before - int(bought[d["BuyPrice"]]), int(self.record(session)[gems]))
+        self.refused("UnlockBuy", [(d["RecordIdField"], "g1")], session, "This record is unlocked already.")
+        self.assertEqual(1, self.game("RewardClaimed", [(self.p["Fields"]["Id"], "g1")], session)[0])
+        self.refused("RewardClaimed", [(self.p["Fields"]["Id"], "g1")], session, "This reward has been claimed already.")
+        # The reward result: once a day, with the record and number its
+        # result view reads.
+        code, result, _ = self.game("RewardResult", (), session)
+        self.assertEqual(1, code)
+        self.assertEqual(("Daily reward", 20, ["+20 gems"]),
+                         (result[d["ResultRecord"]][d["ResultName"]], result[d["ResultNumber"]], result[d["ResultNotices"]]))
+        self.refused("RewardResult", (), session, "Today's reward has been claimed already.")
+
+    def test_requests_in_another_players_name_or_on_missing_state_are_refused(self):
+        session = self.new_player()
+        other = self.new_player()
+        own_id = self.record(session)[self.p["Player"]["Id"]]
+        sh = self.p["Shops"]
+        self.assertEqual(1, self.game("PaymentReport", [(self.p["Player"]["Id"], own_id), (sh["ResultMember"], "0")], session)[0])
+        self.refused("PaymentReport", [(self.p["Player"]["Id"], own_id), (sh["ResultMember"], "0")], other,
+                     "This request is not yours.")
+        # Home's group entry: a new player is below its level.
+        self.refused("GroupEntry", [(self.p["Fields"]["GroupEntryKey"], "1")], session, "Opens at level 18.")
+        # Finish-now of kind 2: no wait of that kind runs, nothing is paid.
+        gems = self.record(session)[self.p["Player"]["Currency"]]
+        self.refused("FinishNow3", (), session, "Nothing is waiting to be finished.")
+        self.assertEqual(gems, self.record(session)[self.p["Player"]["Currency"]])
+        # A card mark names an owned card; the test panel its fixed values.
+        rec = self.p["Records"]
+        card = self.game("Cards", (), session)[1][self.p["Collections"]["StoreCards"]][0][rec["CardId"]]
+        self.assertEqual(1, self.game("CardMark", [(rec["CardId"], card)], session)[0])
+        self.assertEqual(1, self.game("CardUnmark", [(rec["CardId"], card)], session)[0])
+        self.refused("CardMark", [(rec["CardId"], "nobody's")], session, "You do not own this card.")
+        self.assertEqual(1, self.game("DebugRequest", [(self.p["Fields"]["DebugCase"], "two2")], session)[0])
+        self.assertEqual(0, self.game("DebugRequest", [(self.p["Fields"]["DebugCase"], "four")], session)[0])
+
+    def test_a_refused_strengthen_says_why_in_the_games_own_text(self):
+        session = self.new_player()
+        s, rec = self.p["Strengthen"], self.p["Records"]
+        card = self.game("Cards", (), session)[1][self.p["Collections"]["StoreCards"]][0][rec["CardId"]]
+        for materials, text in (("", "Choose materials first."), (card, "These materials cannot be used now.")):
+            self.refused("StrengthenCard", [(s["CardTargetField"], card), (s["CardMaterialsField"], materials)], session, text)
+        self.refused("StrengthenCard", [(s["CardTargetField"], "nobody's"), (s["CardMaterialsField"], card)], session,
+                     "Choose a card to strengthen first.")
+
+    def test_answers_carry_the_members_their_screens_read(self):
+        session = self.new_player()
+        d, c = self.p["Dialogs"], self.p["Cards"]
+        quote = self.game("GoodsQuote", (), session)[1]
+        self.assertTrue(quote[d["GoodsName"]] and int(quote[d["GoodsPrice"]]) > 0, quote)
+        rows = self.game("AnswerRowsList", (), session)[1][d["AnswerRows"]]
+        self.assertTrue(rows and all(r[d["AnswerRowName"]] for r in rows), rows)
+        counts = self.game("CollectCounts", (), session)[1]
+        self.assertIsInstance(counts["1"][c["CollectId"]], int)
+        self.assertIsInstance(counts["1"][c["CollectCount"]], int)
+        m = self.p["Members"]
+        change = self.game("GroupChange", (), session)[1]
+        self.assertTrue(change[m["SocketTextA"]] and change[m["SocketTextB"]], change)
+        self.assertIsInstance(change[m["SocketPort"]], int)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
