@@ -313,6 +313,57 @@ class Framework(unittest.TestCase):
             peerlib.make_test_ca(folder)
             self.assertTrue(peerlib.certificate_lasts(paths["ca.pem"], peerlib.RENEW_SECONDS))
 
+    def test_a_state_file_is_private_before_its_first_byte_whatever_the_umask(self):
+        folder = tempfile.mkdtemp()
+        path = os.path.join(folder, "accounts.json")
+        modes = []
+        real_fsync = os.fsync
+
+        def fsync(fd):
+            # Mid-write: the text is in the temporary file, not yet renamed.
+            modes.append(os.fstat(fd).st_mode & 0o777)
+            real_fsync(fd)
+        kept = os.umask(0o022)
+        try:
+            peerlib.os.fsync = fsync
+            peerlib.write_atomic(path, "{\"secret\": 1}\n")
+            peerlib.write_atomic(path, "{}\n")
+        finally:
+            peerlib.os.fsync = real_fsync
+            os.umask(kept)
+        self.assertEqual([0o600, 0o600], modes)
+        self.assertEqual(0o600, os.stat(path).st_mode & 0o777)
+        self.assertEqual(["accounts.json"], os.listdir(folder))
+        # What a killed writer leaves goes at the next start, nothing else.
+        for name in ("accounts.json.77.88.tmp", "veterans.json.tmp", "notes.tmp.txt"):
+            open(os.path.join(folder, name), "w").close()
+        self.assertEqual(2, peerlib.remove_temporaries(folder))
+        self.assertEqual(["accounts.json", "notes.tmp.txt"], sorted(os.listdir(folder)))
+
+    def test_the_request_record_masks_secrets_cuts_long_texts_and_stays_bounded(self):
+        folder = tempfile.mkdtemp()
+        path = os.path.join(folder, "requests.jsonl")
+        log = peerlib.RequestLog(path, secrets=("token",), limit=4000)
+        self.assertEqual(0o600, os.stat(path).st_mode & 0o777)
+        log.record({"parameters": {"token": "receipt-text", "newPassword": "pw-new", "userName": "ann",
+                                   "nested": [{"password": "pw-old"}]}, "form": "x" * 100000})
+        with open(path) as f:
+            text = f.read()
+        for secret in ("receipt-text", "pw-new", "pw-old"):
+            self.assertNotIn(secret, text)
+        entry = peerlib.read_log(path)[0]
+        self.assertEqual(("ann", peerlib.SECRET_TEXT), (entry["parameters"]["userName"], entry["parameters"]["token"]))
+        self.assertLess(len(entry["form"]), 5000)
+        for n in range(200):
+            log.record({"n": n, "text": "y" * 100})
+        # The record holds the newest entries within the limit, the ones
+        # before them in the one older file, and no more.
+        self.assertLessEqual(os.path.getsize(path), 4000)
+        self.assertLessEqual(os.path.getsize(path + ".1"), 4000)
+        self.assertEqual(["requests.jsonl", "requests.jsonl.1"], sorted(os.listdir(folder)))
+        self.assertEqual(199, peerlib.read_log(path)[-1]["n"])
+        self.assertEqual(peerlib.read_log(path)[0]["n"] - 1, peerlib.read_log(path + ".1")[-1]["n"])
+
     def test_scenario_files_are_objects(self):
         with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
             f.write("[1, 2]")

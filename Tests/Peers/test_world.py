@@ -87,6 +87,8 @@ class World(unittest.TestCase):
             address.hostname, address.port, context=peerlib.client_context(self.deployment[names["CaFile"]]),
             timeout=10)
         headers = {"Content-Type": content_type} if content_type else {}
+        if address_key == "ServerAddress" and getattr(self, "jar", None):
+            headers["Cookie"] = "%s=%s" % (game_world.SESSION_COOKIE, self.jar)
         connection.request(method, path, body=body, headers=headers)
         answer = connection.getresponse()
         doc = json.loads(answer.read())
@@ -100,9 +102,10 @@ class World(unittest.TestCase):
         return doc[s["ResultCode"]], doc[s["ResultObjects"]]
 
     def game(self, name, form=(), session=None, path=None, locale=None):
-        """The game server's code and data; with session, the request sends
-        that session cookie back as the player's URL loading does; with
-        locale, the locale part of the game's query names it."""
+        """The game server's code and data; the request sends the session
+        cookie back as the player's URL loading does: the session given,
+        else the one the last log-in set ("" sends none); with locale, the
+        locale part of the game's query names it."""
         q = self.p["Query"]
         path = (path or self.p["Paths"][name]) + q["RequestNumberPrefix"] + "1"
         if locale is not None:
@@ -113,12 +116,16 @@ class World(unittest.TestCase):
             address.hostname, address.port, context=peerlib.client_context(self.deployment[names["CaFile"]]),
             timeout=10)
         headers = {"Content-Type": "application/x-www-form-urlencoded"}
+        if session is None:
+            session = getattr(self, "jar", None)
         if session:
             headers["Cookie"] = "%s=%s" % (game_world.SESSION_COOKIE, session)
         connection.request("POST", path, body=urllib.parse.urlencode(list(form)), headers=headers)
         answer = connection.getresponse()
         cookie = http.cookies.SimpleCookie(answer.getheader("Set-Cookie") or "")
         self.cookie = cookie[game_world.SESSION_COOKIE].value if game_world.SESSION_COOKIE in cookie else None
+        if self.cookie:
+            self.jar = self.cookie
         doc = json.loads(answer.read())
         connection.close()
         m = self.p["Members"]
@@ -133,6 +140,8 @@ class World(unittest.TestCase):
             address.hostname, address.port, context=peerlib.client_context(self.deployment[names["CaFile"]]),
             timeout=10)
         headers = {"Content-Type": "application/x-www-form-urlencoded"}
+        if session is None:
+            session = getattr(self, "jar", None)
         if session:
             headers["Cookie"] = "%s=%s" % (game_world.SESSION_COOKIE, session)
         connection.request("POST", self.p["Paths"][name] + q["RequestNumberPrefix"] + "1", body=urllib.parse.urlencode(list(form)),
@@ -337,7 +346,7 @@ class World(unittest.TestCase):
         record = self.game("Player", (), sable)[1]
         # A request without a session of its own gets no socket player, not
         # the one whose record was served last.
-        self.assertEqual(0, self.game("SocketIdentity", ())[0])
+        self.assertEqual(0, self.game("SocketIdentity", (), "")[0])
         self.assertEqual(1, self.game("SocketIdentity", (), sable)[0])
         self.assertEqual(("Sable", 18, 1), (record[self.p["Records"]["PeerName"]], int(record[pl["Level"]]),
                                             int(record[a["UnlockValue"]])))
@@ -519,14 +528,18 @@ class World(unittest.TestCase):
         return self.https("ServerAddress", "POST", self.p["Paths"][name] + q["RequestNumberPrefix"] + "1",
                           urllib.parse.urlencode(list(form)), "application/x-www-form-urlencoded")
 
-    def top_up(self, transaction, product):
+    def top_up(self, transaction, product, buyer=None):
         """A store receipt uploaded to the world's payment platform, as the
-        game's payment service does."""
+        game's payment service does, naming its buyer (the player's id, by
+        default the player of the last log-in's session)."""
+        if buyer is None:
+            buyer = self.game("Player")[1][self.p["Records"]["OwnerId"]]
         text = "transaction=%s&product=%s&quantity=1&date=1797466548123" % (transaction, product)
         der = subprocess.run(["openssl", "dgst", "-sha256", "-sign", self.deployment[self.p["Deployment"]["StoreKeyFile"]]],
                              input=text.encode(), capture_output=True, check=True).stdout
         receipt = text + "&signature=" + base64.b64encode(der).decode()
-        code, _ = self.platform("inAppPurchaseJson", productId=product, token=base64.b64encode(receipt.encode()).decode())
+        code, _ = self.platform("inAppPurchaseJson", productId=product, token=base64.b64encode(receipt.encode()).decode(),
+                                **{self.p["PlatformService"]["PayRoleId"]: buyer})
         self.assertEqual("0", code)
 
     def balances(self):
@@ -1268,6 +1281,324 @@ class World(unittest.TestCase):
                     with open(path, "wb") as f:
                         f.write(kept)
         self.start()
+
+
+    # --- the world as a server others share a machine with ---
+
+    def raw(self, address_key, method, path, body=b"", headers=None):
+        """The status and body of one request to a peer of the world, as an
+        outside program sends it; a dropped connection fails the test."""
+        names = self.p["Deployment"]
+        address = urllib.parse.urlsplit(self.deployment[names[address_key]])
+        connection = http.client.HTTPSConnection(
+            address.hostname, address.port, context=peerlib.client_context(self.deployment[names["CaFile"]]),
+            timeout=20)
+        try:
+            connection.request(method, path, body=body, headers=dict(headers or {}))
+            answer = connection.getresponse()
+            return answer.status, answer.read()
+        finally:
+            connection.close()
+
+    def test_a_request_without_a_session_or_with_the_test_header_is_refused_and_sessions_ports_outlive_a_restart(self):
+        self.start()
+        m, rec = self.p["Members"], self.p["Records"]
+        ann, ann_id = self.player("ann", "pw-ann-9", "Annika")
+        path = self.p["Paths"]["Player"] + self.p["Query"]["RequestNumberPrefix"] + "1"
+        form = {"Content-Type": "application/x-www-form-urlencoded"}
+        cookie = lambda value: dict(form, Cookie="%s=%s" % (game_world.SESSION_COOKIE, value))
+        for label, headers in (("no session", form), ("a made-up session", cookie("0" * 32)),
+                               ("the test header", dict(form, **{"Korva-Peer-Player": ann_id})),
+                               ("a session and the test header", dict(cookie(ann), **{"Korva-Peer-Player": ann_id}))):
+            status, body = self.raw("ServerAddress", "POST", path, b"", headers)
+            doc = json.loads(body)
+            self.assertEqual((200, 0), (status, doc[m["Code"]]), label)
+            self.assertNotIn("Annika", body.decode(), label)
+        # The game's own refusal of a request without a session: the message
+        # its error dialog shows, and the player logs in again.
+        doc = json.loads(self.raw("ServerAddress", "POST", path, b"", form)[1])
+        self.assertEqual(("your session has ended: log in again", "401"), (doc[m["Message"]], doc[m["ErrorNumber"]]))
+        # A header naming a player does nothing in that player's name: no
+        # group is joined, no gems are spent.
+        gems = int(self.game("Player", (), ann)[1][self.p["Player"]["Currency"]])
+        g, fl = self.p["Groups"], self.p["Fields"]
+        status, body = self.raw("ServerAddress", "POST", self.p["Paths"]["GroupCreate"] + "?rid=1",
+                                urllib.parse.urlencode([(g["Name"], "Hijack"), (fl["GroupKind"], "1")]).encode(),
+                                dict(form, **{"Korva-Peer-Player": ann_id}))
+        self.assertEqual(0, json.loads(body)[m["Code"]])
+        self.assertEqual(gems, int(self.game("Player", (), ann)[1][self.p["Player"]["Currency"]]))
+        # The content a player reads before it logs in is answered without
+        # a session; no player's folder is made for such a request.
+        self.assertEqual(1, self.game("CardTable", (), "")[0])
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "game_server", "players", "none")))
+        # The session and every peer's port live on across a restart, so a
+        # player that ran on finds its server and is still logged in.
+        before = dict(self.deployment)
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        self.start()
+        for key in ("ServerAddress", "PlatformAddress", "PageAddress", "AdEventAddress", "SocialAddress"):
+            self.assertEqual(before[self.p["Deployment"][key]], self.deployment[self.p["Deployment"][key]], key)
+        self.assertEqual((1, "Annika"), (lambda c, d: (c, d.get(rec["PeerName"])))(*self.game("Player", (), ann)))
+        with open(os.path.join(self.folder, "game_server", game_world.SESSIONS_FILE)) as f:
+            self.assertNotIn(ann, f.read(), "the world keeps a session's digest only")
+        # A kept port another program holds: the peer takes another, and
+        # the start says so.
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        import socket
+        holder = socket.socket()
+        holder.bind(("127.0.0.1", urllib.parse.urlsplit(before[self.p["Deployment"]["ServerAddress"]]).port))
+        holder.listen(1)
+        self.addCleanup(holder.close)
+        said = self.start().stdout
+        self.assertIn("game_server's kept port", said)
+        self.assertNotEqual(before[self.p["Deployment"]["ServerAddress"]], self.deployment[self.p["Deployment"]["ServerAddress"]])
+        self.assertEqual(1, self.game("Player", (), ann)[0])
+
+    def test_a_purchase_is_credited_only_to_the_buyer_the_platform_recorded(self):
+        self.start()
+        sh = self.p["Shops"]
+        ann, ann_id = self.player("ann", "pw-ann-8", "Annika")
+        bo, bo_id = self.player("bo", "pw-bo-8", "Borin")
+        gems = lambda session: int(self.game("Player", (), session)[1][self.p["Player"]["Currency"]])
+        ann_gems, bo_gems = gems(ann), gems(bo)
+        self.top_up("t-ann-9", "gem.10", buyer=ann_id)
+        with open(os.path.join(self.folder, "payment", "confirmed.json")) as f:
+            self.assertEqual(ann_id, json.load(f)["t-ann-9"]["buyer"])
+        confirm = [(sh["ConfirmedTransaction"], "t-ann-9"), (sh["ConfirmedProduct"], "gem.10")]
+        # Bo read the transaction id; his confirmation is refused, and it
+        # leaves the purchase to its buyer, also after a restart.
+        code, _ = self.game("ConfirmedPath", confirm, bo)
+        self.assertEqual(0, code)
+        self.assertEqual(bo_gems, gems(bo))
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        self.start()
+        self.assertEqual(0, self.game("ConfirmedPath", confirm, bo)[0])
+        self.assertEqual(0, self.game("ConfirmedPath", confirm, "")[0], "no session, no credit")
+        code, data = self.game("ConfirmedPath", confirm, ann)
+        self.assertEqual((1, 1), (code, data[sh["CreditedMember"]]))
+        self.assertEqual((ann_gems + 10, bo_gems), (gems(ann), gems(bo)))
+        self.assertEqual(0, self.game("ConfirmedPath", confirm, ann)[1][sh["CreditedMember"]], "credited once")
+        # A later upload of the same receipt naming Bo does not move it.
+        self.top_up("t-ann-9", "gem.10", buyer=bo_id)
+        self.assertEqual(0, self.game("ConfirmedPath", confirm, bo)[0])
+        # A receipt uploaded without a buyer goes to no player.
+        self.top_up("t-none-9", "gem.10", buyer="")
+        self.assertEqual(0, self.game("ConfirmedPath", [(sh["ConfirmedTransaction"], "t-none-9"),
+                                                       (sh["ConfirmedProduct"], "gem.10")], ann)[0])
+        self.assertEqual(ann_gems + 10, gems(ann))
+
+    MANAGED_POST = r"""
+using System; using System.IO; using System.Net; using System.Text;
+class Post {
+    static int Main(string[] a) {
+        try {
+            HttpWebRequest r = (HttpWebRequest)WebRequest.Create(a[0]);
+            r.Method = "POST";
+            r.ContentType = "application/x-www-form-urlencoded";
+            byte[] body = Encoding.UTF8.GetBytes(a[1]);
+            using (Stream s = r.GetRequestStream()) s.Write(body, 0, body.Length);
+            using (WebResponse answer = r.GetResponse())
+            using (StreamReader reader = new StreamReader(answer.GetResponseStream()))
+                Console.WriteLine(reader.ReadToEnd());
+            return 0;
+        } catch (WebException e) { Console.WriteLine("failed: " + e.Status + ": " + e.Message); return 1; }
+    }
+}
+"""
+
+    def managed_post(self, address, body):
+        """The answer of a POST by Mono's managed HTTPS, which trusts what the
+        world's certificate store holds (the platform library's road)."""
+        program = os.path.join(os.path.dirname(self.folder), "post.exe")
+        if not os.path.exists(program):
+            source = program[:-4] + ".cs"
+            with open(source, "w") as f:
+                f.write(self.MANAGED_POST)
+            subprocess.run(["mcs", "-nologo", "-out:" + program, source], check=True, capture_output=True)
+        env = dict(os.environ, HOME=os.path.join(self.folder, "config"),
+                   XDG_CONFIG_HOME=world_peers.config_home(self.folder))
+        return subprocess.run(["mono", program, address, body], env=env, capture_output=True, text=True, timeout=120)
+
+    def test_a_kept_world_whose_ca_runs_out_renews_it_with_its_trust_store_and_still_sells(self):
+        if shutil.which("mono") is None or shutil.which("mcs") is None:
+            self.skipTest("Mono's managed HTTPS is not installed")
+        self.start()
+        _, ann_id = self.player("ann", "pw-ann-7", "Annika")
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        # The world as a day later: its CA has less than a day to run, and
+        # its certificate store trusts that CA alone.
+        tls = os.path.join(self.folder, "tls")
+        for name in ("ca.pem", "server.pem"):
+            os.remove(os.path.join(tls, name))
+        kept_days = peerlib.VALIDITY_DAYS
+        peerlib.VALIDITY_DAYS = 1
+        try:
+            peerlib.make_test_ca(tls)
+        finally:
+            peerlib.VALIDITY_DAYS = kept_days
+        with open(os.path.join(tls, "ca.pem")) as f:
+            old_ca = f.read()
+        world_peers.trust_store(self.folder, os.path.join(tls, "ca.pem"))
+        self.start()
+        with open(os.path.join(tls, "ca.pem")) as f:
+            self.assertNotEqual(old_ca, f.read(), "the CA is made anew")
+        # The platform library's managed HTTPS reaches the payment platform
+        # on the new CA: the top-up screen's goods come (the gem group's
+        # products), and the top-up the device uploads is credited.
+        s = self.p["PlatformService"]
+        address = self.deployment[self.p["Deployment"]["PlatformAddress"]] + s["CallPath"]
+        answer = self.managed_post(address, json.dumps({s["ServiceMember"]: s["ChannelProductService"],
+                                                        s["ParameterMember"]: {s["ChannelId"]: world_peers.GEM_GROUP}}))
+        self.assertEqual(0, answer.returncode, answer.stdout + answer.stderr)
+        goods = json.loads(answer.stdout)
+        self.assertEqual("0", goods[s["ResultCode"]])
+        self.assertIn("gem.10", [g["productId"] for g in json.loads(goods[s["ResultObjects"]]["products"])])
+        self.log_in("ann", "pw-ann-7")
+        self.top_up("t-ann-7", "gem.10", buyer=ann_id)
+        sh = self.p["Shops"]
+        code, data = self.game("ConfirmedPath", [(sh["ConfirmedTransaction"], "t-ann-7"), (sh["ConfirmedProduct"], "gem.10")])
+        self.assertEqual((1, 1), (code, data[sh["CreditedMember"]]))
+
+    def test_secret_files_are_private_while_written_and_a_killed_writers_temporary_files_go(self):
+        self.start()
+        seen, stop = {}, threading.Event()
+
+        def watch():
+            # Every file of the account store, the sessions and the request
+            # records, as another user's program would find them mid-write.
+            folders = [self.folder, os.path.join(self.folder, "game_server"), os.path.join(self.folder, "payment")]
+            while not stop.is_set():
+                for folder in folders:
+                    try:
+                        names = os.listdir(folder)
+                    except OSError:
+                        continue
+                    for name in names:
+                        if name.startswith(("accounts.json", "sessions.json", "players.json", "requests.jsonl",
+                                            "confirmed.json", "deployment.json")):
+                            try:
+                                mode = os.stat(os.path.join(folder, name)).st_mode & 0o777
+                            except OSError:
+                                continue
+                            seen.setdefault((name.split(".")[0], mode), 0)
+                            seen[(name.split(".")[0], mode)] += 1
+        watcher = threading.Thread(target=watch)
+        watcher.start()
+        try:
+            self.assertEqual("0", self.register("ann", "pw-ann-6"))
+            for _ in range(40):
+                self.log_in("ann", "pw-ann-6")
+        finally:
+            stop.set()
+            watcher.join()
+        self.assertTrue(seen)
+        self.assertEqual({0o600}, {mode for _, mode in seen}, seen)
+        for folder in ("", "game_server", "payment", "keys"):
+            self.assertEqual(0o700, os.stat(os.path.join(self.folder, folder)).st_mode & 0o777, folder)
+        for name in ("accounts.json", "deployment.json", "picture.json", world_peers.VETERANS_FILE,
+                     os.path.join("keys", "keys.json"), os.path.join("game_server", game_world.SESSIONS_FILE)):
+            self.assertEqual(0o600, os.stat(os.path.join(self.folder, name)).st_mode & 0o777, name)
+        # A writer killed between its temporary file and the rename: the next
+        # start removes what it left, and says so.
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        left = [os.path.join(self.folder, "accounts.json.4242.17.tmp"),
+                os.path.join(self.folder, "game_server", "players.json.4242.18.tmp"),
+                os.path.join(self.folder, world_peers.VETERANS_FILE + ".tmp")]
+        for path in left:
+            with open(path, "w") as f:
+                f.write("{\"half\": ")
+        said = self.start().stdout
+        self.assertIn("removed 3 temporary files", said)
+        self.assertEqual([], [path for path in left if os.path.exists(path)])
+
+    def test_the_platform_changes_and_resets_a_password_and_its_record_keeps_no_secret(self):
+        self.start()
+        calls = self.p["PlatformCalls"]
+        self.assertEqual("0", self.register("ann", "first-pw"))
+        change = lambda current, new: self.platform(calls["ChangePassword"], **{
+            calls["User"]: "ann", calls["Password"]: current, calls["NewPassword"]: new})[0]
+        login = lambda password: self.platform(calls["Login"], **{calls["User"]: "ann", calls["Password"]: password})[0]
+        # A wrong current password is refused with the status of the game's
+        # "wrong name or password" text, an empty new one with its "enter a
+        # password" text; neither changes anything.
+        self.assertEqual(("7", "4"), (change("not-it", "second-pw"), change("first-pw", "")))
+        self.assertEqual("0", login("first-pw"))
+        self.assertEqual("0", change("first-pw", "second-pw"))
+        self.assertEqual(("7", "0"), (login("first-pw"), login("second-pw")))
+        # A reset of an unknown account is refused; one of ann's hands its
+        # drawn password to the account's owner only (a private file): a
+        # log-in with it makes it the password. A reset asked in another's
+        # name locks no one out: a log-in with the password ends it.
+        self.assertEqual("7", self.platform(calls["ResetPassword"], **{calls["User"]: "nobody"})[0])
+        resets = os.path.join(self.folder, world_peers.world_accounts.RESETS_FILE)
+
+        def reset():
+            self.assertEqual("0", self.platform(calls["ResetPassword"], **{calls["User"]: "ann"})[0])
+            self.assertEqual(0o600, os.stat(resets).st_mode & 0o777)
+            with open(resets) as f:
+                return json.load(f)["ann"]
+        drawn = reset()
+        self.assertEqual("0", login(drawn))
+        self.assertEqual(("7", "0"), (login("second-pw"), login(drawn)))
+        ignored = reset()
+        self.assertEqual(("0", "7"), (login(drawn), login(ignored)))
+        # A top-up's receipt and every password stay out of the records.
+        self.log_in("ann", drawn)
+        self.top_up("t-rec-1", "gem.10")
+        for peer in ("payment", "game_server"):
+            with open(os.path.join(self.folder, peer, "requests.jsonl")) as f:
+                text = f.read()
+            for secret in ("first-pw", "second-pw", drawn, ignored):
+                self.assertNotIn(secret, text, peer)
+        with open(os.path.join(self.folder, "payment", "requests.jsonl")) as f:
+            uploads = [e for e in map(json.loads, f) if e.get("service") == "inAppPurchaseJson"]
+        self.assertEqual([peerlib.SECRET_TEXT], [e["parameters"][self.p["PlatformService"]["ReceiptToken"]] for e in uploads])
+
+    def test_every_peer_answers_a_malformed_body_with_an_error_status(self):
+        self.start()
+        s = self.p["PlatformService"]
+        # 100,000 deep for the platform, whose bodies may be that long; within
+        # their body limits for the others (a body past a limit is refused
+        # before it is read, and the connection ends while it is still sent).
+        deep = b"[" * 100000 + b"]" * 100000
+        deep_short = b"[" * 30000 + b"]" * 30000
+        json_type = {"Content-Type": "application/x-www-form-urlencoded"}
+        too_long = {"Content-Length": str(64 * 1024 * 1024)}
+        cases = [
+            ("PlatformAddress", s["CallPath"], deep, json_type),
+            ("PlatformAddress", s["CallPath"], b'{"%s": [], "%s": 5}' % (s["ParameterMember"].encode(), s["ServiceMember"].encode()), json_type),
+            ("PlatformAddress", s["CallPath"], b"\xff\xfe not text", json_type),
+            ("PlatformAddress", s["CallPath"], b"", too_long),
+            ("ServerAddress", self.p["Paths"]["Player"], b"", too_long),
+            ("AdEventAddress", self.p["AdEvent"]["Path"], deep_short, json_type),
+            ("AdEventAddress", self.p["AdEvent"]["Path"], b"", too_long),
+            ("SocialAddress", "/", b"", too_long),
+            # The pages take no posts: refused before any body is read.
+            ("PageAddress", "/", b"[" * 1000, json_type),
+        ]
+        for key, path, body, headers in cases:
+            status, _ = self.raw(key, "POST", path, body if "Content-Length" not in headers else None, headers)
+            self.assertGreaterEqual(status, 400, (key, path, body[:20], headers))
+        # Members of kinds the platform did not expect: refused as a log-in
+        # of no account, never a dropped connection.
+        calls = self.p["PlatformCalls"]
+        body = json.dumps({s["ServiceMember"]: calls["Login"], s["ParameterMember"]: {calls["User"]: {"a": [1]},
+                                                                                      calls["Password"]: [None]}})
+        status, answer = self.raw("PlatformAddress", "POST", s["CallPath"], body.encode(), json_type)
+        self.assertEqual((200, "7"), (status, json.loads(answer)[s["ResultCode"]]))
+
+    def test_the_worlds_groups_survive_a_restart(self):
+        self.start()
+        g, fl = self.p["Groups"], self.p["Fields"]
+        sable = self.veteran("veteran")
+        code, made = self.game("GroupCreate", [(g["Name"], "Lantern"), (fl["GroupKind"], "1")], sable)
+        self.assertEqual(1, code, made)
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        self.start()
+        sable = self.veteran("veteran")
+        mine = self.game("GroupMine", (), sable)[1]
+        self.assertEqual((made[g["RecordId"]], "Lantern"), (mine[g["RecordId"]], mine[g["RecordName"]]))
+        self.assertEqual(int(made[g["RecordId"]]), self.game("Player", (), sable)[1][self.p["Screens"]["GroupId"]])
 
 
 if __name__ == "__main__":

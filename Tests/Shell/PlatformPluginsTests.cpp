@@ -729,10 +729,11 @@ TEST(PaymentService, TwoPurchasesOfOneProductKeepTheirOwnParameters)
     EXPECT_TRUE(rig.service->Records().All().empty());
 }
 
-TEST(PaymentService, ARecordLeftByAnEarlierRunNeverLendsItsParametersToANewPayment)
+TEST(PaymentService, ARecordOfAPaymentTheStoreNeverKeptIsDroppedAtTheNextStart)
 {
-    // The earlier run stopped after the payment was added and before the
-    // store kept it: its record waits, bound to no transaction.
+    // The earlier run stopped after the payment was asked for and before the
+    // store kept it: its records, one requested and one paying, are bound to
+    // no transaction the store holds.
     PaymentRig rig("");
     ASSERT_TRUE(rig.peer.started) << rig.peer.log;
     rig.Stop();
@@ -741,21 +742,27 @@ TEST(PaymentService, ARecordLeftByAnEarlierRunNeverLendsItsParametersToANewPayme
         earlier.Load();
         const std::string request = earlier.Add("gem.10", rig.Parameters("gem.10", "earlier"));
         earlier.ByRequest(request)->state = "paying";
+        earlier.Add("gem.10", rig.Parameters("gem.10", "asked"));
         ASSERT_TRUE(earlier.Save());
     }
     rig.Start();
+    ASSERT_TRUE(rig.queue->UnfinishedTransactions().empty());
+    // Nothing was charged for them: both go at the start, on disk too.
+    EXPECT_TRUE(rig.service->Records().All().empty());
+    {
+        PurchaseRecords kept(rig.records);
+        kept.Load();
+        EXPECT_TRUE(kept.All().empty());
+    }
     rig.service->PayWithParameters(0, rig.Parameters("gem.10", "now"));
     ASSERT_TRUE(PluginsRunUntil([&] { return rig.messages.Count("OnDralmBuyComplete") == 1; }));
     const std::vector<PlatformJson> uploads = rig.Uploads();
     ASSERT_EQ(1u, uploads.size());
     EXPECT_EQ("now", uploads[0].Find("parameters")->TextOf("order"));
-    // The earlier record still waits, unbound; the new purchase waits for
-    // its credit.
-    ASSERT_EQ(2u, rig.service->Records().All().size());
-    EXPECT_EQ("earlier", rig.service->Records().All()[0].parameters.TextOf("order"));
-    EXPECT_EQ("paying", rig.service->Records().All()[0].state);
-    EXPECT_EQ("now", rig.service->Records().All()[1].parameters.TextOf("order"));
-    EXPECT_EQ("confirmed", rig.service->Records().All()[1].state);
+    // The new purchase waits for its credit, with its own parameters.
+    ASSERT_EQ(1u, rig.service->Records().All().size());
+    EXPECT_EQ("now", rig.service->Records().All()[0].parameters.TextOf("order"));
+    EXPECT_EQ("confirmed", rig.service->Records().All()[0].state);
 }
 
 TEST(PaymentService, RefusedRequestsAndFailedPaymentsEndAtOnce)

@@ -1237,6 +1237,50 @@ TEST(PlayerLogin, TheAccountMenuAndItsFormsOpenByTapsFromTheLaunchScreenInThePla
     EXPECT_TRUE(LoginTextReadable(shots + "walk_bound.png", 100, 420, 540, 500));
 }
 
+namespace
+{
+// Whether the world's platform logs the account in with the password.
+bool WorldLogsIn(const TestWorld& world, const std::string& name, const std::string& password)
+{
+    const std::string script = "import json, sys; sys.path.insert(0, '" + std::string(KORVA_SOURCE_DIR) +
+                               "/Tools/Peers'); import world_accounts; p = json.load(open('" + KORVA_PROTOCOL_JSON +
+                               "')); sys.exit(0 if world_accounts.PlatformAccounts(p, '" + world.Folder() +
+                               "/accounts.json').login('" + name + "', '" + password + "')[0] == '0' else 1)";
+    return std::system((std::string(KORVA_PYTHON) + " -c \"" + script + "\"").c_str()) == 0;
+}
+} // namespace
+
+// The password form by taps from the launch screen, on an account of the
+// world: a wrong current password is refused with the game's own text of a
+// wrong name or password and changes nothing; the right one changes it,
+// with the form's success message, and the world then logs the account in
+// with the new password only.
+TEST(PlayerLogin, ThePasswordFormChangesThePasswordAtTheWorldAndAWrongCurrentOneIsRefusedByTaps)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("walker", "first-pw"));
+    std::string bundle;
+    const std::string form = "tap Account;type walker;tap New;type second-pw;tap Repeat;type second-pw;tap Current;";
+    const std::string output = RunAccountWalk(
+        world, "KORVA_LAUNCH_WALK", "",
+        "tap Start;wait LaunchScreen;tap NewAccount;wait AccountMenuScreen;tap Second;wait PasswordChangeForm;" + form +
+            "type not-it;tap Change;wait TwoLabelPanel;seen account name or the;shot pw_refused;tap OK;" + form +
+            "type first-pw;tap Change;seen password is changed;shot pw_changed;tap OK;tap Back;wait AccountMenuScreen",
+        &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk seen account name or the at")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk seen password is changed at")) << output;
+    EXPECT_TRUE(LoginTextReadable(bundle + "/home/Documents/pw_refused.png", 100, 420, 540, 500));
+    EXPECT_FALSE(WorldLogsIn(world, "walker", "first-pw"));
+    EXPECT_TRUE(WorldLogsIn(world, "walker", "second-pw"));
+    // Neither password is in the platform's record of the requests.
+    const std::string payment = ReadText(world.Folder() + "/payment/requests.jsonl");
+    EXPECT_NE(std::string::npos, payment.find("passwordChange")) << payment;
+    for (const char* secret : {"first-pw", "second-pw", "not-it"})
+        EXPECT_EQ(std::string::npos, payment.find(secret)) << secret;
+}
+
 // The code entry screen by taps from home: home's Main menu opens the hub,
 // whose Gift code opens the screen with its title and hint; a code typed
 // and submitted goes to the world's platform, whose answer is the screen's

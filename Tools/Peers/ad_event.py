@@ -134,7 +134,7 @@ def main(argv):
     if len(key) != 24 or len(iv) != 8:
         print("ad-event peer: the key needs 24 and the vector 8 ASCII characters", file=sys.stderr)
         return 2
-    server = peerlib.HttpsServer(args.host, peerlib.server_context(peerlib.make_test_ca(args.tls)), Handler,
+    server = peerlib.HttpsServer(args.host, peerlib.server_context(peerlib.make_test_ca(args.tls)), Handler, port=args.port,
                                  protocol=protocol, scenario=peerlib.load_scenario(args.scenario), key=key, iv=iv,
                                  log=peerlib.RequestLog(os.path.join(args.state, "requests.jsonl")))
     return peerlib.serve(server, args.state)

@@ -52,7 +52,14 @@ feature status) answer from a world of their own (game_activity.py), which
 checks every claim again and marks it for the next answer. With a "player"
 member the players' records and roles are the world's (game_world.py), and
 with --accounts the game log-in also takes the sessions the platform peer
-handed out from the world's account file (world_accounts.py).
+handed out from the world's account file (world_accounts.py). With --bound
+(the playable world) a player's request is bound to the session it
+carries: a request without one the server handed out (OPEN_PATHS aside: the
+log-ins, the server list, registration and the content) is refused with
+the game's log-in-again refusal, and a request with the peers' test header
+is refused. With the world's players a confirmed purchase is credited only
+to the buyer the payment platform recorded for its receipt (the upload's
+gameRoleId).
 
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game
@@ -149,7 +156,7 @@ FAULTS = {"delay", "reset", "empty", "badjson", "status", "redirect"}
 REDIRECT_STATUSES = {301, 302, 303, 307, 308}
 REDIRECT_HOSTS = {"127.0.0.1", "localhost", "::1"}
 
-SECRET_TEXT = "(secret)"
+SECRET_TEXT = peerlib.SECRET_TEXT
 NO_SOCKET_PLAYER = "no signed-in player to hand socket login values to"
 
 
@@ -163,7 +170,25 @@ def secret_fields(protocol):
 def recorded_form(form, secrets):
     """The form as the request record keeps it: a credential's value becomes
     a marker, so the record never holds it."""
-    return [[name, SECRET_TEXT if name in secrets else value] for name, value in form]
+    return [[name, SECRET_TEXT if peerlib.is_secret_member(name, secrets) else value] for name, value in form]
+
+
+# The requests a player sends before it holds a session, or that read no
+# player's state: the server list, picture codes, registration, the game
+# log-ins (each hands out a session), the entry request, and the content
+# (the data tables and the download address). In a world bound to its
+# sessions every other request must carry a session the server handed out.
+OPEN_PATHS = frozenset(("ServerList", "PictureCode", "Register", "AccountLogin", "AccountLoginFull", "PassportLogin",
+                        "LoginFollowUp", "ServerLogin", "ServerSelect", "GameEntry", "AssetAddress")) | \
+    frozenset(game_accounts.Content.TABLES)
+# The refusal of a request without a session of the world, or with an
+# ended one (its error number the server's "no game log-in"): the game shows
+# the message and the player logs in again.
+NO_SESSION = "your session has ended: log in again"
+NO_SESSION_ERRNO = 401
+# The refusal of a request that names a player in the peers' test header in
+# a world bound to its sessions, where no request speaks for another player.
+TEST_HEADER_REFUSED = "this server takes no player header: a request acts for its own session"
 
 
 def check_scenario(scenario, protocol):
@@ -305,10 +330,15 @@ class CreditLedger:
 
 
 class GameServerState:
-    def __init__(self, protocol, scenario, state_folder=None, content=None, accounts=None):
+    def __init__(self, protocol, scenario, state_folder=None, content=None, accounts=None, bound=False):
         self.protocol = protocol
+        # The playable world: every player's request is bound to the session
+        # it carries (none or an unknown one is refused) and the peers' test
+        # header is refused; the test scenarios leave it off.
+        self.bound = bool(bound) and "player" in scenario
         self.platform = world_accounts.PlatformAccounts(protocol, accounts) if accounts else None
-        self.players = game_world.Players(protocol, scenario["player"], state_folder) if "player" in scenario else None
+        self.players = (game_world.Players(protocol, scenario["player"], state_folder, kept_sessions=self.bound)
+                        if "player" in scenario else None)
         # Every kept file of the world is read before anything is written: a
         # world with an unreadable one is refused as it stands.
         if self.players is not None:
@@ -338,6 +368,7 @@ class GameServerState:
         self.own_world = None if self.players is not None else PlayerWorld(protocol, scenario, state_folder, content,
                                                                           self.battles)
         self.worlds = {}
+        self.vacant = None
         self.ledger = CreditLedger(state_folder) if self.players is not None else None
         self.echo_counter = 0
         self.logins = game_socket.Logins()
@@ -369,6 +400,19 @@ class GameServerState:
             "stamp": q["StampPart"].strip("?&="),
         }
 
+    def event_picture(self, path):
+        """(whether the path is an event picture's, its file or None), for a
+        download that no player's session counts."""
+        a = self.protocol["Activity"]
+        if "activity" not in self.scenario or not path.startswith(a["PictureFolder"]):
+            return False, None
+        name = path[len(a["PictureFolder"]):]
+        folder = self.scenario["activity"].get("pictures") or (
+            os.path.join(self.content_folder, "pictures", "events") if self.content_folder else None)
+        if folder is None or "/" in name or "\\" in name:
+            return True, None
+        return True, game_accounts.safe_file(folder, name)
+
     def push_territory(self, kind, text, sender=None):
         if self.channel is not None:
             self.channel.push_to_players(kind, sender or self.protocol["Territory"]["PushSender"], text)
@@ -379,6 +423,8 @@ class GameServerState:
         if self.players is None:
             return self.own_world
         uid = self.players.uid_of(account)
+        if uid is None and self.bound:
+            return self.vacant_world()
         key = uid or "none"
         with self.lock:
             world = self.worlds.get(key)
@@ -396,6 +442,7 @@ class GameServerState:
                             world.shops.state["balances"][kind] = int(amount)
                     world.shops.save()
                 world.shops.ledger = lambda transaction, player=key: self.ledger.claim(transaction, player)
+                world.shops.buyer = key
                 world.regions, world.territory = self.own_stores(folder)
                 if world.territory is not None:
                     world.territory.roster = self.side_roster
@@ -419,6 +466,19 @@ class GameServerState:
                             store.save() if store is world.regions else store.write()
                 self.worlds[key] = world
             return world
+
+    def vacant_world(self):
+        """The worlds a request of no player reads in a world bound to its
+        sessions (only the requests that read no player's state get there):
+        of no player, in a folder of their own that each start empties, and
+        crediting no purchase."""
+        with self.lock:
+            if self.vacant is None:
+                folder = peerlib.fresh_state(os.path.join(self.state_folder or ".", "vacant"))
+                self.vacant = PlayerWorld(self.protocol, self.scenario, folder, self.content_folder, self.battles)
+                self.vacant.shops.buyer = ""
+                self.vacant.regions, self.vacant.territory = self.own_stores(folder)
+            return self.vacant
 
     def side_roster(self):
         """The world's players by the side of their own territory: side key
@@ -720,13 +780,23 @@ class Handler(peerlib.PeerHandler):
         # The locale the game sends with each request (its skill names).
         self.locale = entry["query"].get(state.query_names["locale"])
         # The account the request's session cookie is bound to (None: the one
-        # that logged in last).
+        # that logged in last, or, in a world bound to its sessions, none).
         self.account = state.players.account_of(game_world.session_cookie(self.headers)) if state.players is not None else None
         self.new_session = None
         entry["form"] = recorded_form(self.form, state.secret_fields)
+        refusal = self.unbound_refusal(name, second)
+        if refusal is not None:
+            entry.update(status=200, code=0, refused=refusal["msg"])
+            self.server.log.record(entry)
+            self.play(name, refusal, second)
+            return
         if name is None and self.command == "GET":
             is_content, file = state.content.file_for(path if second else target.path)
-            if not is_content and self.world().activity is not None:
+            if not is_content and state.bound and self.account is None:
+                # A picture fetched without a session is served as it is,
+                # counted for no player.
+                is_content, file = state.event_picture(target.path)
+            elif not is_content and self.world().activity is not None:
                 is_content, file = self.world().activity.picture_for(target.path)
             if is_content:
                 entry["status"] = 200 if file else 404
@@ -775,6 +845,20 @@ class Handler(peerlib.PeerHandler):
         entry["fault"] = answer.get("fault")
         self.server.log.record(entry)
         self.play(name, answer, second)
+
+    def unbound_refusal(self, name, second):
+        """In a world bound to its sessions: the refusal of a request that
+        carries the peers' test header, or of a player's request that
+        carries no session the server handed out (or one that has ended);
+        None for every other request."""
+        state = self.server.state
+        if not state.bound:
+            return None
+        if self.headers.get(game_groups.OTHER_PLAYER_HEADER) is not None:
+            return {"code": 0, "msg": TEST_HEADER_REFUSED, "errno": 403}
+        if name is None or second or name in OPEN_PATHS or self.account is not None:
+            return None
+        return {"code": 0, "msg": NO_SESSION, "errno": NO_SESSION_ERRNO}
 
     def refused_role(self, name):
         """The refusal of a role creation whose name the game does not allow,
@@ -1522,6 +1606,11 @@ def main(argv):
                                  tls_help="folder of the test CA and server certificate")
     ap.add_argument("--content", help="content folder: tables/, bundles/, pictures/")
     ap.add_argument("--accounts", help="the world's account file (the platform peer's accounts)")
+    ap.add_argument("--socket-port", type=int, default=0,
+                    help="the socket channel's port (one kept from an earlier run); a free one when it is busy")
+    ap.add_argument("--bound", action="store_true",
+                    help="the playable world: a player's request without a session the server handed out, and "
+                         "one with the peers' test header, is refused")
     args = peerlib.parse_arguments(ap, argv, "game server peer")
     if args is None:
         return 2
@@ -1532,15 +1621,16 @@ def main(argv):
         print("game server peer: %s" % e, file=sys.stderr)
         return 2
     try:
-        state = GameServerState(protocol, scenario, args.state, args.content, args.accounts)
+        state = GameServerState(protocol, scenario, args.state, args.content, args.accounts, args.bound)
     except peerlib.StateError as e:
         print("game server peer: %s" % e, file=sys.stderr)
         return 3
     context = peerlib.server_context(peerlib.make_test_ca(args.tls))
-    log = peerlib.RequestLog(os.path.join(args.state, "requests.jsonl"))
-    server = peerlib.HttpsServer(args.host, context, Handler, state=state, log=log)
+    log = peerlib.RequestLog(os.path.join(args.state, "requests.jsonl"), secrets=state.secret_fields)
+    server = peerlib.HttpsServer(args.host, context, Handler, port=args.port, state=state, log=log)
     channel = game_socket.SocketServer(args.host, context, state.scenario.get("socket", {}), log, state.logins,
-                                       names=state.players.name_of_uid if state.players is not None else None)
+                                       names=state.players.name_of_uid if state.players is not None else None,
+                                       port=args.socket_port)
     state.socket_port = channel.server_address[1]
     state.channel = channel
     state.accounts.server_address = "https://%s:%d" % (args.host, server.server_address[1])

@@ -88,6 +88,9 @@ class Shops:
         # With several players in one world: ledger(transaction) says
         # whether this player may credit it (no other player was credited it).
         self.ledger = None
+        # And buyer: this player's id, which a purchase's recorded buyer
+        # must be for this player to credit it (None: any buyer).
+        self.buyer = None
         if self.config is not None:
             self.state = self.load()
 
@@ -308,7 +311,7 @@ class Shops:
             with open(kept, encoding="utf-8") as f:
                 for transaction, record in json.load(f).items():
                     purchases.append({"transaction": transaction, "product": record.get("product"),
-                                      "gems": gems.get(record.get("product"), 0)})
+                                      "gems": gems.get(record.get("product"), 0), "buyer": record.get("buyer")})
         if not os.path.exists(os.path.join(folder, "requests.jsonl")):
             return purchases
         with open(os.path.join(folder, "requests.jsonl"), encoding="utf-8") as f:
@@ -319,7 +322,7 @@ class Shops:
                     continue
                 if entry.get("credited") and entry.get("transaction"):
                     purchases.append({"transaction": entry["transaction"], "product": entry.get("product"),
-                                      "gems": gems.get(entry.get("product"), 0)})
+                                      "gems": gems.get(entry.get("product"), 0), "buyer": entry.get("buyer")})
         return purchases
 
     def confirmed(self, form):
@@ -337,6 +340,11 @@ class Shops:
             purchase = known[0]
             if purchase.get("product") != product:
                 return self.answer({}, 0, "transaction %s is no purchase of %s" % (transaction, product))
+            # In a world of many players a purchase goes to the player the
+            # platform recorded for its receipt (the upload's gameRoleId),
+            # whoever confirms it.
+            if self.buyer is not None and str(purchase.get("buyer") or "") != self.buyer:
+                return self.answer({}, 0, "transaction %s was bought by another player" % transaction)
             if self.ledger is not None and not self.ledger(transaction):
                 return self.answer({}, 0, "transaction %s was credited to another player" % transaction)
             credited_now = 0

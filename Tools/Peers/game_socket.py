@@ -239,7 +239,7 @@ class SocketServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, host, context, scenario, log, logins, names=None):
+    def __init__(self, host, context, scenario, log, logins, names=None, port=0):
         peerlib.require_loopback(host)
         # A player's shown name by id (the game server's players); the id
         # itself without one.
@@ -252,7 +252,8 @@ class SocketServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
         self.logins = logins
         self.connections = []
         self.connections_lock = threading.Lock()
-        super().__init__((host, 0), Connection)
+        peerlib.bind_kept_port(lambda chosen: super(SocketServer, self).__init__((host, chosen), Connection), port,
+                               "game socket peer")
 
     def get_request(self):
         sock, address = super().get_request()

@@ -19,7 +19,11 @@ the answer sets it as a cookie (SESSION_COOKIE, secure, HTTP only), the
 player's URL loading sends it back with every later request, and the
 requests of that value act for that account, so that two players play in
 one world at the same time. A request without a bound value acts for the
-account that logged in last.
+account that logged in last, except in a world that keeps its sessions
+(kept_sessions, the playable world): there it acts for no account, and the
+sessions live on across a restart in sessions.json (mode 0600), which holds
+only each value's SHA-256 digest, so that a running player's session still
+holds after the world restarted.
 
 A kept player may also carry what its world announces to it: "login", the
 members its game log-in answers carry besides the world's own (a redirect
@@ -28,6 +32,7 @@ n}: once the player has made that request, every later answer to it names
 content version n (new game content published while the player plays).
 Either may be kept for an account before its first log-in.
 """
+import hashlib
 import http.cookies
 import secrets
 import json
@@ -54,6 +59,10 @@ def session_cookie(headers):
         return None
     return jar[SESSION_COOKIE].value if SESSION_COOKIE in jar else None
 
+
+# The kept sessions of a world that keeps them: {digest: account}.
+SESSIONS_FILE = "sessions.json"
+SESSIONS_PER_ACCOUNT = 4
 
 # What the world may announce to a kept player (see above).
 ANNOUNCED = frozenset(("login", "content"))
@@ -83,8 +92,9 @@ def check_limits(protocol, limits, records):
 
 
 class Players:
-    def __init__(self, protocol, member, state_folder):
+    def __init__(self, protocol, member, state_folder, kept_sessions=False):
         self.p = protocol
+        self.kept_sessions = kept_sessions
         self.template = dict(member.get("template", {})) if isinstance(member, dict) else {}
         # The configuration flag every game log-in of the world answers.
         self.server_flag = int(member.get("server_flag", 0)) if isinstance(member, dict) else 0
@@ -101,6 +111,10 @@ class Players:
         self.lock = threading.Lock()
         self.current = None
         self.sessions = {}
+        self.sessions_file = os.path.join(state_folder or ".", SESSIONS_FILE)
+        if kept_sessions:
+            kept = peerlib.read_state(self.sessions_file) or {}
+            self.sessions = peerlib.check_shape(self.sessions_file, kept, {}, values=str)
         self.published = set()
         self.players = peerlib.read_state(self.file) or {}
         for name, player in self.players.items():
@@ -137,19 +151,37 @@ class Players:
         """The account's entry among the world's own players, or None."""
         return self.veterans.get(self.who(account))
 
+    @staticmethod
+    def session_key(value):
+        """What the world keeps of a session value: its digest."""
+        return hashlib.sha256(value.encode("utf-8")).hexdigest()
+
     def session(self, name):
-        """A new session value bound to the account."""
+        """A new session value bound to the account; in a world that keeps
+        its sessions the digests are written, and an account holds its last
+        SESSIONS_PER_ACCOUNT sessions (an older one ends), so the file stays
+        small however often a player logs in."""
         with self.lock:
-            value = secrets.token_hex(12)
-            self.sessions[value] = name
+            value = secrets.token_hex(16)
+            if self.kept_sessions:
+                own = [k for k, v in self.sessions.items() if v == name]
+                for key in own[:max(0, len(own) - SESSIONS_PER_ACCOUNT + 1)]:
+                    del self.sessions[key]
+            self.sessions[self.session_key(value)] = name
+            if self.kept_sessions:
+                peerlib.write_atomic(self.sessions_file, json.dumps(self.sessions, sort_keys=True) + "\n")
             return value
 
     def account_of(self, value):
         """The account a session value is bound to, or None."""
+        if not value or not isinstance(value, str):
+            return None
         with self.lock:
-            return self.sessions.get(value) if value else None
+            return self.sessions.get(self.session_key(value))
 
     def who(self, account):
+        if account is None and self.kept_sessions:
+            return None
         return account if account is not None else self.current
 
     def logged(self, account):

@@ -35,7 +35,12 @@ registration options, picture-code check, name check, registration and
 log-in the scenario does not script answer from the accounts kept there
 (the picture code is the world's, drawn at its start), and the confirmed
 receipts are kept in confirmed.json of the state folder between runs (an
-upload after a restart is not credited a second time).
+upload after a restart is not credited a second time), each with its buyer,
+the gameRoleId of its first confirmed upload, to whom alone the game server
+credits it. The password change checks the current password (a wrong one
+is refused with the log-in's status, whose text the game shows) and the
+reset draws a password for the account's owner (world_accounts.py). Every
+request record masks the receipt token and every password member.
 """
 import base64
 import binascii
@@ -86,6 +91,7 @@ class State:
         self.turns = {}
         self.confirmed = {}  # transaction -> upload count
         self.products = {}  # transaction -> product
+        self.buyers = {}  # transaction -> the gameRoleId of its first confirmed upload
         self.confirmed_file = None
         self.orders = 0
         self.accounts = None
@@ -101,12 +107,15 @@ class State:
         for transaction, record in kept.items():
             self.confirmed[transaction] = confirmed[transaction]
             self.products[transaction] = record.get("product")
+            if isinstance(record.get("buyer"), str):
+                self.buyers[transaction] = record["buyer"]
 
     def write_confirmed(self):
         if self.confirmed_file is not None:
             peerlib.write_atomic(self.confirmed_file, json.dumps(
-                {t: {"product": self.products.get(t), "uploads": n} for t, n in self.confirmed.items()},
-                sort_keys=True) + "\n")
+                {t: dict({"product": self.products.get(t), "uploads": n},
+                         **({"buyer": self.buyers[t]} if t in self.buyers else {}))
+                 for t, n in self.confirmed.items()}, sort_keys=True) + "\n")
     def account_answer(self, protocol, service, parameters):
         """The account store's answer to an account service, or None."""
         if self.accounts is None or service in self.scenario.get("answers", {}):
@@ -130,6 +139,10 @@ class State:
                 code, data = self.accounts.register(user, password, parameters.get(protocol["Accounts"]["ServerCodeField"]))
         elif service == calls["Login"]:
             code, data = self.accounts.login(user, password)
+        elif service == calls["ChangePassword"]:
+            code, data = self.accounts.change_password(user, password, str(parameters.get(calls["NewPassword"], "")))
+        elif service == calls["ResetPassword"]:
+            code, data = self.accounts.reset_password(user)
         else:
             return None
         return {"code": code, "data": data}
@@ -211,15 +224,15 @@ class Handler(peerlib.PeerHandler):
             if not isinstance(service, str) or not isinstance(parameters, dict):
                 raise ValueError("the members have the wrong types")
             members = list(body)
-        except (ValueError, KeyError, TypeError) as e:
-            # The body itself may hold a password: only its size is kept.
+        except (ValueError, KeyError, TypeError, RecursionError) as e:
+            # A body nested too deep for the reader is refused as any other
+            # body that is no service call. The body itself may hold a password: only its size is kept.
             entry.update(status=400, error="not a service call: %s" % e, body_bytes=len(text))
             self.server.log.record(entry)
             self.reply(400, json.dumps({p["ResultCode"]: "-3", p["ResultMessage"]: "not a service call"}))
             return
-        # The player's password is kept as a marker, never as typed.
-        recorded = {k: ("(secret)" if k == p["ParamSecret"] else v) for k, v in parameters.items()}
-        entry.update(service=service, parameters=recorded, members=members)
+        # The record masks the passwords and the receipt (RequestLog).
+        entry.update(service=service, parameters=parameters, members=members)
         answer = s.account_answer(self.server.protocol, service, parameters) or dict(s.next_answer(service, parameters))
         fault = answer.get("fault")
         if service == RECEIPT_SERVICE and (not answer or answer.get("check")):
@@ -261,11 +274,21 @@ class Handler(peerlib.PeerHandler):
         if named is not None and named != fields["product"]:
             entry["receipt"] = "refused: the receipt is for another product"
             return {"code": "1", "msg": "the receipt is for another product"}
+        # The buyer is the player the upload names (its gameRoleId), taken
+        # from the first confirmed upload: a later upload of the same receipt
+        # naming another player does not move the purchase to that player.
+        buyer = parameters.get(s.p["PayRoleId"])
+        buyer = str(buyer) if isinstance(buyer, (str, int)) and not isinstance(buyer, bool) and str(buyer) else None
         with s.lock:
             count = s.confirmed.get(fields["transaction"], 0) + 1
             s.confirmed[fields["transaction"]] = count
             s.products[fields["transaction"]] = fields["product"]
+            if buyer is not None:
+                s.buyers.setdefault(fields["transaction"], buyer)
+            buyer = s.buyers.get(fields["transaction"])
             s.write_confirmed()
+        if buyer is not None:
+            entry["buyer"] = buyer
         entry["receipt"] = "confirmed"
         entry["uploads"] = count
         entry["credited"] = count == 1
@@ -294,8 +317,9 @@ def main(argv):
         except peerlib.StateError as e:
             print("payment peer: %s" % e, file=sys.stderr)
             return 3
-    server = peerlib.HttpsServer(args.host, peerlib.server_context(peerlib.make_test_ca(args.tls)), Handler,
-                                 state=state, protocol=protocol, log=peerlib.RequestLog(os.path.join(args.state, "requests.jsonl")))
+    server = peerlib.HttpsServer(args.host, peerlib.server_context(peerlib.make_test_ca(args.tls)), Handler, port=args.port,
+                                 state=state, protocol=protocol, log=peerlib.RequestLog(os.path.join(args.state, "requests.jsonl"),
+                                                        secrets=(protocol["PlatformService"]["ReceiptToken"],)))
     return peerlib.serve(server, args.state)
 
 

@@ -7,11 +7,13 @@ The peers never import the client code: they speak from the registry's JSON
 table (protocol.json) and from their own reading of the wire formats.
 """
 import argparse
+import errno
 import fcntl
 import http.server
 import ipaddress
 import json
 import os
+import re
 import shutil
 import socket
 import socketserver
@@ -44,20 +46,41 @@ def require_loopback(host):
 
 
 def fresh_state(folder):
-    """Empties (or creates) a peer's state folder."""
+    """Empties (or creates) a peer's state folder, private to its user."""
     if os.path.isdir(folder):
         shutil.rmtree(folder)
-    os.makedirs(folder)
+    os.makedirs(folder, mode=0o700)
     return folder
 
 
-def write_atomic(path, text):
+def private_folder(path):
+    """Makes the folder (and the folders above it that are missing) private
+    to its user (0700) before anything is put in it."""
+    os.makedirs(path, mode=0o700, exist_ok=True)
+    os.chmod(path, 0o700)
+    return path
+
+
+# The temporary files write_atomic makes: "<name>.<pid>.<thread>.tmp".
+TEMPORARY = re.compile(r"\.\d+\.\d+\.tmp$")
+
+
+def write_atomic(path, text, mode=0o600):
     """Writes the file whole or not at all: a temporary file of its own in
-    the same folder, flushed to the disk, then renamed over the old one (two
-    writers never share a temporary file)."""
+    the same folder, made with its final mode (0600 unless told otherwise)
+    before a byte is in it, flushed to the disk, then renamed over the old
+    one (two writers never share a temporary file). A kill between the two
+    leaves the temporary file, which remove_temporaries takes at the next
+    start."""
     tmp = "%s.%d.%d.tmp" % (path, os.getpid(), threading.get_ident())
     try:
-        with open(tmp, "w", encoding="utf-8") as f:
+        # A file of that name is a killed writer's whose pid came round again.
+        if os.path.lexists(tmp):
+            os.remove(tmp)
+        fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_EXCL, mode)
+        # The umask may have taken bits the mode gives: the mode is exact.
+        os.fchmod(fd, mode)
+        with os.fdopen(fd, "w", encoding="utf-8") as f:
             f.write(text)
             f.flush()
             os.fsync(f.fileno())
@@ -66,6 +89,25 @@ def write_atomic(path, text):
         if os.path.exists(tmp):
             os.remove(tmp)
         raise
+
+
+def remove_temporaries(folder, below=True):
+    """Removes the temporary files a killed writer left in the folder, and
+    in its folders too when `below` (write_atomic's, and "<name>.json.tmp"
+    of the writers that make one name); returns how many. Called at a
+    start, before any peer writes there."""
+    removed = 0
+    for root, folders, files in os.walk(folder):
+        if not below:
+            folders[:] = []
+        for name in files:
+            if TEMPORARY.search(name) or name.endswith(".json.tmp"):
+                try:
+                    os.remove(os.path.join(root, name))
+                    removed += 1
+                except OSError:
+                    pass
+    return removed
 
 
 class StateError(PeerError):
@@ -167,7 +209,7 @@ def make_test_ca(folder):
     localhost, made by openssl in `folder` unless it holds them already with
     more than a day to run (fixtures that start together share one folder
     under a lock). Returns the file paths."""
-    os.makedirs(folder, exist_ok=True)
+    private_folder(folder)
     with open(os.path.join(folder, ".lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         return _make_test_ca_locked(folder)
@@ -238,22 +280,75 @@ def load_scenario(path):
     return scenario
 
 
+SECRET_TEXT = "(secret)"
+
+
+def is_secret_member(name, names=()):
+    """Whether a member or field of that name carries a credential: one of
+    the peer's own names (receipts, tokens, signs), or any password member."""
+    return isinstance(name, str) and (name in names or "password" in name.lower())
+
+
+def mask_secrets(value, names=()):
+    """The value as a record keeps it: every member of an object (at any
+    depth) that is_secret_member names holds a marker instead of its value."""
+    if isinstance(value, dict):
+        return {k: SECRET_TEXT if is_secret_member(k, names) else mask_secrets(v, names) for k, v in value.items()}
+    if isinstance(value, list):
+        return [mask_secrets(v, names) for v in value]
+    return value
+
+
+def clip_long_texts(value, limit):
+    """The value with every text longer than limit characters cut there and
+    marked with its length, so one large request cannot fill the record."""
+    if isinstance(value, str):
+        return value if len(value) <= limit else value[:limit] + "...(%d characters)" % len(value)
+    if isinstance(value, dict):
+        return {k: clip_long_texts(v, limit) for k, v in value.items()}
+    if isinstance(value, list):
+        return [clip_long_texts(v, limit) for v in value]
+    return value
+
+
 class RequestLog:
     """Every request or packet as one JSON line, flushed at once so that a
-    test reads what happened while the peer still runs."""
+    test reads what happened while the peer still runs. The file is private
+    to its user (0600); the members `secrets` names and every password
+    member are kept as a marker; a text longer than TEXT_LIMIT is cut; and
+    once the file passes `limit` bytes it is moved to "<file>.1" (replacing
+    the older one) and a new one begun, so the record holds at most about
+    twice the limit."""
 
-    def __init__(self, path):
+    LIMIT = 16 * 1024 * 1024
+    TEXT_LIMIT = 4096
+
+    def __init__(self, path, secrets=(), limit=None):
         self.path = path
         self.lock = threading.Lock()
         self.sequence = 0
-        open(path, "w").close()
+        self.secrets = frozenset(secrets)
+        self.limit = self.LIMIT if limit is None else limit
+        self._begin()
+
+    def _begin(self):
+        fd = os.open(self.path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+        os.fchmod(fd, 0o600)
+        os.close(fd)
+        self.size = 0
 
     def record(self, entry):
         with self.lock:
             self.sequence += 1
-            entry = dict(entry, seq=self.sequence, at=round(time.time(), 3))
-            with open(self.path, "a", encoding="utf-8") as f:
-                f.write(json.dumps(entry, sort_keys=True, ensure_ascii=False) + "\n")
+            entry = clip_long_texts(mask_secrets(dict(entry, seq=self.sequence, at=round(time.time(), 3)), self.secrets),
+                                    self.TEXT_LIMIT)
+            line = (json.dumps(entry, sort_keys=True, ensure_ascii=False) + "\n").encode("utf-8")
+            if self.size and self.size + len(line) > self.limit:
+                os.replace(self.path, self.path + ".1")
+                self._begin()
+            with open(self.path, "ab") as f:
+                f.write(line)
+            self.size += len(line)
 
 
 def read_deployment(state):
@@ -286,6 +381,22 @@ def wait_for_port(port_file, timeout=60.0, process=None):
     raise PeerError("no port was written to %s within %.1f s" % (port_file, timeout))
 
 
+def bind_kept_port(bind, port, who):
+    """Binds the port a peer kept from an earlier run (bind(port)); when
+    another program holds it, one line says so and a free port is taken. A
+    port of 0 is a free port at once."""
+    if port:
+        try:
+            bind(port)
+            return
+        except OSError as e:
+            if e.errno != errno.EADDRINUSE:
+                raise
+            print("%s: the kept port %d is busy (%s); a free port is taken" % (who, port, e.strerror),
+                  file=sys.stderr, flush=True)
+    bind(0)
+
+
 class HttpsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
     """An HTTP server on a loopback address and a port the system picks, TLS
     on every connection. Keyword arguments become attributes the handlers
@@ -293,14 +404,14 @@ class HttpsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
     daemon_threads = True
 
-    def __init__(self, host, context, handler, **attributes):
+    def __init__(self, host, context, handler, port=0, **attributes):
         require_loopback(host)
         if ":" in host:
             self.address_family = socket.AF_INET6
         self.context = context
         for name, value in attributes.items():
             setattr(self, name, value)
-        super().__init__((host, 0), handler)
+        bind_kept_port(lambda chosen: super(HttpsServer, self).__init__((host, chosen), handler), port, "peer")
 
     def get_request(self):
         # The handshake runs on the request's own thread (the handler's
@@ -356,6 +467,28 @@ class PeerHandler(http.server.BaseHTTPRequestHandler):
         handshake(self)
         super().setup()
 
+    def send_response(self, code, message=None):
+        self.answered = True
+        super().send_response(code, message)
+
+    def handle_one_request(self):
+        """One request; a request the peer's own code fails on (a body too
+        deep to read, members of kinds it did not expect) is answered 500
+        with one line on stderr, never left without an answer. A request
+        whose answer had begun when it failed ends its connection."""
+        self.answered = False
+        try:
+            super().handle_one_request()
+        except (OSError, ssl.SSLError):
+            raise
+        except Exception as e:  # noqa: BLE001 - the answer of last resort
+            print("peer: %s %s failed: %s: %s" % (self.command, getattr(self, "path", "?")[:200], type(e).__name__,
+                                                  str(e)[:200]), file=sys.stderr, flush=True)
+            self.close_connection = True
+            if not self.answered:
+                self.send_body(500, b'{"error": "the request could not be handled"}',
+                               [("Content-Type", "application/json")])
+
     def send_body(self, status, body, headers=()):
         """Sends the status, the headers in order, then the body's length and
         the body (bytes); says so when the connection ends after it."""
@@ -384,6 +517,8 @@ def parse_arguments(ap, argv, peer_name):
     on stderr) when the address is not a loopback address."""
     ap.add_argument("--scenario")
     ap.add_argument("--host", default="127.0.0.1")
+    ap.add_argument("--port", type=int, default=0,
+                    help="the port to answer on (one kept from an earlier run); a free one when it is busy")
     args = ap.parse_args(argv)
     try:
         require_loopback(args.host)

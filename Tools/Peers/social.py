@@ -220,7 +220,7 @@ def main(argv):
         keys = json.load(f)
     names = protocol["Deployment"]
     state = State(protocol, peerlib.load_scenario(args.scenario), keys[names["AppKey"]], keys[names["AppSecret"]])
-    server = peerlib.HttpsServer(args.host, peerlib.server_context(peerlib.make_test_ca(args.tls)), Handler,
+    server = peerlib.HttpsServer(args.host, peerlib.server_context(peerlib.make_test_ca(args.tls)), Handler, port=args.port,
                                  state=state, log=peerlib.RequestLog(os.path.join(args.state, "requests.jsonl")))
     return peerlib.serve(server, args.state)
 

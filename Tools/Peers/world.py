@@ -28,12 +28,23 @@ platform's pay groups of the gem goods and of the prepaid card's goods
 (DIR/payment.json),
 the device store's script selling them (DIR/store.txt, the player's
 KORVA_STORE_SCRIPT) and Mono's certificate store trusting the world's CA (below
-DIR/config/.config, the player's XDG_CONFIG_HOME). stop ends exactly the recorded processes
+DIR/config/.config, the player's XDG_CONFIG_HOME; made again from the new CA
+alone whenever the CA is made anew, as it is once it has less than a day to
+run). The world is a real server to the programs beside it: the folder and
+each peer's are 0700 and every file a peer writes is 0600 from its first
+byte (a temporary file a killed writer left is removed at the next start,
+with a line); the game server binds every player's request to the session
+it carries (--bound: none, an ended one, or the peers' test header is
+refused) and keeps its sessions' digests across restarts; and each peer
+answers on the port it had in the last run (DIR/ports.json), a free one with
+a line saying so only when that port is busy, so a player that runs on
+across a restart finds its peers. stop ends exactly the recorded processes
 (each checked to be that peer before it is signalled). account registers an
 account at the platform peer's account store, as the registration screen
 does, with the password read from a file.
 """
 import argparse
+import hashlib
 import json
 import os
 import re
@@ -63,6 +74,11 @@ STORE_SCRIPT = "store.txt"
 VETERANS_FILE = "veterans.json"
 # The world folder's layout: a folder written by another layout is refused.
 LAYOUT = "korva-world 1"
+# The ports the world's peers answer on, kept between runs ({peer: port}, the
+# socket channel under SOCKET_PORT), so a player that runs on across a
+# restart finds its peers where they were.
+PORTS_FILE = "ports.json"
+SOCKET_PORT = "game_server socket"
 # Started in this order; the game server's socket channel runs in its process.
 PEERS = ("game_server", "payment", "pages", "ad_event", "social")
 # The kit's server scenarios that make the game server's world, in the order
@@ -92,7 +108,7 @@ def check_layout(world, fresh):
             raise WorldError("%s holds a world of another layout (%s); start a new world with scripts/run -fresh"
                              % (world, found))
         return False
-    os.makedirs(world, exist_ok=True)
+    peerlib.private_folder(world)
     peerlib.write_atomic(marker, LAYOUT + "\n")
     return True
 
@@ -606,6 +622,16 @@ def start_world(args):
     new = check_layout(world, args.fresh)
     # Peers of an earlier run that did not end (a killed run command) go first.
     stop_world(world)
+    # The world is its user's alone; a writer killed mid-write left its
+    # temporary file, which goes now that no peer writes.
+    os.chmod(world, 0o700)
+    # Only the world's own files: a player's home below it is the device's.
+    left = peerlib.remove_temporaries(world, below=False) + sum(
+        peerlib.remove_temporaries(os.path.join(world, folder)) for folder in PEERS + ("keys", "tls")
+        if os.path.isdir(os.path.join(world, folder)))
+    if left:
+        print("world: removed %d temporary file%s a killed writer left" % (left, "" if left == 1 else "s"))
+    kept_ports = read_ports(world)
     protocol = peerlib.load_protocol(args.protocol)
     tls = os.path.join(world, "tls")
     paths = peerlib.make_test_ca(tls)
@@ -644,10 +670,11 @@ def start_world(args):
     # needs another's address to start, and each takes a moment to write
     # its port.
     waiting = []
+    ports = {}
     try:
         for peer in PEERS:
             state = os.path.join(world, peer)
-            os.makedirs(state, exist_ok=True)
+            peerlib.private_folder(state)
             for stale in ("port", "pid", "socket_port"):
                 if os.path.exists(os.path.join(state, stale)):
                     os.remove(os.path.join(state, stale))
@@ -663,15 +690,23 @@ def start_world(args):
             if peer == "payment":
                 command += ["--scenario", payment_file]
             if peer == "game_server":
-                command += ["--scenario", scenario_file, "--content", content]
+                command += ["--scenario", scenario_file, "--content", content, "--bound"]
+                if kept_ports.get(SOCKET_PORT):
+                    command += ["--socket-port", str(kept_ports[SOCKET_PORT])]
+            if kept_ports.get(peer):
+                command += ["--port", str(kept_ports[peer])]
             if args.dead == peer:
                 # A dead peer: its address is taken and closed again, so the
                 # player meets a refused connection there.
                 port = peer_port_closed()
             else:
                 log = os.path.join(state, "peer.stderr")
+                # The peer's own lines are bounded as its request record is:
+                # past the limit the last run's go to "peer.stderr.1".
+                if os.path.exists(log) and os.path.getsize(log) > peerlib.RequestLog.LIMIT:
+                    os.replace(log, log + ".1")
                 logged = os.path.getsize(log) if os.path.exists(log) else 0
-                with open(log, "a") as err:
+                with open(os.open(log, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600), "a") as err:
                     process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=err, stderr=err,
                                                start_new_session=True, close_fds=True)
                 started.append((peer, process.pid))
@@ -689,9 +724,17 @@ def start_world(args):
                 said = last_line(log, logged)
                 raise peerlib.PeerError(said or str(e))
             peer_ctl.add_address(doc, protocol, peer, port)
+            ports[peer] = port
+            if peer == "game_server":
+                ports[SOCKET_PORT] = peerlib.wait_for_port(os.path.join(state, "socket_port"), process=process)
     except (peerlib.PeerError, OSError) as e:
         stop_world(world)
         raise WorldError("a peer did not start: %s" % e)
+    for name, port in sorted(ports.items()):
+        if kept_ports.get(name) and kept_ports[name] != port:
+            print("world: %s's kept port %d is busy; it answers on %d now (a running player does not find it)"
+                  % (name, kept_ports[name], port))
+    peerlib.write_atomic(os.path.join(world, PORTS_FILE), json.dumps(ports, indent=1, sort_keys=True) + "\n")
     # The platform library checks certificates against host names only: the
     # payment platform is named "localhost" (the test certificate names it).
     for key in ("PlatformAddress", "PaymentTestAddress", "PaymentReleaseAddress", "PaymentOtherAddress"):
@@ -708,6 +751,17 @@ def start_world(args):
     print("world: %s world in %s: %s" % ("a new" if new else "the kept", world,
                                          ", ".join("%s (pid %d)" % s for s in started)))
     return deployment
+
+
+def read_ports(world):
+    """The ports the world's peers answered on in its last run ({} without
+    a record, or one that cannot be read: the peers then take free ones)."""
+    try:
+        kept = peerlib.read_state(os.path.join(world, PORTS_FILE)) or {}
+    except peerlib.StateError:
+        return {}
+    return {name: port for name, port in kept.items()
+            if isinstance(port, int) and not isinstance(port, bool) and 0 < port < 65536}
 
 
 def last_line(path, offset):
@@ -749,15 +803,28 @@ def config_home(world):
 
 def trust_store(world, ca):
     """Mono's certificate store of the world (below config_home), trusting
-    the world's CA: the platform library's managed HTTPS reads it."""
+    the world's CA: the platform library's managed HTTPS reads it. The
+    marker holds the digest of the CA the store trusts: a CA made anew (the
+    old one running out) replaces the store's, which is made again from
+    the new CA alone, so the store never trusts a CA the world left."""
     config = os.path.join(world, "config")
     marker = os.path.join(config, ".trusted")
-    if os.path.exists(marker):
-        return
-    os.makedirs(config_home(world), exist_ok=True)
+    with open(ca, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    try:
+        with open(marker) as f:
+            if f.read().strip() == digest:
+                return
+    except OSError:
+        pass
+    store = os.path.join(config_home(world), ".mono")
+    if os.path.isdir(store):
+        shutil.rmtree(store)
+    peerlib.private_folder(config)
+    peerlib.private_folder(config_home(world))
     env = dict(os.environ, HOME=config, XDG_CONFIG_HOME=config_home(world))
     subprocess.run(["cert-sync", "--quiet", "--user", ca], env=env, stdout=subprocess.DEVNULL, check=True)
-    peerlib.write_atomic(marker, "")
+    peerlib.write_atomic(marker, digest + "\n")
 
 
 def peer_port_closed():

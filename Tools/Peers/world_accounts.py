@@ -4,7 +4,12 @@ and the game server's game log-in, which accepts the session the platform
 handed out.
 
 Passwords are kept only as salted PBKDF2 hashes; each log-in hands out a
-fresh session key and sign. The file is written atomically under a lock, and
+fresh session key and sign. A password change needs the current password
+(a wrong one is refused with the log-in's status, the game's text of a
+wrong name or password); a reset draws a password that the world hands the
+account's owner in a private file (RESETS_FILE) as a platform would mail
+it, and which becomes the password at its first log-in, while the old one
+holds until then (a log-in with it ends the reset). The file is written atomically under a lock, and
 read again on every call, as two peer processes share it.
 
 The registration's verification picture: the world draws one picture code
@@ -34,6 +39,9 @@ SERVER_NAME = "Loopback"
 SERVERS = ((SERVER_KEY, SERVER_NAME), ("srv-0002", "Loopback 2"))
 # The verification picture's record beside the account file.
 PICTURE_FILE = "picture.json"
+# The password resets the world hands out (reset_password), beside the
+# account file.
+RESETS_FILE = "password_resets.json"
 # The code check's status for digits that do not match the picture (any
 # status other than the zero text is a refusal with its own message, the
 # text of "account.status.<status>"; a registration of a taken name is
@@ -89,13 +97,13 @@ class PlatformAccounts:
     def _locked(self, change):
         """Runs change(accounts) under the file's lock; writes when it says so."""
         os.makedirs(os.path.dirname(self.path) or ".", exist_ok=True)
-        with open(self.path + ".lock", "w") as lock:
+        with os.fdopen(os.open(self.path + ".lock", os.O_WRONLY | os.O_CREAT, 0o600), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             accounts = self._read()
             result, changed = change(accounts)
             if changed:
+                # Made 0600 before a byte is written (write_atomic).
                 peerlib.write_atomic(self.path, json.dumps(accounts, indent=1, sort_keys=True) + "\n")
-                os.chmod(self.path, 0o600)
             return result
 
     def _read(self):
@@ -189,14 +197,72 @@ class PlatformAccounts:
             return None, True
         return self._locked(change)
 
+    def _matches(self, account, password):
+        return secrets.compare_digest(account["hash"], self._hash(password or "", bytes.fromhex(account["salt"])))
+
+    def _reset_matches(self, account, password):
+        """Whether the password is the account's pending reset password."""
+        reset = account.get("reset")
+        return (isinstance(reset, dict) and isinstance(reset.get("salt"), str) and isinstance(reset.get("hash"), str)
+                and secrets.compare_digest(reset["hash"], self._hash(password or "", bytes.fromhex(reset["salt"]))))
+
     def login(self, name, password):
+        """The log-in: the account's password, or its pending reset password,
+        which becomes the password by this log-in."""
         def change(accounts):
             account = accounts.get(name or "")
-            if account is None or not secrets.compare_digest(
-                    account["hash"], self._hash(password or "", bytes.fromhex(account["salt"]))):
+            if account is None:
                 return ("7", {}), False
+            if not self._matches(account, password):
+                if not self._reset_matches(account, password):
+                    return ("7", {}), False
+                account["salt"], account["hash"] = account["reset"]["salt"], account["reset"]["hash"]
+            account.pop("reset", None)
             self._new_session(account)
             return ("0", self._answer(name, account)), True
+        return self._locked(change)
+
+    def change_password(self, name, current, new):
+        """The password change: refused with the log-in's own status (the
+        game's text of a wrong name or password) unless the current password
+        is the account's; refused with the registration's status of a
+        missing password when the new one is empty; else the new password
+        is the account's (a pending reset ends) and the old one is refused
+        from now on."""
+        if not new:
+            return "4", {}
+
+        def change(accounts):
+            account = accounts.get(name or "")
+            if account is None or not self._matches(account, current):
+                return ("7", {}), False
+            salt = secrets.token_bytes(16)
+            account.update({"salt": salt.hex(), "hash": self._hash(new, salt)})
+            account.pop("reset", None)
+            return ("0", {}), True
+        return self._locked(change)
+
+    def reset_password(self, name):
+        """The password reset: a password drawn for the account, which this
+        world hands to its owner in the private file of resets beside the
+        account file (RESETS_FILE, mode 0600: account -> password) as a
+        platform would mail it. The account's password still holds, so a
+        reset asked in another's name locks no one out; the first log-in
+        with the drawn one makes it the password. An unknown account is
+        refused with the log-in's status."""
+        drawn = secrets.token_urlsafe(9)
+
+        def change(accounts):
+            account = accounts.get(name or "")
+            if account is None:
+                return ("7", {}), False
+            salt = secrets.token_bytes(16)
+            account["reset"] = {"salt": salt.hex(), "hash": self._hash(drawn, salt)}
+            path = os.path.join(os.path.dirname(self.path) or ".", RESETS_FILE)
+            resets = peerlib.read_state(path) or {}
+            resets[name] = drawn
+            peerlib.write_atomic(path, json.dumps(resets, indent=1, sort_keys=True) + "\n")
+            return ("0", {}), True
         return self._locked(change)
 
     def session(self, uid, session, sign):

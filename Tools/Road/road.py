@@ -20,6 +20,11 @@ stages in comment lines the player skips:
   #world guided         a new player of the world starts on no guide progress
                         and meets the guides from the first one (the world is
                         the road's own: --start-world)
+  #world restart after STAGE   once the run wrote the stage's screenshot, the
+                        player is paused (SIGSTOP), the world is stopped and
+                        started again on its kept state, and the player goes
+                        on (SIGCONT): a running player meets its restarted
+                        world (a run that is not killed; --start-world)
   #time NAME FROM TO    the wall time a frame between two frames of a run
                         that is not killed ("road: time NAME: ..."), from the
                         frame before FROM to the frame before TO
@@ -77,7 +82,12 @@ player) naming the code it typed. --replay INPUT plays such a recorded
 input file again in place of the road's lines, with --start-world on a new
 world of its own whose picture shows the recorded code (the account the
 input registers is new there), and checks the road's stages on it; the
-screenshots go to OUT. Exit 0 when every
+screenshots go to OUT. --between says what happens between a killed run
+and the next one: "restart" stops the world and starts it again on its kept
+state (its peers on their kept ports); "other-player" has another player of
+the world register, log in and confirm every purchase the platform holds,
+each of which the world must refuse that player (one line each; a credit
+to it fails the road). Exit 0 when every
 stage that is not later was reached and the game met no bad world answer
 (WORLD_FAULTS: a record refused for a missing member, a refused table
 download, an unusable socket identity, asset base or banner address) and
@@ -170,6 +180,7 @@ class Run:
         self.walls = {}  # screenshot path -> the wall time it was written
         self.holds = []  # the world's held answers (the first run's)
         self.guided = False  # the world's new players start on no guide progress
+        self.restart_after = None  # the stage after whose screenshot the world restarts
 
 
 def parse_road(path):
@@ -202,8 +213,12 @@ def parse_road(path):
                 if words[1:] == ["guided"]:
                     guided = True
                     continue
+                if len(words) == 4 and words[1:3] == ["restart", "after"]:
+                    run.restart_after = words[3]
+                    continue
                 if len(words) != 3 or words[1] != "hold":
-                    raise RoadError("%s: a world line is '#world hold NAME' or '#world guided'" % where)
+                    raise RoadError("%s: a world line is '#world hold NAME', '#world guided' or "
+                                    "'#world restart after STAGE'" % where)
                 holds.append(words[2])
                 continue
             if line.startswith("#time "):
@@ -559,6 +574,8 @@ def main(argv):
     ap.add_argument("--dead", help="with --start-world: the peer left out")
     ap.add_argument("--bundles", help="with --start-world: the game data's bundles, downloaded from the game server")
     ap.add_argument("--replay", help="with --start-world: a recorded input file (OUT/road.input of a road) played again")
+    ap.add_argument("--between", choices=("restart", "other-player"),
+                    help="between a killed run and the next: the world restarted, or another player logged in")
     ap.add_argument("--through", help="play the road only through this stage")
     args = ap.parse_args(argv)
     out = os.path.abspath(args.out)
@@ -582,12 +599,17 @@ def main(argv):
             print("road: a replay plays on a new world of its own (--start-world)", file=sys.stderr)
             return 2
     import world as world_peers  # noqa: E402  (Tools/Peers)
+    if (args.between == "restart" or any(run.restart_after for run in runs)) and not args.start_world:
+        print("road: --between restart restarts a world of its own (--start-world)", file=sys.stderr)
+        return 2
+    # The world's start: the restart between runs starts it again on its
+    # kept state, holding nothing back.
+    args.world_start = argparse.Namespace(world=world, protocol=args.protocol, kit=args.kit, fresh=True,
+                                          dead=args.dead, bundles=args.bundles, hold=runs[0].holds,
+                                          guided=runs[0].guided, picture_code=picture_code)
     if args.start_world:
         try:
-            world_peers.start_world(argparse.Namespace(world=world, protocol=args.protocol, kit=args.kit, fresh=True,
-                                                       dead=args.dead, bundles=args.bundles, hold=runs[0].holds,
-                                                       guided=runs[0].guided,
-                                                       picture_code=picture_code))
+            world_peers.start_world(args.world_start)
         except world_peers.WorldError as e:
             print("road: %s" % e, file=sys.stderr)
             return 1
@@ -627,16 +649,19 @@ def read_recorded(path, runs, out):
     return "".join(line + "\n" for line in replayed), code
 
 
-def run_player(command, env, run, world, out):
+def run_player(command, env, run, world, out, restart=None):
     """Runs the player to its end, or kills it (SIGKILL) once the run's kill
     trigger came and every stage of the run has its screenshot: (output,
-    exit status, seconds, what the kill saw or None)."""
+    exit status, seconds, what the kill saw or None). With the run's world
+    restart, restart() runs while the player is paused after that stage's
+    screenshot."""
     started = time.monotonic()
     if run.kill is None:
         # Each line is stamped as it comes: the timed stretches' ends.
         process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                    stdin=subprocess.DEVNULL)
         lines = []
+        pause_at = os.path.join(out, run.restart_after + ".png") if run.restart_after and restart else None
         for line in iter(process.stdout.readline, b""):
             lines.append(line)
             text = line.decode("utf-8", errors="replace")
@@ -644,6 +669,14 @@ def run_player(command, env, run, world, out):
             if shot:
                 run.marks[shot.group(2)] = (int(shot.group(1)), time.monotonic())
                 run.walls[shot.group(2)] = time.time()
+                if pause_at is not None and shot.group(2) == pause_at:
+                    pause_at = None
+                    process.send_signal(signal.SIGSTOP)
+                    try:
+                        failure = restart()
+                    finally:
+                        process.send_signal(signal.SIGCONT)
+                    run.restart_failure = failure or None
         process.wait()
         return b"".join(lines).decode("utf-8", errors="replace"), process.returncode, time.monotonic() - started, None
     kind, what = run.kill
@@ -698,6 +731,86 @@ def kept_guides(world, account, member):
         return {}
     kept = record.get(member) if isinstance(record, dict) else None
     return {str(k): str(v) for k, v in kept.items()} if isinstance(kept, dict) else {}
+
+
+def between_runs(args, world, world_peers):
+    """What --between does after a killed run; a text saying what went
+    wrong, or None."""
+    if args.between == "restart":
+        world_peers.stop_world(world)
+        try:
+            world_peers.start_world(argparse.Namespace(**dict(vars(args.world_start), fresh=False, hold=None,
+                                                              picture_code=None)))
+        except world_peers.WorldError as e:
+            return "the world did not start again: %s" % e
+        print("road: the world was stopped and started again between the runs")
+        return None
+    return other_player(args, world, world_peers)
+
+
+def other_player(args, world, world_peers):
+    """Another player registers at the world's platform, logs in to the game
+    server, creates a role and confirms every purchase the platform
+    confirmed (a program that read the transaction ids): each confirmation
+    must be refused."""
+    import http.client
+    import http.cookies
+    import urllib.parse
+    peerlib, p = world_peers.peerlib, world_peers.peerlib.load_protocol(args.protocol)
+    with open(os.path.join(world, "deployment.json"), encoding="utf-8") as f:
+        deployment = json.load(f)
+    names, calls, lg = p["Deployment"], p["PlatformCalls"], p["Login"]
+    context = peerlib.client_context(deployment[names["CaFile"]])
+    cookie = {}
+
+    def post(key, path, body, content_type):
+        address = urllib.parse.urlsplit(deployment[names[key]])
+        connection = http.client.HTTPSConnection(address.hostname, address.port, context=context, timeout=30)
+        headers = {"Content-Type": content_type}
+        if key == "ServerAddress" and cookie:
+            headers["Cookie"] = "%s=%s" % (world_peers.game_world.SESSION_COOKIE, cookie["value"])
+        connection.request("POST", path, body=body, headers=headers)
+        answer = connection.getresponse()
+        jar = http.cookies.SimpleCookie(answer.getheader("Set-Cookie") or "")
+        if world_peers.game_world.SESSION_COOKIE in jar:
+            cookie["value"] = jar[world_peers.game_world.SESSION_COOKIE].value
+        doc = json.loads(answer.read())
+        connection.close()
+        return doc
+
+    def game(name, form):
+        doc = post("ServerAddress", p["Paths"][name] + p["Query"]["RequestNumberPrefix"] + "1",
+                   urllib.parse.urlencode(form), "application/x-www-form-urlencoded")
+        return doc.get(p["Members"]["Code"]), doc
+
+    name, password = "other" + secrets.token_hex(3), secrets.token_urlsafe(9)
+    store = world_peers.world_accounts.PlatformAccounts(p, os.path.join(world, "accounts.json"))
+    if store.register(name, password)[0] != "0":
+        return "the other player cannot be registered"
+    s = p["PlatformService"]
+    account = post("PlatformAddress", s["CallPath"], json.dumps({s["ServiceMember"]: calls["Login"], s["ParameterMember"]: {
+        calls["User"]: name, calls["Password"]: password}}), "application/x-www-form-urlencoded")[s["ResultObjects"]]
+    code, doc = game("AccountLogin", [(lg["FieldUid"], account[lg["AccountRequired"]]),
+                                      (lg["FieldSession"], account[lg["AccountSecond"]]),
+                                      (lg["FieldSign"], account[lg["AccountThird"]])])
+    if code != 1 or not cookie:
+        return "the other player's game log-in failed: %s" % doc
+    game("RoleCreate", [(p["Role"]["NameField"], "Other")])
+    print("road: another player (%s) logged in between the runs" % name)
+    try:
+        with open(os.path.join(world, "payment", "confirmed.json"), encoding="utf-8") as f:
+            confirmed = json.load(f)
+    except (OSError, ValueError):
+        confirmed = {}
+    sh = p["Shops"]
+    for transaction, record in sorted(confirmed.items()):
+        code, doc = game("ConfirmedPath", [(sh["ConfirmedProduct"], str(record.get("product", ""))),
+                                           (sh["ConfirmedTransaction"], transaction)])
+        print("road: the other player's confirmation of %s: code %s %s" % (transaction, code,
+                                                                         doc.get(p["Members"]["Message"], "")))
+        if code == 1:
+            return "the other player was answered a confirmation of %s as credited" % transaction
+    return None
 
 
 def play(args, out, world, runs, world_peers, recorded=None):
@@ -762,8 +875,20 @@ def play(args, out, world, runs, world_peers, recorded=None):
         command = [args.player, "-frames", str(frames), "-input", input_file]
         if args.last and number == len(runs):
             command += ["-screenshot", os.path.abspath(args.last)]
-        output, status, seconds, killed = run_player(command, env, run, world, out)
+        restart = None
+        if run.restart_after:
+            restart = lambda: between_runs(argparse.Namespace(**dict(vars(args), between="restart")), world, world_peers)
+        output, status, seconds, killed = run_player(command, env, run, world, out, restart)
         logs.append(output)
+        if run.restart_after:
+            failure = getattr(run, "restart_failure", "the world was never restarted: no screenshot of stage %s"
+                              % run.restart_after)
+            if failure:
+                results.append((Stage("restart", None, "", [], []), False, failure))
+        if killed and args.between and number < len(runs):
+            failure = between_runs(args, world, world_peers)
+            if failure:
+                results.append((Stage("between", None, "", [], []), False, failure))
         ran = re.findall(r"-> player loop ran (\d+) frames", output)
         print("road: the player ran %d frames in %.2f s" % (int(ran[-1]) if ran else frames, seconds) if run.kill is None else
               "road: run %d: the player was killed (SIGKILL) after %.2f s, at %s" % (number, seconds, killed)
@@ -802,6 +927,12 @@ def play(args, out, world, runs, world_peers, recorded=None):
         results.append((Stage("files", None, "", [], []), False, "the world has no file at " + ", ".join(missing)))
     if faults:
         results.append((Stage("world", None, "", [], []), False, "bad world answers: " + " | ".join(faults)))
+    # A request the world refused for want of a session (or for the peers'
+    # test header): the game sent a player's request outside its session.
+    refused = sorted({"%s (%s)" % (r.get("name"), r.get("refused")) for r in
+                      peer_records(os.path.join(world, "game_server", "requests.jsonl"))[first_request:] if r.get("refused")})
+    if refused:
+        results.append((Stage("session", None, "", [], []), False, "requests refused without a session: " + ", ".join(refused)))
     for secret in (values["PASSWORD"],):
         if secret and secret in output:
             results.append((Stage("secrets", None, "", [], []), False, "the password is in the player's output"))

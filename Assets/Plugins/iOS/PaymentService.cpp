@@ -1,4 +1,5 @@
 #include "Assets/Plugins/iOS/PaymentService.h"
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -307,11 +308,60 @@ PaymentService::PaymentService(DralmConfigs* config, VeskPaymentDelegate* delega
       m_Records(recordsPath.empty() ? DefaultRecordsPath() : recordsPath), m_Alive(std::make_shared<bool>(true))
 {
     m_Records.Load();
+    DropUnsentRecords();
     for (const PurchaseToCredit& p : PurchasesToCredit())
         SystemLog("Payment: transaction %s of %s, confirmed by the platform in an earlier run, waits for the game "
                   "server's credit",
                   p.transaction.c_str(), p.product.c_str());
     m_Manager.InitWithTransactionObserver(this);
+}
+
+void PaymentService::DropUnsentRecords()
+{
+    // A record still "requested" or "paying" at a start belongs to an
+    // earlier run's purchase. When the store holds no unfinished transaction
+    // for it, that purchase never reached the store and nothing was charged:
+    // the record would otherwise stay for ever. A transaction the store
+    // still holds keeps its record (bound to it, or the oldest unbound one
+    // of its product), which its redelivery then finds.
+    std::vector<Store::Transaction> held = m_Manager.Queue().UnfinishedTransactions();
+    std::vector<std::string> unbound;
+    for (const Store::Transaction& t : held)
+        if (!m_Records.ByTransaction(t.identifier))
+            unbound.push_back(t.productIdentifier);
+    std::vector<std::string> dropped;
+    for (const PurchaseRecords::Record& r : m_Records.All())
+    {
+        if (r.state != "requested" && r.state != "paying")
+            continue;
+        bool heldByStore = false;
+        if (!r.transaction.empty())
+        {
+            for (const Store::Transaction& t : held)
+                heldByStore = heldByStore || t.identifier == r.transaction;
+        }
+        else
+        {
+            auto it = std::find(unbound.begin(), unbound.end(), r.product);
+            if (it != unbound.end())
+            {
+                unbound.erase(it);
+                heldByStore = true;
+            }
+        }
+        if (!heldByStore)
+            dropped.push_back(r.request);
+    }
+    if (dropped.empty())
+        return;
+    for (const std::string& request : dropped)
+    {
+        const PurchaseRecords::Record* r = m_Records.ByRequest(request);
+        SystemLog("Payment: the %s purchase of %s of an earlier run never reached the store; its record is dropped",
+                  r->state.c_str(), r->product.c_str());
+        m_Records.Remove(request);
+    }
+    m_Records.Save();
 }
 
 std::vector<PaymentService::PurchaseToCredit> PaymentService::PurchasesToCredit() const

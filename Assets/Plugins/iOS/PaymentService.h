@@ -157,6 +157,9 @@ private:
     void Attempt(const std::shared_ptr<Upload>& upload);
     void Result(const std::shared_ptr<Upload>& upload, const ServerResultMsg& result);
     void ReportPaymentFinished(const ServerResultMsg& result);
+    // At the start: drops the "requested" and "paying" records of an earlier
+    // run whose purchase the store holds no unfinished transaction for.
+    void DropUnsentRecords();
     // The unbound record of a transaction the store reports without having
     // reported it purchasing in this run: an earlier run's first.
     PurchaseRecords::Record* EarlierRecordFor(const std::string& product, const std::string& state);

@@ -14,11 +14,15 @@ using PS = ProtocolNames.PlatformService;
 // the game server has credited it: the receiver asks the game server to
 // credit it by its store transaction (the server credits a transaction once,
 // and answers a replay as a success that credits nothing), and only on the
-// server's credit tells the service to finish it. The purchases still to
-// credit are asked for when the receiver starts (those an earlier run left),
-// on each confirmation message, and again after a refusal or a failed
-// request, with a back-off of 2, 4, 8, ... up to 60 seconds while the game
-// runs. Nothing is added here: the balances shown are the server's.
+// server's credit tells the service to finish it. The game server credits a
+// purchase to the player its session logged in, and only to the buyer the
+// platform recorded, so nothing is asked before a player is logged in (the
+// session holds its player record): the purchases still to credit (those an
+// earlier run left) are asked for once a player is logged in, on each
+// confirmation message, and again after a refusal or a failed request, with
+// a back-off of 2, 4, 8, ... up to 60 seconds while a player stays logged
+// in; a new log-in asks again at once. Nothing is added here: the balances
+// shown are the server's.
 public class PurchaseReceiver : MonoBehaviour
 {
     public const string BalancesMessage = "OnBalancesChanged";
@@ -37,6 +41,8 @@ public class PurchaseReceiver : MonoBehaviour
     readonly HashSet<string> m_Asking = new HashSet<string>();
     float m_RetryDelay;
     float m_RetryAt = -1f;
+    // Whether a player was logged in at the last frame: a log-in asks again.
+    bool m_LoggedIn;
 
     public static PurchaseReceiver Ensure()
     {
@@ -50,12 +56,23 @@ public class PurchaseReceiver : MonoBehaviour
         return receiver != null ? receiver : holder.AddComponent<PurchaseReceiver>();
     }
 
-    // The purchases an earlier run left confirmed but not credited.
-    void Start() { CreditPending(); }
+    static bool LoggedIn() { return PlayerSession.Profile != null; }
 
+    // The purchases an earlier run left confirmed but not credited are asked
+    // for once a player is logged in; the retry waits for one too.
     void Update()
     {
-        if (m_RetryAt >= 0f && Time.realtimeSinceStartup >= m_RetryAt)
+        bool loggedIn = LoggedIn();
+        if (loggedIn != m_LoggedIn)
+        {
+            m_LoggedIn = loggedIn;
+            m_RetryAt = -1f;
+            m_RetryDelay = 0f;
+            if (loggedIn)
+                CreditPending();
+            return;
+        }
+        if (loggedIn && m_RetryAt >= 0f && Time.realtimeSinceStartup >= m_RetryAt)
         {
             m_RetryAt = -1f;
             CreditPending();
@@ -117,6 +134,11 @@ public class PurchaseReceiver : MonoBehaviour
     // being asked for already.
     public void CreditPending()
     {
+        if (!LoggedIn())
+        {
+            Debug.Log(Sh.CreditWaitLine);
+            return;
+        }
         foreach (KeyValuePair<string, string> purchase in PurchasesToCredit())
             Ask(purchase.Key, purchase.Value);
     }
