@@ -9,7 +9,10 @@ laid out here in each locale: its text's advance widths, read from the
 label fonts' own files (DejaVu Sans, and the ideographs' font for what it
 lacks), at the label's size in pixels, against the frame's inner width
 (its width less the frame's border on each side). A caption wider than that
-is listed with its prefab, node, locale and both widths.
+is listed with its prefab, node, locale and both widths. A caption beside
+a picture (a tick box's caption, a row's label by its icon) or beside
+another caption of its row is laid out too, from its origin: one that
+reaches what lies beside it is listed with what it runs into.
 
 Needs GAME_DATA (the built data folder, for its system fonts) and SOURCE_DIR.
 """
@@ -181,6 +184,49 @@ def numbers(value):
         return None
 
 
+def keyed_label(node):
+    """(text key, size in pixels, position) of a keyed one-line label node
+    (a text key, neither a line width nor shrinking of its own, an even
+    scale), else None."""
+    for kind, _, fields in node.scripts:
+        if kind not in LABEL_SCRIPTS:
+            continue
+        key = fields.get("textKey", "")
+        if fields.get("m_Text", "").startswith("textkey "):
+            key = fields["m_Text"].split(None, 1)[1]
+        key = key.strip('"')
+        if not key or fields.get("lineWidth", "0") != "0" or fields.get("m_LineWidth", "0") != "0":
+            continue
+        if fields.get("shrinkToFit") == "true":
+            continue
+        scale = numbers(node.fields.get("m_LocalScale", "[1, 1, 1]"))
+        if not scale or scale[0] != scale[1] or scale[0] < 6:
+            continue
+        return key, scale[0], numbers(node.fields.get("m_LocalPosition", "[0, 0, 0]")) or [0, 0, 0]
+    return None
+
+
+def label_origin(node):
+    """The label's horizontal anchor: -1 its text starts at its position
+    (a left origin), 1 it ends there (a right one), 0 it is centred."""
+    for kind, _, fields in node.scripts:
+        if kind in LABEL_SCRIPTS:
+            try:
+                return int(fields.get("m_Origin", "4")) % 3 - 1
+            except ValueError:
+                return 0
+    return 0
+
+
+def span(x, width, origin):
+    """The columns a text of the width covers from a label at x."""
+    if origin < 0:
+        return x, x + width
+    if origin > 0:
+        return x - width, x
+    return x - width / 2, x + width / 2
+
+
 def captions(roots):
     """(label node, text key, size in pixels, frame inner width) of every
     keyed one-line label on a frame."""
@@ -189,38 +235,84 @@ def captions(roots):
     def walk(node):
         for child in node.children:
             walk(child)
-        for kind, _, fields in node.scripts:
-            if kind not in LABEL_SCRIPTS:
-                continue
-            key = fields.get("textKey", "")
-            if fields.get("m_Text", "").startswith("textkey "):
-                key = fields["m_Text"].split(None, 1)[1]
-            key = key.strip('"')
-            if not key or fields.get("lineWidth", "0") != "0" or fields.get("m_LineWidth", "0") != "0":
-                continue
-            if fields.get("shrinkToFit") == "true":
-                continue
-            scale = numbers(node.fields.get("m_LocalScale", "[1, 1, 1]"))
-            if not scale or scale[0] != scale[1] or scale[0] < 6:
-                continue
-            at = numbers(node.fields.get("m_LocalPosition", "[0, 0, 0]")) or [0, 0, 0]
+        label = keyed_label(node)
+        if label:
+            key, size, at = label
             frame = None
             for sibling in (node.parent.children if node.parent else []):
                 if sibling is node or not any(k == "UIImageWidget" for k, _, _ in sibling.scripts):
                     continue
-                size = numbers(sibling.fields.get("m_LocalScale", ""))
+                extent = numbers(sibling.fields.get("m_LocalScale", ""))
                 place = numbers(sibling.fields.get("m_LocalPosition", "[0, 0, 0]")) or [0, 0, 0]
-                if not size or size[0] < 40:
+                if not extent or extent[0] < 40:
                     continue
-                if abs(at[0] - place[0]) * 2 <= size[0] and abs(at[1] - place[1]) * 2 <= size[1]:
-                    if frame is None or size[0] < frame:
-                        frame = size[0]
+                if abs(at[0] - place[0]) * 2 <= extent[0] and abs(at[1] - place[1]) * 2 <= extent[1]:
+                    if frame is None or extent[0] < frame:
+                        frame = extent[0]
             if frame is not None:
-                found.append((node, key, scale[0], frame - 2 * BORDER))
+                found.append((node, key, size, frame - 2 * BORDER))
 
     for root in roots:
         walk(root)
     return found
+
+
+# The least room between a caption and a picture or caption beside it.
+GAP = 4
+
+
+def run_ins(roots, tables, fonts):
+    """[(where, node path, locale, key, what it runs into)] of the keyed
+    one-line labels whose laid-out text, centred on the label, reaches a
+    picture of the same parent that it does not lie on (a tick box beside
+    its caption, a row's icon) or the text of another such label in the
+    same row (labels at one place are alternatives, shown one at a time)."""
+    listed = []
+
+    def width(key, size, locale):
+        text = tables[locale].get(key)
+        return None if text is None else text_width(re.sub(r"\$\d+|\{\d+\}", "00", text), size, fonts)
+
+    def walk(node):
+        for child in node.children:
+            walk(child)
+        label = keyed_label(node)
+        if not label or not node.parent:
+            return
+        key, size, at = label
+        for sibling in node.parent.children:
+            if sibling is node:
+                continue
+            place = numbers(sibling.fields.get("m_LocalPosition", "[0, 0, 0]")) or [0, 0, 0]
+            other = keyed_label(sibling)
+            if any(k == "UIImageWidget" for k, _, _ in sibling.scripts):
+                extent = numbers(sibling.fields.get("m_LocalScale", ""))
+                if not extent:
+                    continue
+                if abs(at[0] - place[0]) * 2 <= extent[0] and abs(at[1] - place[1]) * 2 <= extent[1]:
+                    continue  # the label's own frame
+                tall = extent[1]
+            elif other and id(sibling) > id(node) and (abs(at[0] - place[0]) >= 1 or abs(at[1] - place[1]) >= 1):
+                tall = other[1]
+            else:
+                continue
+            if abs(at[1] - place[1]) * 2 >= tall + size:
+                continue  # another row
+            for locale in LOCALES:
+                w = width(key, size, locale)
+                if w is None:
+                    continue
+                left, right = span(at[0], w, label_origin(node))
+                if other and not any(k == "UIImageWidget" for k, _, _ in sibling.scripts):
+                    left2, right2 = span(place[0], width(other[0], other[1], locale) or 0, label_origin(sibling))
+                else:
+                    left2, right2 = place[0] - extent[0] / 2, place[0] + extent[0] / 2
+                if left < right2 + GAP and left2 < right + GAP:
+                    listed.append((node.where, node.path(), locale, key, sibling.name))
+
+    for root in roots:
+        walk(root)
+    return listed
 
 
 def overflows(found, tables, fonts, origin):
@@ -261,6 +353,33 @@ class KitOverflow(unittest.TestCase):
         listed = overflows(found, kit_tables(), label_fonts(), KIT)
         self.assertEqual([], listed, "%d captions run past their frames:\n" % len(listed) + "\n".join(
             "%s %s [%s] %s: %.0f px on %.0f" % item for item in listed))
+
+    def test_no_caption_runs_into_the_picture_or_caption_beside_it_in_any_locale(self):
+        self.assertTrue(glyphs.GAME_DATA, "GAME_DATA names the built data folder")
+        paths = [os.path.join(KIT, "GameData.txt")] + sorted(glob.glob(os.path.join(KIT, "Screens", "*.txt")))
+        listed = run_ins(read_prefabs(paths), kit_tables(), label_fonts())
+        self.assertEqual([], listed, "%d captions run into what lies beside them:\n" % len(listed) + "\n".join(
+            "%s %s [%s] %s runs into %s" % item for item in listed))
+
+    def test_a_caption_reaching_the_tick_box_or_caption_beside_it_is_listed(self):
+        import tempfile
+        with tempfile.TemporaryDirectory() as folder:
+            kit = os.path.join(folder, "Kit.txt")
+            with open(kit, "w", encoding="utf-8") as f:
+                f.write("prefab Sample 100\n  node Root\n    node Tick\n      node Box\n"
+                        "        m_LocalScale = [48, 48, 1]\n        script UIImageWidget\n"
+                        "      node Caption\n        m_LocalPosition = [100, 0, 0]\n        m_LocalScale = [20, 20, 1]\n"
+                        "        script GameTextLabel\n          textKey = \"k\"\n"
+                        "      node State\n        m_LocalPosition = [230, 0, 0]\n        m_LocalScale = [20, 20, 1]\n"
+                        "        script GameTextLabel\n          textKey = \"s\"\nend\n")
+            roots = read_prefabs([kit])
+            fonts = [Font(glyphs.GAME_FONT)]
+            short = {locale: {"k": "Keep", "s": "On"} for locale in LOCALES}
+            self.assertEqual([], run_ins(roots, short, fonts))
+            # Wide enough to reach the box on its left and the state on its right.
+            long = dict(short, fr={"k": "Se souvenir de moi", "s": "Désactivé"})
+            self.assertEqual([("Sample/Tick/Caption", "fr", "Box"), ("Sample/Tick/Caption", "fr", "State")],
+                             sorted((p, l, what) for _, p, l, _, what in run_ins(roots, long, fonts)))
 
     def test_a_caption_wider_than_its_frame_is_listed(self):
         import tempfile
