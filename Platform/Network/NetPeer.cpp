@@ -346,7 +346,8 @@ bool Peer::SendSealed(Link& link, uint8_t channel, const uint8_t* data, size_t l
     };
     if (!(flags & ENET_PACKET_FLAG_RELIABLE))
         return sendOne(data, length);
-    if (length > kNetPeerLargestMessage)
+    // A channel the connection lacks is refused by the transport too.
+    if (length > kNetPeerLargestMessage || channel >= link.peer->channelCount)
         return false;
     const size_t pieceLength = NetPeerPieceLength(link.peer);
     std::vector<uint8_t> piece;
