@@ -21,6 +21,10 @@
 
 namespace
 {
+// Every peer this benchmark starts ends with its process however the run
+// ends (a failed case, a kill, a crash): the peers watch the process
+// KORVA_PEER_OWNER names.
+const bool s_PeersEndWithTheBench = setenv("KORVA_PEER_OWNER", std::to_string(getpid()).c_str(), 1) == 0;
 std::string LoginBenchRead(const std::string& path)
 {
     std::ifstream in(path);

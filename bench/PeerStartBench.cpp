@@ -6,6 +6,8 @@
 // build tree's fixtures share it.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,10 @@
 
 namespace
 {
+// Every peer this benchmark starts ends with its process however the run
+// ends (a failed case, a kill, a crash): the peers watch the process
+// KORVA_PEER_OWNER names.
+const bool s_PeersEndWithTheBench = setenv("KORVA_PEER_OWNER", std::to_string(getpid()).c_str(), 1) == 0;
 const std::string kPeerStartCtl = std::string("python3 ") + KORVA_SOURCE_DIR + "/Tools/Peers/peer_ctl.py";
 const std::string kPeerStartRoot = std::string(KORVA_BENCH_STATE_DIR) + "/PeerStartBench";
 

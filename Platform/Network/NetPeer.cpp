@@ -77,19 +77,26 @@ bool NetPeerChannelIsReliable(uint8_t channel)
 // each fit one datagram whole, so that the transport never splits one: a
 // datagram is then checked before the transport acknowledges it (see
 // Peer::Intercept), and one changed on its way is refused and sent again.
-// A piece's first byte says whether more pieces of the message follow.
+// A piece's first byte says whether more pieces of the message follow; the
+// next two (high byte first) are the transport's reliable sequence number
+// the piece is sent under. The transport's own header is not sealed: with
+// the number inside the seal, a datagram whose number was changed on its
+// way is refused like any other changed one, where the transport would
+// otherwise acknowledge the piece in another piece's place and drop that
+// one when it came.
 const uint8_t kNetPeerLastPiece = 0;
 const uint8_t kNetPeerMorePieces = 1;
+const size_t kNetPeerPieceHeader = 3;
 // The most a message may gather from its pieces (the transport's own limit
 // on a packet).
 const size_t kNetPeerLargestMessage = ENET_HOST_DEFAULT_MAXIMUM_PACKET_SIZE;
 
 // The plain bytes one piece carries on a peer of this datagram size: what
-// the transport sends whole, less the seal and the piece's byte.
+// the transport sends whole, less the seal and the piece's header.
 size_t NetPeerPieceLength(const ENetPeer* peer)
 {
     const size_t whole = peer->mtu - sizeof(ENetProtocolHeader) - sizeof(ENetProtocolSendFragment);
-    return whole - SecureSession::kOverhead - 1;
+    return whole - SecureSession::kOverhead - kNetPeerPieceHeader;
 }
 
 SystemAddress NetPeerAddress(const ENetAddress& address)
@@ -339,7 +346,8 @@ bool Peer::SendSealed(Link& link, uint8_t channel, const uint8_t* data, size_t l
     };
     if (!(flags & ENET_PACKET_FLAG_RELIABLE))
         return sendOne(data, length);
-    if (length > kNetPeerLargestMessage)
+    // A channel the connection lacks is refused by the transport too.
+    if (length > kNetPeerLargestMessage || channel >= link.peer->channelCount)
         return false;
     const size_t pieceLength = NetPeerPieceLength(link.peer);
     std::vector<uint8_t> piece;
@@ -347,7 +355,11 @@ bool Peer::SendSealed(Link& link, uint8_t channel, const uint8_t* data, size_t l
     do
     {
         const size_t count = std::min(pieceLength, length - at);
-        piece.assign(1, at + count < length ? kNetPeerMorePieces : kNetPeerLastPiece);
+        // The transport numbers a reliable send with its channel's next
+        // number when it is queued.
+        const uint16_t number = uint16_t(link.peer->channels[channel].outgoingReliableSequenceNumber + 1);
+        piece.assign({at + count < length ? kNetPeerMorePieces : kNetPeerLastPiece, uint8_t(number >> 8),
+                      uint8_t(number & 0xFF)});
         piece.insert(piece.end(), data + at, data + at + count);
         if (!sendOne(piece.data(), piece.size()))
             return false;
@@ -685,7 +697,7 @@ void Peer::Pump(int timeoutMs)
                     // A reliable message comes in pieces, in order.
                     std::vector<uint8_t>& gathered = link->pieces[event.channelID];
                     const bool more = !opened.empty() && opened[0] == kNetPeerMorePieces;
-                    if (opened.empty() || (opened[0] != kNetPeerLastPiece && !more) ||
+                    if (opened.size() < kNetPeerPieceHeader || (opened[0] != kNetPeerLastPiece && !more) ||
                         gathered.size() + opened.size() > kNetPeerLargestMessage)
                     {
                         ConsolePrint("Network kit: dropped a malformed piece of a message from %s\n",
@@ -693,7 +705,7 @@ void Peer::Pump(int timeoutMs)
                         gathered.clear();
                         break;
                     }
-                    gathered.insert(gathered.end(), opened.begin() + 1, opened.end());
+                    gathered.insert(gathered.end(), opened.begin() + kNetPeerPieceHeader, opened.end());
                     if (more)
                         break;
                     opened.swap(gathered);
@@ -985,7 +997,14 @@ bool Peer::CheckSealedDatagram(const uint8_t* data, size_t length)
         const bool sends = command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE ||
                            command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE ||
                            command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED;
-        if (sends && !taken)
+        if (sends && !taken && command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE)
+        {
+            // A reliable piece names the number it was sent under.
+            std::vector<uint8_t> piece;
+            whole = channel < kNetPeerChannelCount && link->session->Verify(channel, data + at + size, payload, &piece) &&
+                    piece.size() >= kNetPeerPieceHeader && size_t(piece[1] << 8 | piece[2]) == read16(at + 2);
+        }
+        else if (sends && !taken)
             whole = channel < kNetPeerChannelCount && link->session->Verify(channel, data + at + size, payload);
         at += size + payload;
     }

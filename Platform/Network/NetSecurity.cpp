@@ -178,7 +178,7 @@ bool SecureSession::Open(uint8_t channel, bool unordered, const uint8_t* data, s
     return true;
 }
 
-bool SecureSession::Verify(uint8_t channel, const uint8_t* data, size_t length)
+bool SecureSession::Verify(uint8_t channel, const uint8_t* data, size_t length, std::vector<uint8_t>* opened)
 {
     if (!m_Established || channel >= m_HighestReceived.size() || length < kOverhead || length > size_t(INT32_MAX))
         return false;
@@ -194,6 +194,8 @@ bool SecureSession::Verify(uint8_t channel, const uint8_t* data, size_t length)
     const bool ok = Open(channel, true, data, length, scratch);
     highest = keptHighest;
     window = keptWindow;
+    if (ok && opened)
+        opened->swap(scratch);
     return ok;
 }
 

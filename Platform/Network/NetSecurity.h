@@ -46,8 +46,9 @@ public:
     // Whether a sealed message is whole as the other side sealed it (its
     // tag verifies), without taking its counter: the transport checks each
     // datagram with this before it acknowledges it, and a resend of one
-    // already taken must still pass.
-    bool Verify(uint8_t channel, const uint8_t* data, size_t length);
+    // already taken must still pass. The plain bytes go to opened when one
+    // is given.
+    bool Verify(uint8_t channel, const uint8_t* data, size_t length, std::vector<uint8_t>* opened = nullptr);
 
 private:
     struct Keys;

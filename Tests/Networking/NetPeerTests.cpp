@@ -422,8 +422,8 @@ TEST(NetKitPeer, ASecuredSessionIsUnreadableOnTheWireAndRefusesTamperedDatagrams
 namespace
 {
 // The kind of an ENet datagram's last command (the one whose bytes end the
-// datagram), 0 for none.
-uint8_t NetPeerLastCommand(const std::vector<uint8_t>& datagram)
+// datagram), 0 for none; where that command starts goes to start.
+uint8_t NetPeerLastCommand(const std::vector<uint8_t>& datagram, size_t* start = nullptr)
 {
     if (datagram.size() < 4)
         return 0;
@@ -440,6 +440,8 @@ uint8_t NetPeerLastCommand(const std::vector<uint8_t>& datagram)
         if (command >= 6 && command <= 9 || command == 12)
             size += size_t(datagram[at + fixed[command] - 2] << 8 | datagram[at + fixed[command] - 1]);
         last = command;
+        if (start)
+            *start = at;
         at += size;
     }
     return last;
@@ -448,10 +450,11 @@ uint8_t NetPeerLastCommand(const std::vector<uint8_t>& datagram)
 
 // A relay changes bytes of datagrams of every kind that carries sealed
 // messages (reliable, unreliable, unsequenced sends and fragments), in both
-// directions, many times over: each changed datagram is refused and
-// reported, the transport sends it again, and every reliable message of
-// both sides, small or many datagrams long, arrives exactly once and in
-// order, unchanged.
+// directions, many times over: the seal's tag, the sealed text, and the
+// transport's own sequence number of the command, which the seal does not
+// cover. Each changed datagram is refused and reported, the transport sends
+// it again, and every reliable message of both sides, small or many
+// datagrams long, arrives exactly once and in order, unchanged.
 TEST(NetKitPeer, ChangedSecuredDatagramsOfEveryKindAreSentAgain)
 {
     Peer server;
@@ -463,15 +466,23 @@ TEST(NetKitPeer, ChangedSecuredDatagramsOfEveryKindAreSentAgain)
     LossyRelay relay(PortOf(server), 0, 0, 7,
                      [&](int side, std::vector<uint8_t>& datagram)
                      {
-                         const uint8_t kind = NetPeerLastCommand(datagram);
+                         size_t start = 0;
+                         const uint8_t kind = NetPeerLastCommand(datagram, &start);
                          if (!tampering || !(kind >= 6 && kind <= 9) && kind != 12)
                              return true;
                          std::lock_guard<std::mutex> lock(mutex);
-                         // Every other datagram of a kind, the tag's last byte
-                         // and a byte of the sealed text by turns.
+                         // Every other datagram of a kind, by turns the tag's
+                         // last byte, a byte of the sealed text and the low
+                         // byte of the command's sequence number.
                          int& count = changed[side][kind];
                          if (count++ % 2 == 0)
-                             datagram[count % 4 == 1 ? datagram.size() - 1 : datagram.size() - 20] ^= 0x21;
+                         {
+                             const size_t turn = size_t(count / 2) % 3;
+                             const size_t at = turn == 0 ? datagram.size() - 1
+                                               : turn == 1 ? datagram.size() - 20
+                                                           : start + 3;
+                             datagram[at] ^= turn == 2 ? 0x04 : 0x21;
+                         }
                          return true;
                      });
     Peer client;

@@ -127,6 +127,13 @@ class WorldRules(unittest.TestCase):
         self.assertEqual(1, code)
         return data
 
+    def kept(self, session):
+        """The player's record without the day's countdown, which moves on
+        between two reads by itself."""
+        data = dict(self.record(session))
+        data.pop(self.p["Screens"]["TimerSeconds"], None)
+        return data
+
     def refused(self, name, form, session, text):
         """The request is refused with the game's own text."""
         code, _, doc = self.game(name, form, session)
@@ -188,9 +195,9 @@ class WorldRules(unittest.TestCase):
         # Refills until the gems run short: the short one takes nothing.
         while int(self.record(session)[gems]) >= int(self.record(session)[sc["RefillCostMember"]]):
             self.assertEqual(1, self.game("PointRefill", (), session)[0])
-        short = self.record(session)
+        short = self.kept(session)
         self.refused("PointRefill", (), session, "Not enough gems.")
-        self.assertEqual(short, self.record(session))
+        self.assertEqual(short, self.kept(session))
 
     def test_a_gift_code_grants_its_reward_once_and_unknown_or_spent_codes_are_refused(self):
         session = self.new_player()
