@@ -20,4 +20,14 @@ public static class SceneSingleton
         Object.DontDestroyOnLoad(held.gameObject);
         return held;
     }
+
+    // The held or the scene's component, or null: a caller that only asks
+    // about the singleton's state makes none.
+    public static T Existing<T>(ref T held) where T : MonoBehaviour
+    {
+        if (held != null)
+            return held;
+        Object found = Object.FindObjectOfType(typeof(T));
+        return found != null && found.GetType() == typeof(T) ? (T)found : null;
+    }
 }

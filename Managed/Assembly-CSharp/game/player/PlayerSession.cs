@@ -154,6 +154,9 @@ public class PlayerSession : MonoBehaviour
 
     public static PlayerSession Instance() { return SceneSingleton.Find(ref instance, ProtocolNames.Objects.PlayerSession); }
 
+    // The session if one is open, without opening one.
+    public static PlayerSession Existing() { return SceneSingleton.Existing(ref instance); }
+
     void Awake()
     {
         EnsureSingle();

@@ -56,7 +56,13 @@ public class PurchaseReceiver : MonoBehaviour
         return receiver != null ? receiver : holder.AddComponent<PurchaseReceiver>();
     }
 
-    static bool LoggedIn() { return PlayerSession.Profile != null; }
+    // Whether a player is logged in, asked without opening a session: the
+    // receiver polls from the start, before any screen opened one.
+    static bool LoggedIn()
+    {
+        PlayerSession session = PlayerSession.Existing();
+        return session != null && session.GetPlayer() != null;
+    }
 
     // The purchases an earlier run left confirmed but not credited are asked
     // for once a player is logged in; the retry waits for one too.
