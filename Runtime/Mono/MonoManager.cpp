@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/RuntimeLibrariesAtExit.h"
 #include "Runtime/Mono/UnloadManagedReferences.h"
 
 #include <algorithm>
@@ -274,7 +275,10 @@ void CleanupScriptingRuntime()
     // Shutting down, thread and thread-pool clean-up and the root domain's
     // clean-up are one call of the runtime.
     if (s_RootDomain)
+    {
+        KeepRuntimeLibrariesForLeakCheck();
         mono_jit_cleanup(s_RootDomain);
+    }
     s_RootDomain = nullptr;
     s_HasMainScriptingThread = false;
     delete s_PlatformDirectories;
