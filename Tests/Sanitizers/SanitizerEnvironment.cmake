@@ -5,9 +5,9 @@
 # `ctest` in the folder checks exactly what scripts/test checks.
 #
 # Inputs: KORVA_SANITIZERS_DIR (this folder), KORVA_SANITIZER ("address" or
-# "thread"). Options already in the environment come first and are kept: a
-# caller's choice there wins over the defaults below (the sanitizers read
-# the last value of an option).
+# "thread"). Options already in the environment are kept and go after the
+# defaults below, so a caller's choice wins (the sanitizers take the last
+# value of an option).
 function(korva_sanitizer_option variable defaults)
   if(DEFINED ENV{${variable}} AND NOT "$ENV{${variable}}" STREQUAL "")
     set(ENV{${variable}} "${defaults}:$ENV{${variable}}")
