@@ -5,19 +5,16 @@
 
 namespace
 {
-// The registry and its lock are never destroyed: objects that other statics
-// hold (the notification store's copies) are released while the process
-// exits, possibly after a registry destroyed in its turn would be gone.
 std::mutex& RegistryLock()
 {
-    static std::mutex* const s_Lock = new std::mutex;
-    return *s_Lock;
+    static std::mutex s_Lock;
+    return s_Lock;
 }
 
 std::unordered_set<const PlatformObject*>& Registry()
 {
-    static auto* const s_Live = new std::unordered_set<const PlatformObject*>;
-    return *s_Live;
+    static std::unordered_set<const PlatformObject*> s_Live;
+    return s_Live;
 }
 } // namespace
 
