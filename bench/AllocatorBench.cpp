@@ -87,8 +87,19 @@ void* OpenLocal(const char* name)
     return library;
 }
 
+// Under AddressSanitizer the other allocators are neither loaded nor timed:
+// the sanitizer refuses a library opened with its own symbol binding (and
+// ends the process), and its heap stands in for the system's anyway.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOtherAllocators = false;
+#else
+constexpr bool kOtherAllocators = true;
+#endif
+
 void LoadOtherAllocators()
 {
+    if (!kOtherAllocators)
+        return;
     if (void* mi = OpenLocal("libmimalloc.so.2"))
     {
         s_MiMalloc = reinterpret_cast<void* (*)(size_t)>(dlsym(mi, "mi_malloc"));
@@ -209,7 +220,8 @@ void RegisterAll()
     };
     for (int threads : {1, 8})
         for (const auto& entry : heaps)
-            rounds(benchmark::RegisterBenchmark(entry.name, MixedPattern, entry.heap)->Threads(threads)->UseRealTime());
+            if (entry.heap.allocate || kOtherAllocators)
+                rounds(benchmark::RegisterBenchmark(entry.name, MixedPattern, entry.heap)->Threads(threads)->UseRealTime());
     for (int threads : {1, 8})
     {
         rounds(benchmark::RegisterBenchmark("ShortLived/KorvaTempAlloc", ShortLived, true)
@@ -236,19 +248,23 @@ int main(int argc, char** argv)
     AttachMainThreadMemory();
     LoadOtherAllocators();
     RegisterAll();
-    // The rounds of all cases in a shuffled order, unless asked otherwise.
-    std::vector<char*> arguments(argv, argv + argc);
-    char shuffle[] = "--benchmark_enable_random_interleaving=true";
-    bool shuffleGiven = false;
-    for (int i = 1; i < argc; ++i)
-        shuffleGiven |= std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
-    if (!shuffleGiven)
-        arguments.insert(arguments.begin() + 1, shuffle);
-    int count = int(arguments.size());
-    arguments.push_back(nullptr);
-    benchmark::Initialize(&count, arguments.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    {
+        // The rounds of all cases in a shuffled order, unless asked
+        // otherwise. The argument list goes before the thread's memory is
+        // detached, so that its block is freed while the heap still takes it.
+        std::vector<char*> arguments(argv, argv + argc);
+        char shuffle[] = "--benchmark_enable_random_interleaving=true";
+        bool shuffleGiven = false;
+        for (int i = 1; i < argc; ++i)
+            shuffleGiven |= std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+        if (!shuffleGiven)
+            arguments.insert(arguments.begin() + 1, shuffle);
+        int count = int(arguments.size());
+        arguments.push_back(nullptr);
+        benchmark::Initialize(&count, arguments.data());
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
     DetachMainThreadMemory();
     return 0;
 }

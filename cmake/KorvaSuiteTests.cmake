@@ -8,7 +8,7 @@
 #
 # Inputs: KORVA_TEST_EXE, KORVA_TEST_TARGET, KORVA_TEST_DIR, KORVA_SKIP_SUITES,
 # KORVA_PER_TEST_SUITES, KORVA_APART_TESTS, KORVA_TEST_PROPS (a list of
-# property/value pairs for every test).
+# property/value pairs for every test), KORVA_TEST_LABELS (every test's labels).
 if(NOT EXISTS "${KORVA_TEST_EXE}")
   add_test(${KORVA_TEST_TARGET}_NOT_BUILT "${KORVA_TEST_TARGET}_NOT_BUILT")
   return()
@@ -36,6 +36,9 @@ function(korva_register name)
   add_test("${name}" "${KORVA_TEST_EXE}" ${ARGN})
   set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${KORVA_TEST_DIR}" SKIP_REGULAR_EXPRESSION
     "\\[  SKIPPED \\]" ${KORVA_TEST_PROPS})
+  if(KORVA_TEST_LABELS)
+    set_tests_properties("${name}" PROPERTIES LABELS "${KORVA_TEST_LABELS}")
+  endif()
 endfunction()
 
 # The listing: "Suite." lines (a "  # TypeParam = ..." comment may follow),

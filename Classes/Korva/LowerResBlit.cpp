@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/VBO.h"
 
@@ -48,9 +49,14 @@ bool EnsureProgram()
     const unsigned long current = GetGLESContextSerial(GetCurrentGLESContext());
     if (s_Program.program && s_Program.context == current)
         return true;
-    // A program of another (gone or replaced) context is dropped, not used.
-    s_Program.output.Clear();
+    // A program of another (gone or replaced) context is freed, not used:
+    // its GL names belong to that context and are forgotten, not deleted
+    // in this one, where they may name other programs.
+    if (auto* glsl = dynamic_cast<GlslGpuProgramGLES20*>(s_Program.program))
+        glsl->ForgetContextObjects();
+    delete s_Program.program;
     s_Program.program = nullptr;
+    s_Program.output.Destroy();
     GpuProgramBuildOutput output;
     output.Clear();
     GpuProgram* program = CreateGpuProgramFromText(kBlitProgram, output);

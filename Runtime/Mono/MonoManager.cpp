@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/RuntimeLibrariesAtExit.h"
 #include "Runtime/Mono/UnloadManagedReferences.h"
 
 #include <algorithm>
@@ -53,6 +54,38 @@ extern "C"
     void mono_set_defaults(int verboseLevel, uint32_t optimizations);
     uint32_t mono_parse_default_optimizations(const char* text);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+// Under AddressSanitizer only, in every process that starts the managed
+// runtime (this file is linked wherever it starts): the runtime formats its
+// names through libc's fortified vasprintf, which the sanitizer does not
+// intercept, so a leak report of a name the runtime keeps (the full-AOT
+// loader keeps some until exit) names only libc, built without frame
+// pointers, as malloc's caller: it can neither be told apart from the
+// process's own frames nor suppressed as the runtime's. Formatted here, the
+// name's memory is allocated by a frame with a frame pointer, and the report
+// reaches the runtime's frame that asked for it. Same result as libc's; the
+// format string is checked by the sanitizer's printf instead of fortify.
+extern "C" int __vasprintf_chk(char** out, int, const char* format, va_list args)
+{
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length < 0)
+        return -1;
+    char* text = static_cast<char*>(std::malloc(size_t(length) + 1));
+    if (!text)
+        return -1;
+    std::vsnprintf(text, size_t(length) + 1, format, args);
+    *out = text;
+    return length;
+}
+#endif
 
 namespace
 {
@@ -274,7 +307,10 @@ void CleanupScriptingRuntime()
     // Shutting down, thread and thread-pool clean-up and the root domain's
     // clean-up are one call of the runtime.
     if (s_RootDomain)
+    {
+        KeepRuntimeLibrariesForLeakCheck();
         mono_jit_cleanup(s_RootDomain);
+    }
     s_RootDomain = nullptr;
     s_HasMainScriptingThread = false;
     delete s_PlatformDirectories;

@@ -395,13 +395,16 @@ TEST_F(LightTest, ShortAndLongLightListsAppendWholeSetsOfEqualBytes)
     node.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
     for (int count : {3, 40})
     {
-        LightSetBuffer buffer(7, 0xAB); // bytes already there stay, garbage the set must not show
+        // Bytes already there stay, garbage the set must not show; the sets
+        // in a buffer start at multiples of their alignment, as the sets
+        // before them end there.
+        LightSetBuffer buffer(alignof(ForwardLightSet), 0xAB);
         const size_t first = BuildForwardLightSet(buffer, indices.data(), count, set, node, false, false, false, 2,
                                                   false, ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
         const size_t second = BuildForwardLightSet(buffer, indices.data(), count, set, node, false, false, false, 2,
                                                    false, ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
         const ForwardLightSet& s = GetForwardLightSet(buffer, first);
-        EXPECT_EQ(first, 7u) << count;
+        EXPECT_EQ(first, alignof(ForwardLightSet)) << count;
         ASSERT_EQ(s.pixelLightCount, count) << "important lights are all pixel lights";
         for (int i = 0; i < count; ++i)
             EXPECT_EQ(s.GetPixelLight(i) - set.lights.data(), count - 1 - i) << count << " at " << i;

@@ -352,5 +352,10 @@ void RunFramesUntilQuit()
 
 TEST_F(PlayerStartupTest, QuitFlagAfterAFrameCleansUpAndExitsZero)
 {
+    // The quitting player runs in a fresh process: a child forked from a
+    // process whose earlier tests ran the engine (its threads not copied)
+    // would exit with their state half there, and the leak check at its exit
+    // would report what those threads held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunFramesUntilQuit(), ::testing::ExitedWithCode(0), "quit after 3 frames");
 }

@@ -544,8 +544,8 @@ TEST(PlayerHome, ANewPlayerMeetsTheFirstGuideOnHomeAndAFinishedGuideIsNotBuiltAg
     const size_t first = output.find("GameFlow: guide_first step 1 dialog"), second = output.find("GameFlow: guide_first step 2 dialog");
     const size_t swallowed = output.find(" press Hub -> ");
     ASSERT_NE(std::string::npos, swallowed) << output;
-    EXPECT_TRUE(first < swallowed && swallowed < second) << output;
-    EXPECT_EQ(std::string::npos, output.find("MenuHubScreen", first, second - first)) << output;
+    ASSERT_TRUE(first < swallowed && swallowed < second) << output;
+    EXPECT_EQ(std::string::npos, output.substr(first, second - first).find("MenuHubScreen")) << output;
     // While the guide runs, home does not put its server notice over it.
     EXPECT_EQ(std::string::npos, output.find("ServerNoticePopup")) << output;
     // The dialog over home: its light panel low on the screen, the dark text

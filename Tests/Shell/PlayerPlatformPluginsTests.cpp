@@ -94,7 +94,10 @@ TEST(PlayerPlatformPlugins, ALevelBuysThroughTheEntryAndItsLaunchReachesTheAdRec
     for (const char* field : {"os=ios&", "gameid=game-7&", "eventName=launch&", "uid=u-7&", "idfa=AD-E2E-1&"})
         EXPECT_NE(std::string::npos, plain.find(field)) << field << " in " << plain;
     // The log names services, attempts and codes only.
-    for (const char* secret : {"o-level", "u-7", "AD-E2E-1", uploads[1].Find("parameters")->TextOf("token").c_str()})
+    // The token is kept in a string of its own: the list holds its characters
+    // and must not outlive them.
+    const std::string token = uploads[1].Find("parameters")->TextOf("token");
+    for (const char* secret : {"o-level", "u-7", "AD-E2E-1", token.c_str()})
         EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
     EXPECT_NE(std::string::npos, output.find("times: 1")) << output;
 }

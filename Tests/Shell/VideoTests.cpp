@@ -98,7 +98,10 @@ TEST(MovieDecoding, PicturesInOrderWithTheirTimesAndRefusedLocations)
     // The same clip streamed over http from a loopback server.
     LoopbackHttp::Server server;
     const std::string bytes = ReadText(clip);
-    server.Route("/clip.mp4", [&bytes](const LoopbackHttp::Request&, LoopbackHttp::Response& r) {
+    // The handler keeps its own copy: the server, made first, goes last and
+    // may still answer the decoder's last request after the clip's bytes
+    // here are gone.
+    server.Route("/clip.mp4", [bytes](const LoopbackHttp::Request&, LoopbackHttp::Response& r) {
         r.Send(200, bytes, {{"Content-Type", "video/mp4"}});
     });
     MovieDecoder streamed;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Classes/RtlShaping.h"
+#include "Runtime/Mono/RuntimeLibrariesAtExit.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 int main(int argc, char** argv)
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
     int failures = *(int*)mono_object_unbox(result);
+    KeepRuntimeLibrariesForLeakCheck();
     mono_jit_cleanup(domain);
     return failures == 0 ? 0 : 1;
 }

@@ -58,6 +58,10 @@ bool SetCharSize(FT_Face face, int pixels)
 
 void InitializeFontRasterizer()
 {
+    // A second start-up keeps the library it has: a new one would lose the
+    // first, with every face opened in it, for good.
+    if (s_Initialized)
+        return;
     InitializeSystemFontLookup();
     if (FT_Init_FreeType(&s_Library) != 0)
     {

@@ -1409,9 +1409,11 @@ const int kFrameHeapRetention = 64 * 1024 * 1024;
 // every flush and each page is faulted in again in the next frame, which
 // costs far more than the drawing. Keeping up to a frame's worth of freed
 // heap lets the next frame reuse it.
+// Under a sanitizer the heap is the sanitizer's own, which has no trim
+// threshold to raise (mallopt refuses): nothing to do there.
 void KeepFrameHeapForReuse()
 {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     static const bool kept = [] {
         const bool raised = mallopt(M_TRIM_THRESHOLD, kFrameHeapRetention) == 1;
         if (!raised)

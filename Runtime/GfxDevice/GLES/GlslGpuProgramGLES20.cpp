@@ -537,6 +537,15 @@ void GlslGpuProgramGLES20::DeleteMode(int mode)
     m_Caches[mode].Free();
 }
 
+void GlslGpuProgramGLES20::ForgetContextObjects()
+{
+    for (int mode = 0; mode < kFogModeCount; ++mode)
+    {
+        m_VertexShaders[mode] = m_FragmentShaders[mode] = m_GLPrograms[mode] = 0;
+        m_Caches[mode].Free();
+    }
+}
+
 bool GlslGpuProgramGLES20::BuildBaseProgram(VertexChannelMap* channelMap)
 {
     if (!gGraphicsCaps.supportsGLSLPrograms)

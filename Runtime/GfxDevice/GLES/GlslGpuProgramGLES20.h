@@ -38,6 +38,10 @@ class GlslGpuProgramGLES20 : public GpuProgramGL
 public:
     GlslGpuProgramGLES20(const std::string& text, GpuProgramBuildOutput& output);
     ~GlslGpuProgramGLES20() override;
+    // Forgets the shader and program names without deleting them: their
+    // context is gone or another one's (a name there may be another
+    // program's), so the program can then be freed without a GL call.
+    void ForgetContextObjects();
 
     // The fog mode whose program is ready (building it the first time), or 0.
     int GetFogVariant(int fogMode, GpuProgramParameters* params, VertexChannelMap* channelMap);

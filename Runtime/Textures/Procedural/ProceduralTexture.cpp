@@ -23,8 +23,12 @@ ProceduralTexture::ProceduralTexture(MemLabel label, ObjectCreationMode mode) : 
 
 ProceduralTexture::~ProceduralTexture()
 {
+    // Only a material that is loaded can be in the procedural system: a
+    // texture going away (the engine's cleanup destroys every object) never
+    // loads its material again, which would make an object after the
+    // cleanup that nothing destroys.
     if (!m_Material)
-        m_Material = CastToClass<ProceduralMaterial>(ObjectFromInstanceID(m_SubstanceMaterial.GetInstanceID()));
+        m_Material = CastToClass<ProceduralMaterial>(FindObjectUnlocked(m_SubstanceMaterial.GetInstanceID()));
     // The whole material leaves the procedural system with any output.
     if (m_Material)
         if (SubstanceSystem* system = GetSubstanceSystem())

@@ -215,7 +215,8 @@ TEST(KorvaDefaultAllocator, TheCachedFreeRefusesWhatOnlyTheFullFreeServes)
     // The same low bits above the map's range read the block's own map
     // entry, which names another granule.
     for (int bit : {47, 52, 63})
-        EXPECT_FALSE(heap.DeallocateCached(reinterpret_cast<char*>(fromMain) + (uintptr_t(1) << bit))) << bit;
+        EXPECT_FALSE(heap.DeallocateCached(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(fromMain) + (uintptr_t(1) << bit))))
+            << bit;
     EXPECT_EQ(48u, heap.AllocatedBytes());
     std::thread([&] {
         EXPECT_FALSE(heap.DeallocateCached(fromMain));

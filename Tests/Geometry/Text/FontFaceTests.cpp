@@ -240,4 +240,23 @@ TEST_F(FontFaceTest, RasterizerShutdownClosesTheFacesOfLiveFonts)
     ASSERT_NE(nullptr, GetFontRasterizerLibrary());
     EXPECT_TRUE(font->RenderGlyph('A', 0, 0, &glyph)); // the system face opens again
 }
+
+// A start-up while the rasterizer runs keeps its library and the faces
+// opened in it (a new library would lose the first for good).
+TEST_F(FontFaceTest, ASecondStartUpKeepsTheLibraryAndItsFaces)
+{
+    AddSystemFont("Arial.ttf", KORVA_TEST_SANS);
+    Font* font = MakeDynamicFont(ReadFontFile(KORVA_TEST_SANS_BOLD), 20);
+    font->SetFontNames({"Arial"});
+    Font::RenderedGlyph glyph;
+    ASSERT_TRUE(font->RenderGlyph('A', 0, 0, &glyph));
+    FT_LibraryRec_* const library = GetFontRasterizerLibrary();
+    ASSERT_NE(nullptr, library);
+    const auto faces = font->GetFaceMap();
+    ASSERT_FALSE(faces.empty());
+    Font::InitializeClass();
+    EXPECT_EQ(library, GetFontRasterizerLibrary());
+    EXPECT_EQ(faces, font->GetFaceMap());
+    EXPECT_TRUE(font->RenderGlyph('B', 0, 0, &glyph));
+}
 } // namespace

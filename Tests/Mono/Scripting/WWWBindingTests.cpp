@@ -96,8 +96,10 @@ TEST_F(WWWBindings, TextIsDecodedWithTheAnnouncedCharset)
     };
     for (const auto& c : cases)
     {
-        server.Route("/text", [&c](const Request&, Response& r) {
-            r.Send(200, c.body, {{"Content-Type", c.contentType}, {"x-id", "5 "}, {"Bad", ":nospace"}});
+        // The handler keeps its own copy of the case: the server may still
+        // answer a late request after the loop (or a failed wait) left it.
+        server.Route("/text", [body = c.body, type = std::string(c.contentType)](const Request&, Response& r) {
+            r.Send(200, body, {{"Content-Type", type}, {"x-id", "5 "}, {"Bad", ":nospace"}});
         });
         Call("Start", server.Url("/text"));
         ASSERT_TRUE(WaitUntilDone()) << c.contentType;
