@@ -30,6 +30,10 @@ public class FightStepPlayer : MonoBehaviour
     public float elapsed;
     public float radius;
     bool initialised;
+    // Called once when the list being played has run out (at once when
+    // none is playing): a guide hint that waits for the player's move shows
+    // then, since the move can be made only at the log's end.
+    System.Collections.Generic.List<SimpleCallback> onIdle = new System.Collections.Generic.List<SimpleCallback>();
 
     void Start() { Init(); }
 
@@ -61,6 +65,19 @@ public class FightStepPlayer : MonoBehaviour
     public void Resume() { paused = false; }
     public bool IsPaused() { return paused; }
     public void Continue() { readyForNext = true; }
+
+    // True while no list is playing.
+    public bool IsIdle() { return finished; }
+
+    public void WhenIdle(SimpleCallback callback)
+    {
+        if (callback == null)
+            return;
+        if (finished)
+            callback();
+        else
+            onIdle.Add(callback);
+    }
 
     public FightPauseLock GetPauseLock()
     {
@@ -199,6 +216,13 @@ public class FightStepPlayer : MonoBehaviour
         finished = true;
         if (controller != null)
             controller.OnLogFinished();
+        if (onIdle.Count > 0 && finished)
+        {
+            System.Collections.Generic.List<SimpleCallback> waiting = onIdle;
+            onIdle = new System.Collections.Generic.List<SimpleCallback>();
+            foreach (SimpleCallback callback in waiting)
+                callback();
+        }
     }
 
     public void OnEventDone()
