@@ -662,10 +662,14 @@ public class GuideDialog : MonoBehaviour
         step = shown;
         if (nameLabel != null)
         {
-            bool named = !string.IsNullOrEmpty(shown.text1);
-            nameLabel.gameObject.SetActive(named);
-            if (named)
-                nameLabel.SetText(shown.text1);
+            // The guide's title when the table has one (what the guide is
+            // about), else the player's name of a step that names it.
+            string title = GuideStepRow.Title(shown.guide.key);
+            if (title == null && !string.IsNullOrEmpty(shown.text1))
+                title = shown.text1;
+            nameLabel.gameObject.SetActive(title != null);
+            if (title != null)
+                nameLabel.SetText(title);
         }
         GuideStepPanel panel = GetComponent<GuideStepPanel>();
         if (panel == null)
