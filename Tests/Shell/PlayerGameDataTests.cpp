@@ -342,6 +342,9 @@ TEST(PlayerGameData, GuidesFollowTheirTriggersPrerequisitesLevelsAndSaves)
         "GuideRulesProbe: battle hint after the replay held True replay idle True\n",
         "GuideRulesProbe: battle press at 8 executed held True count 1\n",
         "GuideRulesProbe: battle card played at 9 waiting held False count 0\n",
+        // A move made by another control than the hint's plays its replay.
+        "GuideRulesProbe: battle confirm hint at 10 executed held True\n",
+        "GuideRulesProbe: battle move by another control at 10 executed held False replay idle True\n",
         "GameFlow: the completion of guide_mail is not saved; again in 0.05 s\n",
         "GameFlow: the completion of guide_mail is not saved after 5 tries; it is saved at a later start\n",
         "GuideRulesProbe: done\n"}));

@@ -163,6 +163,14 @@ public class GuideRulesProbe : MonoBehaviour
         Line("battle press at " + Current(first) + " held " + pause.IsLocked() + " count " + pause.count);
         flow.RunStep(30);
         Line("battle card played at " + Current(first) + " held " + pause.IsLocked() + " count " + pause.count);
+        // The hint to confirm: a move made by another control (Auto) starts
+        // its replay, which the hint lets go.
+        flow.RunStepWithTarget(23, pause);
+        CloseDialog();
+        Line("battle confirm hint at " + Current(first) + " held " + pause.IsLocked());
+        replay.AddSteps(JsonText.Parse("[{\"turn\": 3, \"side\": 1, \"events\": []}]"));
+        yield return StartCoroutine(Frames(20));
+        Line("battle move by another control at " + Current(first) + " held " + pause.IsLocked() + " replay idle " + replay.IsIdle());
         DropDialog();
         Destroy(battle);
 

@@ -34,6 +34,8 @@ public class FightStepPlayer : MonoBehaviour
     // none is playing): a guide hint that waits for the player's move shows
     // then, since the move can be made only at the log's end.
     System.Collections.Generic.List<SimpleCallback> onIdle = new System.Collections.Generic.List<SimpleCallback>();
+    // Called once when a new list starts playing: the replay of a move.
+    System.Collections.Generic.List<SimpleCallback> onNewList = new System.Collections.Generic.List<SimpleCallback>();
 
     void Start() { Init(); }
 
@@ -58,6 +60,19 @@ public class FightStepPlayer : MonoBehaviour
         eventIndex = 0;
         readyForNext = true;
         finished = false;
+        if (onNewList.Count > 0)
+        {
+            System.Collections.Generic.List<SimpleCallback> waiting = onNewList;
+            onNewList = new System.Collections.Generic.List<SimpleCallback>();
+            foreach (SimpleCallback callback in waiting)
+                callback();
+        }
+    }
+
+    public void WhenNewList(SimpleCallback callback)
+    {
+        if (callback != null)
+            onNewList.Add(callback);
     }
 
     public void Pause() { paused = true; }

@@ -482,6 +482,19 @@ public class GuideStep
             pause.Lock();
             heldPause = pause;
         }
+        // A hint that waits for the player's move holds a replay that has
+        // run out; when the move is made by another control than the one it
+        // points at, the move's replay must play: the hint lets it go then
+        // (and still waits for its own end).
+        if (pause != null && targetNotified && pause.owner != null && data == null && dialogPath == null && endTrigger != 0)
+        {
+            pause.owner.WhenNewList(() => {
+                if (!executed || !targetNotified || this.target != pause)
+                    return;
+                targetNotified = false;
+                pause.OnGuideStepEnds();
+            });
+        }
         if (data != null)
         {
             ShowNotices();
