@@ -231,6 +231,7 @@ TEST(PlayerHome, TheScreensStepsBehaveInThePlayer)
              "hub badges 1",
              "hub badges after 0",
              "extras at level 12 notice message",
+             "extras entries Rankings 260",
              "help rows 2 000 001",
              "help detail True title [First] body [one||  two]",
              "help back list True detail False labels []",
