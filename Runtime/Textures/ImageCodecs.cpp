@@ -140,6 +140,11 @@ bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, b
 {
     if (!data || size == 0)
         return false;
+    // Bytes that do not begin with the start-of-image marker are not a JPEG
+    // image: the loader goes on to PNG without a decoder warning (a PNG
+    // picture is no fault of the JPEG path).
+    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
     jpeg_decompress_struct info;
     JPEGErrorManager error;
     info.err = jpeg_std_error(&error.base);

@@ -403,6 +403,22 @@ class World(unittest.TestCase):
         record = self.game("Player", (), self.cookie)[1]
         self.assertEqual(("seasoned", 5), (record[c["LimitKey"]], grades[record[c["LimitKey"]]]))
 
+    def test_in_a_guided_world_a_new_player_starts_on_the_guides_and_the_veterans_have_finished_them(self):
+        """A world that starts new players on the first guide leaves its own
+        players, who have played a while, with every guide finished (the
+        kit's progress), so a returning level-18 player never meets the
+        first guide again; a new player starts on no guide progress."""
+        self.start("--guided")
+        member = self.p["Player"]["Map"]
+        with open(os.path.join(KIT, "Server", "player.json"), encoding="utf-8") as f:
+            finished = json.load(f)["answers"]["Player"]["data"][member]
+        session, _ = self.player("fresh", "pw-fresh-1", "Fresh")
+        self.assertEqual({}, self.game("Player", (), session)[1][member])
+        for account in ("veteran", "captain"):
+            record = self.game("Player", (), self.veteran(account))[1]
+            self.assertEqual(finished, record[member], account)
+            self.assertEqual("21", record[member][self.p["Guides"]["Key1"]])
+
     def test_the_exchange_prices_each_card_at_its_points_and_refuses_another_price(self):
         """The group exchange's offers cost the points the kit's card table
         gives their cards (the price the exchange's card shows); a kit whose

@@ -335,6 +335,16 @@ TEST(PlayerGameData, GuidesFollowTheirTriggersPrerequisitesLevelsAndSaves)
         "GuideRulesProbe: second after a refused save at 8 executed progress 0\n",
         "GuideRulesProbe: second after the save at 10 executed progress 9 notes reward.a,reward.b\n",
         "GuideRulesProbe: hint reward.a\n", "GuideRulesProbe: second at 12 executed\n",
+        // In the battle a dialog holds the replay; the hint after it waits
+        // for the replay's end, then holds it until the card is played.
+        "GuideRulesProbe: battle dialog at 6 executed held True replay idle False\n",
+        "GuideRulesProbe: battle hint at 7 executed held False\n",
+        "GuideRulesProbe: battle hint after the replay held True replay idle True\n",
+        "GuideRulesProbe: battle press at 8 executed held True count 1\n",
+        "GuideRulesProbe: battle card played at 9 waiting held False count 0\n",
+        // A move made by another control than the hint's plays its replay.
+        "GuideRulesProbe: battle confirm hint at 10 executed held True\n",
+        "GuideRulesProbe: battle move by another control at 10 executed held False replay idle True\n",
         "GameFlow: the completion of guide_mail is not saved; again in 0.05 s\n",
         "GameFlow: the completion of guide_mail is not saved after 5 tries; it is saved at a later start\n",
         "GuideRulesProbe: done\n"}));

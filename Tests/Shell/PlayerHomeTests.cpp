@@ -231,6 +231,7 @@ TEST(PlayerHome, TheScreensStepsBehaveInThePlayer)
              "hub badges 1",
              "hub badges after 0",
              "extras at level 12 notice message",
+             "extras entries Rankings 260",
              "help rows 2 000 001",
              "help detail True title [First] body [one||  two]",
              "help back list True detail False labels []",
@@ -519,8 +520,8 @@ TEST(PlayerHome, ANewPlayerMeetsTheFirstGuideOnHomeAndAFinishedGuideIsNotBuiltAg
     ASSERT_FALSE(bundle.empty()) << error;
     const std::string steps = std::string(kLogIn) +
                               "wait RoleCreationScreen;tap Name;type Framer;release;tap Submit;"
-                              "wait GuideDialog;seen Tap here.;text Name;text Text;shot guide_first;press Campaign;press Hub;seen Tap here.;tap Continue;"
-                              "seen Well done.;text Text;shot guide_second;tap Continue;gone GuideDialog;"
+                              "wait GuideDialog;seen Your first battle;text Name;text Text;shot guide_first;press Campaign;press Hub;seen Your first battle;tap Continue;"
+                              "seen Your first battle;text Text;shot guide_second;tap Continue;gone GuideDialog;"
                               "wait HomeScreen;shot guide_hint;tap Campaign;wait ChapterMapScreen;frames 60";
     const std::string output = RunTitleWalk(world, steps, bundle);
     const char* const probe = "SocialWalk";
@@ -528,10 +529,10 @@ TEST(PlayerHome, ANewPlayerMeetsTheFirstGuideOnHomeAndAFinishedGuideIsNotBuiltAg
     ExpectEveryStepMet(output, steps);
     EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
     EXPECT_NE(std::string::npos, output.find("GameFlow: guides built: 10")) << output;
-    // The first step names the player; the second does not.
-    EXPECT_EQ(0u, ProbeLine(output, probe, "text Name ").find("text Name [Framer]")) << output;
-    EXPECT_EQ(0u, ProbeLine(output, probe, "text Text ").find("text Text [Tap here.]")) << output;
-    EXPECT_NE(std::string::npos, output.find("SocialWalk text Text [Well done.]")) << output;
+    // The dialogs carry the guide's title and say what to do at each step.
+    EXPECT_EQ(0u, ProbeLine(output, probe, "text Name ").find("text Name [Your first battle]")) << output;
+    EXPECT_EQ(0u, ProbeLine(output, probe, "text Text ").find("text Text [Welcome, commander! This guide walks you through your first battle.]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Text [Battles are won in the campaign. Tap Continue, then tap Campaign on home.]")) << output;
     // While the dialog shows, its blocker frame swallows taps on home's
     // buttons around Continue: they open nothing and the step stays.
     for (const char* pressed : {" press Campaign -> ", " press Hub -> "})

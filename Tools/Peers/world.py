@@ -162,6 +162,9 @@ def world_scenario(kit, protocol, guided=False):
     pl = protocol["Player"]
     for member in (pl["Gain1"], pl["Gain2"], pl["Gain3"], pl["ResetMark"]):
         template.setdefault(member, 0)
+    # The kit's record has finished every guide: the world's veterans keep
+    # that progress even where new players start on none.
+    finished_guides = dict(template.get(pl["Map"], {})) if isinstance(template.get(pl["Map"]), dict) else {}
     if guided:
         template[pl["Map"]] = {}
     # The socket channel's log-in values are the server's own, for its own
@@ -181,6 +184,8 @@ def world_scenario(kit, protocol, guided=False):
     veterans = {str(v["account"]): {"role": str(v["role"]), "record": dict(v.get("record", {})),
                                     "balances": dict(v.get("balances", {}))}
                 for v in kit_player.get("veterans", []) if v.get("account") and v.get("role")}
+    for veteran in veterans.values():
+        veteran["record"].setdefault(pl["Map"], dict(finished_guides))
     # The experience each level takes and the top level: the kit's constants.
     constants = read_kit(kit, "Tables", "constants.json")
     levels = {str(row["level"]): int(row["exp"]) for row in constants.get("levels", []) if "level" in row and "exp" in row}

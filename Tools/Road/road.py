@@ -74,7 +74,8 @@ kept only in the input file written to OUT/road.input, mode 0600, which
 replays the road with --replay below, as `scripts/run -replay
 build/Road/road.input` does: the player's own -input on that file alone
 plays on a world that already has its account and fails). A road that types
-${PICTURE_CODE}, the digits of the world's verification picture (read from
+${VETERAN_PASSWORD} stands for the password of the world's own level-18
+player (account "veteran"), drawn at the world's start. ${PICTURE_CODE}, the digits of the world's verification picture (read from
 the world's picture record), registers that account itself, by taps on the
 game's registration screen, and the road does not register it first; the
 input file then starts with a "#picture DIGITS" line (a comment to the
@@ -833,6 +834,15 @@ def play(args, out, world, runs, world_peers, recorded=None):
             print("road: the road's account cannot be registered (code %s)" % code, file=sys.stderr)
             return 1
         print("road: a new account %s at the world's platform" % values["ACCOUNT"])
+    if recorded is None and any("${VETERAN_PASSWORD}" in line for run in runs for line in run.lines):
+        # The world's own level-18 player, whose password the world drew at
+        # its start: a road that logs in as that player after its own.
+        try:
+            with open(os.path.join(world, world_peers.VETERANS_FILE), encoding="utf-8") as f:
+                values["VETERAN_PASSWORD"] = json.load(f)["veteran"]["password"]
+        except (OSError, ValueError, KeyError) as e:
+            print("road: the world's own player has no password to type (%s)" % e, file=sys.stderr)
+            return 1
     for stage in (stage for run in runs for stage in run.stages):
         stale = os.path.join(out, stage.name + ".png")
         if os.path.exists(stale):
@@ -933,7 +943,7 @@ def play(args, out, world, runs, world_peers, recorded=None):
                       peer_records(os.path.join(world, "game_server", "requests.jsonl"))[first_request:] if r.get("refused")})
     if refused:
         results.append((Stage("session", None, "", [], []), False, "requests refused without a session: " + ", ".join(refused)))
-    for secret in (values["PASSWORD"],):
+    for secret in (values["PASSWORD"], values.get("VETERAN_PASSWORD")):
         if secret and secret in output:
             results.append((Stage("secrets", None, "", [], []), False, "the password is in the player's output"))
     reached = 0

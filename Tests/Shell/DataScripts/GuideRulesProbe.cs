@@ -133,6 +133,47 @@ public class GuideRulesProbe : MonoBehaviour
         flow.RunStepWithTarget(10, target);
         Line("second at " + Current(second));
 
+        // The first guide's battle: a dialog on the replay's moment holds the
+        // replay while it is open; the hint to press a card that follows it
+        // waits for the replay to run out (the hand to arrive) before it
+        // shows and holds, and the press's steps let the replay go.
+        DropDialog();
+        flow.Reset();
+        SetPlayer(1, "{}");
+        flow.BuildGuides();
+        flow.RunStepWithTarget(2, target);
+        CloseDialog();
+        CloseDialog();
+        flow.RunStep(3);
+        flow.RunStep(4);
+        GameObject battle = new GameObject("Guide Battle");
+        FightStepPlayer replay = battle.AddComponent<FightStepPlayer>();
+        FightPauseLock pause = replay.GetPauseLock();
+        flow.RunStepWithTarget(5, pause);
+        Guide first = flow.pending[G.Key1];
+        replay.AddSteps(JsonText.Parse("[{\"turn\": 1, \"side\": 1, \"events\": []}, {\"turn\": 2, \"side\": 1, \"events\": []}]"));
+        flow.RunStepWithTarget(21, pause);
+        yield return StartCoroutine(Frames(20));
+        Line("battle dialog at " + Current(first) + " held " + pause.IsLocked() + " replay idle " + replay.IsIdle());
+        CloseDialog();
+        Line("battle hint at " + Current(first) + " held " + pause.IsLocked());
+        yield return StartCoroutine(Frames(20));
+        Line("battle hint after the replay held " + pause.IsLocked() + " replay idle " + replay.IsIdle());
+        flow.RunStepWithTarget(22, pause);
+        Line("battle press at " + Current(first) + " held " + pause.IsLocked() + " count " + pause.count);
+        flow.RunStep(30);
+        Line("battle card played at " + Current(first) + " held " + pause.IsLocked() + " count " + pause.count);
+        // The hint to confirm: a move made by another control (Auto) starts
+        // its replay, which the hint lets go.
+        flow.RunStepWithTarget(23, pause);
+        CloseDialog();
+        Line("battle confirm hint at " + Current(first) + " held " + pause.IsLocked());
+        replay.AddSteps(JsonText.Parse("[{\"turn\": 3, \"side\": 1, \"events\": []}]"));
+        yield return StartCoroutine(Frames(20));
+        Line("battle move by another control at " + Current(first) + " held " + pause.IsLocked() + " replay idle " + replay.IsIdle());
+        DropDialog();
+        Destroy(battle);
+
         // A completion that the server keeps refusing is given up after the
         // retry limit.
         GameFlow.completionFirstDelay = 0.05f;

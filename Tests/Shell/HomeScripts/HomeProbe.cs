@@ -424,6 +424,13 @@ public class HomeProbe : MonoBehaviour
         extras.OpenLevelLocked();
         yield return StartCoroutine(Until(() => FrontPopup() != "none"));
         Log("extras at level " + PlayerSession.Profile.GetLevel() + " notice " + FrontPopup());
+        // The shown entries take the menu's slots from the top: a hidden one
+        // leaves no hole above the ranking entry.
+        List<string> slots = new List<string>();
+        foreach (Transform entry in new[] { extras.entryA.transform, extras.entryB.transform, extras.entryC.transform, extras.rankingsEntry })
+            if (entry.gameObject.activeSelf)
+                slots.Add(entry.name + " " + entry.localPosition.y);
+        Log("extras entries " + string.Join(", ", slots.ToArray()));
         CloseFrontPopups();
         Destroy(kitObject);
 

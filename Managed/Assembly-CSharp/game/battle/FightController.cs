@@ -441,7 +441,9 @@ public class FightController : MonoBehaviour
             return;
         manual = false;
         SendChosen();
-        BattleGuide.Notify(32);
+        // The guide's closing dialogs come on Auto: with the pause handle
+        // they hold the replay of the rest of the battle while they show.
+        BattleGuide.NotifyWithArgument(32, GetPauseLock());
     }
 
     bool RefuseMove(bool refused)

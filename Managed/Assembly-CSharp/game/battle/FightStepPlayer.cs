@@ -30,6 +30,12 @@ public class FightStepPlayer : MonoBehaviour
     public float elapsed;
     public float radius;
     bool initialised;
+    // Called once when the list being played has run out (at once when
+    // none is playing): a guide hint that waits for the player's move shows
+    // then, since the move can be made only at the log's end.
+    System.Collections.Generic.List<SimpleCallback> onIdle = new System.Collections.Generic.List<SimpleCallback>();
+    // Called once when a new list starts playing: the replay of a move.
+    System.Collections.Generic.List<SimpleCallback> onNewList = new System.Collections.Generic.List<SimpleCallback>();
 
     void Start() { Init(); }
 
@@ -54,6 +60,19 @@ public class FightStepPlayer : MonoBehaviour
         eventIndex = 0;
         readyForNext = true;
         finished = false;
+        if (onNewList.Count > 0)
+        {
+            System.Collections.Generic.List<SimpleCallback> waiting = onNewList;
+            onNewList = new System.Collections.Generic.List<SimpleCallback>();
+            foreach (SimpleCallback callback in waiting)
+                callback();
+        }
+    }
+
+    public void WhenNewList(SimpleCallback callback)
+    {
+        if (callback != null)
+            onNewList.Add(callback);
     }
 
     public void Pause() { paused = true; }
@@ -61,6 +80,19 @@ public class FightStepPlayer : MonoBehaviour
     public void Resume() { paused = false; }
     public bool IsPaused() { return paused; }
     public void Continue() { readyForNext = true; }
+
+    // True while no list is playing.
+    public bool IsIdle() { return finished; }
+
+    public void WhenIdle(SimpleCallback callback)
+    {
+        if (callback == null)
+            return;
+        if (finished)
+            callback();
+        else
+            onIdle.Add(callback);
+    }
 
     public FightPauseLock GetPauseLock()
     {
@@ -199,6 +231,13 @@ public class FightStepPlayer : MonoBehaviour
         finished = true;
         if (controller != null)
             controller.OnLogFinished();
+        if (onIdle.Count > 0 && finished)
+        {
+            System.Collections.Generic.List<SimpleCallback> waiting = onIdle;
+            onIdle = new System.Collections.Generic.List<SimpleCallback>();
+            foreach (SimpleCallback callback in waiting)
+                callback();
+        }
     }
 
     public void OnEventDone()

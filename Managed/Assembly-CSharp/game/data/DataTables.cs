@@ -381,7 +381,7 @@ public class ItemTemplateTable : TemplateTable<RuneInfo>
     ItemTemplateTable(string copyText, bool logged)
     {
         if (logged)
-            DataLog.engine(CopyLine + (copyText ?? "(none)"));
+            DataLog.engine(CopyLine + (copyText != null ? copyText.Length + " characters" : "(none)"));
         StartFrom(copyText);
     }
 
@@ -441,7 +441,9 @@ public class SkillTable : DataTableBase
     {
         JsonData list = NeedArray(data != null ? data.Find(Names.AnswerRows) : null, "the answer's " + Names.AnswerRows);
         Fill(list);
-        DataLog.engine(TableName + ": answer " + JsonText.Write(data));
+        // The answer's size, not its text: the whole table at every start
+        // would bury the log's other lines.
+        DataLog.engine(TableName + ": answer of " + JsonText.Write(data).Length + " characters");
         root = list;
         loaded = true;
         DataLog.console(TableName + ": rows " + byKey.Count);

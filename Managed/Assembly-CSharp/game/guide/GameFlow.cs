@@ -389,6 +389,12 @@ public class GuideStep
     public bool dialogFlag;
     public bool executed;
     public bool progressSaved;
+    // The step waits for the battle's replay to run out before it shows.
+    bool waitingForReplay;
+    // The target was told the step began (and is told when it ends).
+    bool targetNotified;
+    // The battle's pause handle this step locked itself while it shows.
+    FightPauseLock heldPause;
 
     public GuideStep(Guide guide) { this.guide = guide; }
 
@@ -433,12 +439,62 @@ public class GuideStep
 
     public void Execute(GuideTarget target)
     {
-        // One line a step: what a player walking the guide meets, in order.
-        GameFlow.Log(guide.key + " step " + number + (dialogPath != null ? " dialog" : data != null ? " notices" : " hint"));
         executed = true;
         this.target = target;
+        // In a battle the step's target is the replay's pause handle. A hint
+        // that waits for the player's move (the hand's press, the confirm,
+        // Auto) can be followed only once the replay has reached the
+        // player's choice: while it still plays, the step shows when it has
+        // run out (the input blocker stays up meanwhile), so a hint never
+        // holds a replay that the move it asks for still waits on.
+        FightPauseLock pause = target as FightPauseLock;
+        if (pause != null && pause.owner != null && data == null && dialogPath == null && endTrigger != 0 && !pause.owner.IsIdle())
+        {
+            waitingForReplay = true;
+            pause.owner.WhenIdle(() => {
+                if (!waitingForReplay || !executed || this.target != pause)
+                    return;
+                waitingForReplay = false;
+                Show(pause);
+            });
+            return;
+        }
+        Show(target);
+    }
+
+    void Show(GuideTarget target)
+    {
+        // One line a step: what a player walking the guide meets, in order.
+        GameFlow.Log(guide.key + " step " + number + (dialogPath != null ? " dialog" : data != null ? " notices" : " hint"));
         if (notifyTarget && target != null)
+        {
+            targetNotified = true;
             target.OnGuideStepBegins();
+        }
+        // A step shown in a battle holds the replay until it is done, so the
+        // replay's next moments (and the triggers they bring) come only once
+        // the player has read or followed it. A hint's target holds it
+        // through its step-begins operation; a dialog or a row of notices
+        // takes the handle itself.
+        FightPauseLock pause = target as FightPauseLock;
+        if (pause != null && !targetNotified)
+        {
+            pause.Lock();
+            heldPause = pause;
+        }
+        // A hint that waits for the player's move holds a replay that has
+        // run out; when the move is made by another control than the one it
+        // points at, the move's replay must play: the hint lets it go then
+        // (and still waits for its own end).
+        if (pause != null && targetNotified && pause.owner != null && data == null && dialogPath == null && endTrigger != 0)
+        {
+            pause.owner.WhenNewList(() => {
+                if (!executed || !targetNotified || this.target != pause)
+                    return;
+                targetNotified = false;
+                pause.OnGuideStepEnds();
+            });
+        }
         if (data != null)
         {
             ShowNotices();
@@ -532,8 +588,16 @@ public class GuideStep
     public void Finish()
     {
         executed = false;
-        if (notifyTarget && target != null)
+        waitingForReplay = false;
+        if (targetNotified && target != null)
             target.OnGuideStepEnds();
+        targetNotified = false;
+        if (heldPause != null)
+        {
+            FightPauseLock pause = heldPause;
+            heldPause = null;
+            pause.Unlock();
+        }
         target = null;
         ScreenStack.Instance().SetInputBlocker(false);
         if (dialogPath != null)
@@ -611,10 +675,14 @@ public class GuideDialog : MonoBehaviour
         step = shown;
         if (nameLabel != null)
         {
-            bool named = !string.IsNullOrEmpty(shown.text1);
-            nameLabel.gameObject.SetActive(named);
-            if (named)
-                nameLabel.SetText(shown.text1);
+            // The guide's title when the table has one (what the guide is
+            // about), else the player's name of a step that names it.
+            string title = GuideStepRow.Title(shown.guide.key);
+            if (title == null && !string.IsNullOrEmpty(shown.text1))
+                title = shown.text1;
+            nameLabel.gameObject.SetActive(title != null);
+            if (title != null)
+                nameLabel.SetText(title);
         }
         GuideStepPanel panel = GetComponent<GuideStepPanel>();
         if (panel == null)

@@ -61,7 +61,27 @@ public struct GuideStepRow
                 step.data = JsonText.Parse(G.NoticeData);
                 break;
         }
+        // A dialog step with a text of its own in the table says what to do
+        // there in place of the flow's common texts.
+        string own = step.dialogPath != null ? OwnText(guide.key, number) : null;
+        if (own != null)
+            step.text3 = own;
         return step;
+    }
+
+    public static string OwnText(string key, int number)
+    {
+        TextEntries table = TextTable.Instance();
+        string text = table != null ? table.Lookup(G.StepTextPrefix + key + "." + number.ToString(System.Globalization.CultureInfo.InvariantCulture)) : null;
+        return string.IsNullOrEmpty(text) ? null : text;
+    }
+
+    // The title a guide's dialogs show, none when the table has none.
+    public static string Title(string key)
+    {
+        TextEntries table = TextTable.Instance();
+        string text = table != null ? table.Lookup(G.StepTextPrefix + key + G.TitleSuffix) : null;
+        return string.IsNullOrEmpty(text) ? null : text;
     }
 }
 

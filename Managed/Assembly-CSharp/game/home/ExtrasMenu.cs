@@ -1,3 +1,4 @@
+using System.Collections.Generic;
 using KorvaEngine;
 using S = ProtocolNames.Screens;
 
@@ -12,6 +13,8 @@ public class ExtrasMenu : MonoBehaviour
     public UIWidget entryA;
     public UIWidget entryB;
     public UIWidget entryC;
+    // The always-shown ranking entry, laid out after the shown entries.
+    public Transform rankingsEntry;
 
     static ScreenCallback s_FillLocked;
 
@@ -37,6 +40,31 @@ public class ExtrasMenu : MonoBehaviour
         }
         if (entryB != null)
             entryB.gameObject.SetActive(shown[1]);
+        CloseGaps();
+    }
+
+    // The shown entries take the menu's slots from the top in their order,
+    // so a hidden entry leaves no hole between the others.
+    void CloseGaps()
+    {
+        List<Transform> entries = new List<Transform>();
+        foreach (UIWidget entry in new[] { entryA, entryB, entryC })
+            if (entry != null)
+                entries.Add(entry.transform);
+        if (rankingsEntry != null)
+            entries.Add(rankingsEntry);
+        List<float> slots = new List<float>();
+        foreach (Transform t in entries)
+            slots.Add(t.localPosition.y);
+        slots.Sort((x, y) => y.CompareTo(x));
+        int next = 0;
+        foreach (Transform t in entries)
+        {
+            if (!t.gameObject.activeSelf)
+                continue;
+            Vector3 p = t.localPosition;
+            t.localPosition = new Vector3(p.x, slots[next++], p.z);
+        }
     }
 
     public void OpenFirst() { ScreenStack.Instance().Open(S.ExtrasFirst); }

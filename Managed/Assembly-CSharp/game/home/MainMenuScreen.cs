@@ -167,6 +167,7 @@ public partial class MainMenuScreen : MonoBehaviour
     public string portraitKey = "~~";
     public bool timerStarted;
     public int timerSeconds;
+    string lastShown;
 
     public PlayerProfile GetProfile() { return PlayerSession.Profile; }
 
@@ -233,6 +234,14 @@ public partial class MainMenuScreen : MonoBehaviour
         SetText(gemsText, plan.gems);
         SetText(coinsText, plan.coins);
         SetText(nameText, plan.name);
+        // One line each time the bar shows another player or other figures:
+        // which player home shows after a log-in or an account switch.
+        string shown = plan.name + ", level " + plan.level + ", " + plan.gems + " gems, " + plan.coins + " coins";
+        if (shown != lastShown)
+        {
+            lastShown = shown;
+            Debug.Log(S.MenuShowsLine + shown);
+        }
         if (plan.portraitPath != null)
         {
             Debug.Log(S.MenuLogPrefix + plan.portraitPath);

@@ -124,6 +124,8 @@ public class PassportLogin
 
     public void OnGameLoginAnswer(Response answer)
     {
+        if (answer != null && answer.IsSuccess())
+            PlayerSession.Instance().OnLogin();
         if (loginCallback != null)
             loginCallback(answer);
     }
@@ -264,6 +266,7 @@ public class SdkLoginReceiver : MonoBehaviour
             ScreenStack.Instance().ShowTopOnly(gameObject);
             return;
         }
+        PlayerSession.Instance().OnLogin();
         if (LoginForms.Number(answer.GetData(), N.StateMember) == 0)
         {
             HttpRequester.Instance().Send(ProtocolNames.Paths.LoginFollowUp, null, OnFollowUpAnswer);

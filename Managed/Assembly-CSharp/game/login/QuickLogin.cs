@@ -41,6 +41,10 @@ public static class QuickLogin
         UseAccountServer();
         DebugConsole.Log("QuickLogin: game log-in");
         HttpRequester.Instance().Send(ProtocolNames.Paths.AccountLogin, form, answer => {
+            // A new log-in: the session takes player answers again after a
+            // log-out closed it, so home shows the player now logged in.
+            if (answer != null && answer.IsSuccess())
+                PlayerSession.Instance().OnLogin();
             if (callback != null)
                 callback(answer);
         });

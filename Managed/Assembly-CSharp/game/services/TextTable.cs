@@ -11,6 +11,13 @@ public class TextEntries
     public string Get(string key)
     {
         DebugConsole.Log("TextTable: " + key);
+        return Lookup(key);
+    }
+
+    // The same without the console line: for the guides, which look up a
+    // text of their own for each of their steps when they are built.
+    public string Lookup(string key)
+    {
         // A key whose text is null is as missing as an absent one.
         JsonData text = root != null ? root.Find(key) : null;
         return text != null ? text.ToText() : null;
