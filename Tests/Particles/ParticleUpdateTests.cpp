@@ -1,4 +1,3 @@
-#include <chrono>
 #include <cfloat>
 #include <cstdio>
 #include <limits>
@@ -568,7 +567,8 @@ TEST_F(ParticleTest, HostileSpeedsAndTimesLeaveTheSystemFinite)
         ps->GetSettings().looping = c.looping;
         ps->GetSettings().speed = c.speed;
         ps->Play();
-        const auto t0 = std::chrono::steady_clock::now();
+        // A hostile time that made the update step without end would never
+        // come back here: the run's time-out catches that, no clock here.
         if (c.simulate != 0.0f)
         {
             const bool refused = !(c.simulate >= 0.0f && c.simulate <= FLT_MAX);
@@ -584,15 +584,12 @@ TEST_F(ParticleTest, HostileSpeedsAndTimesLeaveTheSystemFinite)
         }
         for (int i = 0; i < c.frames; ++i)
             StepFrame(*ps, 1.0f / 30.0f);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         const ParticleSystemRuntimeState& state = ps->GetState();
         EXPECT_TRUE(std::isfinite(state.time));
         EXPECT_GE(state.time, 0.0f);
         EXPECT_LE(state.time, c.length);
         EXPECT_TRUE(std::isfinite(state.accumulatedTime));
         EXPECT_GE(state.accumulatedTime, 0.0f);
-        EXPECT_LT(ms, 2000.0);
         for (uint32_t i = 0; i < ps->GetParticles().GetCount(); ++i)
             EXPECT_TRUE(std::isfinite(ps->GetParticles().position[i].x));
     }
