@@ -23,6 +23,8 @@ PEERS = os.path.join(HERE, "..", "..", "Tools", "Peers")
 sys.path.insert(0, PEERS)
 sys.path.insert(0, HERE)
 import answer_readers  # noqa: E402
+import game_campaign  # noqa: E402
+import game_maze  # noqa: E402
 import game_world  # noqa: E402
 import peerlib  # noqa: E402
 import world_accounts  # noqa: E402
@@ -98,6 +100,17 @@ class WorldRules(unittest.TestCase):
         connection.close()
         return doc[s["ResultCode"]], doc[s["ResultObjects"]]
 
+    def login_form(self, name="captain"):
+        """The game log-in's form of a fresh platform log-in of a world's
+        player."""
+        with open(os.path.join(self.folder, "veterans.json")) as f:
+            password = json.load(f)[name]["password"]
+        calls, lg = self.p["PlatformCalls"], self.p["Login"]
+        code, account = self.platform(calls["Login"], **{calls["User"]: name, calls["Password"]: password})
+        self.assertEqual("0", code)
+        return [(lg["FieldUid"], account[lg["AccountRequired"]]), (lg["FieldSession"], account[lg["AccountSecond"]]),
+                (lg["FieldSign"], account[lg["AccountThird"]])]
+
     def log_in(self, name, password):
         """The session of a platform account's game log-in."""
         calls, lg = self.p["PlatformCalls"], self.p["Login"]
@@ -141,18 +154,113 @@ class WorldRules(unittest.TestCase):
 
     # --- the walk --------------------------------------------------------------
 
+    # Paths whose answers have readers but which no form of the walk makes
+    # succeed, each with the reason. A new path with readers that the walk
+    # cannot check fails the walk until it gets a form or a reason here.
+    UNCHECKED = {
+        "AchievementClaim": "the world seeds no achievement, so a claim is refused for every id",
+    }
+
+    # Members a path's readers take only in a case the walk's answer is not
+    # in, each with the case.
+    CONDITIONAL = {
+        ("StageRun", "follow_up"): "one run that leaves too little energy for another",
+        ("StageRun", "record"): "several runs, which leave their battles in the player's records",
+        ("StrengthenSkill", "notice"): "the result popup reads the notice flag after an operation only",
+    }
+    # Paths whose readers take the answer's data as the list itself, or its
+    # list member when the data is an object.
+    LIST_ANSWERS = {"CampaignOpponents"}
+
+    def forms(self, session):
+        """The valid forms of the paths an empty form is refused for, from
+        the kit's tables and the world's answers to the player: the first
+        stage of the campaign, the first maze's first floor, an achievement
+        mode, the player's own cards, its first challenge, the points shop's
+        first offer and a group the player founds for the walk (and the
+        stage's first step, won for the stage's run, and the region's
+        opponent, a challenge started for its paid action)."""
+        f, c, b, s, g = (self.p[k] for k in ("Fields", "Campaign", "Battle", "Strengthen", "Groups"))
+        sh, d = self.p["Shops"], self.p["Dialogs"]
+        with open(game_campaign.KIT_TABLE, encoding="utf-8") as fh:
+            stage = str(json.load(fh)[0][c["ChapterStages"]][0][c["RowId"]])
+        with open(game_maze.KIT_TABLE, encoding="utf-8") as fh:
+            maze = json.load(fh)[0][f["MazeId"]]
+        # The stage's run repeats a step won: the player wins its first one.
+        self.assertEqual(1, self.game("FightMode0", [(b["OpponentField"], stage)], session)[0])
+        rec = self.p["Records"]
+        cards = [x[rec["CardId"]] for x in self.game("Cards", (), session)[1][self.p["Collections"]["StoreCards"]]]
+        challenge = str(self.game("Challenges", (), session)[1][c["ChallengeListMember"]][0][c["ChallengeId"]])
+        offer = str(self.game("CardShop18", (), session)[1][sh["PointEntries"]][0][sh["PointCard"]])
+        # The paid action is on the region's opponent a challenge starts.
+        self.assertEqual(1, self.game("RegionChallenge", (), session)[0])
+        name = "Walkers"
+        code, _, doc = self.game("GroupCreate", [(g["Name"], name)], session)
+        self.assertEqual(1, code, doc)
+        exchange = self.game("ExchangeList", (), session)[1][g["ExchangeCards"]][0]
+        page = [(f["Page"], "1"), (f["Mode"], "1")]
+        strengthen = [(s["MainCardField"], cards[0]), (s["KindField"], "1"), (s["SkillField"], "1"),
+                      (s["MaterialsField"], cards[1])]
+        return {
+            "AchievementPage": page,
+            "AchievementProgress": [(f["Page"], "0"), (f["Mode"], "1")],
+            "CampaignOpponents": [(c["StageIdField"], stage)],
+            "StageRun": [(c["StageIdField"], stage)],
+            "MazeFloor": [(f["MazeId"], maze), (f["Floor"], "1")],
+            "ChallengeRefresh": [(c["ChallengeIdField"], challenge)],
+            "ChallengeReset": [(c["ChallengeIdField"], challenge)],
+            "CardShopBuy18": [(sh["PointCard"], offer)],
+            "StrengthenOptions": strengthen,
+            "StrengthenOperation": strengthen,
+            "StrengthenSkill": strengthen,
+            "UnlockBuy": [(d["RecordIdField"], "g1")],
+            "GroupFind": [(f["GroupSearch"], name)],
+            "GroupApplies": [],
+            "GroupMembersList": [],
+            "GroupUpgrade": [],
+            "GroupLevelUp": [],
+            "ExchangeList": [],
+            "ExchangeGo": [(g["CardId"], exchange)],
+            "RegionPaidAction": [],
+            "ServerLogin": self.login_form(),
+        }
+
+    def lacking(self, name, doc, readers):
+        """The members of the path's readers its successful answer lacks (a
+        member parsed as a whole number must be one)."""
+        data = doc.get(self.p["Members"]["Data"])
+        if name in self.LIST_ANSWERS and isinstance(data, list):
+            return set() if data and all(isinstance(row, dict) for row in data) else {"%s: a list of rows %r" % (name, data)}
+        found = set()
+        for member, kind in sorted(readers.get(name, {}).items()):
+            if (name, member) in self.CONDITIONAL:
+                continue
+            value = data.get(member) if isinstance(data, dict) else None
+            if value is None or (kind == "number" and not str(value).lstrip("-").isdigit()):
+                found.add("%s: %s (%s) %r" % (name, member, kind, value))
+        return found
+
     def test_every_registry_path_has_an_answer_of_the_world(self):
         """Every path as a logged-in player: none is unanswered, and every
         answer that succeeds carries the members the game's readers take
         from it (answer_readers.py reads them from the game's scripts), a
-        member parsed as a whole number as one."""
+        member parsed as a whole number as one. The paths an empty form is
+        refused for are sent first with a valid form, so that every path
+        with readers is checked but the few named with a reason."""
         # A new player, and the world's own player of level 35, whom the
         # level-gated paths answer.
         with open(os.path.join(self.folder, "veterans.json")) as f:
             captain = self.log_in("captain", json.load(f)["captain"]["password"])
         readers = answer_readers.readers(self.p)
         m = self.p["Members"]
-        unanswered, missing = set(), set()
+        unanswered, missing, checked = set(), set(), set()
+        # The valid forms first, before the empty-form walk below sends the
+        # paths that leave or spend what they rely on.
+        for name, form in sorted(self.forms(captain).items()):
+            status, doc = self.send(name, form, captain)
+            self.assertEqual((200, 1), (status, doc.get(m["Code"])), (name, form, doc))
+            missing |= self.lacking(name, doc, readers)
+            checked.add(name)
         for session in (self.new_player(), captain):
             for name in sorted(self.p["Paths"]):
                 status, doc = self.send(name, (), session)
@@ -160,15 +268,14 @@ class WorldRules(unittest.TestCase):
                     unanswered.add(name)
                     continue
                 self.assertIn(m["Code"], doc, name)
-                data = doc.get(m["Data"])
-                if doc[m["Code"]] != 1 or not isinstance(data, dict):
+                if doc[m["Code"]] != 1 or not isinstance(doc.get(m["Data"]), dict):
                     continue
-                for member, kind in sorted(readers.get(name, {}).items()):
-                    value = data.get(member)
-                    if value is None or (kind == "number" and not str(value).lstrip("-").isdigit()):
-                        missing.add("%s: %s (%s) %r" % (name, member, kind, value))
+                missing |= self.lacking(name, doc, readers)
+                checked.add(name)
         self.assertEqual(set(), unanswered, "paths no rule of the world answers")
         self.assertEqual(set(), missing, "members the game's readers take that the answers lack")
+        with_readers = {name for name, members in readers.items() if members and name in self.p["Paths"]}
+        self.assertEqual(set(self.UNCHECKED), with_readers - checked, "paths with readers the walk does not check")
         # The readers are read from the scripts: a path the game sends is
         # known to them with its members.
         self.assertEqual({"cost": "number", "cards": "any", "gains": "any"}, readers["UnlockBuy"])

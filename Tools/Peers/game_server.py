@@ -1001,7 +1001,13 @@ class Handler(peerlib.PeerHandler):
         if not self.world().campaign.handles(name, self.form, uid):
             return None
         guided = uid is None and state.players is not None and state.players.first_guide_open(self.account)
-        return self.world().campaign.route(name, self.form, uid, self.own_name(state), guided)
+        answer = self.world().campaign.route(name, self.form, uid, self.own_name(state), guided)
+        # A stage's run names the player's level: the game asks for the
+        # player's record again when it is above the level it shows.
+        if name == "StageRun" and uid is None and state.players is not None and isinstance(answer.get("data"), dict):
+            level = state.players.record(self.account).get("data", {}).get(state.protocol["Player"]["Level"], 0)
+            answer["data"][state.protocol["Player"]["Level"]] = str(int(level or 0))
+        return answer
 
     def maze_route(self, name):
         if not self.world().mazes.handles(name, self.form):
