@@ -10,10 +10,7 @@ public static class SceneSingleton
     {
         if (held != null)
             return held;
-        held = null;
-        Object found = Object.FindObjectOfType(typeof(T));
-        if (found != null && found.GetType() == typeof(T))
-            held = (T)found;
+        held = Existing(ref held);
         if (held == null)
             held = new GameObject().AddComponent<T>();
         held.gameObject.name = objectName;
