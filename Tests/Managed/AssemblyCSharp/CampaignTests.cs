@@ -168,34 +168,45 @@ namespace AssemblyCSharp.Tests
             // highest recorded grade; a lower one does not.
             CardInfo rare = new CardInfo(JsonText.Parse(@"{""key"": ""101"", ""grade"": ""5""}"));
             CardInfo common = new CardInfo(JsonText.Parse(@"{""key"": ""102"", ""grade"": ""4""}"));
+            // The stubbed card look-up and the grade go back after the test, for
+            // the tests that run after it.
             System.Func<string, CardInfo> saved = CampaignRewards.findCard;
+            int savedGrade = CampaignSession.highestGrade;
             CampaignRewards.findCard = id => id == "101" ? rare : id == "102" ? common : null;
-            CampaignSession.highestGrade = 0;
-            // One run: the last coin and experience items, the others one notice each.
-            List<string> notices;
-            int coins, exp;
-            CardInfo featured = StagePopup.ReadRunItems(JsonText.Parse(@"[""coin_10"", ""exp_5"", ""coin_30"", ""card_101"", ""notice.text_a""]"), false,
-                                                        out coins, out exp, out notices);
-            Assert.AreEqual(rare, featured);
-            Assert.AreEqual(5, CampaignSession.highestGrade);
-            Assert.AreEqual(30, coins);
-            Assert.AreEqual(5, exp);
-            Assert.AreEqual(string.Join("|", new[] { CampaignRewards.SummaryNotice(30, 5), C.CardNotice + "101", "notice.text_a" }), string.Join("|", notices.ToArray()));
-            Assert.IsNull(StagePopup.ReadRunItems(JsonText.Parse(@"[""card_102""]"), false, out coins, out exp, out notices), "grade 4 is no featured card");
-            Assert.AreEqual(0, coins, "one run without coin items: the default amount");
-            // Several runs: sums, cards and pairs grouped.
-            StagePopup.ReadRunItems(JsonText.Parse(@"[""coin_10"", ""exp_5"", ""coin_30"", ""card_101"", ""card_102"", ""cardpair_201_2""]"), true,
-                                    out coins, out exp, out notices);
-            Assert.AreEqual(string.Join("|", new[] { CampaignRewards.SummaryNotice(40, 5), C.ItemNoticePrefix + "101*102", C.PairNoticePrefix + "201*2" }), string.Join("|", notices.ToArray()));
-            List<string> items, pairs;
-            AttemptStagePopup.ReadRuns(JsonText.Parse(@"[{""reward"": {""exp_"": 10, ""coin"": 20, ""cards"": [""101""], ""pair"": [""201"", ""3""]},
-                                                          ""extra"": {""got"": 1, ""card_id"": ""102"", ""coin"": 5}},
-                                                         {""reward"": {""exp_"": 1, ""coin"": 2}, ""extra"": {""got"": 0, ""card_id"": ""103"", ""coin"": 50}}]"),
-                                       out coins, out exp, out items, out pairs);
-            Assert.AreEqual(27, coins, "20 + 5 + 2: a second part without its flag adds nothing");
-            Assert.AreEqual(11, exp);
-            Assert.AreEqual(string.Join("|", new[] { "102", "101" }), string.Join("|", items.ToArray()));
-            Assert.AreEqual(string.Join("|", new[] { "201*3" }), string.Join("|", pairs.ToArray()));
+            try
+            {
+                CampaignSession.highestGrade = 0;
+                // One run: the last coin and experience items, the others one notice each.
+                List<string> notices;
+                int coins, exp;
+                CardInfo featured = StagePopup.ReadRunItems(JsonText.Parse(@"[""coin_10"", ""exp_5"", ""coin_30"", ""card_101"", ""notice.text_a""]"), false,
+                                                            out coins, out exp, out notices);
+                Assert.AreEqual(rare, featured);
+                Assert.AreEqual(5, CampaignSession.highestGrade);
+                Assert.AreEqual(30, coins);
+                Assert.AreEqual(5, exp);
+                Assert.AreEqual(string.Join("|", new[] { CampaignRewards.SummaryNotice(30, 5), C.CardNotice + "101", "notice.text_a" }), string.Join("|", notices.ToArray()));
+                Assert.IsNull(StagePopup.ReadRunItems(JsonText.Parse(@"[""card_102""]"), false, out coins, out exp, out notices), "grade 4 is no featured card");
+                Assert.AreEqual(0, coins, "one run without coin items: the default amount");
+                // Several runs: sums, cards and pairs grouped.
+                StagePopup.ReadRunItems(JsonText.Parse(@"[""coin_10"", ""exp_5"", ""coin_30"", ""card_101"", ""card_102"", ""cardpair_201_2""]"), true,
+                                        out coins, out exp, out notices);
+                Assert.AreEqual(string.Join("|", new[] { CampaignRewards.SummaryNotice(40, 5), C.ItemNoticePrefix + "101*102", C.PairNoticePrefix + "201*2" }), string.Join("|", notices.ToArray()));
+                List<string> items, pairs;
+                AttemptStagePopup.ReadRuns(JsonText.Parse(@"[{""reward"": {""exp_"": 10, ""coin"": 20, ""cards"": [""101""], ""pair"": [""201"", ""3""]},
+                                                              ""extra"": {""got"": 1, ""card_id"": ""102"", ""coin"": 5}},
+                                                             {""reward"": {""exp_"": 1, ""coin"": 2}, ""extra"": {""got"": 0, ""card_id"": ""103"", ""coin"": 50}}]"),
+                                           out coins, out exp, out items, out pairs);
+                Assert.AreEqual(27, coins, "20 + 5 + 2: a second part without its flag adds nothing");
+                Assert.AreEqual(11, exp);
+                Assert.AreEqual(string.Join("|", new[] { "102", "101" }), string.Join("|", items.ToArray()));
+                Assert.AreEqual(string.Join("|", new[] { "201*3" }), string.Join("|", pairs.ToArray()));
+            }
+            finally
+            {
+                CampaignRewards.findCard = saved;
+                CampaignSession.highestGrade = savedGrade;
+            }
         }
 
         [Test]
