@@ -443,10 +443,9 @@ void System::Impl::mixVoice(Voice& v, float* buffer)
                 frac -= (double)whole;
                 base += (size_t)whole;
             }
+            src = o;
         }
         v.position = pos + rate * frames;
-        if (!(rate == 1.0 && pos == std::floor(pos)))
-            src = voiceScratch.data();
         // The end of a sound that does not loop.
         bool loop = (v.mode & kModeLoopNormal) != 0;
         if (!loop)

@@ -125,14 +125,12 @@ public class BattleProbe : MonoBehaviour
     FightController controller;
     bool finishedCalled;
     bool finishedWon;
-    JsonData finishedInfo;
     readonly Dictionary<int, int> completions = new Dictionary<int, int>();
 
     void Finished(bool won, JsonData info)
     {
         finishedCalled = true;
         finishedWon = won;
-        finishedInfo = info;
         Log("finished won " + won + " info " + (info != null ? JsonText.Write(info) : "null") + " timeScale " + F(Time.timeScale));
     }
 

@@ -274,8 +274,7 @@ public class GroupsProbe : MonoBehaviour
     IEnumerator LogInStep()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
-        PlatformResult login = null;
-        yield return StartCoroutine(ProbeSteps.LogInTestAccount(r => login = r));
+        yield return StartCoroutine(ProbeSteps.LogInTestAccount());
         session = PlayerSession.Instance();
         session.RequestPlayer();
         yield return StartCoroutine(Until(() => session.GetPlayer() != null));

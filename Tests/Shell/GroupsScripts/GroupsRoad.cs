@@ -159,8 +159,7 @@ public class GroupsRoad : MonoBehaviour
         Log("taps " + m_TapFrames.Count);
         m_Waiting = true;
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
-        PlatformResult login = null;
-        yield return StartCoroutine(ProbeSteps.LogInTestAccount(r => login = r));
+        yield return StartCoroutine(ProbeSteps.LogInTestAccount());
         PlayerSession session = PlayerSession.Instance();
         session.RequestPlayer();
         yield return StartCoroutine(Until(() => session.GetPlayer() != null));

@@ -288,7 +288,6 @@ public class HomeProbe : MonoBehaviour
     IEnumerator Units()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
-        ScreenStack stack = ScreenStack.Instance();
         PlayerSession.Instance().RequestPlayer();
         yield return StartCoroutine(Until(() => PlayerSession.Profile != null));
         PlayerProfile profile = PlayerSession.Profile;

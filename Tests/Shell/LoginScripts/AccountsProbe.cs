@@ -237,8 +237,7 @@ public class AccountsProbe : MonoBehaviour
 
     IEnumerator Picture()
     {
-        LoginScreen login = null;
-        yield return StartCoroutine(LoadLaunch(l => login = l));
+        yield return StartCoroutine(LoadLaunch(l => { }));
         // The kit's registration prefab, put up without the stack's open
         // (which would ask a service that does not answer this run for its
         // options): the options a service gives ask for a picture.

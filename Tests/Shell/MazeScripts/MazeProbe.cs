@@ -302,11 +302,7 @@ public class MazeProbe : MonoBehaviour
 
         // Tap 4: the battle cell, round the wall; the walk stops beside it for
         // the battle. Tap 5 closes the result popup; the walk goes on into it.
-        int walkedBefore = 0;
-        yield return StartCoroutine(AfterTap(4, () => {
-            walkedBefore = maze.current.x * 10 + maze.current.y;
-            return ResultPopupUp();
-        }));
+        yield return StartCoroutine(AfterTap(4, () => ResultPopupUp()));
         Log("battle opened at " + maze.current + " walking " + maze.walking + " battles " + maze.battles + " top " +
             (maze.path.Count > 0 ? maze.path.Peek().ToString() : "none"));
         yield return StartCoroutine(AfterTap(5, () => At(3, 0)));

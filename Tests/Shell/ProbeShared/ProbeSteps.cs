@@ -228,7 +228,17 @@ public static class ProbeSteps
             yield return null;
         }
         AccountStore.account = account;
+        if (login == null || !login.IsSuccess())
+            Console.WriteLine("ProbeSteps: the test account's log-in failed: " +
+                (login == null ? "no answer in " + WaitSeconds + " s" : "code " + login.code + " " + login.message));
         done(login);
+    }
+
+    // The same log-in for a walk that reads its outcome from the session
+    // (a failed one is logged above).
+    public static IEnumerator LogInTestAccount()
+    {
+        return LogInTestAccount(r => { });
     }
 
     // The last frame in which a wait's condition was unmet, and the last

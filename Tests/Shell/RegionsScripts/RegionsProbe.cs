@@ -166,8 +166,7 @@ public class RegionsProbe : MonoBehaviour
     IEnumerator Run()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
-        PlatformResult login = null;
-        yield return StartCoroutine(LogInTestAccount(r => login = r));
+        yield return StartCoroutine(ProbeSteps.LogInTestAccount());
         PlayerSession session = PlayerSession.Instance();
         session.RequestPlayer();
         yield return StartCoroutine(Until(() => session.GetPlayer() != null));

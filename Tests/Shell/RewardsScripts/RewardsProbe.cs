@@ -97,8 +97,7 @@ public class RewardsProbe : MonoBehaviour
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         Log("screen " + Screen.width + "x" + Screen.height);
-        PlatformResult login = null;
-        yield return StartCoroutine(LogInTestAccount(r => login = r));
+        yield return StartCoroutine(ProbeSteps.LogInTestAccount());
         ScreenStack stack = ScreenStack.Instance();
         stack.Open(ProtocolNames.Screens.HomeScreen);
         HomeScreen home = null;

@@ -122,7 +122,6 @@ public class PlatformFrontProbe : MonoBehaviour
         yield return StartCoroutine(Wait(() => m_Failed));
         yield return StartCoroutine(Wait(() => GameObject.Find(TextTable.MessagePopupPath) != null));
         GameObject notice = GameObject.Find(TextTable.MessagePopupPath);
-        TwoLabelPanel labels = notice != null ? notice.GetComponentInChildren<TwoLabelPanel>() : null;
         Console.WriteLine("PlatformFrontProbe: notice key is the fallback " + (TextTable.Instance().Get("pay_result_store") == null));
         Console.WriteLine("PlatformFrontProbe: notice shown " + (notice != null) +
                           (notice != null ? " at " + notice.transform.position.z : ""));

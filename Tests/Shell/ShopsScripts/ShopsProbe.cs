@@ -160,8 +160,7 @@ public class ShopsProbe : MonoBehaviour
         DataTable.Instance().Fill(JsonText.Parse(
             "[{\"key\": \"12\", \"name\": \"Twelve\", \"grade\": 3, \"type\": \"1\"}, {\"key\": \"112\", \"name\": \"Wave Sage\", \"grade\": 5, \"type\": \"2\"}," +
             " {\"key\": \"30\", \"name\": \"Thirty\", \"grade\": 3, \"type\": \"2\"}]"));
-        PlatformResult login = null;
-        yield return StartCoroutine(ProbeSteps.LogInTestAccount(r => login = r));
+        yield return StartCoroutine(ProbeSteps.LogInTestAccount());
         PlayerSession.Instance().RequestPlayer();
         // The log-in may have stored a player already: the record asked here
         // is the one with the server's balances.

@@ -101,7 +101,7 @@ public class ShareProbe : MonoBehaviour
         string keys = "";
         foreach (TwoLabelPanel notice in FindObjectsOfType(typeof(TwoLabelPanel)))
         {
-            if (notice == null || notice is SharePopup)
+            if (notice == null)
                 continue;
             GameTextLabel first = notice.firstLabelObject != null ? notice.firstLabelObject.GetComponent<GameTextLabel>() : null;
             keys += (keys.Length > 0 ? "," : "") + (first != null ? first.GetTextKey() : "?");

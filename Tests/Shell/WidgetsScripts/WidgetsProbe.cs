@@ -24,7 +24,6 @@ public class WidgetsProbe : MonoBehaviour
     RecyclingList m_List;
     UIRichTextLabel m_Rich;
     CountingLabel m_Counting;
-    int m_LastObjects = -1;
     int m_Fills;
 
     static void Log(string line) { Console.WriteLine("WidgetsProbe " + line); }

@@ -324,7 +324,6 @@ public partial class UIInputProbe
     int m_Warnings;
     string m_LastWarning = "";
     int m_Errors;
-    string m_LastError = "";
     // The dragger's own error: other scripts of the level log errors of
     // their own in the same frames.
     string m_DraggerError = "";
@@ -339,7 +338,6 @@ public partial class UIInputProbe
         if (type == LogType.Error)
         {
             ++m_Errors;
-            m_LastError = condition;
             if (condition.EndsWith(UICameraDragger.NoBoundsError))
                 m_DraggerError = condition;
         }
