@@ -1333,7 +1333,7 @@ class World(unittest.TestCase):
         # The game's own refusal of a request without a session: the message
         # its error dialog shows, and the player logs in again.
         doc = json.loads(self.raw("ServerAddress", "POST", path, b"", form)[1])
-        self.assertEqual(("your session has ended: log in again", "401"), (doc[m["Message"]], doc[m["ErrorNumber"]]))
+        self.assertEqual(("Your session has ended. Please log in again.", "401"), (doc[m["Message"]], doc[m["ErrorNumber"]]))
         # A header naming a player does nothing in that player's name: no
         # group is joined, no gems are spent.
         gems = int(self.game("Player", (), ann)[1][self.p["Player"]["Currency"]])
