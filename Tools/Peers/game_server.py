@@ -844,8 +844,10 @@ class Handler(peerlib.PeerHandler):
                 own.update({k: v for k, v in answer.items() if k != "check"})
                 answer = own
         entry["status"] = answer.get("status", 200)
+        # The rule's own reason for a refusal shown in the kit's text; the
+        # member "refused" is kept for a request refused for its session.
         if getattr(self, "refusal_reason", None) is not None:
-            entry["refused"] = self.refusal_reason
+            entry["reason"] = self.refusal_reason
             self.refusal_reason = None
         if "fault" not in answer and "raw" not in answer:
             entry["code"] = answer.get("code", 0 if second else 1)
