@@ -1290,7 +1290,7 @@ class Handler(peerlib.PeerHandler):
     def profile(self):
         """The playing account's profile: its name, level and id, its type
         and portrait, and one profile card per card of its first lineup (the
-        card table's name, level, star and type)."""
+        card table's name, level, star and type, and the card's portrait)."""
         state = self.server.state
         record = state.players.record(self.account)
         if record.get("code", 1) != 1:
@@ -1300,7 +1300,8 @@ class Handler(peerlib.PeerHandler):
         level = data.get(pl["Level"], 1)
         player = {f["Name"]: str(data.get(rec["PeerName"], "")), f["ProfileTextA"]: "Level %s" % level,
                   f["ProfileTextB"]: "ID %s" % data.get(rec["OwnerId"], ""), f["ProfileType"]: str(data.get(pl["Kind"], "1")),
-                  f["ProfileAvatar"]: str(data.get(state.protocol["Cards"]["PlayerAvatar"], "101"))}
+                  f["ProfileAvatar"]: str(data.get(state.protocol["Cards"]["PlayerAvatar"], "101")),
+                  f["ProfileAvatarVariant"]: str(data.get(state.protocol["Screens"]["PortraitVariant"], ""))}
         table = {}
         try:
             table = {str(row["id"]): row for row in state.content.table("CardTable")[state.protocol["DataTables"]["AnswerRows"]]}
@@ -1313,7 +1314,9 @@ class Handler(peerlib.PeerHandler):
             row = table.get(str(card.get(rec["TemplateId"])), {})
             cards.append({f["Name"]: str(row.get("name", card.get(rec["TemplateId"], ""))), f["ProfileTextA"]: "Level %s" % card.get(rec["Level"], 1),
                           f["ProfileTextC"]: "Star %s" % row.get("star", 1), f["ProfileTextD"]: str(row.get("attack", "")),
-                          f["ProfileType"]: str(row.get("type", "1"))})
+                          f["ProfileType"]: str(row.get("type", "1")),
+                          # The card's portrait is its template's icon, of no variant.
+                          f["ProfileAvatar"]: str(card.get(rec["TemplateId"], "")), f["ProfileAvatarVariant"]: ""})
         return {"data": {f["ProfilePlayer"]: player, f["ProfileCards"]: cards}}
 
     def paid_speed_up(self, cost, finish):
