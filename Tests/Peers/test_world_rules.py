@@ -399,14 +399,22 @@ class WorldRules(unittest.TestCase):
         level = self.record(session)[self.p["Player"]["Level"]]
         self.assertEqual((1, "g1", int(level)), (code, detail["id"], detail[self.p["Player"]["Level"]]))
         self.assertTrue(detail[d["ResultName"]])
+        # A reward the player has not earned (the record neither bought
+        # open nor done) is refused, and the refusal spends no claim.
+        for record in ("g1", "g2"):
+            self.refused("RewardClaimed", [(self.p["Fields"]["Id"], record)], session, "This reward has not been earned yet.")
         before = int(self.record(session)[gems])
         code, bought, _ = self.game("UnlockBuy", [(d["RecordIdField"], "g1")], session)
         self.assertEqual(1, code)
         self.assertIsInstance(bought[d["BuyCards"]], list)
         self.assertEqual(before - int(bought[d["BuyPrice"]]), int(self.record(session)[gems]))
         self.refused("UnlockBuy", [(d["RecordIdField"], "g1")], session, "This record is unlocked already.")
+        coins = self.p["Screens"]["Coins"]
+        before = int(self.record(session)[coins])
         self.assertEqual(1, self.game("RewardClaimed", [(self.p["Fields"]["Id"], "g1")], session)[0])
+        self.assertEqual(before + 10, int(self.record(session)[coins]))
         self.refused("RewardClaimed", [(self.p["Fields"]["Id"], "g1")], session, "This reward has been claimed already.")
+        self.refused("RewardClaimed", [(self.p["Fields"]["Id"], "g2")], session, "This reward has not been earned yet.")
         # The reward result: once a day, with the record and number its
         # result view reads.
         code, result, _ = self.game("RewardResult", (), session)

@@ -59,6 +59,7 @@ TEXTS = {
     "record_unknown": ("record.unknown", "This record does not exist."),
     "record_claimed": ("record.claimed", "This reward has been claimed already."),
     "record_unlocked": ("record.unlocked", "This record is unlocked already."),
+    "record_unearned": ("record.unearned", "This reward has not been earned yet."),
     "result_claimed": ("result.claimed", "Today's reward has been claimed already."),
     "card_unknown": ("card.unknown", "You do not own this card."),
     "no_group": ("home.group.not.joined", "Join a group first."),
@@ -338,9 +339,20 @@ class Rules:
         return {"data": {d["BuyPrice"]: str(price), d["BuyCards"]: [], d["ResultNotices"]: []},
                 "extra": self.balances()}
 
+    def progress_done(self, key):
+        """Whether the progress the world answers the player names the record
+        done."""
+        answer = self.state.scenario.get("answers", {}).get("Progress")
+        answer = answer[-1] if isinstance(answer, list) and answer else answer
+        rows = answer.get("data") if isinstance(answer, dict) else None
+        return any(isinstance(row, dict) and str(row.get("id")) == key and row.get("done") is True
+                   for row in rows if isinstance(rows, list)) if isinstance(rows, list) else False
+
     def reward_claimed(self):
-        """A record's reward claimed once per player: its goal in coins; an
-        unknown or claimed record is refused."""
+        """A record's reward claimed once per player, once it is earned: the
+        player opened the record (bought it open, kept in the player's
+        state) or its progress is done. Its goal in coins; an unknown,
+        unearned or claimed record is refused."""
         key = str(self.form().get(self.p["Fields"]["Id"], ""))
         row = self.progress_record(key)
         if row is None:
@@ -349,6 +361,8 @@ class Rules:
         with services.lock:
             if key in services.state["claimed"]:
                 return self.refusal("record_claimed", 409)
+            if key not in services.state["unlocked"] and not self.progress_done(key):
+                return self.refusal("record_unearned", 403)
             services.state["claimed"].append(key)
             services.write()
         shops = self.shops()
