@@ -433,7 +433,7 @@ class GameServerState:
             world = self.worlds.get(key)
             if world is None:
                 folder = os.path.join(self.state_folder or ".", "players", key)
-                os.makedirs(folder, exist_ok=True)
+                peerlib.private_folder(folder)
                 new_shops = not os.path.exists(os.path.join(folder, "shop_state.json"))
                 world = PlayerWorld(self.protocol, self.scenario, folder, self.content_folder, self.battles, restore=True)
                 # One of the world's own players starts on the balances it
@@ -823,8 +823,10 @@ class Handler(peerlib.PeerHandler):
             # The server checks a role name again, whatever the scenario
             # would answer: the client's own check is not trusted.
             answer = refusal
-        elif not second and not state.scripted(key):
-            answer = self.own_answer(name)
+        elif not state.scripted(key) and (not second or state.bound):
+            # The world's rules answer the first form; in the playable world
+            # the second form, which no rule answers, is no path either.
+            answer = self.own_answer(name) if not second else None
             if answer is None:
                 # No rule of the world answers the path: a 404 and a line
                 # in the server's log, never an empty success.
@@ -863,13 +865,16 @@ class Handler(peerlib.PeerHandler):
         state = self.server.state
         if not state.bound:
             return None
+        # A refusal in the second form carries its error number as its code
+        # (that form's 0 is a success).
         if self.headers.get(game_groups.OTHER_PLAYER_HEADER) is not None:
-            return {"code": 0, "msg": TEST_HEADER_REFUSED, "errno": 403}
-        if name is None or second or name in OPEN_PATHS or self.account is not None:
+            return {"code": 403 if second else 0, "msg": TEST_HEADER_REFUSED, "errno": 403}
+        if name is None or name in OPEN_PATHS or self.account is not None:
             return None
         # The player reads it in the error dialog: the game's own text.
         texts = state.content.texts(self.locale) if state.content.folder else {}
-        return {"code": 0, "msg": texts.get(SESSION_ENDED, NO_SESSION), "errno": NO_SESSION_ERRNO}
+        return {"code": NO_SESSION_ERRNO if second else 0, "msg": texts.get(SESSION_ENDED, NO_SESSION),
+                "errno": NO_SESSION_ERRNO}
 
     def refused_role(self, name):
         """The refusal of a role creation whose name the game does not allow,

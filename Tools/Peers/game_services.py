@@ -147,7 +147,7 @@ class Rules:
             if services is None:
                 folder = os.path.join(state.state_folder or ".", "players", key) if state.players is not None \
                     else (state.state_folder or ".")
-                os.makedirs(folder, exist_ok=True)
+                peerlib.private_folder(folder)
                 services = cache[key] = Services(folder)
         return services
 
