@@ -173,13 +173,15 @@ class World(unittest.TestCase):
         connection.close()
         return answer.status, body
 
-    def log_in(self, name, password):
+    def log_in(self, name, password, session=""):
+        """The game log-in of a platform account, from a device of its own
+        (no session sent) unless a session is given."""
         calls, lg = self.p["PlatformCalls"], self.p["Login"]
         code, account = self.platform(calls["Login"], **{calls["User"]: name, calls["Password"]: password})
         self.assertEqual("0", code)
         code, data = self.game("AccountLogin", [(lg["FieldUid"], account[lg["AccountRequired"]]),
                                                 (lg["FieldSession"], account[lg["AccountSecond"]]),
-                                                (lg["FieldSign"], account[lg["AccountThird"]])])
+                                                (lg["FieldSign"], account[lg["AccountThird"]])], session)
         self.assertEqual(1, code, data)
         return data
 
@@ -1343,6 +1345,18 @@ class World(unittest.TestCase):
             [(self.p["Role"]["NameField"], "Hijack")]).encode(), cookie(ann))
         self.assertEqual(404, status, body)
         self.assertEqual("Annika", self.game("Player", (), ann)[1][rec["PeerName"]])
+        # A device that logs out and in to another account ends the session
+        # it carried: a copy of it taken before reads nothing after. A log-in
+        # to the same account keeps it.
+        self.log_in("ann", "pw-ann-9", ann)
+        self.assertEqual(1, self.game("Player", (), ann)[0])
+        bob, _ = self.player("bob", "pw-bob-9", "Bobby")
+        self.log_in("bob", "pw-bob-9", ann)
+        doc = json.loads(self.raw("ServerAddress", "POST", path, b"", cookie(ann))[1])
+        self.assertEqual((0, "401"), (doc[m["Code"]], doc[m["ErrorNumber"]]))
+        self.assertEqual(1, self.game("Player", (), bob)[0])
+        self.log_in("ann", "pw-ann-9")
+        ann = self.jar
         # The game's own refusal of a request without a session: the message
         # its error dialog shows, and the player logs in again.
         doc = json.loads(self.raw("ServerAddress", "POST", path, b"", form)[1])

@@ -994,6 +994,9 @@ class Handler(peerlib.PeerHandler):
         if state.players is not None:
             state.players.logged_in(*account)
             self.account = account[0]
+            # The session of another account the log-in was sent with (the
+            # client's before it logged out) ends with it.
+            state.players.end_other(game_world.session_cookie(self.headers), account[0])
             self.new_session = state.players.session(account[0])
             # The game opens role creation for a player without a
             # role and home for one who has it.
