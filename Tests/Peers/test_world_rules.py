@@ -157,9 +157,7 @@ class WorldRules(unittest.TestCase):
     # Paths whose answers have readers but which no form of the walk makes
     # succeed, each with the reason. A new path with readers that the walk
     # cannot check fails the walk until it gets a form or a reason here.
-    UNCHECKED = {
-        "AchievementClaim": "the world seeds no achievement, so a claim is refused for every id",
-    }
+    UNCHECKED = {}
 
     # Members a path's readers take only in a case the walk's answer is not
     # in, each with the case.
@@ -183,7 +181,8 @@ class WorldRules(unittest.TestCase):
         the kit's tables and the world's answers to the player: the first
         stage of the campaign, the first maze's first floor, an achievement
         mode, the player's own cards, its first challenge, the points shop's
-        first offer and a group the player founds for the walk (and the
+        first offer, an achievement the player's progress has reached and a
+        group the player founds for the walk (and the
         stage's first step, won for the stage's run, and the region's
         opponent, a challenge started for its paid action)."""
         f, c, b, s, g = (self.p[k] for k in ("Fields", "Campaign", "Battle", "Strengthen", "Groups"))
@@ -210,12 +209,22 @@ class WorldRules(unittest.TestCase):
             veteran = self.log_in("veteran", json.load(fh)["veteran"]["password"])
         self.assertEqual(1, self.game("GroupJoin", [(f["GroupId"], found[0][g["RecordId"]])], veteran)[0])
         exchange = self.game("ExchangeList", (), session)[1][g["ExchangeCards"]][0]
+        # An achievement whose progress reached its target and which is not
+        # claimed yet: the page names the targets, the progress the amounts.
+        r = self.p["Rewards"]
+        targets = {a[r["AchieveId"]]: int(a[r["AchieveTarget"]])
+                   for a in self.game("AchievementPage", [(f["Page"], "1"), (f["Mode"], "1")], session)[1][r["AchieveList"]]}
+        reached = [a[r["AchieveId"]] for a in
+                   self.game("AchievementProgress", [(f["Page"], "0"), (f["Mode"], "1")], session)[1][r["AchieveList"]]
+                   if a[r["AchieveClaimed"]] != r["FlagText"] and int(a[r["AchieveAmount"]]) >= targets[a[r["AchieveId"]]]]
+        self.assertTrue(reached, "the world's player has an achievement to claim")
         page = [(f["Page"], "1"), (f["Mode"], "1")]
         strengthen = [(s["MainCardField"], cards[0]), (s["KindField"], "1"), (s["SkillField"], "1"),
                       (s["MaterialsField"], cards[1])]
         return {
             "AchievementPage": page,
             "AchievementProgress": [(f["Page"], "0"), (f["Mode"], "1")],
+            "AchievementClaim": [(f["TextType"], "1"), (f["Id"], reached[0])],
             "CampaignOpponents": [(c["StageIdField"], stage)],
             "StageRun": [(c["StageIdField"], stage)],
             "MazeFloor": [(f["MazeId"], maze), (f["Floor"], "1")],
