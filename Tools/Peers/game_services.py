@@ -243,8 +243,9 @@ class Rules:
         return {"data": {}, "extra": self.balances()}
 
     def finish_now_other(self):
-        """Finish-now of kind 2: the world keeps no wait of that kind, so
-        nothing is charged and the request is refused."""
+        """Finish-now of kind 2: no screen of the game opens the finish-now
+        dialog with that kind, so no player holds a wait of it; nothing is
+        charged and the request is refused in the game's text."""
         return self.refusal("nothing_waits", 409)
 
     def server_pick(self):
