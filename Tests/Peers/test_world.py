@@ -173,13 +173,15 @@ class World(unittest.TestCase):
         connection.close()
         return answer.status, body
 
-    def log_in(self, name, password):
+    def log_in(self, name, password, session=""):
+        """The game log-in of a platform account, from a device of its own
+        (no session sent) unless a session is given."""
         calls, lg = self.p["PlatformCalls"], self.p["Login"]
         code, account = self.platform(calls["Login"], **{calls["User"]: name, calls["Password"]: password})
         self.assertEqual("0", code)
         code, data = self.game("AccountLogin", [(lg["FieldUid"], account[lg["AccountRequired"]]),
                                                 (lg["FieldSession"], account[lg["AccountSecond"]]),
-                                                (lg["FieldSign"], account[lg["AccountThird"]])])
+                                                (lg["FieldSign"], account[lg["AccountThird"]])], session)
         self.assertEqual(1, code, data)
         return data
 
@@ -1330,10 +1332,35 @@ class World(unittest.TestCase):
             doc = json.loads(body)
             self.assertEqual((200, 0), (status, doc[m["Code"]]), label)
             self.assertNotIn("Annika", body.decode(), label)
+        # The same path in the second request form (its 0 is a success): no
+        # session, or the test header, is refused with a code of its own,
+        # and with a session the form no rule answers is no path (a 404),
+        # never an empty success.
+        second = peerlib.SECOND_FORM_BASE + path
+        for label, headers, want in (("no session", form, 401), ("the test header", dict(form, **{"Korva-Peer-Player": ann_id}), 403)):
+            status, body = self.raw("ServerAddress", "POST", second, b"", headers)
+            self.assertEqual((200, want), (status, json.loads(body)[m["Code2"]]), "second form, " + label)
+        rename = peerlib.SECOND_FORM_BASE + self.p["Paths"]["PlayerRename"] + "?rid=1"
+        status, body = self.raw("ServerAddress", "POST", rename, urllib.parse.urlencode(
+            [(self.p["Role"]["NameField"], "Hijack")]).encode(), cookie(ann))
+        self.assertEqual(404, status, body)
+        self.assertEqual("Annika", self.game("Player", (), ann)[1][rec["PeerName"]])
+        # A device that logs out and in to another account ends the session
+        # it carried: a copy of it taken before reads nothing after. A log-in
+        # to the same account keeps it.
+        self.log_in("ann", "pw-ann-9", ann)
+        self.assertEqual(1, self.game("Player", (), ann)[0])
+        bob, _ = self.player("bob", "pw-bob-9", "Bobby")
+        self.log_in("bob", "pw-bob-9", ann)
+        doc = json.loads(self.raw("ServerAddress", "POST", path, b"", cookie(ann))[1])
+        self.assertEqual((0, "401"), (doc[m["Code"]], doc[m["ErrorNumber"]]))
+        self.assertEqual(1, self.game("Player", (), bob)[0])
+        self.log_in("ann", "pw-ann-9")
+        ann = self.jar
         # The game's own refusal of a request without a session: the message
         # its error dialog shows, and the player logs in again.
         doc = json.loads(self.raw("ServerAddress", "POST", path, b"", form)[1])
-        self.assertEqual(("your session has ended: log in again", "401"), (doc[m["Message"]], doc[m["ErrorNumber"]]))
+        self.assertEqual(("Your session has ended. Please log in again.", "401"), (doc[m["Message"]], doc[m["ErrorNumber"]]))
         # A header naming a player does nothing in that player's name: no
         # group is joined, no gems are spent.
         gems = int(self.game("Player", (), ann)[1][self.p["Player"]["Currency"]])
@@ -1509,7 +1536,13 @@ class Post {
             watcher.join()
         self.assertTrue(seen)
         self.assertEqual({0o600}, {mode for _, mode in seen}, seen)
-        for folder in ("", "game_server", "payment", "keys"):
+        # A player's own folders (its kept state) are private too, the
+        # folder of all players' folders with them.
+        self.player("bea", "pw-bea-6", "Bea")
+        players = [os.path.join("game_server", "players")]
+        players += [os.path.join(players[0], name) for name in os.listdir(os.path.join(self.folder, players[0]))]
+        self.assertGreater(len(players), 1)
+        for folder in ["", "game_server", "payment", "keys"] + players:
             self.assertEqual(0o700, os.stat(os.path.join(self.folder, folder)).st_mode & 0o777, folder)
         for name in ("accounts.json", "deployment.json", "picture.json", world_peers.VETERANS_FILE,
                      os.path.join("keys", "keys.json"), os.path.join("game_server", game_world.SESSIONS_FILE)):

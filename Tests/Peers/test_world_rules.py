@@ -157,9 +157,7 @@ class WorldRules(unittest.TestCase):
     # Paths whose answers have readers but which no form of the walk makes
     # succeed, each with the reason. A new path with readers that the walk
     # cannot check fails the walk until it gets a form or a reason here.
-    UNCHECKED = {
-        "AchievementClaim": "the world seeds no achievement, so a claim is refused for every id",
-    }
+    UNCHECKED = {}
 
     # Members a path's readers take only in a case the walk's answer is not
     # in, each with the case.
@@ -167,7 +165,13 @@ class WorldRules(unittest.TestCase):
         ("StageRun", "follow_up"): "one run that leaves too little energy for another",
         ("StageRun", "record"): "several runs, which leave their battles in the player's records",
         ("StrengthenSkill", "notice"): "the result popup reads the notice flag after an operation only",
+        ("RewardTable", "table_rows[].reward_id"): "a row of a card only: the currency rows name no record",
+        ("RewardListAll", "awaiting[].card_num"): "the optional count of a reward of several cards or items",
+        ("GroupApplies", "askers[].role"): "a member's row only: an applicant holds no role, so no leader mark",
     }
+    # Lists whose rows have readers that the walk's answers never carry a
+    # row of, each with the reason.
+    ROWS_UNSEEN = {}
     # Paths whose readers take the answer's data as the list itself, or its
     # list member when the data is an object.
     LIST_ANSWERS = {"CampaignOpponents"}
@@ -177,7 +181,8 @@ class WorldRules(unittest.TestCase):
         the kit's tables and the world's answers to the player: the first
         stage of the campaign, the first maze's first floor, an achievement
         mode, the player's own cards, its first challenge, the points shop's
-        first offer and a group the player founds for the walk (and the
+        first offer, an achievement the player's progress has reached and a
+        group the player founds for the walk (and the
         stage's first step, won for the stage's run, and the region's
         opponent, a challenge started for its paid action)."""
         f, c, b, s, g = (self.p[k] for k in ("Fields", "Campaign", "Battle", "Strengthen", "Groups"))
@@ -197,13 +202,29 @@ class WorldRules(unittest.TestCase):
         name = "Walkers"
         code, _, doc = self.game("GroupCreate", [(g["Name"], name)], session)
         self.assertEqual(1, code, doc)
+        # The world's second veteran applies to the group, whose leader then
+        # reads the application's row.
+        found = self.game("GroupFind", [(f["GroupSearch"], name)], session)[1][g["PageList"]]
+        with open(os.path.join(self.folder, "veterans.json")) as fh:
+            veteran = self.log_in("veteran", json.load(fh)["veteran"]["password"])
+        self.assertEqual(1, self.game("GroupJoin", [(f["GroupId"], found[0][g["RecordId"]])], veteran)[0])
         exchange = self.game("ExchangeList", (), session)[1][g["ExchangeCards"]][0]
+        # An achievement whose progress reached its target and which is not
+        # claimed yet: the page names the targets, the progress the amounts.
+        r = self.p["Rewards"]
+        targets = {a[r["AchieveId"]]: int(a[r["AchieveTarget"]])
+                   for a in self.game("AchievementPage", [(f["Page"], "1"), (f["Mode"], "1")], session)[1][r["AchieveList"]]}
+        reached = [a[r["AchieveId"]] for a in
+                   self.game("AchievementProgress", [(f["Page"], "0"), (f["Mode"], "1")], session)[1][r["AchieveList"]]
+                   if a[r["AchieveClaimed"]] != r["FlagText"] and int(a[r["AchieveAmount"]]) >= targets[a[r["AchieveId"]]]]
+        self.assertTrue(reached, "the world's player has an achievement to claim")
         page = [(f["Page"], "1"), (f["Mode"], "1")]
         strengthen = [(s["MainCardField"], cards[0]), (s["KindField"], "1"), (s["SkillField"], "1"),
                       (s["MaterialsField"], cards[1])]
         return {
             "AchievementPage": page,
             "AchievementProgress": [(f["Page"], "0"), (f["Mode"], "1")],
+            "AchievementClaim": [(f["TextType"], "1"), (f["Id"], reached[0])],
             "CampaignOpponents": [(c["StageIdField"], stage)],
             "StageRun": [(c["StageIdField"], stage)],
             "MazeFloor": [(f["MazeId"], maze), (f["Floor"], "1")],
@@ -216,6 +237,8 @@ class WorldRules(unittest.TestCase):
             "UnlockBuy": [(d["RecordIdField"], "g1")],
             "GroupFind": [(f["GroupSearch"], name)],
             "GroupApplies": [],
+            # Before the claim of them all empties the list.
+            "RewardListAll": [],
             "GroupMembersList": [],
             "GroupUpgrade": [],
             "GroupLevelUp": [],
@@ -225,9 +248,11 @@ class WorldRules(unittest.TestCase):
             "ServerLogin": self.login_form(),
         }
 
-    def lacking(self, name, doc, readers):
+    def lacking(self, name, doc, readers, rows=None):
         """The members of the path's readers its successful answer lacks (a
-        member parsed as a whole number must be one)."""
+        member parsed as a whole number must be one), and those its row
+        readers take that a row of the answer's lists lacks; the lists seen
+        with rows are added to self.rows_seen."""
         data = doc.get(self.p["Members"]["Data"])
         if name in self.LIST_ANSWERS and isinstance(data, list):
             return set() if data and all(isinstance(row, dict) for row in data) else {"%s: a list of rows %r" % (name, data)}
@@ -238,6 +263,21 @@ class WorldRules(unittest.TestCase):
             value = data.get(member) if isinstance(data, dict) else None
             if value is None or (kind == "number" and not str(value).lstrip("-").isdigit()):
                 found.add("%s: %s (%s) %r" % (name, member, kind, value))
+        for key, members in sorted((rows or {}).get(name, {}).items()):
+            listed = data if key == "" else data.get(key) if isinstance(data, dict) else None
+            if not isinstance(listed, list) or not listed:
+                continue
+            self.rows_seen.add((name, key))
+            for number, row in enumerate(listed):
+                if not isinstance(row, dict):
+                    found.add("%s: %s[%d] is no row: %r" % (name, key, number, row))
+                    continue
+                for member, kind in sorted(members.items()):
+                    if (name, "%s[].%s" % (key, member)) in self.CONDITIONAL:
+                        continue
+                    value = row.get(member)
+                    if value is None or (kind == "number" and not str(value).lstrip("-").isdigit()):
+                        found.add("%s: %s[].%s (%s) %r" % (name, key, member, kind, value))
         return found
 
     def test_every_registry_path_has_an_answer_of_the_world(self):
@@ -251,7 +291,8 @@ class WorldRules(unittest.TestCase):
         # level-gated paths answer.
         with open(os.path.join(self.folder, "veterans.json")) as f:
             captain = self.log_in("captain", json.load(f)["captain"]["password"])
-        readers = answer_readers.readers(self.p)
+        readers, rows = answer_readers.readers(self.p), answer_readers.row_readers(self.p)
+        self.rows_seen = set()
         m = self.p["Members"]
         unanswered, missing, checked = set(), set(), set()
         # The valid forms first, before the empty-form walk below sends the
@@ -259,7 +300,7 @@ class WorldRules(unittest.TestCase):
         for name, form in sorted(self.forms(captain).items()):
             status, doc = self.send(name, form, captain)
             self.assertEqual((200, 1), (status, doc.get(m["Code"])), (name, form, doc))
-            missing |= self.lacking(name, doc, readers)
+            missing |= self.lacking(name, doc, readers, rows)
             checked.add(name)
         for session in (self.new_player(), captain):
             for name in sorted(self.p["Paths"]):
@@ -268,18 +309,29 @@ class WorldRules(unittest.TestCase):
                     unanswered.add(name)
                     continue
                 self.assertIn(m["Code"], doc, name)
-                if doc[m["Code"]] != 1 or not isinstance(doc.get(m["Data"]), dict):
+                # An answer whose data is the list itself is checked for the
+                # rows its readers read.
+                if doc[m["Code"]] != 1 or not (isinstance(doc.get(m["Data"]), dict) or
+                                               isinstance(doc.get(m["Data"]), list) and "" in rows.get(name, {})):
                     continue
-                missing |= self.lacking(name, doc, readers)
+                missing |= self.lacking(name, doc, readers, rows)
                 checked.add(name)
         self.assertEqual(set(), unanswered, "paths no rule of the world answers")
         self.assertEqual(set(), missing, "members the game's readers take that the answers lack")
         with_readers = {name for name, members in readers.items() if members and name in self.p["Paths"]}
         self.assertEqual(set(self.UNCHECKED), with_readers - checked, "paths with readers the walk does not check")
+        # Every list whose rows have readers is seen with rows but the few
+        # named with a reason.
+        with_rows = {(name, key) for name, lists in rows.items() for key in lists if name in self.p["Paths"]}
+        self.assertEqual(set(self.ROWS_UNSEEN), with_rows - self.rows_seen, "lists whose rows the walk sees none of")
         # The readers are read from the scripts: a path the game sends is
         # known to them with its members.
         self.assertEqual({"cost": "number", "cards": "any", "gains": "any"}, readers["UnlockBuy"])
         self.assertEqual({"cost": "number", "refill_counter": "number", "next_fee": "number"}, readers["PointRefill"])
+        # And the rows' readers, also through a row's own class (the profile
+        # card's Fill) and through a list kept in a field.
+        self.assertLessEqual({"avatar_id", "avatar_var", "nickname"}, set(rows["Profile"]["cards"]))
+        self.assertLessEqual({"nickname", "role"}, set(rows["GroupMembersList"]["members"]))
         # An unknown path is a 404 and a line in the server's log.
         with open(os.path.join(self.folder, "game_server", "peer.stderr")) as f:
             logged = f.read()
@@ -356,14 +408,22 @@ class WorldRules(unittest.TestCase):
         level = self.record(session)[self.p["Player"]["Level"]]
         self.assertEqual((1, "g1", int(level)), (code, detail["id"], detail[self.p["Player"]["Level"]]))
         self.assertTrue(detail[d["ResultName"]])
+        # A reward the player has not earned (the record neither bought
+        # open nor done) is refused, and the refusal spends no claim.
+        for record in ("g1", "g2"):
+            self.refused("RewardClaimed", [(self.p["Fields"]["Id"], record)], session, "This reward has not been earned yet.")
         before = int(self.record(session)[gems])
         code, bought, _ = self.game("UnlockBuy", [(d["RecordIdField"], "g1")], session)
         self.assertEqual(1, code)
         self.assertIsInstance(bought[d["BuyCards"]], list)
         self.assertEqual(before - int(bought[d["BuyPrice"]]), int(self.record(session)[gems]))
         self.refused("UnlockBuy", [(d["RecordIdField"], "g1")], session, "This record is unlocked already.")
+        coins = self.p["Screens"]["Coins"]
+        before = int(self.record(session)[coins])
         self.assertEqual(1, self.game("RewardClaimed", [(self.p["Fields"]["Id"], "g1")], session)[0])
+        self.assertEqual(before + 10, int(self.record(session)[coins]))
         self.refused("RewardClaimed", [(self.p["Fields"]["Id"], "g1")], session, "This reward has been claimed already.")
+        self.refused("RewardClaimed", [(self.p["Fields"]["Id"], "g2")], session, "This reward has not been earned yet.")
         # The reward result: once a day, with the record and number its
         # result view reads.
         code, result, _ = self.game("RewardResult", (), session)

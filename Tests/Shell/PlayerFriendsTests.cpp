@@ -922,12 +922,13 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     }
     EXPECT_LE(contentText.top, contentBack.top + 20) << output;
     // The world refuses a mail to a name none of its players has: the error
-    // notice says so in the game's own words, the log keeps the world's, and
-    // the form keeps what was typed.
+    // notice says so in the mail form's words, the log keeps the world's
+    // (the kit's text of an unknown player), and the form keeps what was
+    // typed.
     EXPECT_NE(std::string::npos, ProbeLine(output, probe, "shown mail_refused").find("[The mail was not sent."))
         << output;
     EXPECT_EQ(std::string::npos, ProbeLine(output, probe, "shown mail_refused").find("no player is named")) << output;
-    EXPECT_NE(std::string::npos, output.find("MailComposePanel: the server refused the mail; the form keeps it: no player is named Nobody")) << output;
+    EXPECT_NE(std::string::npos, output.find("MailComposePanel: the server refused the mail; the form keeps it: No such player.")) << output;
     EXPECT_EQ("text Receiver [Nobody]", ProbeLine(output, probe, "text Receiver")) << output;
     // The peer: the mail is claimed in the player's book, and its shops hold
     // the credited gems.

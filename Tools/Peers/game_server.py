@@ -77,6 +77,7 @@ import email.parser
 import email.policy
 import json
 import os
+import re
 import socket
 import struct
 import sys
@@ -186,6 +187,8 @@ OPEN_PATHS = frozenset(("ServerList", "PictureCode", "Register", "AccountLogin",
 # the message and the player logs in again.
 NO_SESSION = "your session has ended: log in again"
 NO_SESSION_ERRNO = 401
+# The kit's text of it, which the player sees.
+SESSION_ENDED = "world.session.ended"
 # The refusal of a request that names a player in the peers' test header in
 # a world bound to its sessions, where no request speaks for another player.
 TEST_HEADER_REFUSED = "this server takes no player header: a request acts for its own session"
@@ -430,7 +433,7 @@ class GameServerState:
             world = self.worlds.get(key)
             if world is None:
                 folder = os.path.join(self.state_folder or ".", "players", key)
-                os.makedirs(folder, exist_ok=True)
+                peerlib.private_folder(folder)
                 new_shops = not os.path.exists(os.path.join(folder, "shop_state.json"))
                 world = PlayerWorld(self.protocol, self.scenario, folder, self.content_folder, self.battles, restore=True)
                 # One of the world's own players starts on the balances it
@@ -783,6 +786,7 @@ class Handler(peerlib.PeerHandler):
         # that logged in last, or, in a world bound to its sessions, none).
         self.account = state.players.account_of(game_world.session_cookie(self.headers)) if state.players is not None else None
         self.new_session = None
+        self.refusal_reason = None
         entry["form"] = recorded_form(self.form, state.secret_fields)
         refusal = self.unbound_refusal(name, second)
         if refusal is not None:
@@ -819,8 +823,10 @@ class Handler(peerlib.PeerHandler):
             # The server checks a role name again, whatever the scenario
             # would answer: the client's own check is not trusted.
             answer = refusal
-        elif not second and not state.scripted(key):
-            answer = self.own_answer(name)
+        elif not state.scripted(key) and (not second or state.bound):
+            # The world's rules answer the first form; in the playable world
+            # the second form, which no rule answers, is no path either.
+            answer = self.own_answer(name) if not second else None
             if answer is None:
                 # No rule of the world answers the path: a 404 and a line
                 # in the server's log, never an empty success.
@@ -840,6 +846,11 @@ class Handler(peerlib.PeerHandler):
                 own.update({k: v for k, v in answer.items() if k != "check"})
                 answer = own
         entry["status"] = answer.get("status", 200)
+        # The rule's own reason for a refusal shown in the kit's text; the
+        # member "refused" is kept for a request refused for its session.
+        if getattr(self, "refusal_reason", None) is not None:
+            entry["reason"] = self.refusal_reason
+            self.refusal_reason = None
         if "fault" not in answer and "raw" not in answer:
             entry["code"] = answer.get("code", 0 if second else 1)
         entry["fault"] = answer.get("fault")
@@ -854,11 +865,16 @@ class Handler(peerlib.PeerHandler):
         state = self.server.state
         if not state.bound:
             return None
+        # A refusal in the second form carries its error number as its code
+        # (that form's 0 is a success).
         if self.headers.get(game_groups.OTHER_PLAYER_HEADER) is not None:
-            return {"code": 0, "msg": TEST_HEADER_REFUSED, "errno": 403}
-        if name is None or second or name in OPEN_PATHS or self.account is not None:
+            return {"code": 403 if second else 0, "msg": TEST_HEADER_REFUSED, "errno": 403}
+        if name is None or name in OPEN_PATHS or self.account is not None:
             return None
-        return {"code": 0, "msg": NO_SESSION, "errno": NO_SESSION_ERRNO}
+        # The player reads it in the error dialog: the game's own text.
+        texts = state.content.texts(self.locale) if state.content.folder else {}
+        return {"code": NO_SESSION_ERRNO if second else 0, "msg": texts.get(SESSION_ENDED, NO_SESSION),
+                "errno": NO_SESSION_ERRNO}
 
     def refused_role(self, name):
         """The refusal of a role creation whose name the game does not allow,
@@ -869,7 +885,7 @@ class Handler(peerlib.PeerHandler):
         try:
             game_accounts.check_role_name(str(dict(self.form).get(field, "")))
         except game_accounts.Refusal as refusal:
-            return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
+            return self.shown({"code": 0, "msg": str(refusal), "errno": refusal.errno}, "refused_role")
         return None
 
     def socket_player(self):
@@ -908,23 +924,54 @@ class Handler(peerlib.PeerHandler):
         scenario, which scripts only the paths its test reads, and None in
         the playable world (its players'), where the path is no path of the
         server (a 404)."""
+        family = None
         try:
             for handler in OWN_ROUTES.get(name, ()):
+                family = handler.__name__
                 answer = handler(self, name)
                 if answer is not None:
-                    return answer
+                    return self.shown(answer, family)
+            family = "group_route"
             answer = self.group_route(name)
             if answer is not None:
-                return answer
+                return self.shown(answer, family)
         except game_groups.Refusal as refusal:
-            return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
+            return self.shown({"code": 0, "msg": str(refusal), "errno": refusal.errno}, family)
         except game_regions.Refusal as refusal:
-            return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
+            return self.shown({"code": 0, "msg": str(refusal), "errno": refusal.errno}, family)
         except game_accounts.Refusal as refusal:
-            return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
+            return self.shown({"code": 0, "msg": str(refusal), "errno": refusal.errno}, family)
         except game_inventory.Refused as refusal:
-            return {"code": 0, "msg": str(refusal), "errno": 71}
+            return self.shown({"code": 0, "msg": str(refusal), "errno": 71}, family)
         return None if self.server.state.players is not None else {}
+
+    def shown(self, answer, family):
+        """The answer as the player sees it: in the playable world a refusal
+        (code 0 with a message) whose message is not a text of the kit in
+        the request's locale shows the game's own text in that locale: the
+        text's own where the reason is a kit text of the default locale,
+        else the reason's (REFUSED_REASONS), else its rule family's
+        (REFUSED_TEXTS). The reason itself is kept for the server's record
+        only. A scenario's answers stand as they are."""
+        state = self.server.state
+        if state.players is None or not state.content.folder or not isinstance(answer, dict) or \
+                answer.get("code") != 0 or not isinstance(answer.get("msg"), str):
+            return answer
+        texts = state.content.texts(self.locale)
+        reason = answer["msg"]
+        if kit_text_of(reason, texts)[0] is not None:
+            return answer
+        # A rule that refuses in a kit text of the default locale (its $0,
+        # $1 filled in or not) names its key: the same text, filled in with
+        # the same values, in the request's locale.
+        key, filled = kit_text_of(reason, state.content.texts(None))
+        key = key or next((k for pattern, k in REFUSED_REASONS.items() if re.fullmatch(pattern, reason, re.S)), None) or \
+            REFUSED_TEXTS.get(family) or REFUSED_GENERAL
+        self.refusal_reason = reason
+        text = texts.get(key) or texts.get(REFUSED_GENERAL) or reason
+        for number, value in enumerate(filled):
+            text = text.replace("$%d" % number, value)
+        return dict(answer, msg=text)
 
     def socket_identity_route(self, name):
         """The socket log-in values: refused without a player to hand them
@@ -947,6 +994,9 @@ class Handler(peerlib.PeerHandler):
         if state.players is not None:
             state.players.logged_in(*account)
             self.account = account[0]
+            # The session of another account the log-in was sent with (the
+            # client's before it logged out) ends with it.
+            state.players.end_other(game_world.session_cookie(self.headers), account[0])
             self.new_session = state.players.session(account[0])
             # The game opens role creation for a player without a
             # role and home for one who has it.
@@ -1248,7 +1298,7 @@ class Handler(peerlib.PeerHandler):
     def profile(self):
         """The playing account's profile: its name, level and id, its type
         and portrait, and one profile card per card of its first lineup (the
-        card table's name, level, star and type)."""
+        card table's name, level, star and type, and the card's portrait)."""
         state = self.server.state
         record = state.players.record(self.account)
         if record.get("code", 1) != 1:
@@ -1258,7 +1308,8 @@ class Handler(peerlib.PeerHandler):
         level = data.get(pl["Level"], 1)
         player = {f["Name"]: str(data.get(rec["PeerName"], "")), f["ProfileTextA"]: "Level %s" % level,
                   f["ProfileTextB"]: "ID %s" % data.get(rec["OwnerId"], ""), f["ProfileType"]: str(data.get(pl["Kind"], "1")),
-                  f["ProfileAvatar"]: str(data.get(state.protocol["Cards"]["PlayerAvatar"], "101"))}
+                  f["ProfileAvatar"]: str(data.get(state.protocol["Cards"]["PlayerAvatar"], "101")),
+                  f["ProfileAvatarVariant"]: str(data.get(state.protocol["Screens"]["PortraitVariant"], ""))}
         table = {}
         try:
             table = {str(row["id"]): row for row in state.content.table("CardTable")[state.protocol["DataTables"]["AnswerRows"]]}
@@ -1271,7 +1322,9 @@ class Handler(peerlib.PeerHandler):
             row = table.get(str(card.get(rec["TemplateId"])), {})
             cards.append({f["Name"]: str(row.get("name", card.get(rec["TemplateId"], ""))), f["ProfileTextA"]: "Level %s" % card.get(rec["Level"], 1),
                           f["ProfileTextC"]: "Star %s" % row.get("star", 1), f["ProfileTextD"]: str(row.get("attack", "")),
-                          f["ProfileType"]: str(row.get("type", "1"))})
+                          f["ProfileType"]: str(row.get("type", "1")),
+                          # The card's portrait is its template's icon, of no variant.
+                          f["ProfileAvatar"]: str(card.get(rec["TemplateId"], "")), f["ProfileAvatarVariant"]: ""})
         return {"data": {f["ProfilePlayer"]: player, f["ProfileCards"]: cards}}
 
     def paid_speed_up(self, cost, finish):
@@ -1600,6 +1653,73 @@ def service_route(handler, name):
 
 
 OWN_CHAIN += tuple(((name,), service_route) for name in SERVICE_ROUTES)
+# The fewest letters a kit text with values needs outside its values for a
+# message to be taken for it.
+SENTENCE = 6
+
+
+def kit_text_of(message, texts):
+    """(the key of the text of a kit text table that the message is, None
+    for none; the values its $0, $1, ... were filled in with)."""
+    for key, text in texts.items():
+        if text == message:
+            return key, []
+    for key, text in texts.items():
+        # A text of few words around its values ("$0 ($1)", "Lv.$0") would
+        # take any message for its own: only a sentence counts.
+        if not isinstance(text, str) or "$" not in text or len(re.sub(r"\$\d|\W", "", text)) < SENTENCE:
+            continue
+        pattern = re.sub(r"\\\$(\d)", r"(?P<v\1>.+?)", re.escape(text))
+        try:
+            match = re.fullmatch(pattern, message)
+        except re.error:
+            continue
+        if match:
+            found = match.groupdict()
+            return key, [found.get("v%d" % n, "$%d" % n) for n in range(max(int(k[1:]) for k in found) + 1)]
+    return None, []
+
+
+# The game's own text (a key of the kit's text tables) a refusal of the
+# playable world's rules shows in place of the rule's own reason: first by
+# the reason, where the kit has a text that says it, else by the rule family
+# (the route handler) that refused, else the general one.
+REFUSED_GENERAL = "world.refused"
+# A reason is matched whole by its pattern.
+REFUSED_REASONS = {
+    r"not enough gems": "world.gems.short",
+    r"the player is in no group": "home.group.not.joined",
+    r"no player is named .*": "player.unknown",
+    # The card form's refusals (the form shows its error's own notice).
+    r"The two codes are the same\.": "pay.same.codes",
+    r"This card does not pay\.": "pay.error7",
+}
+REFUSED_TEXTS = {
+    "group_route": "world.refused.group",
+    "regions_route": "world.refused.region",
+    "friends_route": "world.refused.friend",
+    "mail_claim_route": "world.refused.friend",
+    "rewards_route": "world.refused.reward",
+    "share_route": "world.refused.reward",
+    "campaign_route": "world.refused.campaign",
+    "maze_route": "world.refused.maze",
+    "activity_route": "world.refused.event",
+    "event_score_route": "world.refused.event",
+    "event_ranking_route": "world.refused.event",
+    "territory_route": "world.refused.territory",
+    "battle_route": "world.refused.battle",
+    "lineup_route": "world.refused.lineup",
+    "shop_route": "world.refused.shop",
+    "challenge_buy_route": "world.refused.shop",
+    "account_route": "world.refused.account",
+    "login_form_route": "world.refused.account",
+    "game_entry_route": "world.refused.account",
+    "settings_route": "world.refused.account",
+    "profile_route": "world.refused.account",
+    "player_route": "world.refused.account",
+    "refused_role": "world.refused.name",
+    "inventory_route": "world.refused.cards",
+}
 OWN_ROUTES = {}
 for _names, _handler in OWN_CHAIN:
     for _name in _names:

@@ -59,6 +59,7 @@ TEXTS = {
     "record_unknown": ("record.unknown", "This record does not exist."),
     "record_claimed": ("record.claimed", "This reward has been claimed already."),
     "record_unlocked": ("record.unlocked", "This record is unlocked already."),
+    "record_unearned": ("record.unearned", "This reward has not been earned yet."),
     "result_claimed": ("result.claimed", "Today's reward has been claimed already."),
     "card_unknown": ("card.unknown", "You do not own this card."),
     "no_group": ("home.group.not.joined", "Join a group first."),
@@ -146,7 +147,7 @@ class Rules:
             if services is None:
                 folder = os.path.join(state.state_folder or ".", "players", key) if state.players is not None \
                     else (state.state_folder or ".")
-                os.makedirs(folder, exist_ok=True)
+                peerlib.private_folder(folder)
                 services = cache[key] = Services(folder)
         return services
 
@@ -242,8 +243,9 @@ class Rules:
         return {"data": {}, "extra": self.balances()}
 
     def finish_now_other(self):
-        """Finish-now of kind 2: the world keeps no wait of that kind, so
-        nothing is charged and the request is refused."""
+        """Finish-now of kind 2: no screen of the game opens the finish-now
+        dialog with that kind, so no player holds a wait of it; nothing is
+        charged and the request is refused in the game's text."""
         return self.refusal("nothing_waits", 409)
 
     def server_pick(self):
@@ -338,9 +340,20 @@ class Rules:
         return {"data": {d["BuyPrice"]: str(price), d["BuyCards"]: [], d["ResultNotices"]: []},
                 "extra": self.balances()}
 
+    def progress_done(self, key):
+        """Whether the progress the world answers the player names the record
+        done."""
+        answer = self.state.scenario.get("answers", {}).get("Progress")
+        answer = answer[-1] if isinstance(answer, list) and answer else answer
+        rows = answer.get("data") if isinstance(answer, dict) else None
+        return any(isinstance(row, dict) and str(row.get("id")) == key and row.get("done") is True
+                   for row in rows if isinstance(rows, list)) if isinstance(rows, list) else False
+
     def reward_claimed(self):
-        """A record's reward claimed once per player: its goal in coins; an
-        unknown or claimed record is refused."""
+        """A record's reward claimed once per player, once it is earned: the
+        player opened the record (bought it open, kept in the player's
+        state) or its progress is done. Its goal in coins; an unknown,
+        unearned or claimed record is refused."""
         key = str(self.form().get(self.p["Fields"]["Id"], ""))
         row = self.progress_record(key)
         if row is None:
@@ -349,6 +362,8 @@ class Rules:
         with services.lock:
             if key in services.state["claimed"]:
                 return self.refusal("record_claimed", 409)
+            if key not in services.state["unlocked"] and not self.progress_done(key):
+                return self.refusal("record_unearned", 403)
             services.state["claimed"].append(key)
             services.write()
         shops = self.shops()

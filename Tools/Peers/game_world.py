@@ -172,6 +172,21 @@ class Players:
                 peerlib.write_atomic(self.sessions_file, json.dumps(self.sessions, sort_keys=True) + "\n")
             return value
 
+    def end_other(self, value, name):
+        """Ends a session value bound to an account other than the named one:
+        a client that logs in to another account has logged out of the one
+        it carried, and a copy of that session taken before is of no use
+        after. (A log-in to the same account keeps it: the game's server
+        pick logs in again with requests of the session still under way.)"""
+        if not value or not isinstance(value, str):
+            return
+        with self.lock:
+            key = self.session_key(value)
+            if self.sessions.get(key, name) == name:
+                return
+            if self.sessions.pop(key, None) is not None and self.kept_sessions:
+                peerlib.write_atomic(self.sessions_file, json.dumps(self.sessions, sort_keys=True) + "\n")
+
     def account_of(self, value):
         """The account a session value is bound to, or None."""
         if not value or not isinstance(value, str):

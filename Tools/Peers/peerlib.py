@@ -56,6 +56,11 @@ def fresh_state(folder):
 def private_folder(path):
     """Makes the folder (and the folders above it that are missing) private
     to its user (0700) before anything is put in it."""
+    parent = os.path.dirname(os.path.abspath(path))
+    if not os.path.isdir(parent):
+        # Each missing folder above is made private too (makedirs gives its
+        # mode to the last one only).
+        private_folder(parent)
     os.makedirs(path, mode=0o700, exist_ok=True)
     os.chmod(path, 0o700)
     return path

@@ -779,9 +779,16 @@ def other_player(args, world, world_peers):
         connection.close()
         return doc
 
+    # The other player's game speaks a locale other than the default, whose
+    # texts its refusals must show.
+    locales = sorted(set(p["Locales"].values()) - {p["Locales"]["Default"]}) or [p["Locales"]["Default"]]
+    locale = locales[0]
+    with open(os.path.join(args.kit, "Texts", "strings_%s.json" % locale), encoding="utf-8") as f:
+        texts = set(v for v in json.load(f).values() if isinstance(v, str))
+
     def game(name, form):
-        doc = post("ServerAddress", p["Paths"][name] + p["Query"]["RequestNumberPrefix"] + "1",
-                   urllib.parse.urlencode(form), "application/x-www-form-urlencoded")
+        doc = post("ServerAddress", p["Paths"][name] + p["Query"]["RequestNumberPrefix"] + "1" +
+                   p["Query"]["LocalePart"] + locale, urllib.parse.urlencode(form), "application/x-www-form-urlencoded")
         return doc.get(p["Members"]["Code"]), doc
 
     name, password = "other" + secrets.token_hex(3), secrets.token_urlsafe(9)
@@ -811,6 +818,13 @@ def other_player(args, world, world_peers):
                                                                          doc.get(p["Members"]["Message"], "")))
         if code == 1:
             return "the other player was answered a confirmation of %s as credited" % transaction
+        # The refusal the other player's game shows is the kit's own text in
+        # its locale, not the world's reason.
+        if doc.get(p["Members"]["Message"]) not in texts:
+            return "the other player's refusal of %s is no kit text of %s: %r" % (
+                transaction, locale, doc.get(p["Members"]["Message"]))
+    if not confirmed:
+        return "the platform confirmed no purchase for the other player to take"
     return None
 
 
