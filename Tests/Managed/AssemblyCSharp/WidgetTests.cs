@@ -338,6 +338,41 @@ namespace AssemblyCSharp.Tests
         }
 
         [Test]
+        public void AWrappedRightToLeftParagraphReadsTopLineFirst()
+        {
+            // A label's text is in display order when it wraps (shaped by the
+            // label or by its screen). Broken into lines, each line must read
+            // as the paragraph's next piece in reading order, shaped as
+            // FriBidi shapes that piece alone: the first words on top,
+            // numbers and a Latin run in order, a word broken between lines
+            // with its first letters above.
+            object[,] cases = {
+                // reading-order paragraph, width, most lines
+                { "מנהיג הקבוצה מאשר 12 חברים חדשים", 130, 0 },
+                { "מנהיג הקבוצה מאשר 12 חברים חדשים", 130, 1 },
+                { "שלום abc def עולם", 80, 0 },
+                { "שלום abc def ghi עולם", 100, 0 },
+                { "טיפ: מנהיג הקבוצה", 70, 0 },
+                { "שלום 12 34 עולם\nאבג דהו זחט", 60, 0 },
+            };
+            for (int i = 0; i < cases.GetLength(0); ++i)
+            {
+                string logical = (string)cases[i, 0];
+                int width = (int)cases[i, 1], lines = (int)cases[i, 2];
+                List<string> expected = new List<string>();
+                foreach (string line in Wrap(logical, width, lines, true).Split('\n'))
+                    expected.Add(FriBidi(line.Trim(' ')));
+                string display = RtlShaper.Shape(logical, true, false, false, 0);
+                string wrapped = GameTextLabel.WrapDisplayLines(display, lines, line => Wrap(line, width, lines, true));
+                Assert.AreEqual(string.Join("\n", expected.ToArray()), wrapped, logical + " at " + width);
+                Assert.IsTrue(wrapped.IndexOf('\n') > 0 || lines == 1, "the case wraps: " + logical);
+            }
+            // A left-to-right line wraps as it stands, in the right-to-left
+            // locale too.
+            Assert.AreEqual("abc def\nghi", GameTextLabel.WrapDisplayLines("abc def ghi", 0, line => Wrap(line, 70, 0, true)));
+        }
+
+        [Test]
         public void RunPiecesKeepTheReadingOrderOfLeftToRightRuns()
         {
             // Shaped, a left-to-right run already reads in order (FriBidi's
