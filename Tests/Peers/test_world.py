@@ -1157,10 +1157,10 @@ class World(unittest.TestCase):
         self.assertEqual(0, self.game("FightMode11", [(b["NumberField"], "1")], session)[0])
         self.assertEqual(kept, int(self.game("Player", (), session)[1][coins_member]))
 
-    def test_the_skill_and_item_tables_name_their_rows_in_the_requests_locale(self):
-        # The kit's skill table keeps text keys; the world answers each
-        # skill's name and description in the texts of the locale the game
-        # sends, the default locale's for none or one the game does not know.
+    def test_the_card_skill_and_item_tables_name_their_rows_in_the_requests_locale(self):
+        # The kit's card and skill tables keep text keys; the world answers
+        # each skill's name and description (each card's name) in the texts
+        # of the locale the game sends, the default locale's for none or one the game does not know.
         self.start()
         skill = self.p["SkillTemplate"]
         rows = self.p["DataTables"]["AnswerRows"]
@@ -1183,6 +1183,14 @@ class World(unittest.TestCase):
         items = {row[item["Key"]]: row for row in data[rows]}
         self.assertEqual((texts("ja")["gear.0"], texts("ja")["gear.0.text"]), (items["201"][item["Name"]], items["201"][item["Description"]]))
         self.assertEqual("Flame Rune", items["5001"][item["Name"]])
+        # The card table's names too.
+        card = self.p["CardTemplate"]
+        for locale in ("he", "ja"):
+            code, data = self.game("CardTable", locale=locale)
+            self.assertEqual(1, code, data)
+            cards = {row[card["Key"]]: row for row in data[rows]}
+            self.assertEqual(texts(locale)["card.name.101"], cards["101"][card["Name"]])
+            self.assertNotEqual(texts("en")["card.name.101"], cards["101"][card["Name"]])
         # The kit's own table is left as it is.
         with open(os.path.join(KIT, "Tables", "skills.json"), encoding="utf-8") as f:
             self.assertEqual("skill.0", json.load(f)[rows][0][skill["M02"]])

@@ -226,15 +226,17 @@ class Content:
         self.folder = folder
 
     def table(self, name, locale=None):
-        """The table's data; the skill and item tables' names and
-        descriptions in the texts of the request's locale where the kit keeps
-        text keys there (a text that is no key stays as it is)."""
+        """The table's data; the card table's names and the skill and item
+        tables' names and descriptions in the texts of the request's locale
+        where the kit keeps text keys there (a text that is no key stays as
+        it is)."""
         path = safe_file(os.path.join(self.folder, "tables"), self.p["Paths"][name].rsplit("/", 1)[1])
         if path is None:
             raise Refusal("no such table", 404)
         with open(path, encoding="utf-8") as f:
             data = json.load(f)
-        named = {"SkillTable": (self.p["SkillTemplate"]["M02"], self.p["SkillTemplate"]["M11"]),
+        named = {"CardTable": (self.p["CardTemplate"]["Name"],),
+                 "SkillTable": (self.p["SkillTemplate"]["M02"], self.p["SkillTemplate"]["M11"]),
                  "ItemTable": (self.p["RuneTemplate"]["Name"], self.p["RuneTemplate"]["Description"])}
         if name in named:
             texts = self.texts(locale)
