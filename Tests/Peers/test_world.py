@@ -1195,6 +1195,30 @@ class World(unittest.TestCase):
         with open(os.path.join(KIT, "Tables", "skills.json"), encoding="utf-8") as f:
             self.assertEqual("skill.0", json.load(f)[rows][0][skill["M02"]])
 
+    def test_the_kits_notice_mails_and_goods_read_in_the_requests_locale(self):
+        # The kit's seeds hold text keys; each answer gives their texts in
+        # the locale the request names (the default locale's for none), and
+        # a player's own text that looks like a key stays as it was written.
+        self.start()
+
+        def texts(locale):
+            with open(os.path.join(KIT, "Texts", "strings_%s.json" % locale), encoding="utf-8") as f:
+                return json.load(f)
+
+        session, _ = self.player("ann", "pw-ann-1", "Annika")
+        body = self.p["Mail"]["Content"]
+        for locale, expected in (("he", "he"), ("ja", "ja"), (None, "en")):
+            with self.subTest(locale=locale):
+                t = texts(expected)
+                code, notice = self.game("HomeNotice", (), session, locale=locale)
+                self.assertEqual(1, code, notice)
+                self.assertIn(t["world.notice.headline"], notice.values())
+                mails = [m[body] for m in self.game("MailList", (), session, locale=locale)[1]]
+                self.assertIn(t["world.mail.2"], mails)
+                shop = json.dumps(self.game("CardShop", (), session, locale=locale)[1], ensure_ascii=False)
+                self.assertIn(json.dumps(t["world.goods.fire_pack"], ensure_ascii=False), shop)
+                self.assertNotIn('"world.', shop)
+
     def test_a_world_of_another_layout_is_refused_until_fresh(self):
         os.makedirs(self.folder)
         with open(os.path.join(self.folder, "layout"), "w") as f:

@@ -247,6 +247,36 @@ class Content:
                         row[member] = texts[row[member]]
         return data
 
+    # The prefix of the text keys that the kit's world seeds (its notice,
+    # mails and goods) hold in place of a text of one locale.
+    SEED_TEXT_PREFIX = "world."
+
+    def localise(self, doc, locale):
+        """The answer with each seed text key (a text that is a key of the
+        seeds' prefix in the text tables) replaced by its text in the
+        request's locale; everything else, a player's own texts included,
+        stays as it is. The answer itself is left unchanged."""
+        if not self.folder:
+            return doc
+        texts = None
+
+        def walk(value):
+            nonlocal texts
+            if isinstance(value, str):
+                if not value.startswith(self.SEED_TEXT_PREFIX):
+                    return value
+                if texts is None:
+                    texts = self.texts(locale)
+                text = texts.get(value)
+                return text if isinstance(text, str) else value
+            if isinstance(value, dict):
+                return {k: walk(v) for k, v in value.items()}
+            if isinstance(value, list):
+                return [walk(v) for v in value]
+            return value
+
+        return walk(doc)
+
     def texts(self, locale):
         """The content folder's text table of a locale the game knows (the
         default locale for any other or none); empty without one."""
