@@ -1191,6 +1191,7 @@ class World(unittest.TestCase):
             cards = {row[card["Key"]]: row for row in data[rows]}
             self.assertEqual(texts(locale)["card.name.101"], cards["101"][card["Name"]])
             self.assertNotEqual(texts("en")["card.name.101"], cards["101"][card["Name"]])
+            self.assertEqual(texts(locale)["card.kind.fire"], cards["101"][card["M03"]])
         # The kit's own table is left as it is.
         with open(os.path.join(KIT, "Tables", "skills.json"), encoding="utf-8") as f:
             self.assertEqual("skill.0", json.load(f)[rows][0][skill["M02"]])

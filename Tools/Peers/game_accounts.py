@@ -226,7 +226,7 @@ class Content:
         self.folder = folder
 
     def table(self, name, locale=None):
-        """The table's data; the card table's names and the skill and item
+        """The table's data; the card table's names and kinds and the skill and item
         tables' names and descriptions in the texts of the request's locale
         where the kit keeps text keys there (a text that is no key stays as
         it is)."""
@@ -235,7 +235,7 @@ class Content:
             raise Refusal("no such table", 404)
         with open(path, encoding="utf-8") as f:
             data = json.load(f)
-        named = {"CardTable": (self.p["CardTemplate"]["Name"],),
+        named = {"CardTable": (self.p["CardTemplate"]["Name"], self.p["CardTemplate"]["M03"]),
                  "SkillTable": (self.p["SkillTemplate"]["M02"], self.p["SkillTemplate"]["M11"]),
                  "ItemTable": (self.p["RuneTemplate"]["Name"], self.p["RuneTemplate"]["Description"])}
         if name in named:
