@@ -152,7 +152,8 @@ TEST(PictureAtlas, AWordIsItsTextInkedOnItsFill)
 TEST(PictureAtlas, ATextWordIsTheBuildsTextOfItsKeyInTheFirstFontThatDrawsIt)
 {
     const std::map<std::string, std::string> texts = {{"win", "\xd7\xa0\xd7\x99\xd7\xa6\xd7\x97\xd7\x95\xd7\x9f"},
-                                                      {"loss", "\xe6\x95\x97\xe5\x8c\x97"}};
+                                                      {"loss", "\xe6\x95\x97\xe5\x8c\x97"},
+                                                      {"stage", "\xd7\xa9\xd7\x9c\xd7\x91 2-1"}};
     const std::string fonts = "liberation2/LiberationSans-Bold.ttf,dejavu/DejaVuSans-Bold.ttf,wqy/wqy-zenhei.ttc";
     struct Case
     {
@@ -163,6 +164,8 @@ TEST(PictureAtlas, ATextWordIsTheBuildsTextOfItsKeyInTheFirstFontThatDrawsIt)
     const Case cases[] = {
         {"win", "liberation2/LiberationSans-Bold.ttf", "\xd7\x9f\xd7\x95\xd7\x97\xd7\xa6\xd7\x99\xd7\xa0"},
         {"loss", "wqy/wqy-zenhei.ttc", "\xe6\x95\x97\xe5\x8c\x97"},
+        // A number among right-to-left letters keeps its own order.
+        {"stage", "liberation2/LiberationSans-Bold.ttf", "2-1 \xd7\x91\xd7\x9c\xd7\xa9"},
     };
     for (const Case& c : cases)
     {

@@ -410,8 +410,9 @@ bool ChooseWordFont(const std::string& fonts, const std::string& text, int pixel
     return false;
 }
 
-// A right-to-left text in display order: its characters turned round (a
-// word picture holds a word or two of one direction).
+// A right-to-left text in display order: its characters turned round, a
+// run of other characters but blanks (a number, a Latin word) kept in its
+// own order (a word picture holds a few words and numbers).
 std::string DisplayOrder(const std::string& text)
 {
     std::vector<uint32_t> codes;
@@ -423,9 +424,19 @@ std::string DisplayOrder(const std::string& text)
         rightToLeft = rightToLeft || IsRightToLeftCode(code);
     if (!rightToLeft)
         return text;
+    std::vector<std::string> runs;
+    for (size_t i = 0; i < codes.size(); ++i)
+    {
+        const bool kept = codes[i] != ' ' && !IsRightToLeftCode(codes[i]);
+        const bool joins = kept && i > 0 && codes[i - 1] != ' ' && !IsRightToLeftCode(codes[i - 1]);
+        if (joins)
+            runs.back() += pieces[i];
+        else
+            runs.push_back(pieces[i]);
+    }
     std::string shown;
-    for (size_t i = pieces.size(); i-- > 0;)
-        shown += pieces[i];
+    for (size_t i = runs.size(); i-- > 0;)
+        shown += runs[i];
     return shown;
 }
 } // namespace
