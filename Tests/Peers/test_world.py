@@ -1198,8 +1198,7 @@ class World(unittest.TestCase):
 
     def test_the_kits_notice_mails_and_goods_read_in_the_requests_locale(self):
         # The kit's seeds hold text keys; each answer gives their texts in
-        # the locale the request names (the default locale's for none), and
-        # a player's own text that looks like a key stays as it was written.
+        # the locale the request names (the default locale's for none).
         self.start()
 
         def texts(locale):

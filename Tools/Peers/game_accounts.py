@@ -254,8 +254,9 @@ class Content:
     def localise(self, doc, locale):
         """The answer with each seed text key (a text that is a key of the
         seeds' prefix in the text tables) replaced by its text in the
-        request's locale; everything else, a player's own texts included,
-        stays as it is. The answer itself is left unchanged."""
+        request's locale; every other text stays as it is (a player's own
+        text that is exactly such a key reads as its text). The answer
+        itself is left unchanged."""
         if not self.folder:
             return doc
         texts = None
