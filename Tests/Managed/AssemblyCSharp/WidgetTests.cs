@@ -138,8 +138,11 @@ namespace AssemblyCSharp.Tests
             Assert.IsTrue(GameTextLabel.IsSameWord('α', 'ж'), "Greek and Cyrillic are word letters");
             Assert.IsFalse(GameTextLabel.IsSameWord('一', '二'), "each ideograph is a word");
             Assert.IsFalse(GameTextLabel.IsSameWord('a', ' '));
-            char[] chars = { ' ', ',', '7', 'Q', 'ω', 'Ԯ', '一', '\u0530' };
-            int[] classes = { 0, 0, 2, 3, 3, 3, 4, 4 };
+            Assert.IsTrue(GameTextLabel.IsSameWord('ש', 'ל'), "Hebrew letters are word letters");
+            // A Hebrew word past the width moves to the next line whole.
+            Assert.AreEqual("שלום\nעולם", Wrap("שלום עולם", 60, 0, true));
+            char[] chars = { ' ', ',', '7', 'Q', 'ω', 'Ԯ', '一', '\u0530', 'א', '\u05B8' };
+            int[] classes = { 0, 0, 2, 3, 3, 3, 4, 4, 3, 3 };
             for (int i = 0; i < chars.Length; ++i)
                 Assert.AreEqual(classes[i], GameTextLabel.CharClass(chars[i]), "class of U+" + ((int)chars[i]).ToString("X4"));
             Assert.AreEqual(8, GameTextWrap.ColorCodeLength("[12ab9F]", 0));

@@ -525,7 +525,9 @@ public class GameTextLabel : UIWidget
     // The word rule of the game's line breaking: words of Latin, Greek and
     // Cyrillic letters and of digits stay together, punctuation stays with
     // the word before it, and every character of no word class (ideographs
-    // and the like) is a word of its own.
+    // and the like) is a word of its own. Right-to-left letters (Hebrew and
+    // its points, Arabic) are written in words between spaces too, so they
+    // are word letters as well: a Hebrew word is never broken between lines.
     public const int ClassSpace = 0;
     public const int ClassDigit = 2;
     public const int ClassLetter = 3;
@@ -543,7 +545,7 @@ public class GameTextLabel : UIWidget
             return ClassSpace;
         if (char.IsDigit(c))
             return ClassDigit;
-        if (IsWordLetter(c))
+        if (IsWordLetter(c) || IsRightToLeftLetter(c))
             return ClassLetter;
         return ClassOther;
     }
