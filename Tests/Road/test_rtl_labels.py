@@ -162,7 +162,7 @@ class RightToLeftLabels(unittest.TestCase):
     def test_the_battle_results_two_line_tip_reads_top_line_first(self):
         # The result popup's tip (one of the table's tips, drawn at random
         # after the tip word) mostly wraps into two lines: the top line must
-        # be FriBidi's visual order of the paragraph's first piece and the
+        # be FriBidi's visual order of the paragraph's first words and the
         # bottom line of the rest, not the other way round (a short tip on
         # one line must be the whole paragraph in visual order).
         self.assertTrue(SHOTS, "ROAD_SHOTS names the Hebrew road's screenshots")
@@ -178,7 +178,9 @@ class RightToLeftLabels(unittest.TestCase):
                 score = likeness(top, font.columns(fribidi_visual(paragraph)))
                 best = max(best, (score, paragraph, ""))
                 continue
-            for k in range(len(paragraph) // 3, len(paragraph) - 1):
+            # The lines break between words only: a Hebrew word split
+            # between the lines matches no piece.
+            for k in (k for k in range(len(paragraph) // 3, len(paragraph) - 1) if paragraph[k] == " "):
                 first, rest = paragraph[:k].rstrip(" "), paragraph[k:].lstrip(" ")
                 score = likeness(top, font.columns(fribidi_visual(first)))
                 if score > best[0]:
