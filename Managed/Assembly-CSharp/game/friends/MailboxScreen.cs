@@ -442,8 +442,13 @@ public class MailEntry : MonoBehaviour
         string content = RecordRead.TextOrEmpty(mail, ProtocolNames.Mail.Content);
         bool rightToLeft = GameConfig.GetLocale() == ProtocolNames.Locales.RightToLeft;
         if (previewLabel != null)
+        {
+            // The row shapes its preview itself: the label shows it as it is
+            // instead of shaping the shaped text back.
+            previewLabel.SetRightToLeft(false);
             previewLabel.SetText(FriendText.Safe(MailRules.ShownPreview(RecordRead.TextOrEmpty(mail, ProtocolNames.Mail.Sender),
                                                                          content, rightToLeft)));
+        }
         ShowState();
     }
 
