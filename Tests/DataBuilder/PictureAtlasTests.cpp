@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "Runtime/Core/Files/File.h"
@@ -143,6 +144,61 @@ TEST(PictureAtlas, AWordIsItsTextInkedOnItsFill)
             }
     EXPECT_GT(inked, 40) << "the text is drawn";
     EXPECT_LT(std::abs(left - (95 - right)), 4) << "and centred: " << left << " to " << right;
+}
+
+// A text word is the build's text of its key drawn as a word line would
+// draw it, in the first listed font that has its glyphs, a right-to-left
+// text in display order: the same pixels as the word line written so.
+TEST(PictureAtlas, ATextWordIsTheBuildsTextOfItsKeyInTheFirstFontThatDrawsIt)
+{
+    const std::map<std::string, std::string> texts = {{"win", "\xd7\xa0\xd7\x99\xd7\xa6\xd7\x97\xd7\x95\xd7\x9f"},
+                                                      {"loss", "\xe6\x95\x97\xe5\x8c\x97"},
+                                                      {"stage", "\xd7\xa9\xd7\x9c\xd7\x91 2-1"}};
+    const std::string fonts = "liberation2/LiberationSans-Bold.ttf,dejavu/DejaVuSans-Bold.ttf,wqy/wqy-zenhei.ttc";
+    struct Case
+    {
+        const char* key;
+        const char* font;
+        const char* shown; // the text in display order
+    };
+    const Case cases[] = {
+        {"win", "liberation2/LiberationSans-Bold.ttf", "\xd7\x9f\xd7\x95\xd7\x97\xd7\xa6\xd7\x99\xd7\xa0"},
+        {"loss", "wqy/wqy-zenhei.ttc", "\xe6\x95\x97\xe5\x8c\x97"},
+        // A number among right-to-left letters keeps its own order.
+        {"stage", "liberation2/LiberationSans-Bold.ttf", "2-1 \xd7\x91\xd7\x9c\xd7\xa9"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        DrawnAtlas keyed, written;
+        std::string error;
+        ASSERT_TRUE(DrawPictureAtlas(std::string("atlas K 160 48\ntextword W 150 40 ") + fonts +
+                                         " 30 40 150 50 255 255 255 255 255 " + c.key + "\n",
+                                     "k.pictures", keyed, error, &texts))
+            << error;
+        ASSERT_TRUE(DrawPictureAtlas(std::string("atlas K 160 48\nword W 150 40 ") + c.font +
+                                         " 30 40 150 50 255 255 255 255 255 " + c.shown + "\n",
+                                     "k.pictures", written, error))
+            << error;
+        EXPECT_TRUE(keyed.rgba == written.rgba);
+        int inked = 0;
+        const AtlasRegion* w = RegionNamed(keyed, "W");
+        ASSERT_NE(nullptr, w);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 150; ++x)
+                inked += RedAt(keyed, *w, x, y) > 128;
+        EXPECT_GT(inked, 40) << "the text is drawn";
+    }
+    DrawnAtlas atlas;
+    std::string error;
+    EXPECT_FALSE(DrawPictureAtlas("atlas K 160 48\ntextword W 150 40 " + fonts + " 30 0 0 0 255 255 255 255 255 none\n",
+                                  "p", atlas, error, &texts));
+    EXPECT_EQ("p:2: the text key 'none' has no text in the build's locale", error);
+    EXPECT_FALSE(DrawPictureAtlas("atlas K 160 48\ntextword W 150 40 liberation2/LiberationSans-Bold.ttf 30 0 0 0 255 "
+                                  "255 255 255 255 loss\n",
+                                  "p", atlas, error, &texts));
+    EXPECT_EQ("p:2: none of the fonts liberation2/LiberationSans-Bold.ttf has every glyph of '\xe6\x95\x97\xe5\x8c\x97'",
+              error);
 }
 
 TEST(PictureAtlas, WhatCannotBeDrawnIsRefusedWithItsLine)

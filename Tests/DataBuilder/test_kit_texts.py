@@ -408,6 +408,13 @@ class KitSkills(unittest.TestCase):
         self.assertTrue(all(card_skills(card, self.registry) for card in self.cards["rows"]))
         self.assertEqual([], skill_key_gaps(self.cards, self.skills, self.locales, self.registry))
 
+    def test_every_card_of_the_kit_has_a_name_and_a_kind_in_every_locale(self):
+        # The world names the cards the same way, from the keys.
+        template = self.registry["CardTemplate"]
+        self.assertEqual([], ["card %s: %r has no text in %s" % (card.get("key"), card.get(template[m]), locale)
+                              for card in self.cards["rows"] for m in ("Name", "M03")
+                              for locale, table in sorted(self.locales.items()) if card.get(template[m]) not in table])
+
     def test_a_skill_key_without_a_text_or_a_skill_without_a_row_is_found(self):
         rows = self.registry["DataTables"]["AnswerRows"]
         member = self.registry["SkillTemplate"]

@@ -1159,10 +1159,10 @@ class World(unittest.TestCase):
         self.assertEqual(0, self.game("FightMode11", [(b["NumberField"], "1")], session)[0])
         self.assertEqual(kept, int(self.game("Player", (), session)[1][coins_member]))
 
-    def test_the_skill_and_item_tables_name_their_rows_in_the_requests_locale(self):
-        # The kit's skill table keeps text keys; the world answers each
-        # skill's name and description in the texts of the locale the game
-        # sends, the default locale's for none or one the game does not know.
+    def test_the_card_skill_and_item_tables_name_their_rows_in_the_requests_locale(self):
+        # The kit's card and skill tables keep text keys; the world answers
+        # each skill's name and description (each card's name) in the texts
+        # of the locale the game sends, the default locale's for none or one the game does not know.
         self.start()
         skill = self.p["SkillTemplate"]
         rows = self.p["DataTables"]["AnswerRows"]
@@ -1185,9 +1185,41 @@ class World(unittest.TestCase):
         items = {row[item["Key"]]: row for row in data[rows]}
         self.assertEqual((texts("ja")["gear.0"], texts("ja")["gear.0.text"]), (items["201"][item["Name"]], items["201"][item["Description"]]))
         self.assertEqual("Flame Rune", items["5001"][item["Name"]])
+        # The card table's names too.
+        card = self.p["CardTemplate"]
+        for locale in ("he", "ja"):
+            code, data = self.game("CardTable", locale=locale)
+            self.assertEqual(1, code, data)
+            cards = {row[card["Key"]]: row for row in data[rows]}
+            self.assertEqual(texts(locale)["card.name.101"], cards["101"][card["Name"]])
+            self.assertNotEqual(texts("en")["card.name.101"], cards["101"][card["Name"]])
+            self.assertEqual(texts(locale)["card.kind.fire"], cards["101"][card["M03"]])
         # The kit's own table is left as it is.
         with open(os.path.join(KIT, "Tables", "skills.json"), encoding="utf-8") as f:
             self.assertEqual("skill.0", json.load(f)[rows][0][skill["M02"]])
+
+    def test_the_kits_notice_mails_and_goods_read_in_the_requests_locale(self):
+        # The kit's seeds hold text keys; each answer gives their texts in
+        # the locale the request names (the default locale's for none).
+        self.start()
+
+        def texts(locale):
+            with open(os.path.join(KIT, "Texts", "strings_%s.json" % locale), encoding="utf-8") as f:
+                return json.load(f)
+
+        session, _ = self.player("ann", "pw-ann-1", "Annika")
+        body = self.p["Mail"]["Content"]
+        for locale, expected in (("he", "he"), ("ja", "ja"), (None, "en")):
+            with self.subTest(locale=locale):
+                t = texts(expected)
+                code, notice = self.game("HomeNotice", (), session, locale=locale)
+                self.assertEqual(1, code, notice)
+                self.assertIn(t["world.notice.headline"], notice.values())
+                mails = [m[body] for m in self.game("MailList", (), session, locale=locale)[1]]
+                self.assertIn(t["world.mail.2"], mails)
+                shop = json.dumps(self.game("CardShop", (), session, locale=locale)[1], ensure_ascii=False)
+                self.assertIn(json.dumps(t["world.goods.fire_pack"], ensure_ascii=False), shop)
+                self.assertNotIn('"world.', shop)
 
     def test_a_world_of_another_layout_is_refused_until_fresh(self):
         os.makedirs(self.folder)

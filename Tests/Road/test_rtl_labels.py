@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The Hebrew road's labels are shaped right to left: a few labels of its
 screenshots (the launch screen's two buttons, a word each and two words; the
-lineup screen's title, a Latin run and numbers among Hebrew) read, by their
-pixels, as GNU FriBidi orders the same text for display.
+lineup screen's title, a Latin run and numbers among Hebrew; the battle
+result's tip, wrapped into two lines) read, by their pixels, as GNU FriBidi
+orders the same text for display.
 
 Each label's strip of the screenshot is turned into a profile of ink per
 pixel column; the label's text is drawn here with FreeType (through its C
@@ -18,6 +19,7 @@ import ctypes
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -37,6 +39,14 @@ LABELS = [
     ("launch.png", ("launch.caption.new_account",), 28, (180, 460, 868, 906)),
     ("lineup.png", ("No.0 ", "lineup.numbered"), 32, (165, 490, 58, 92)),
 ]
+
+
+# The battle result's tip: its two lines' strips, its size in pixels and
+# the text key of the tip word (the tips are its keys with a number).
+TIP_TOP = (140, 500, 662, 680)
+TIP_BOTTOM = (140, 500, 679, 694)
+TIP_SIZE = 15
+TIP_WORD = "outcome.tip"
 
 
 def fribidi_visual(text):
@@ -148,6 +158,40 @@ class RightToLeftLabels(unittest.TestCase):
                 self.assertGreater(visual, 0.75, "%s: the label is not FriBidi's visual order (%.2f)" % (text, visual))
                 self.assertGreater(visual, written + 0.3,
                                    "%s: the written order matches as well (%.2f against %.2f)" % (text, written, visual))
+
+    def test_the_battle_results_two_line_tip_reads_top_line_first(self):
+        # The result popup's tip (one of the table's tips, drawn at random
+        # after the tip word) mostly wraps into two lines: the top line must
+        # be FriBidi's visual order of the paragraph's first words and the
+        # bottom line of the rest, not the other way round (a short tip on
+        # one line must be the whole paragraph in visual order).
+        self.assertTrue(SHOTS, "ROAD_SHOTS names the Hebrew road's screenshots")
+        table = texts()
+        shot = os.path.join(SHOTS, "battle.png")
+        top, bottom = shot_columns(shot, TIP_TOP), shot_columns(shot, TIP_BOTTOM)
+        font = FreeType(GAME_FONT, TIP_SIZE)
+        best = (0.0, "", "")
+        for key in sorted(k for k in table if re.fullmatch(re.escape(TIP_WORD) + r"\d+", k)):
+            paragraph = table[TIP_WORD] + ": " + table[key]
+            if not bottom:
+                # A short tip drawn on one line: the whole paragraph.
+                score = likeness(top, font.columns(fribidi_visual(paragraph)))
+                best = max(best, (score, paragraph, ""))
+                continue
+            # The lines break between words only: a Hebrew word split
+            # between the lines matches no piece.
+            for k in (k for k in range(len(paragraph) // 3, len(paragraph) - 1) if paragraph[k] == " "):
+                first, rest = paragraph[:k].rstrip(" "), paragraph[k:].lstrip(" ")
+                score = likeness(top, font.columns(fribidi_visual(first)))
+                if score > best[0]:
+                    best = (score, first, rest)
+        score, first, rest = best
+        self.assertGreater(score, 0.75, "the top line is no first piece of a tip in visual order (%.2f)" % score)
+        if not bottom:
+            return
+        seen = likeness(bottom, font.columns(fribidi_visual(rest)))
+        self.assertGreater(seen, 0.75, "%s / %s: the bottom line is not the rest in visual order (%.2f)" % (first, rest, seen))
+        self.assertGreater(seen, likeness(bottom, font.columns(fribidi_visual(first))) + 0.3, "the lines are not swapped")
 
     def test_the_profiles_tell_a_word_from_the_same_word_turned_round(self):
         font = FreeType(GAME_FONT, 32)

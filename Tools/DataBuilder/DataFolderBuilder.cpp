@@ -81,6 +81,9 @@ struct Context
     // table's), which "textkey" values are checked against.
     std::map<std::string, std::set<std::string>> localeKeys;
     std::string baseLocale;
+    // The texts of the build's locale (the profile locale, else the base
+    // locale), which the drawn word pictures show.
+    std::map<std::string, std::string> buildTexts;
     // The regions of the atlases the builder draws, which "picture" values
     // name.
     std::set<std::string> pictureNames;
@@ -185,7 +188,7 @@ bool DrawAtlasInto(Context& c, const std::string& folder, const DescriptionObjec
         return c.Fail(spec.drawLine, "the pictures " + JoinPath(folder, spec.drawPath) + " cannot be read");
     DrawnAtlas atlas;
     std::string drawError;
-    if (!DrawPictureAtlas(text, spec.drawPath, atlas, drawError))
+    if (!DrawPictureAtlas(text, spec.drawPath, atlas, drawError, &c.buildTexts))
     {
         c.error = drawError + c.where;
         return false;
@@ -355,6 +358,10 @@ bool CheckTextTables(Context& c, const DataDescription& description)
                                                      spec.textLocale + "' holds no text");
                 keys.insert(json.members[i].first);
             }
+            const std::string& buildLocale = description.profileLocale;
+            if (buildLocale.empty() ? c.baseLocale.empty() : spec.textLocale == buildLocale)
+                for (const auto& member : json.members)
+                    c.buildTexts[member.first] = member.second;
             if (!spec.textFont.empty())
             {
                 std::vector<std::string> texts;
@@ -1049,7 +1056,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         error = "no persistent manager";
         return false;
     }
-    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}, {}, &description, outputFolder, {}, true};
+    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}, {}, {}, &description, outputFolder, {}, true};
     ScriptingManagerKeeper keeper;
     for (const DescriptionFile& file : description.files)
         for (const DescriptionObject& spec : file.objects)

@@ -365,7 +365,84 @@ bool FontDrawsTexts(const std::string& fontName, const std::vector<std::string>&
     return ok;
 }
 
-bool DrawPictureAtlas(const std::string& text, const std::string& sourceName, DrawnAtlas& atlas, std::string& error)
+namespace
+{
+bool IsRightToLeftCode(uint32_t c)
+{
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// The first font of the comma-separated list that has a glyph for every
+// character of the text; false with the reason in `error`.
+bool ChooseWordFont(const std::string& fonts, const std::string& text, int pixelSize, std::string& chosen,
+                    std::string& error)
+{
+    std::vector<uint32_t> codes;
+    std::vector<std::string> pieces;
+    if (!DecodeCharacters(text, codes, pieces) || codes.empty())
+    {
+        error = "a word line needs a text of UTF-8";
+        return false;
+    }
+    std::istringstream list(fonts);
+    std::string font;
+    while (std::getline(list, font, ','))
+    {
+        FT_Library library;
+        FT_Face face;
+        if (!OpenPictureFont(font, pixelSize, library, face, error))
+        {
+            CloseFont(library, face);
+            return false;
+        }
+        bool all = true;
+        for (uint32_t code : codes)
+            if (code != ' ' && !FT_Get_Char_Index(face, code))
+                all = false;
+        CloseFont(library, face);
+        if (all)
+        {
+            chosen = font;
+            return true;
+        }
+    }
+    error = "none of the fonts " + fonts + " has every glyph of '" + text + "'";
+    return false;
+}
+
+// A right-to-left text in display order: its characters turned round, a
+// run of other characters but blanks (a number, a Latin word) kept in its
+// own order (a word picture holds a few words and numbers).
+std::string DisplayOrder(const std::string& text)
+{
+    std::vector<uint32_t> codes;
+    std::vector<std::string> pieces;
+    if (!DecodeCharacters(text, codes, pieces))
+        return text;
+    bool rightToLeft = false;
+    for (uint32_t code : codes)
+        rightToLeft = rightToLeft || IsRightToLeftCode(code);
+    if (!rightToLeft)
+        return text;
+    std::vector<std::string> runs;
+    for (size_t i = 0; i < codes.size(); ++i)
+    {
+        const bool kept = codes[i] != ' ' && !IsRightToLeftCode(codes[i]);
+        const bool joins = kept && i > 0 && codes[i - 1] != ' ' && !IsRightToLeftCode(codes[i - 1]);
+        if (joins)
+            runs.back() += pieces[i];
+        else
+            runs.push_back(pieces[i]);
+    }
+    std::string shown;
+    for (size_t i = runs.size(); i-- > 0;)
+        shown += runs[i];
+    return shown;
+}
+} // namespace
+
+bool DrawPictureAtlas(const std::string& text, const std::string& sourceName, DrawnAtlas& atlas, std::string& error,
+                      const std::map<std::string, std::string>* texts)
 {
     std::istringstream in(text);
     std::string lineText;
@@ -469,6 +546,25 @@ bool DrawPictureAtlas(const std::string& text, const std::string& sourceName, Dr
                             sizeRange);
             picture.Start(w, h);
             if (!DrawWord(picture, font, size, fill, ink, p.Rest(), wordError))
+                return fail(wordError);
+            pictures.push_back(picture);
+        }
+        else if (kind == "textword")
+        {
+            std::string fonts, key, font, wordError;
+            int size = 0;
+            PictureColour ink;
+            if (!p.Word(picture.name) || !p.Int(w, 1, kPictureMaxSize) || !p.Int(h, 1, kPictureMaxSize) || !p.Word(fonts) ||
+                !p.Int(size, 4, 256) || !p.Colour(fill) || !p.Colour(ink) || !p.Word(key))
+                return fail("expected 'textword <name> <w> <h> <fonts> <pixel size 4 to 256> <fill colour> <ink colour> "
+                            "<text key>'" + sizeRange);
+            const auto found = texts ? texts->find(key) : std::map<std::string, std::string>::const_iterator();
+            if (!texts || found == texts->end())
+                return fail("the text key '" + key + "' has no text in the build's locale");
+            if (!ChooseWordFont(fonts, found->second, size, font, wordError))
+                return fail(wordError);
+            picture.Start(w, h);
+            if (!DrawWord(picture, font, size, fill, ink, DisplayOrder(found->second), wordError))
                 return fail(wordError);
             pictures.push_back(picture);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@
 //                                      a block of the fill with the text
 //                                      centred on it in the ink (the text
 //                                      must fit the block)
+//   textword <name> <w> <h> <fonts> <pixel size> <fill colour> <ink colour> <text key>
+//                                      a word block of the build's text of
+//                                      the key (the text table of the
+//                                      build's locale), in the first of the
+//                                      fonts (a comma-separated list) that
+//                                      has all its glyphs; a right-to-left
+//                                      text is drawn in display order
 //
 // Pictures are packed in rows in the order given, a pixel apart; their
 // regions are in pixels from the atlas's top-left corner.
@@ -53,7 +61,10 @@ struct DrawnAtlas
 extern const char* const kPictureFontFolder;
 
 // Draws an atlas; false with "<source>:<line>: <message>" in `error`.
-bool DrawPictureAtlas(const std::string& text, const std::string& sourceName, DrawnAtlas& atlas, std::string& error);
+// `texts` are the build's texts by key, which "textword" lines draw (none:
+// such a line fails).
+bool DrawPictureAtlas(const std::string& text, const std::string& sourceName, DrawnAtlas& atlas, std::string& error,
+                      const std::map<std::string, std::string>* texts = nullptr);
 
 // Whether the font file (below the system's font folder) has a glyph for
 // every character of every text, line breaks and tabs aside. False with the

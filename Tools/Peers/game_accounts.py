@@ -226,15 +226,17 @@ class Content:
         self.folder = folder
 
     def table(self, name, locale=None):
-        """The table's data; the skill and item tables' names and
-        descriptions in the texts of the request's locale where the kit keeps
-        text keys there (a text that is no key stays as it is)."""
+        """The table's data; the card table's names and kinds and the skill and item
+        tables' names and descriptions in the texts of the request's locale
+        where the kit keeps text keys there (a text that is no key stays as
+        it is)."""
         path = safe_file(os.path.join(self.folder, "tables"), self.p["Paths"][name].rsplit("/", 1)[1])
         if path is None:
             raise Refusal("no such table", 404)
         with open(path, encoding="utf-8") as f:
             data = json.load(f)
-        named = {"SkillTable": (self.p["SkillTemplate"]["M02"], self.p["SkillTemplate"]["M11"]),
+        named = {"CardTable": (self.p["CardTemplate"]["Name"], self.p["CardTemplate"]["M03"]),
+                 "SkillTable": (self.p["SkillTemplate"]["M02"], self.p["SkillTemplate"]["M11"]),
                  "ItemTable": (self.p["RuneTemplate"]["Name"], self.p["RuneTemplate"]["Description"])}
         if name in named:
             texts = self.texts(locale)
@@ -244,6 +246,37 @@ class Content:
                     if isinstance(row, dict) and isinstance(row.get(member), str) and row[member] in texts:
                         row[member] = texts[row[member]]
         return data
+
+    # The prefix of the text keys that the kit's world seeds (its notice,
+    # mails and goods) hold in place of a text of one locale.
+    SEED_TEXT_PREFIX = "world."
+
+    def localise(self, doc, locale):
+        """The answer with each seed text key (a text that is a key of the
+        seeds' prefix in the text tables) replaced by its text in the
+        request's locale; every other text stays as it is (a player's own
+        text that is exactly such a key reads as its text). The answer
+        itself is left unchanged."""
+        if not self.folder:
+            return doc
+        texts = None
+
+        def walk(value):
+            nonlocal texts
+            if isinstance(value, str):
+                if not value.startswith(self.SEED_TEXT_PREFIX):
+                    return value
+                if texts is None:
+                    texts = self.texts(locale)
+                text = texts.get(value)
+                return text if isinstance(text, str) else value
+            if isinstance(value, dict):
+                return {k: walk(v) for k, v in value.items()}
+            if isinstance(value, list):
+                return [walk(v) for v in value]
+            return value
+
+        return walk(doc)
 
     def texts(self, locale):
         """The content folder's text table of a locale the game knows (the

@@ -157,7 +157,7 @@ class Battles:
             token = "battle-%d" % self.counter
             battle = {"token": token, "mode": "GuideStage", "moves": [], "target": None, "info": info,
                       "first": self.guide_side(b["SidePrefixA"], own or self.OWN_SIDE),
-                      "second": self.side(b["SidePrefixB"], "Guard", 90, 4)}
+                      "second": self.side(b["SidePrefixB"], self.OPPONENT_NAME, 90, 4)}
             self.battles[token] = battle
         return {"data": self.answer(battle, self.guide_first_log(), 0)}
 
@@ -224,6 +224,9 @@ class Battles:
     # The sides' names when the asking player's role or the opponent is not
     # known: the player, and a challenger of no list.
     OWN_SIDE = "Player"
+    # The name of the world's own opponents: a seed text key, which the
+    # answers give in the request's locale.
+    OPPONENT_NAME = "world.opponent.guard"
     OTHER_SIDE = "Challenger"
 
     def opponent_name(self, target):

@@ -248,7 +248,7 @@ class Campaign:
         log = [step(1, 1, [e(1001, a + "c1"), e(1002, a + "c1"), e(1030, a + "c1", targets=[o]), e(1022, targets=o, amount=-90 if won else -10)]),
                step(2, 0, [e(1022, targets=a, amount=-5 if won else -100)])]
         data = {b["TokenMember"]: token, b["ResultMember"]: "1" if won else "2", b["LogMember"]: log,
-                b["FirstSideMember"]: self.battles.side(a, own or self.battles.OWN_SIDE, 100, 3), b["SecondSideMember"]: self.battles.side(o, "Guard", 90, 2),
+                b["FirstSideMember"]: self.battles.side(a, own or self.battles.OWN_SIDE, 100, 3), b["SecondSideMember"]: self.battles.side(o, self.battles.OPPONENT_NAME, 90, 2),
                 b["ResultInfoMember"]: info}
         return {"data": data}
 

@@ -210,7 +210,7 @@ class Mazes:
             battles.counter += 1
             token = "maze-%d" % battles.counter
         first = battles.side(b["SidePrefixA"], "Ann", 100, 3)
-        second = battles.side(b["SidePrefixB"], "Guard", 20, 2)
+        second = battles.side(b["SidePrefixB"], battles.OPPONENT_NAME, 20, 2)
         e = battles.event
         log = [battles.step(1, 1, [e(1001, b["SidePrefixA"] + "c1"), e(1002, b["SidePrefixA"] + "c1"),
                                    e(1022, targets=b["SidePrefixB"], amount=-20)])]

@@ -1574,6 +1574,10 @@ class Handler(peerlib.PeerHandler):
         return env
 
     def send_json(self, status, doc):
+        # The kit's seed texts in the locale the request names.
+        content = getattr(self.server.state, "content", None)
+        if content is not None:
+            doc = content.localise(doc, getattr(self, "locale", None))
         body = json.dumps(doc, ensure_ascii=False).encode("utf-8")
         echo = self.server.state.next_echo()
         extra = [("Content-Type", "application/json; charset=utf-8"), (self.server.state.protocol["Headers"]["EchoAnswer"], echo)]

@@ -260,6 +260,17 @@ namespace AssemblyCSharp.Tests
             string of60 = new string('c', 60 - prefix);
             Assert.AreEqual(55 + F.MailMore.Length, MailRules.Preview(sender, of60).Length);
             Assert.AreEqual(F.MailSeparator, MailRules.Preview(null, null));
+            // In the right-to-left locale a long Hebrew mail is cut in
+            // reading order: its row keeps the sender at its right end and
+            // the message's first word, drops its last one and shows the
+            // continuation at the left end, where the reading ends.
+            string hebrew = "ראשון " + "באמצע באמצע באמצע באמצע באמצע באמצע באמצע באמצע באמצע באמצע" + " אחרון";
+            string shown = MailRules.ShownPreview("Bela", hebrew, true);
+            Assert.IsTrue(shown.EndsWith(F.MailSeparator + "Bela"), "the sender reads first: " + shown);
+            Assert.IsTrue(shown.Contains("ןושאר"), "the first word is kept: " + shown);
+            Assert.IsFalse(shown.Contains("ןורחא"), "the last word is cut: " + shown);
+            Assert.IsTrue(shown.StartsWith(F.MailMore), "the continuation ends the reading: " + shown);
+            Assert.AreEqual(MailRules.Preview("Bela", hebrew), MailRules.ShownPreview("Bela", hebrew, false));
             JsonData mails = JsonText.Parse("[{\"status\": \"u\"}, {\"status\": \"r\"}, {\"status\": \"u\"}, {}, 5]");
             Assert.AreEqual(2, MailRules.CountUnread(mails));
             Assert.AreEqual(0, MailRules.CountUnread(null));

@@ -138,8 +138,11 @@ namespace AssemblyCSharp.Tests
             Assert.IsTrue(GameTextLabel.IsSameWord('α', 'ж'), "Greek and Cyrillic are word letters");
             Assert.IsFalse(GameTextLabel.IsSameWord('一', '二'), "each ideograph is a word");
             Assert.IsFalse(GameTextLabel.IsSameWord('a', ' '));
-            char[] chars = { ' ', ',', '7', 'Q', 'ω', 'Ԯ', '一', '\u0530' };
-            int[] classes = { 0, 0, 2, 3, 3, 3, 4, 4 };
+            Assert.IsTrue(GameTextLabel.IsSameWord('ש', 'ל'), "Hebrew letters are word letters");
+            // A Hebrew word past the width moves to the next line whole.
+            Assert.AreEqual("שלום\nעולם", Wrap("שלום עולם", 60, 0, true));
+            char[] chars = { ' ', ',', '7', 'Q', 'ω', 'Ԯ', '一', '\u0530', 'א', '\u05B8' };
+            int[] classes = { 0, 0, 2, 3, 3, 3, 4, 4, 3, 3 };
             for (int i = 0; i < chars.Length; ++i)
                 Assert.AreEqual(classes[i], GameTextLabel.CharClass(chars[i]), "class of U+" + ((int)chars[i]).ToString("X4"));
             Assert.AreEqual(8, GameTextWrap.ColorCodeLength("[12ab9F]", 0));
@@ -335,6 +338,41 @@ namespace AssemblyCSharp.Tests
             // A line-break escape, which FriBidi leaves backwards, is mended.
             Assert.AreEqual(RtlLabelFixer.DirectionMark + "ב\\nא", RtlLabelFixer.FixReversed("א\\nב"));
             Assert.AreEqual("c\U0001F600ba", RtlLabelFixer.Reverse("ab\U0001F600c"), "a surrogate pair stays whole");
+        }
+
+        [Test]
+        public void AWrappedRightToLeftParagraphReadsTopLineFirst()
+        {
+            // A label's text is in display order when it wraps (shaped by the
+            // label or by its screen). Broken into lines, each line must read
+            // as the paragraph's next piece in reading order, shaped as
+            // FriBidi shapes that piece alone: the first words on top,
+            // numbers and a Latin run in order, a word broken between lines
+            // with its first letters above.
+            object[,] cases = {
+                // reading-order paragraph, width, most lines
+                { "מנהיג הקבוצה מאשר 12 חברים חדשים", 130, 0 },
+                { "מנהיג הקבוצה מאשר 12 חברים חדשים", 130, 1 },
+                { "שלום abc def עולם", 80, 0 },
+                { "שלום abc def ghi עולם", 100, 0 },
+                { "טיפ: מנהיג הקבוצה", 70, 0 },
+                { "שלום 12 34 עולם\nאבג דהו זחט", 60, 0 },
+            };
+            for (int i = 0; i < cases.GetLength(0); ++i)
+            {
+                string logical = (string)cases[i, 0];
+                int width = (int)cases[i, 1], lines = (int)cases[i, 2];
+                List<string> expected = new List<string>();
+                foreach (string line in Wrap(logical, width, lines, true).Split('\n'))
+                    expected.Add(FriBidi(line.Trim(' ')));
+                string display = RtlShaper.Shape(logical, true, false, false, 0);
+                string wrapped = GameTextLabel.WrapDisplayLines(display, lines, line => Wrap(line, width, lines, true));
+                Assert.AreEqual(string.Join("\n", expected.ToArray()), wrapped, logical + " at " + width);
+                Assert.IsTrue(wrapped.IndexOf('\n') > 0 || lines == 1, "the case wraps: " + logical);
+            }
+            // A left-to-right line wraps as it stands, in the right-to-left
+            // locale too.
+            Assert.AreEqual("abc def\nghi", GameTextLabel.WrapDisplayLines("abc def ghi", 0, line => Wrap(line, 70, 0, true)));
         }
 
         [Test]

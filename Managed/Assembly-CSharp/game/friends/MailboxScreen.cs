@@ -17,6 +17,17 @@ public static class MailRules
         return text.Length > PreviewKeep - 1 ? text.Substring(0, PreviewKeep) + M.MailMore : text;
     }
 
+    // The preview as its row shows it. In the right-to-left locale the
+    // preview is cut in reading order and then shaped whole for display, so
+    // the row keeps the sender and the message's first words (the shaped
+    // message cut from its left end would keep its last ones) and reads
+    // from its right end: the sender, the separator, the message.
+    public static string ShownPreview(string sender, string content, bool rightToLeft)
+    {
+        string preview = Preview(sender, content);
+        return rightToLeft ? RtlShaper.Shape(preview, true, false, false, 999) : preview;
+    }
+
     public static bool IsUnread(JsonData mail) { return RecordRead.TextOrEmpty(mail, ProtocolNames.Mail.State) == ProtocolNames.Codes.MailUnread; }
 
     public static int CountUnread(JsonData list)
@@ -429,10 +440,15 @@ public class MailEntry : MonoBehaviour
         mail = record;
         mailbox = owner;
         string content = RecordRead.TextOrEmpty(mail, ProtocolNames.Mail.Content);
-        if (GameConfig.GetLocale() == ProtocolNames.Locales.RightToLeft)
-            content = RtlShaper.Shape(content, true, false, false, 999);
+        bool rightToLeft = GameConfig.GetLocale() == ProtocolNames.Locales.RightToLeft;
         if (previewLabel != null)
-            previewLabel.SetText(FriendText.Safe(MailRules.Preview(RecordRead.TextOrEmpty(mail, ProtocolNames.Mail.Sender), content)));
+        {
+            // The row shapes its preview itself: the label shows it as it is
+            // instead of shaping the shaped text back.
+            previewLabel.SetRightToLeft(false);
+            previewLabel.SetText(FriendText.Safe(MailRules.ShownPreview(RecordRead.TextOrEmpty(mail, ProtocolNames.Mail.Sender),
+                                                                         content, rightToLeft)));
+        }
         ShowState();
     }
 

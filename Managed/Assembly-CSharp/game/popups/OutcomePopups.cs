@@ -11,6 +11,7 @@ public class OutcomePopupBase : PopupBase
     public const string TopGradeImage = ProtocolNames.Popups.OutcomeTopGradeImage;
     public const string TipPrefix = ProtocolNames.TextKeys.OutcomeTip;
     public const string TipSeparator = ProtocolNames.Popups.OutcomeTipSeparator;
+    public const string TipSeparatorRtl = ProtocolNames.Popups.OutcomeCountSeparatorRtl;
     public const string HintKeyOwn = ProtocolNames.TextKeys.OutcomeHintOwn;
     public const string HintKeyOther = ProtocolNames.TextKeys.OutcomeHintOther;
     public const string CountKey = ProtocolNames.TextKeys.OutcomeCount;
@@ -119,8 +120,12 @@ public class OutcomePopupBase : PopupBase
         if (tipId == ProtocolNames.Codes.NoneMarker)
             tipId = Text(Random.Range(1, TipCount + 1));
         tipLabel.SetTextKey("");
+        // The right-to-left form is put together in display order, so its
+        // separator is the colon-and-space turned round: the colon stays on
+        // the tip word, the space before the tip, as the paragraph shaped
+        // whole would show them.
         if (IsFull && RightToLeft())
-            tipLabel.SetText(PopupText.Shape(PopupText.Lookup(TipPrefix + tipId), 99) + TipSeparator +
+            tipLabel.SetText(PopupText.Shape(PopupText.Lookup(TipPrefix + tipId), 99) + TipSeparatorRtl +
                              PopupText.Shape(PopupText.Lookup(TipPrefix), 99));
         else
             tipLabel.SetText(PopupText.Lookup(TipPrefix) + TipSeparator + PopupText.Lookup(TipPrefix + tipId));

@@ -458,7 +458,15 @@ public class GameTextLabel : UIWidget
                     processedText = WrapText(processedText, lineWidth / s, maxLineCount, false, 0);
                 }
                 else if (lineWidth > 0)
-                    processedText = WrapText(processedText, lineWidth / s, shrinkToFit ? 0 : maxLineCount, markupEnabled, symbolStyle);
+                {
+                    float width = lineWidth / s;
+                    int lines = shrinkToFit ? 0 : maxLineCount;
+                    if (string.Equals(GameConfig.GetLocale(), GameConfig.RightToLeftLocale, StringComparison.Ordinal))
+                        processedText = WrapDisplayLines(processedText, lines,
+                                                         line => WrapText(line, width, lines, markupEnabled, symbolStyle));
+                    else
+                        processedText = WrapText(processedText, width, lines, markupEnabled, symbolStyle);
+                }
                 else if (!shrinkToFit && maxLineCount > 0)
                     processedText = WrapText(processedText, 100000f, maxLineCount, markupEnabled, symbolStyle);
                 printedSize = string.IsNullOrEmpty(processedText) || font == null
@@ -517,7 +525,9 @@ public class GameTextLabel : UIWidget
     // The word rule of the game's line breaking: words of Latin, Greek and
     // Cyrillic letters and of digits stay together, punctuation stays with
     // the word before it, and every character of no word class (ideographs
-    // and the like) is a word of its own.
+    // and the like) is a word of its own. Right-to-left letters (Hebrew and
+    // its points, Arabic) are written in words between spaces too, so they
+    // are word letters as well: a Hebrew word is never broken between lines.
     public const int ClassSpace = 0;
     public const int ClassDigit = 2;
     public const int ClassLetter = 3;
@@ -535,7 +545,7 @@ public class GameTextLabel : UIWidget
             return ClassSpace;
         if (char.IsDigit(c))
             return ClassDigit;
-        if (IsWordLetter(c))
+        if (IsWordLetter(c) || IsRightToLeftLetter(c))
             return ClassLetter;
         return ClassOther;
     }
@@ -549,6 +559,107 @@ public class GameTextLabel : UIWidget
             return !char.IsPunctuation(previous);
         int a = CharClass(previous);
         return a == CharClass(current) && a != ClassOther;
+    }
+
+    // Whether a character is a letter written right to left (Hebrew, Arabic
+    // and their presentation forms).
+    public static bool IsRightToLeftLetter(char c)
+    {
+        return (c >= '\u0590' && c <= '\u08FF') || (c >= '\uFB1D' && c <= '\uFDFF') || (c >= '\uFE70' && c <= '\uFEFF');
+    }
+
+    // 1: a word with a right-to-left letter; 2: one with a left-to-right
+    // letter; 0: neither (numbers, signs, an empty word between blanks).
+    static int WordDirection(string word)
+    {
+        bool leftToRight = false;
+        foreach (char c in word)
+        {
+            if (IsRightToLeftLetter(c))
+                return 1;
+            if (char.IsLetter(c))
+                leftToRight = true;
+        }
+        return leftToRight ? 2 : 0;
+    }
+
+    static string ReverseLetters(string word)
+    {
+        char[] letters = word.ToCharArray();
+        Array.Reverse(letters);
+        for (int i = 0; i + 1 < letters.Length; ++i)
+            if (char.IsLowSurrogate(letters[i]) && char.IsHighSurrogate(letters[i + 1]))
+            {
+                char low = letters[i];
+                letters[i] = letters[i + 1];
+                letters[++i] = low;
+            }
+        return new string(letters);
+    }
+
+    // A right-to-left line in the other order, its words and the letters of
+    // its right-to-left words turned round (display order back to reading
+    // order, so a word broken between lines keeps its first letters on the
+    // upper one); the words of a left-to-right run (from its first to its
+    // last left-to-right word) keep their order, as shaping keeps a Latin
+    // run in reading order. Turning a line twice gives it back.
+    internal static string ReverseWords(string line)
+    {
+        string[] words = line.Split(' ');
+        int[] kinds = new int[words.Length];
+        for (int i = 0; i < words.Length; ++i)
+            kinds[i] = WordDirection(words[i]);
+        System.Collections.Generic.List<string> groups = new System.Collections.Generic.List<string>();
+        int at = 0;
+        while (at < words.Length)
+        {
+            int end = at + 1;
+            if (kinds[at] == 2)
+            {
+                // The run reaches its last left-to-right word before a
+                // right-to-left one.
+                for (int k = at + 1; k < words.Length && kinds[k] != 1; ++k)
+                    if (kinds[k] == 2)
+                        end = k + 1;
+            }
+            groups.Add(kinds[at] == 1 ? ReverseLetters(words[at]) : string.Join(" ", words, at, end - at));
+            at = end;
+        }
+        groups.Reverse();
+        return string.Join(" ", groups.ToArray());
+    }
+
+    // Wraps a text in display order (shaped by the label or by its screen):
+    // a line holding right-to-left letters begins, in reading order, at its
+    // right end, so it is broken from there: its words are taken right to
+    // left, wrapped, and each piece turned back into display order; the
+    // first words read stay on the top line. Other lines wrap as they stand.
+    // At most maxLines lines are kept (0: any number).
+    public static string WrapDisplayLines(string text, int maxLines, Func<string, string> wrapLine)
+    {
+        if (string.IsNullOrEmpty(text))
+            return text ?? "";
+        System.Collections.Generic.List<string> lines = new System.Collections.Generic.List<string>();
+        foreach (string line in text.Split('\n'))
+        {
+            bool rightToLeft = false;
+            foreach (char c in line)
+                if (IsRightToLeftLetter(c))
+                {
+                    rightToLeft = true;
+                    break;
+                }
+            if (!rightToLeft)
+            {
+                lines.AddRange(wrapLine(line).Split('\n'));
+                continue;
+            }
+            foreach (string piece in wrapLine(ReverseWords(line)).Split('\n'))
+                lines.Add(ReverseWords(piece.Trim(' ')));
+        }
+        if (maxLines > 0 && lines.Count > maxLines)
+            lines.RemoveRange(maxLines, lines.Count - maxLines);
+        return string.Join("\n", lines.ToArray());
     }
 
     // Ends a line: a trailing space becomes the line feed, else one is added.
