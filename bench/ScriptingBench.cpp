@@ -18,7 +18,9 @@
 // unmanaged thunk (as a script component's instance is now made).
 // And the liveness walk over a graph of 10,000 managed objects (each with a
 // reference, an inline struct and an array of structs), against its floor,
-// the runtime's own full collection with the same graph alive.
+// the runtime's own full collection with the same graph alive, and both
+// walks (from that root, and from the statics as an asset unload opens its
+// walk) alternated with that floor in one run.
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +54,8 @@
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Time/PlayerClock.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 #include "bench/ScriptingBenchSupport.h"
 
 namespace
@@ -366,6 +370,44 @@ void BM_LivenessFloorFullCollection(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kGraphNodes * 2);
 }
 BENCHMARK(BM_LivenessFloorFullCollection);
+
+// The walk from the graph's root and the full collection alternated in
+// short shuffled rounds (bench/AlternatedPair.h): the median of the rounds'
+// ratios, with the walk from the statics of the loaded script assemblies
+// (as an asset unload opens its walk) timed in the same rounds against the
+// same floor.
+void BM_LivenessWalkOverFullCollection(benchmark::State& state)
+{
+    ScriptingGCHandle graph = LivenessGraph();
+    int64_t reached = 0, fromStatics = 0;
+    const auto walk = [&]
+    {
+        LivenessState* state = korva_liveness_begin(nullptr, kGraphNodes * 2, &CountReached, &reached);
+        korva_liveness_from_root(ScriptingGCHandleGetTarget(graph), state);
+        korva_liveness_end(state);
+    };
+    const auto statics = [&]
+    {
+        LivenessState* state = korva_liveness_begin(nullptr, kGraphNodes * 2, &CountReached, &fromStatics);
+        korva_liveness_from_statics(state);
+        korva_liveness_end(state);
+    };
+    const auto collect = [] { mono_gc_collect(mono_gc_max_generation()); };
+    AlternatedPairResult fromRoot, fromStaticsPair;
+    for (auto _ : state)
+    {
+        fromRoot = RunAlternatedPair(walk, collect, KorvaBenchCount(21, 1), KorvaBenchCount(10, 1));
+        fromStaticsPair = RunAlternatedPair(statics, collect, KorvaBenchCount(21, 1), KorvaBenchCount(10, 1));
+    }
+    if (reached == 0 || reached % (kGraphNodes * 2) != 0)
+        Fail("the walk did not reach every node and struct array");
+    state.counters["root_ratio_to_collection"] = fromRoot.ratio;
+    state.counters["root_walk_us"] = fromRoot.firstNs / 1000;
+    state.counters["collection_us"] = fromRoot.secondNs / 1000;
+    state.counters["statics_ratio_to_collection"] = fromStaticsPair.ratio;
+    state.counters["statics_walk_us"] = fromStaticsPair.firstNs / 1000;
+}
+BENCHMARK(BM_LivenessWalkOverFullCollection)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
