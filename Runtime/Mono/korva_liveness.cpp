@@ -168,10 +168,72 @@ struct ClassLayout
     bool referenceElements = false;
     int elementSize = 0;
     MonoClass* elementClass = nullptr;
+    // The element class's layout, for arrays of inline structs.
+    const ClassLayout* elementLayout = nullptr;
     // Offsets of the reference slots from the object's start (from the
     // data's start for a value type).
     std::vector<int> referenceOffsets;
 };
+
+// What the walks learn of the classes, kept from one state to the next
+// while the domain, the filter and the script images stay the same (the
+// player loads its scripts once, so every asset unload after the first
+// reuses it): each class's layout, the layout of each vtable met (an
+// object's vtable is read from its header, so the class is asked of the
+// runtime once per vtable rather than once per object), and the static
+// fields that can hold references, found by one pass over the images'
+// type tables.
+struct LivenessClassCache
+{
+    struct StaticSlot
+    {
+        MonoVTable* vtable;
+        MonoClassField* field;
+        // The field's struct class when it is an inline struct, else null.
+        MonoClass* structClass;
+        int structSize;
+    };
+
+    MonoDomain* domain = nullptr;
+    MonoClass* filter = nullptr;
+    std::vector<MonoImage*> images;
+    std::unordered_map<MonoClass*, ClassLayout> layouts;
+    std::unordered_map<MonoVTable*, const ClassLayout*> byVTable;
+    bool staticsFound = false;
+    std::vector<StaticSlot> statics;
+
+    // Forgets everything when the state's domain, filter or images differ
+    // from those the cache was filled for.
+    void Open(MonoDomain* openDomain, MonoClass* openFilter, std::vector<MonoImage*> openImages)
+    {
+        if (openDomain == domain && openFilter == filter && openImages == images)
+            return;
+        domain = openDomain;
+        filter = openFilter;
+        images.swap(openImages);
+        layouts.clear();
+        byVTable.clear();
+        staticsFound = false;
+        statics.clear();
+    }
+};
+
+LivenessClassCache& KeptClasses()
+{
+    static LivenessClassCache* cache = new LivenessClassCache;
+    return *cache;
+}
+
+std::vector<MonoImage*> ScriptImages()
+{
+    std::vector<MonoImage*> images;
+    if (!HasMonoManager())
+        return images;
+    MonoManager& manager = GetMonoManager();
+    for (size_t i = 0; i < manager.GetImageCount(); ++i)
+        images.push_back(manager.GetImage(i));
+    return images;
+}
 
 struct LivenessState
 {
@@ -189,7 +251,8 @@ struct LivenessState
     std::vector<Listed> workStack;
     std::vector<uint32_t> pins;
     ObjectSet marked{0};
-    std::unordered_map<MonoClass*, ClassLayout> layouts;
+    std::unordered_map<MonoClass*, ClassLayout>& layouts = KeptClasses().layouts;
+    std::unordered_map<MonoVTable*, const ClassLayout*>& byVTable = KeptClasses().byVTable;
     void* userData = nullptr;
     LivenessReportCallback callback = nullptr;
 
@@ -199,15 +262,23 @@ struct LivenessState
     void Add(MonoObject* object);
     void TraverseFields(char* address, bool isStruct, MonoClass* klass);
     void TraverseFields(char* address, bool isStruct, const ClassLayout& layout);
-    void TraverseStaticFields(MonoDomain* domain, MonoClass* klass);
+    void FindStaticFields(MonoDomain* domain, MonoClass* klass);
+    void TraverseStaticFields();
     void Process();
     void Report();
 
 private:
     void CollectReferenceOffsets(MonoClass* klass, int base, std::vector<int>& offsets);
 
-    MonoClass* m_LastClass = nullptr;
+    static const size_t kRecentVTables = 64;
+    struct RecentVTable
+    {
+        MonoVTable* vtable = nullptr;
+        const ClassLayout* layout = nullptr;
+    };
+    MonoVTable* m_LastVTable = nullptr;
     const ClassLayout* m_LastLayout = nullptr;
+    RecentVTable m_Recent[kRecentVTables];
 };
 
 // The reference slots of the instance fields of the class and its
@@ -258,7 +329,9 @@ const ClassLayout& LivenessState::Layout(MonoClass* klass)
         layout.elementClass = mono_class_get_element_class(klass);
         layout.elementSize = mono_array_element_size(klass);
         layout.referenceElements = !mono_class_is_valuetype(layout.elementClass);
-        layout.hasReferences = layout.referenceElements || Layout(layout.elementClass).hasReferences;
+        if (!layout.referenceElements)
+            layout.elementLayout = &Layout(layout.elementClass);
+        layout.hasReferences = layout.referenceElements || layout.elementLayout->hasReferences;
     }
     else if (klass != mono_get_string_class())
     {
@@ -277,13 +350,23 @@ void LivenessState::Add(MonoObject* object)
 {
     if (!object)
         return;
-    MonoClass* klass = mono_object_get_class(object);
     // Objects of one class tend to come together (the elements of an
-    // array, the nodes of a list): the last class's layout is at hand.
-    if (klass != m_LastClass)
+    // array, the nodes of a list): the last vtable's layout is at hand.
+    // A small direct-mapped table of recent vtables stands before the map,
+    // for graphs that alternate a few classes (a node and its array).
+    MonoVTable* vtable = object->vtable;
+    if (vtable != m_LastVTable)
     {
-        m_LastClass = klass;
-        m_LastLayout = &Layout(klass);
+        RecentVTable& recent = m_Recent[(uintptr_t(vtable) >> 4) & (kRecentVTables - 1)];
+        if (recent.vtable != vtable)
+        {
+            const ClassLayout*& known = byVTable[vtable];
+            if (!known)
+                known = &Layout(mono_object_get_class(object));
+            recent = {vtable, known};
+        }
+        m_LastVTable = vtable;
+        m_LastLayout = recent.layout;
     }
     const ClassLayout& layout = *m_LastLayout;
     if (!layout.hasReferences && !layout.matches)
@@ -330,7 +413,7 @@ void LivenessState::Process()
         const uintptr_t length = mono_array_length(array);
         const bool referenceElements = layout.referenceElements;
         const int elementSize = layout.elementSize;
-        const ClassLayout* element = referenceElements ? nullptr : &Layout(layout.elementClass);
+        const ClassLayout* element = layout.elementLayout;
         for (uintptr_t i = 0; i < length; ++i)
         {
             char* slot = mono_array_addr_with_size(array, elementSize, i);
@@ -365,7 +448,8 @@ void LivenessState::Report()
         callback(batch, int(count), userData);
 }
 
-void LivenessState::TraverseStaticFields(MonoDomain* domain, MonoClass* klass)
+// Lists the static fields of the class that can hold references.
+void LivenessState::FindStaticFields(MonoDomain* domain, MonoClass* klass)
 {
     bool any = false;
     void* iterator = nullptr;
@@ -393,17 +477,31 @@ void LivenessState::TraverseStaticFields(MonoDomain* domain, MonoClass* klass)
         MonoClass* fieldClass = mono_class_from_mono_type(mono_field_get_type(field));
         if (IsValueTypeNotEnum(fieldClass))
         {
-            if (!HasReferences(fieldClass))
-                continue;
+            if (HasReferences(fieldClass))
+                KeptClasses().statics.push_back(
+                    {vtable, field, fieldClass, int(mono_class_value_size(fieldClass, nullptr))});
+        }
+        else
+            KeptClasses().statics.push_back({vtable, field, nullptr, 0});
+    }
+}
+
+void LivenessState::TraverseStaticFields()
+{
+    std::vector<char> copy;
+    for (const LivenessClassCache::StaticSlot& slot : KeptClasses().statics)
+    {
+        if (slot.structClass)
+        {
             // A copy of the struct holds the same references.
-            std::vector<char> copy(size_t(mono_class_value_size(fieldClass, nullptr)) + sizeof(void*));
-            mono_field_static_get_value(vtable, field, copy.data());
-            TraverseFields(copy.data(), true, fieldClass);
+            copy.assign(size_t(slot.structSize) + sizeof(void*), 0);
+            mono_field_static_get_value(slot.vtable, slot.field, copy.data());
+            TraverseFields(copy.data(), true, slot.structClass);
         }
         else
         {
             MonoObject* value = nullptr;
-            mono_field_static_get_value(vtable, field, &value);
+            mono_field_static_get_value(slot.vtable, slot.field, &value);
             Add(value);
         }
     }
@@ -412,12 +510,13 @@ void LivenessState::TraverseStaticFields(MonoDomain* domain, MonoClass* klass)
 LivenessState* korva_liveness_begin(MonoClass* filterClass, uint32_t expectedCount, LivenessReportCallback callback,
                                     void* userData)
 {
+    KeptClasses().Open(mono_domain_get(), filterClass, ScriptImages());
     LivenessState* state = new LivenessState;
     const size_t capacity = std::max(expectedCount, kMinimumCapacity);
     state->allObjects.reserve(capacity * 4);
     state->pins.reserve(capacity * 4);
     state->workStack.reserve(capacity);
-    state->marked = ObjectSet(capacity * 4);
+    state->marked = ObjectSet(capacity);
     state->filter = filterClass;
     state->callback = callback;
     state->userData = userData;
@@ -430,13 +529,12 @@ void korva_liveness_from_statics(LivenessState* state)
     state->firstNewIndex = uint32_t(state->allObjects.size());
     state->workStack.clear();
     MonoDomain* domain = mono_domain_get();
-    MonoImage* corlib = mono_get_corlib();
-    if (domain && HasMonoManager())
+    LivenessClassCache& kept = KeptClasses();
+    if (!kept.staticsFound && domain && HasMonoManager())
     {
-        MonoManager& manager = GetMonoManager();
-        for (size_t i = 0; i < manager.GetImageCount(); ++i)
+        MonoImage* corlib = mono_get_corlib();
+        for (MonoImage* image : kept.images)
         {
-            MonoImage* image = manager.GetImage(i);
             if (!image || image == corlib)
                 continue;
             const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
@@ -444,10 +542,13 @@ void korva_liveness_from_statics(LivenessState* state)
             {
                 MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row));
                 if (klass && !IsOpenGeneric(klass))
-                    state->TraverseStaticFields(domain, klass);
+                    state->FindStaticFields(domain, klass);
             }
         }
+        kept.staticsFound = true;
     }
+    if (domain && HasMonoManager())
+        state->TraverseStaticFields();
     state->Process();
     state->Report();
 }
