@@ -20,7 +20,9 @@
 // reference, an inline struct and an array of structs), against its floor,
 // the runtime's own full collection with the same graph alive, and both
 // walks (from that root, and from the statics as an asset unload opens its
-// walk) alternated with that floor in one run.
+// walk) alternated with that floor in one run. And the asset unload over the
+// 1,000 script components' objects against its floor, a walk of the object
+// table and a full collection, alternated in one run.
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +48,10 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMethodHandle.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/UnloadManagedReferences.h"
 #include "Runtime/Mono/korva_liveness.h"
+#include "Runtime/Player/Loading/UnloadUnusedAssets.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/Behaviour/BehaviourManager.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -408,6 +413,47 @@ void BM_LivenessWalkOverFullCollection(benchmark::State& state)
     state.counters["statics_walk_us"] = fromStaticsPair.firstNs / 1000;
 }
 BENCHMARK(BM_LivenessWalkOverFullCollection)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int SilentConsole(int, const char*, va_list)
+{
+    return 0;
+}
+
+// The asset unload as a screen change runs it (the managed references
+// followed) over the 1,000 script components' game objects, alternated in
+// short shuffled rounds with its floor: one walk of the whole object table
+// and one full collection of the managed heap, the two heaps' bare marks.
+// Its report lines are kept off the output while it runs.
+void BM_UnloadUnusedAssetsOverFloor(benchmark::State& state)
+{
+    Fixture& f = Get();
+    f.MakeBehaviours();
+    LivenessGraph();
+    InstallUnloadManagedReferenceWalker();
+    const size_t live = GetObjectTableSize();
+    const auto unload = [] { UnloadUnusedAssets(kUnloadFollowManagedReferences); };
+    const auto floor = []
+    {
+        dynamic_array<Object*> all(kMemTempAlloc);
+        FindObjectsOfClass(0, &all, false);
+        benchmark::DoNotOptimize(all.data());
+        mono_gc_collect(mono_gc_max_generation());
+    };
+    SetConsoleHook(&SilentConsole);
+    unload(); // whatever the earlier benches left unused goes first
+    const size_t kept = GetObjectTableSize();
+    AlternatedPairResult result;
+    for (auto _ : state)
+        result = RunAlternatedPair(unload, floor, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
+    SetConsoleHook(nullptr);
+    if (GetObjectTableSize() != kept || kept + 100 < live)
+        Fail("the unload deleted objects that the script components hold");
+    state.counters["ratio_to_floor"] = result.ratio;
+    state.counters["unload_ms"] = result.firstNs / 1e6;
+    state.counters["floor_ms"] = result.secondNs / 1e6;
+    state.counters["objects"] = double(kept);
+}
+BENCHMARK(BM_UnloadUnusedAssetsOverFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
