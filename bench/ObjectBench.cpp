@@ -1,5 +1,6 @@
 // The object table against a bare dense_hash_map and std::unordered_map at
-// 100k ids, and engine-message delivery to 10k game objects with five
+// 100k ids (insert+erase and find, each also alternated with the dense map in
+// one run), and engine-message delivery to 10k game objects with five
 // components each.
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,8 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -209,6 +212,70 @@ void BM_UnorderedMap_Find(benchmark::State& state)
     FindIn(state, map);
 }
 BENCHMARK(BM_UnorderedMap_Find)->Unit(benchmark::kMillisecond);
+
+// The table's insert+erase and its find, each alternated with the same
+// work on a bare dense_hash_map in short shuffled rounds
+// (bench/AlternatedPair.h): the medians of the rounds' ratios.
+void BM_ObjectTableOverDenseHashMap(benchmark::State& state)
+{
+    std::vector<Object*>& objects = UnregisteredObjects();
+    google::dense_hash_map<int32_t, Object*> map(0x20000);
+    map.set_empty_key(-1);
+    map.set_deleted_key(-2);
+    const auto tableInsertErase = [&]
+    {
+        LockObjectTable();
+        for (Object* object : objects)
+            Object::RegisterInstanceIDUnlocked(object);
+        for (Object* object : objects)
+            UnregisterInstanceIDUnlocked(object->GetInstanceID());
+        UnlockObjectTable();
+    };
+    const auto mapInsertErase = [&]
+    {
+        for (Object* object : objects)
+            map.insert(std::make_pair(object->GetInstanceID(), object));
+        for (Object* object : objects)
+            map.erase(object->GetInstanceID());
+    };
+    std::vector<int32_t> ids = ShuffledIDs();
+    const auto tableFind = [&]
+    {
+        for (int32_t id : ids)
+            benchmark::DoNotOptimize(FindObjectUnlocked(id));
+    };
+    const auto mapFind = [&]
+    {
+        for (int32_t id : ids)
+        {
+            auto it = map.find(id);
+            benchmark::DoNotOptimize(it == map.end() ? nullptr : it->second);
+        }
+    };
+    AlternatedPairResult insertErase, find;
+    for (auto _ : state)
+    {
+        insertErase = RunAlternatedPair(tableInsertErase, mapInsertErase, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
+        for (Object* object : objects)
+        {
+            Object::RegisterInstanceID(object);
+            map.insert(std::make_pair(object->GetInstanceID(), object));
+        }
+        find = RunAlternatedPair(tableFind, mapFind, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
+        for (Object* object : objects)
+        {
+            UnregisterInstanceIDUnlocked(object->GetInstanceID());
+            map.erase(object->GetInstanceID());
+        }
+    }
+    state.counters["insert_erase_ratio"] = insertErase.ratio;
+    state.counters["insert_erase_table_ms"] = insertErase.firstNs / 1e6;
+    state.counters["insert_erase_map_ms"] = insertErase.secondNs / 1e6;
+    state.counters["find_ratio"] = find.ratio;
+    state.counters["find_table_ms"] = find.firstNs / 1e6;
+    state.counters["find_map_ms"] = find.secondNs / 1e6;
+}
+BENCHMARK(BM_ObjectTableOverDenseHashMap)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SendMessageToComponents(benchmark::State& state)
 {
