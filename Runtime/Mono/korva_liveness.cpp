@@ -11,6 +11,7 @@
 #include <mono/metadata/attrdefs.h>
 #include <mono/metadata/image.h>
 #include <mono/metadata/metadata.h>
+#include <mono/metadata/row-indexes.h>
 #include <mono/metadata/tokentype.h>
 
 #include "Runtime/Mono/MonoManager.h"
@@ -154,6 +155,77 @@ private:
     std::vector<MonoObject*> m_Slots;
     size_t m_Count = 0;
 };
+// Whether a field's signature (in the image's blob heap) can hold a
+// reference: anything but a number, a character, a boolean, a string or a
+// pointer. Custom modifiers and anything unknown count as references.
+bool SignatureCanHoldReferences(MonoImage* image, uint32_t blobIndex)
+{
+    const char* blob = mono_metadata_blob_heap(image, blobIndex);
+    const char* end = nullptr;
+    const uint32_t size = mono_metadata_decode_blob_size(blob, &end);
+    if (size < 2 || uint8_t(end[0]) != 0x06)
+        return true;
+    switch (uint8_t(end[1]))
+    {
+    case MONO_TYPE_BOOLEAN:
+    case MONO_TYPE_CHAR:
+    case MONO_TYPE_I1:
+    case MONO_TYPE_U1:
+    case MONO_TYPE_I2:
+    case MONO_TYPE_U2:
+    case MONO_TYPE_I4:
+    case MONO_TYPE_U4:
+    case MONO_TYPE_I8:
+    case MONO_TYPE_U8:
+    case MONO_TYPE_R4:
+    case MONO_TYPE_R8:
+    case MONO_TYPE_STRING:
+    case MONO_TYPE_PTR:
+    case MONO_TYPE_I:
+    case MONO_TYPE_U:
+    case MONO_TYPE_FNPTR:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Which type definitions of the image (by row, from 0) declare a static
+// field that can hold a reference, read from the metadata tables alone, so
+// the search for static roots makes and lays out only those classes rather
+// than every class of the script assemblies. Empty when the tables are not
+// in the plain layout (a field pointer table): every class is then looked at.
+std::vector<bool> ClassesWithReferenceStatics(MonoImage* image)
+{
+    std::vector<bool> candidates;
+    const MonoTableInfo* typedefs = mono_image_get_table_info(image, MONO_TABLE_TYPEDEF);
+    const MonoTableInfo* fields = mono_image_get_table_info(image, MONO_TABLE_FIELD);
+    const MonoTableInfo* fieldPointers = mono_image_get_table_info(image, MONO_TABLE_FIELD_POINTER);
+    if (!typedefs || !fields || (fieldPointers && mono_table_info_get_rows(fieldPointers) > 0))
+        return candidates;
+    const int rows = mono_table_info_get_rows(typedefs);
+    const uint32_t fieldRows = uint32_t(mono_table_info_get_rows(fields));
+    candidates.assign(size_t(rows), false);
+    for (int row = 0; row < rows; ++row)
+    {
+        const uint32_t first = mono_metadata_decode_row_col(typedefs, row, MONO_TYPEDEF_FIELD_LIST);
+        const uint32_t last = row + 1 < rows ? mono_metadata_decode_row_col(typedefs, row + 1, MONO_TYPEDEF_FIELD_LIST)
+                                             : fieldRows + 1;
+        for (uint32_t field = first; field < last && field <= fieldRows; ++field)
+        {
+            const uint32_t flags = mono_metadata_decode_row_col(fields, int(field - 1), MONO_FIELD_FLAGS);
+            if (!(flags & MONO_FIELD_ATTR_STATIC) || (flags & (MONO_FIELD_ATTR_LITERAL | MONO_FIELD_ATTR_HAS_RVA)))
+                continue;
+            if (SignatureCanHoldReferences(image,
+                                           mono_metadata_decode_row_col(fields, int(field - 1), MONO_FIELD_SIGNATURE)))
+            {
+                candidates[size_t(row)] = true;
+                break;
+            }
+        }
+    }
+    return candidates;
+}
 } // namespace
 
 // What the walk needs of a class, worked out once per state: whether its
@@ -537,9 +609,12 @@ void korva_liveness_from_statics(LivenessState* state)
         {
             if (!image || image == corlib)
                 continue;
+            const std::vector<bool> candidates = ClassesWithReferenceStatics(image);
             const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
             for (int row = 1; row <= rows; ++row)
             {
+                if (!candidates.empty() && !candidates[size_t(row - 1)])
+                    continue;
                 MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row));
                 if (klass && !IsOpenGeneric(klass))
                     state->FindStaticFields(domain, klass);
