@@ -329,6 +329,8 @@ struct LivenessState
     LivenessReportCallback callback = nullptr;
 
     const ClassLayout& Layout(MonoClass* klass);
+    // The layout of an object's class, found through its vtable.
+    const ClassLayout& LayoutOf(MonoObject* object);
     bool HasReferences(MonoClass* klass) { return Layout(klass).hasReferences; }
     bool Matches(MonoClass* klass) const;
     void Add(MonoObject* object);
@@ -418,14 +420,11 @@ bool LivenessState::Matches(MonoClass* klass) const
     return !filter || klass == filter || mono_class_is_subclass_of(klass, filter, false);
 }
 
-void LivenessState::Add(MonoObject* object)
+const ClassLayout& LivenessState::LayoutOf(MonoObject* object)
 {
-    if (!object)
-        return;
-    // Objects of one class tend to come together (the elements of an
-    // array, the nodes of a list): the last vtable's layout is at hand.
-    // A small direct-mapped table of recent vtables stands before the map,
-    // for graphs that alternate a few classes (a node and its array).
+    // The vtable is read from the object's header; a small direct-mapped
+    // table of recent vtables stands before the map, for graphs that
+    // alternate a few classes (a node and its array).
     MonoVTable* vtable = object->vtable;
     if (vtable != m_LastVTable)
     {
@@ -440,7 +439,16 @@ void LivenessState::Add(MonoObject* object)
         m_LastVTable = vtable;
         m_LastLayout = recent.layout;
     }
-    const ClassLayout& layout = *m_LastLayout;
+    return *m_LastLayout;
+}
+
+void LivenessState::Add(MonoObject* object)
+{
+    if (!object)
+        return;
+    // Objects of one class tend to come together (the elements of an
+    // array, the nodes of a list): the last vtable's layout is at hand.
+    const ClassLayout& layout = LayoutOf(object);
     if (!layout.hasReferences && !layout.matches)
         return;
     if (!marked.Insert(object))
@@ -634,7 +642,7 @@ void korva_liveness_from_root(MonoObject* root, LivenessState* state)
     LIVENESS_ASSERT(root);
     state->firstNewIndex = uint32_t(state->allObjects.size());
     state->workStack.clear();
-    state->workStack.push_back({root, &state->Layout(mono_object_get_class(root))});
+    state->workStack.push_back({root, &state->LayoutOf(root)});
     state->Process();
     state->Report();
 }
