@@ -1,7 +1,8 @@
 // The object table against a bare dense_hash_map and std::unordered_map at
 // 100k ids (insert+erase and find, each also alternated with the dense map in
-// one run), and engine-message delivery to 10k game objects with five
-// components each.
+// one run), a search for the objects of one class among them alternated with
+// its floor and with a walk of the whole table, and engine-message delivery
+// to 10k game objects with five components each.
 
 #include <benchmark/benchmark.h>
 
@@ -276,6 +277,67 @@ void BM_ObjectTableOverDenseHashMap(benchmark::State& state)
     state.counters["find_map_ms"] = find.secondNs / 1e6;
 }
 BENCHMARK(BM_ObjectTableOverDenseHashMap)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A search for the objects of one class (1,000 of the quiet component's
+// among the 100,000 game objects), sorted by id as the scripts' search for
+// objects of a type asks, alternated in short shuffled rounds with its
+// floor, a copy and sort of the same ids from a bare array, and with a
+// walk of the whole table (the count of every object), the cost the
+// search had when it walked the table.
+void BM_SearchByClassOverFloor(benchmark::State& state)
+{
+    std::vector<Object*>& objects = UnregisteredObjects();
+    for (Object* object : objects)
+        Object::RegisterInstanceID(object);
+    const int kQuiet = 1000;
+    std::vector<Object*> quiet;
+    std::vector<int32_t> quietIDs;
+    for (int i = 0; i < kQuiet; ++i)
+    {
+        // Ids of their own: the game objects hold the runtime ids.
+        quiet.push_back(CreateObjectFromClassID(14, 1000000 + 2 * i, kMemBaseObject, kCreateObjectDefault));
+        quietIDs.push_back(quiet.back()->GetInstanceID());
+    }
+    dynamic_array<int32_t> found(kMemTempAlloc), copied(kMemTempAlloc);
+    const auto search = [&]
+    {
+        found.clear();
+        FindObjectIDsOfClass(14, &found, true);
+        benchmark::DoNotOptimize(found.data());
+    };
+    const auto floor = [&]
+    {
+        copied.clear();
+        for (int32_t id : quietIDs)
+            copied.push_back(id);
+        std::sort(copied.begin(), copied.end());
+        benchmark::DoNotOptimize(copied.data());
+    };
+    const auto wholeTable = [] { benchmark::DoNotOptimize(FindObjectIDsOfClass(0, nullptr, false)); };
+    AlternatedPairResult overFloor, overWalk;
+    for (auto _ : state)
+    {
+        overFloor = RunAlternatedPair(search, floor, KorvaBenchCount(21, 1), KorvaBenchCount(20, 1));
+        overWalk = RunAlternatedPair(search, wholeTable, KorvaBenchCount(21, 1), KorvaBenchCount(20, 1));
+    }
+    const bool same = found.size() == size_t(kQuiet) && std::is_sorted(found.begin(), found.end()) &&
+                      std::equal(found.begin(), found.end(), copied.begin());
+    for (Object* object : quiet)
+        DeleteObject(object);
+    for (Object* object : objects)
+        UnregisterInstanceIDUnlocked(object->GetInstanceID());
+    if (!same)
+    {
+        state.SkipWithError("the search did not find exactly the quiet components");
+        return;
+    }
+    state.counters["search_us"] = overFloor.firstNs / 1e3;
+    state.counters["floor_us"] = overFloor.secondNs / 1e3;
+    state.counters["ratio_to_floor"] = overFloor.ratio;
+    state.counters["whole_table_walk_us"] = overWalk.secondNs / 1e3;
+    state.counters["ratio_to_whole_table_walk"] = overWalk.ratio;
+}
+BENCHMARK(BM_SearchByClassOverFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SendMessageToComponents(benchmark::State& state)
 {
