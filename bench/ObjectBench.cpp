@@ -1,7 +1,7 @@
 // The object table against a bare dense_hash_map and std::unordered_map at
 // 100k ids (insert+erase and find, each also alternated with the dense map in
 // one run), a search for the objects of one class among them alternated with
-// its floor and with a walk of the whole table, and engine-message delivery
+// its floor and with a walk of a map like the table's, and engine-message delivery
 // to 10k game objects with five components each.
 
 #include <benchmark/benchmark.h>
@@ -281,9 +281,9 @@ BENCHMARK(BM_ObjectTableOverDenseHashMap)->Iterations(1)->Unit(benchmark::kMilli
 // A search for the objects of one class (1,000 of the quiet component's
 // among the 100,000 game objects), sorted by id as the scripts' search for
 // objects of a type asks, alternated in short shuffled rounds with its
-// floor, a copy and sort of the same ids from a bare array, and with a
-// walk of the whole table (the count of every object), the cost the
-// search had when it walked the table.
+// floor, a copy and sort of the same ids from a bare array, and with the
+// search as it was, a walk of a map like the table's (the same objects in
+// a map sized as the table is made) that picks the class's objects.
 void BM_SearchByClassOverFloor(benchmark::State& state)
 {
     std::vector<Object*>& objects = UnregisteredObjects();
@@ -313,7 +313,23 @@ void BM_SearchByClassOverFloor(benchmark::State& state)
         std::sort(copied.begin(), copied.end());
         benchmark::DoNotOptimize(copied.data());
     };
-    const auto wholeTable = [] { benchmark::DoNotOptimize(FindObjectIDsOfClass(0, nullptr, false)); };
+    InstanceIDMap walked(0x20000);
+    walked.set_empty_key(-1);
+    walked.set_deleted_key(-2);
+    for (Object* object : objects)
+        walked.insert(std::make_pair(object->GetInstanceID(), object));
+    for (Object* object : quiet)
+        walked.insert(std::make_pair(object->GetInstanceID(), object));
+    dynamic_array<int32_t> picked(kMemTempAlloc);
+    const auto wholeTable = [&]
+    {
+        picked.clear();
+        for (InstanceIDMap::const_iterator it = walked.begin(); it != walked.end(); ++it)
+            if (it->second->IsDerivedFrom(14))
+                picked.push_back(it->first);
+        std::sort(picked.begin(), picked.end());
+        benchmark::DoNotOptimize(picked.data());
+    };
     AlternatedPairResult overFloor, overWalk;
     for (auto _ : state)
     {
@@ -321,7 +337,8 @@ void BM_SearchByClassOverFloor(benchmark::State& state)
         overWalk = RunAlternatedPair(search, wholeTable, KorvaBenchCount(21, 1), KorvaBenchCount(20, 1));
     }
     const bool same = found.size() == size_t(kQuiet) && std::is_sorted(found.begin(), found.end()) &&
-                      std::equal(found.begin(), found.end(), copied.begin());
+                      std::equal(found.begin(), found.end(), copied.begin()) && picked.size() == found.size() &&
+                      std::equal(found.begin(), found.end(), picked.begin());
     for (Object* object : quiet)
         DeleteObject(object);
     for (Object* object : objects)
@@ -334,8 +351,8 @@ void BM_SearchByClassOverFloor(benchmark::State& state)
     state.counters["search_us"] = overFloor.firstNs / 1e3;
     state.counters["floor_us"] = overFloor.secondNs / 1e3;
     state.counters["ratio_to_floor"] = overFloor.ratio;
-    state.counters["whole_table_walk_us"] = overWalk.secondNs / 1e3;
-    state.counters["ratio_to_whole_table_walk"] = overWalk.ratio;
+    state.counters["map_walk_us"] = overWalk.secondNs / 1e3;
+    state.counters["ratio_to_map_walk"] = overWalk.ratio;
 }
 BENCHMARK(BM_SearchByClassOverFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 

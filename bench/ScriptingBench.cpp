@@ -22,7 +22,10 @@
 // walks (from that root, and from the statics as an asset unload opens its
 // walk) alternated with that floor in one run. And the asset unload over the
 // 1,000 script components' objects against its floor, a walk of the object
-// table and a full collection, alternated in one run.
+// table and a full collection, alternated in one run. And the scripts'
+// search for the objects of a script type over the 1,000 script components,
+// alternated with a managed array of the same instances and with a walk of
+// a map like the object table's.
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
@@ -44,6 +48,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMethodHandle.h"
@@ -413,6 +418,65 @@ void BM_LivenessWalkOverFullCollection(benchmark::State& state)
     state.counters["statics_walk_us"] = fromStaticsPair.firstNs / 1000;
 }
 BENCHMARK(BM_LivenessWalkOverFullCollection)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The scripts' search for the objects of a script type (Object.
+// FindObjectsOfType, the active ones) over the 1,000 script components among
+// their game objects and transforms, alternated in short shuffled rounds
+// with its floor, a managed array filled with the same 1,000 instances,
+// and with the walk that search began with before the table listed its
+// objects by class: every bucket of a map like the table's (the same
+// objects in a map sized as the table is made), each object's class read.
+void BM_FindObjectsOfTypeOverFloor(benchmark::State& state)
+{
+    Fixture& f = Get();
+    f.MakeBehaviours();
+    MonoClass* klass = mono_object_get_class(f.behaviours[0]->GetInstance());
+    std::vector<MonoObject*> instances;
+    for (MonoBehaviour* behaviour : f.behaviours)
+        instances.push_back(behaviour->GetInstance());
+    uintptr_t found = 0;
+    const auto search = [&]
+    {
+        MonoArray* array = FindAllObjectsOfType(klass, 1);
+        found = array ? mono_array_length(array) : 0;
+        benchmark::DoNotOptimize(array);
+    };
+    const auto floor = [&]
+    {
+        MonoArray* array = mono_array_new(mono_domain_get(), klass, instances.size());
+        for (size_t i = 0; i < instances.size(); ++i)
+            mono_array_setref(array, i, instances[i]);
+        benchmark::DoNotOptimize(array);
+    };
+    dynamic_array<Object*> all(kMemTempAlloc);
+    FindObjectsOfClass(0, &all, false);
+    InstanceIDMap walked(0x20000);
+    walked.set_empty_key(-1);
+    walked.set_deleted_key(-2);
+    for (Object* object : all)
+        walked.insert(std::make_pair(object->GetInstanceID(), object));
+    const auto wholeTable = [&]
+    {
+        size_t behaviours = 0;
+        for (InstanceIDMap::const_iterator it = walked.begin(); it != walked.end(); ++it)
+            behaviours += it->second->IsDerivedFrom(MonoBehaviour::GetClassIDStatic());
+        benchmark::DoNotOptimize(behaviours);
+    };
+    AlternatedPairResult overFloor, overWalk;
+    for (auto _ : state)
+    {
+        overFloor = RunAlternatedPair(search, floor, KorvaBenchCount(21, 1), KorvaBenchCount(10, 1));
+        overWalk = RunAlternatedPair(search, wholeTable, KorvaBenchCount(21, 1), KorvaBenchCount(10, 1));
+    }
+    if (found != f.behaviours.size())
+        Fail("the search did not find every script component");
+    state.counters["search_us"] = overFloor.firstNs / 1e3;
+    state.counters["floor_us"] = overFloor.secondNs / 1e3;
+    state.counters["ratio_to_floor"] = overFloor.ratio;
+    state.counters["map_walk_us"] = overWalk.secondNs / 1e3;
+    state.counters["objects"] = double(GetObjectTableSize());
+}
+BENCHMARK(BM_FindObjectsOfTypeOverFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int SilentConsole(int, const char*, va_list)
 {

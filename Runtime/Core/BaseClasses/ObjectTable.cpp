@@ -696,25 +696,13 @@ void ClearKnownInstanceIDs(int32_t* ids, size_t count)
             ids[i] = 0;
 }
 
-// Every object of the table (class 0), in the map's order, is a walk of
-// the map; the objects of another class are its own and its derived
-// classes' lists, in class-id order.
+// The objects of a class are its own and its derived classes' lists, in
+// class-id order (every object, for class 0): the lists hold the objects
+// densely, where a walk of the map reads every bucket of a table sized for
+// far more objects than a level holds.
 template <class Out> static size_t WalkObjectsOfClass(int classID, Out* out)
 {
     size_t count = 0;
-    if (classID == 0)
-    {
-        for (InstanceIDMap::const_iterator it = g_IDToObject->begin(); it != g_IDToObject->end(); ++it)
-        {
-            Object* object = it->second;
-            if (!object || !object->IsDerivedFrom(classID))
-                continue;
-            ++count;
-            if (out)
-                out->push_back(it->first, object);
-        }
-        return count;
-    }
     for (int listed = 0; listed < kClassIDCount; ++listed)
     {
         const ClassLists::List& list = g_ClassLists.Of(listed);
