@@ -23,9 +23,10 @@
 // walk) alternated with that floor in one run. And the asset unload over the
 // 1,000 script components' objects against its floor, a walk of the object
 // table and a full collection, alternated in one run. And the scripts'
-// search for the objects of a script type over the 1,000 script components,
-// alternated with a managed array of the same instances and with a walk of
-// a map like the object table's.
+// search for the objects of a script type among 1,010 script components,
+// for 1,000 and for 10 of them, alternated with a managed array of the
+// found instances (for the 10, picked from the 1,010 by class) and with a
+// walk of a map like the object table's.
 
 #include <benchmark/benchmark.h>
 
@@ -420,32 +421,71 @@ void BM_LivenessWalkOverFullCollection(benchmark::State& state)
 BENCHMARK(BM_LivenessWalkOverFullCollection)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The scripts' search for the objects of a script type (Object.
-// FindObjectsOfType, the active ones) over the 1,000 script components among
-// their game objects and transforms, alternated in short shuffled rounds
-// with its floor, a managed array filled with the same 1,000 instances,
-// and with the walk that search began with before the table listed its
-// objects by class: every bucket of a map like the table's (the same
-// objects in a map sized as the table is made), each object's class read.
+// FindObjectsOfType, the active ones) among the 1,000 script components of
+// the empty Update and 10 of another script, alternated in short shuffled
+// rounds with its floor: for the 1,000, a managed array filled with them;
+// for the 10, a bare loop over the 1,010 instances that picks the 10 by
+// class and a managed array of them. Each is also alternated with the walk
+// the search began with before the table listed its objects by class:
+// every bucket of a map like the table's (the same objects in a map sized
+// as the table is made), each object's class read.
 void BM_FindObjectsOfTypeOverFloor(benchmark::State& state)
 {
     Fixture& f = Get();
     f.MakeBehaviours();
-    MonoClass* klass = mono_object_get_class(f.behaviours[0]->GetInstance());
-    std::vector<MonoObject*> instances;
+    MonoClass* common = mono_object_get_class(f.behaviours[0]->GetInstance());
+    MonoClass* sought = f.manager->FindClassInAssemblies("SoughtScript", "KorvaBench");
+    if (!sought)
+        Fail((std::string("cannot find KorvaBench.SoughtScript in ") + BENCH_SCRIPTS_DLL).c_str());
+    static std::vector<MonoObject*> soughtInstances;
+    if (soughtInstances.empty())
+    {
+        MonoScript* script = CreateMonoScriptForClass(sought);
+        for (int i = 0; i < 10; ++i)
+        {
+            Korva::GameObject* go = CreateGameObjectWithComponents("Sought", nullptr);
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
+                AddComponentByClassID(*go, MonoBehaviour::GetClassIDStatic(), script, nullptr));
+            behaviour->SetScript(script->GetInstanceID());
+            behaviour->PostLoad(4);
+            soughtInstances.push_back(behaviour->GetInstance());
+        }
+    }
+    std::vector<MonoObject*> instances, everyInstance;
     for (MonoBehaviour* behaviour : f.behaviours)
         instances.push_back(behaviour->GetInstance());
-    uintptr_t found = 0;
-    const auto search = [&]
+    everyInstance = instances;
+    everyInstance.insert(everyInstance.end(), soughtInstances.begin(), soughtInstances.end());
+    uintptr_t foundCommon = 0, foundSought = 0;
+    const auto searchCommon = [&]
     {
-        MonoArray* array = FindAllObjectsOfType(klass, 1);
-        found = array ? mono_array_length(array) : 0;
+        MonoArray* array = FindAllObjectsOfType(common, 1);
+        foundCommon = array ? mono_array_length(array) : 0;
         benchmark::DoNotOptimize(array);
     };
-    const auto floor = [&]
+    const auto searchSought = [&]
     {
-        MonoArray* array = mono_array_new(mono_domain_get(), klass, instances.size());
+        MonoArray* array = FindAllObjectsOfType(sought, 1);
+        foundSought = array ? mono_array_length(array) : 0;
+        benchmark::DoNotOptimize(array);
+    };
+    const auto fill = [&]
+    {
+        MonoArray* array = mono_array_new(mono_domain_get(), common, instances.size());
         for (size_t i = 0; i < instances.size(); ++i)
             mono_array_setref(array, i, instances[i]);
+        benchmark::DoNotOptimize(array);
+    };
+    std::vector<MonoObject*> picked;
+    const auto pick = [&]
+    {
+        picked.clear();
+        for (MonoObject* instance : everyInstance)
+            if (mono_object_get_class(instance) == sought)
+                picked.push_back(instance);
+        MonoArray* array = mono_array_new(mono_domain_get(), sought, picked.size());
+        for (size_t i = 0; i < picked.size(); ++i)
+            mono_array_setref(array, i, picked[i]);
         benchmark::DoNotOptimize(array);
     };
     dynamic_array<Object*> all(kMemTempAlloc);
@@ -455,25 +495,29 @@ void BM_FindObjectsOfTypeOverFloor(benchmark::State& state)
     walked.set_deleted_key(-2);
     for (Object* object : all)
         walked.insert(std::make_pair(object->GetInstanceID(), object));
-    const auto wholeTable = [&]
+    const auto mapWalk = [&]
     {
         size_t behaviours = 0;
         for (InstanceIDMap::const_iterator it = walked.begin(); it != walked.end(); ++it)
             behaviours += it->second->IsDerivedFrom(MonoBehaviour::GetClassIDStatic());
         benchmark::DoNotOptimize(behaviours);
     };
-    AlternatedPairResult overFloor, overWalk;
+    AlternatedPairResult commonOverFloor, soughtOverFloor, soughtOverWalk;
     for (auto _ : state)
     {
-        overFloor = RunAlternatedPair(search, floor, KorvaBenchCount(21, 1), KorvaBenchCount(10, 1));
-        overWalk = RunAlternatedPair(search, wholeTable, KorvaBenchCount(21, 1), KorvaBenchCount(10, 1));
+        commonOverFloor = RunAlternatedPair(searchCommon, fill, KorvaBenchCount(21, 1), KorvaBenchCount(10, 1));
+        soughtOverFloor = RunAlternatedPair(searchSought, pick, KorvaBenchCount(21, 1), KorvaBenchCount(10, 1));
+        soughtOverWalk = RunAlternatedPair(searchSought, mapWalk, KorvaBenchCount(21, 1), KorvaBenchCount(10, 1));
     }
-    if (found != f.behaviours.size())
-        Fail("the search did not find every script component");
-    state.counters["search_us"] = overFloor.firstNs / 1e3;
-    state.counters["floor_us"] = overFloor.secondNs / 1e3;
-    state.counters["ratio_to_floor"] = overFloor.ratio;
-    state.counters["map_walk_us"] = overWalk.secondNs / 1e3;
+    if (foundCommon != f.behaviours.size() || foundSought != soughtInstances.size() ||
+        picked.size() != soughtInstances.size())
+        Fail("the search did not find every script component of its type");
+    state.counters["common_us"] = commonOverFloor.firstNs / 1e3;
+    state.counters["common_ratio_to_fill"] = commonOverFloor.ratio;
+    state.counters["sought_us"] = soughtOverFloor.firstNs / 1e3;
+    state.counters["sought_ratio_to_pick"] = soughtOverFloor.ratio;
+    state.counters["map_walk_us"] = soughtOverWalk.secondNs / 1e3;
+    state.counters["sought_ratio_to_map_walk"] = soughtOverWalk.ratio;
     state.counters["objects"] = double(GetObjectTableSize());
 }
 BENCHMARK(BM_FindObjectsOfTypeOverFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
