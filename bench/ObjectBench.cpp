@@ -216,7 +216,9 @@ BENCHMARK(BM_UnorderedMap_Find)->Unit(benchmark::kMillisecond);
 
 // The table's insert+erase and its find, each alternated with the same
 // work on a bare dense_hash_map in short shuffled rounds
-// (bench/AlternatedPair.h): the medians of the rounds' ratios.
+// (bench/AlternatedPair.h): the medians of the rounds' ratios. The bare
+// map shrinks after the erases as a default one does; the table keeps its
+// size, so its inserts grow nothing again.
 void BM_ObjectTableOverDenseHashMap(benchmark::State& state)
 {
     std::vector<Object*>& objects = UnregisteredObjects();

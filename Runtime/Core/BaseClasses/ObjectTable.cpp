@@ -420,6 +420,11 @@ void InitializeBaseObjectRegistry()
         g_IDToObject = new (memory) InstanceIDMap(kObjectTableExpectedSize);
         g_IDToObject->set_empty_key(kEmptyInstanceID);
         g_IDToObject->set_deleted_key(kDeletedInstanceID);
+        // Made large, the table stays at least as large: a screen change
+        // deletes a screen's objects and loads the next one's, and a table
+        // that shrank after the deletes would be grown again bucket array
+        // by bucket array (each one rehashed and faulted in anew).
+        g_IDToObject->min_load_factor(0.0f);
     }
     SetUpProcessBarrier();
 }
