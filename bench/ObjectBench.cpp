@@ -1,6 +1,8 @@
 // The object table against a bare dense_hash_map and std::unordered_map at
-// 100k ids, and engine-message delivery to 10k game objects with five
-// components each.
+// 100k ids (insert+erase and find, each also alternated with the dense map in
+// one run), a search for the objects of one class among them alternated with
+// its floor and with a walk of a map like the table's, and engine-message delivery
+// to 10k game objects with five components each.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,8 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -209,6 +213,150 @@ void BM_UnorderedMap_Find(benchmark::State& state)
     FindIn(state, map);
 }
 BENCHMARK(BM_UnorderedMap_Find)->Unit(benchmark::kMillisecond);
+
+// The table's insert+erase and its find, each alternated with the same
+// work on a bare dense_hash_map in short shuffled rounds
+// (bench/AlternatedPair.h): the medians of the rounds' ratios. The bare
+// map shrinks after the erases as a default one does; the table keeps its
+// size, so its inserts grow nothing again.
+void BM_ObjectTableOverDenseHashMap(benchmark::State& state)
+{
+    std::vector<Object*>& objects = UnregisteredObjects();
+    google::dense_hash_map<int32_t, Object*> map(0x20000);
+    map.set_empty_key(-1);
+    map.set_deleted_key(-2);
+    const auto tableInsertErase = [&]
+    {
+        LockObjectTable();
+        for (Object* object : objects)
+            Object::RegisterInstanceIDUnlocked(object);
+        for (Object* object : objects)
+            UnregisterInstanceIDUnlocked(object->GetInstanceID());
+        UnlockObjectTable();
+    };
+    const auto mapInsertErase = [&]
+    {
+        for (Object* object : objects)
+            map.insert(std::make_pair(object->GetInstanceID(), object));
+        for (Object* object : objects)
+            map.erase(object->GetInstanceID());
+    };
+    std::vector<int32_t> ids = ShuffledIDs();
+    const auto tableFind = [&]
+    {
+        for (int32_t id : ids)
+            benchmark::DoNotOptimize(FindObjectUnlocked(id));
+    };
+    const auto mapFind = [&]
+    {
+        for (int32_t id : ids)
+        {
+            auto it = map.find(id);
+            benchmark::DoNotOptimize(it == map.end() ? nullptr : it->second);
+        }
+    };
+    AlternatedPairResult insertErase, find;
+    for (auto _ : state)
+    {
+        insertErase = RunAlternatedPair(tableInsertErase, mapInsertErase, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
+        for (Object* object : objects)
+        {
+            Object::RegisterInstanceID(object);
+            map.insert(std::make_pair(object->GetInstanceID(), object));
+        }
+        find = RunAlternatedPair(tableFind, mapFind, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
+        for (Object* object : objects)
+        {
+            UnregisterInstanceIDUnlocked(object->GetInstanceID());
+            map.erase(object->GetInstanceID());
+        }
+    }
+    state.counters["insert_erase_ratio"] = insertErase.ratio;
+    state.counters["insert_erase_table_ms"] = insertErase.firstNs / 1e6;
+    state.counters["insert_erase_map_ms"] = insertErase.secondNs / 1e6;
+    state.counters["find_ratio"] = find.ratio;
+    state.counters["find_table_ms"] = find.firstNs / 1e6;
+    state.counters["find_map_ms"] = find.secondNs / 1e6;
+}
+BENCHMARK(BM_ObjectTableOverDenseHashMap)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A search for the objects of one class (1,000 of the quiet component's
+// among the 100,000 game objects), sorted by id as the scripts' search for
+// objects of a type asks, alternated in short shuffled rounds with its
+// floor, a copy and sort of the same ids from a bare array, and with the
+// search as it was, a walk of a map like the table's (the same objects in
+// a map sized as the table is made) that picks the class's objects.
+void BM_SearchByClassOverFloor(benchmark::State& state)
+{
+    std::vector<Object*>& objects = UnregisteredObjects();
+    for (Object* object : objects)
+        Object::RegisterInstanceID(object);
+    const int kQuiet = 1000;
+    std::vector<Object*> quiet;
+    std::vector<int32_t> quietIDs;
+    for (int i = 0; i < kQuiet; ++i)
+    {
+        // Ids of their own: the game objects hold the runtime ids.
+        quiet.push_back(CreateObjectFromClassID(14, 1000000 + 2 * i, kMemBaseObject, kCreateObjectDefault));
+        quietIDs.push_back(quiet.back()->GetInstanceID());
+    }
+    dynamic_array<int32_t> found(kMemTempAlloc), copied(kMemTempAlloc);
+    const auto search = [&]
+    {
+        found.clear();
+        FindObjectIDsOfClass(14, &found, true);
+        benchmark::DoNotOptimize(found.data());
+    };
+    const auto floor = [&]
+    {
+        copied.clear();
+        for (int32_t id : quietIDs)
+            copied.push_back(id);
+        std::sort(copied.begin(), copied.end());
+        benchmark::DoNotOptimize(copied.data());
+    };
+    InstanceIDMap walked(0x20000);
+    walked.set_empty_key(-1);
+    walked.set_deleted_key(-2);
+    for (Object* object : objects)
+        walked.insert(std::make_pair(object->GetInstanceID(), object));
+    for (Object* object : quiet)
+        walked.insert(std::make_pair(object->GetInstanceID(), object));
+    dynamic_array<int32_t> picked(kMemTempAlloc);
+    const auto wholeTable = [&]
+    {
+        picked.clear();
+        for (InstanceIDMap::const_iterator it = walked.begin(); it != walked.end(); ++it)
+            if (it->second->IsDerivedFrom(14))
+                picked.push_back(it->first);
+        std::sort(picked.begin(), picked.end());
+        benchmark::DoNotOptimize(picked.data());
+    };
+    AlternatedPairResult overFloor, overWalk;
+    for (auto _ : state)
+    {
+        overFloor = RunAlternatedPair(search, floor, KorvaBenchCount(21, 1), KorvaBenchCount(20, 1));
+        overWalk = RunAlternatedPair(search, wholeTable, KorvaBenchCount(21, 1), KorvaBenchCount(20, 1));
+    }
+    const bool same = found.size() == size_t(kQuiet) && std::is_sorted(found.begin(), found.end()) &&
+                      std::equal(found.begin(), found.end(), copied.begin()) && picked.size() == found.size() &&
+                      std::equal(found.begin(), found.end(), picked.begin());
+    for (Object* object : quiet)
+        DeleteObject(object);
+    for (Object* object : objects)
+        UnregisterInstanceIDUnlocked(object->GetInstanceID());
+    if (!same)
+    {
+        state.SkipWithError("the search did not find exactly the quiet components");
+        return;
+    }
+    state.counters["search_us"] = overFloor.firstNs / 1e3;
+    state.counters["floor_us"] = overFloor.secondNs / 1e3;
+    state.counters["ratio_to_floor"] = overFloor.ratio;
+    state.counters["map_walk_us"] = overWalk.secondNs / 1e3;
+    state.counters["ratio_to_map_walk"] = overWalk.ratio;
+}
+BENCHMARK(BM_SearchByClassOverFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SendMessageToComponents(benchmark::State& state)
 {

@@ -2,7 +2,7 @@
 // scheduler with one and eight workers, and building their quads. Each
 // update case runs beside its floor: the same systems stepped on the
 // calling thread, so the ratio shows what the workers buy under the
-// machine's load.
+// machine's load; the quads also alternated with their floor in one run.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -16,6 +16,8 @@
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -148,6 +150,50 @@ void BM_ParticleQuadsFloor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
 BENCHMARK(BM_ParticleQuadsFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The quads of one system and their floor alternated in short shuffled
+// rounds (bench/AlternatedPair.h): the median of the rounds' ratios.
+void BM_ParticleQuadsOverFloor(benchmark::State& state)
+{
+    World();
+    const int total = int(state.range(0));
+    std::vector<ParticleSystem*> systems = MakeSystems(total * kSystems);
+    ParticleSystem& ps = *systems[0];
+    const ParticleArrays& a = ps.GetParticles();
+    const uint32_t n = a.GetCount();
+    std::vector<ColorRGBA32> colors(n);
+    std::vector<float> sizes(n);
+    std::vector<ParticleQuadVertex> out(size_t(n) * 4), in(size_t(n) * 4), copied(size_t(n) * 4);
+    ParticleDrawValues values;
+    values.colors = colors.data();
+    values.sizes = sizes.data();
+    values.capacity = n;
+    ParticleDrawContext ctx;
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0, 0, -50));
+    BuildParticleDrawContext(ctx, view, kParticleRenderBillboard, 0.5f, 1.0f, false, 200.0f, 100.0f, Vector3f(), 1, 1,
+                             false);
+    const auto quads = [&]
+    {
+        ps.GetDrawValues(a, values, 0, n);
+        WriteParticleQuads(out.data(), ctx, view, a, values, 0, n);
+        benchmark::DoNotOptimize(out.data());
+    };
+    const auto floor = [&]
+    {
+        std::copy(in.begin(), in.end(), copied.begin());
+        benchmark::DoNotOptimize(copied.data());
+    };
+    const int calls = total >= 100000 ? 5 : 50;
+    AlternatedPairResult result;
+    for (auto _ : state)
+        result = RunAlternatedPair(quads, floor, KorvaBenchCount(41, 1), KorvaBenchCount(calls, 1));
+    state.counters["ratio_to_floor"] = result.ratio;
+    state.counters["quads_us"] = result.firstNs / 1000;
+    state.counters["floor_us"] = result.secondNs / 1000;
+    DestroySystems(systems);
+}
+BENCHMARK(BM_ParticleQuadsOverFloor)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

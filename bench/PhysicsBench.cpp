@@ -1,7 +1,7 @@
 // The physics kit's ray queries against Bullet's own (the floor: the same
 // broad phase and narrow phase without the kit's filtering and hit
 // conversion), and a stack of bodies stepping against the same stack in
-// Bullet alone.
+// Bullet alone, each also stepped alternated with its counterpart in one run.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "Platform/Physics/PhysicsKit.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -111,69 +113,109 @@ void BulletClosestRaycasts(benchmark::State& state)
 BENCHMARK(BulletClosestRaycasts)->Unit(benchmark::kMillisecond);
 
 // 1,000 boxes in 10 x 10 columns of 10 on a floor, stepped at 50 Hz.
-void StackOf1000Bodies(benchmark::State& state)
+struct KitStack
 {
-    KitScene scene(Vector3f(0, -9.81f, 0));
-    KitShapeDesc floor;
-    floor.boxHalfExtents = Vector3f(100, 0.5f, 100);
-    KitPose floorPose;
-    floorPose.position = Vector3f(0, -0.5f, 0);
-    scene.CreateActor(floorPose, {floor}, nullptr);
-    KitShapeDesc box;
-    box.boxHalfExtents = Vector3f(0.5f, 0.5f, 0.5f);
-    KitBodyDesc body;
-    for (int i = 0; i < 1000; ++i)
+    KitScene scene{Vector3f(0, -9.81f, 0)};
+    KitStack()
     {
-        KitPose pose;
-        pose.position = Vector3f(float(i % 10) * 1.5f, 0.5f + float(i / 100) * 1.01f, float(i / 10 % 10) * 1.5f);
-        scene.CreateActor(pose, {box}, &body);
+        KitShapeDesc floor;
+        floor.boxHalfExtents = Vector3f(100, 0.5f, 100);
+        KitPose floorPose;
+        floorPose.position = Vector3f(0, -0.5f, 0);
+        scene.CreateActor(floorPose, {floor}, nullptr);
+        KitShapeDesc box;
+        box.boxHalfExtents = Vector3f(0.5f, 0.5f, 0.5f);
+        KitBodyDesc body;
+        for (int i = 0; i < 1000; ++i)
+        {
+            KitPose pose;
+            pose.position = Vector3f(float(i % 10) * 1.5f, 0.5f + float(i / 100) * 1.01f, float(i / 10 % 10) * 1.5f);
+            scene.CreateActor(pose, {box}, &body);
+        }
     }
-    for (auto _ : state)
+    void Step()
     {
         scene.Simulate(0.02f);
         scene.FetchResults();
     }
+};
+
+void StackOf1000Bodies(benchmark::State& state)
+{
+    KitStack stack;
+    for (auto _ : state)
+        stack.Step();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(StackOf1000Bodies)->Unit(benchmark::kMillisecond);
 
 // The same stack in a Bullet world of its own (the floor: no report
 // differencing, materials or continuous sweeps of the kit).
-void BulletStackOf1000Bodies(benchmark::State& state)
+struct BulletStack
 {
     btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher(&configuration);
+    btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-    world.setGravity(btVector3(0, -9.81f, 0));
-    btBoxShape floorShape(btVector3(100, 0.5f, 100));
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    btBoxShape floorShape{btVector3(100, 0.5f, 100)};
     btCollisionObject floor;
-    floor.setCollisionShape(&floorShape);
-    floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
-    world.addCollisionObject(&floor);
-    btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
-    btVector3 inertia(0, 0, 0);
-    boxShape.calculateLocalInertia(1, inertia);
+    btBoxShape boxShape{btVector3(0.5f, 0.5f, 0.5f)};
     std::vector<std::unique_ptr<btDefaultMotionState>> motions;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
-    for (int i = 0; i < 1000; ++i)
+
+    BulletStack()
     {
-        const btVector3 at(float(i % 10) * 1.5f, 0.5f + float(i / 100) * 1.01f, float(i / 10 % 10) * 1.5f);
-        motions.emplace_back(new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), at)));
-        btRigidBody::btRigidBodyConstructionInfo info(1, motions.back().get(), &boxShape, inertia);
-        info.m_angularDamping = 0.05f;
-        bodies.emplace_back(new btRigidBody(info));
-        world.addRigidBody(bodies.back().get());
+        world.setGravity(btVector3(0, -9.81f, 0));
+        floor.setCollisionShape(&floorShape);
+        floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
+        world.addCollisionObject(&floor);
+        btVector3 inertia(0, 0, 0);
+        boxShape.calculateLocalInertia(1, inertia);
+        for (int i = 0; i < 1000; ++i)
+        {
+            const btVector3 at(float(i % 10) * 1.5f, 0.5f + float(i / 100) * 1.01f, float(i / 10 % 10) * 1.5f);
+            motions.emplace_back(new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), at)));
+            btRigidBody::btRigidBodyConstructionInfo info(1, motions.back().get(), &boxShape, inertia);
+            info.m_angularDamping = 0.05f;
+            bodies.emplace_back(new btRigidBody(info));
+            world.addRigidBody(bodies.back().get());
+        }
     }
+    ~BulletStack()
+    {
+        for (auto& b : bodies)
+            world.removeRigidBody(b.get());
+        world.removeCollisionObject(&floor);
+    }
+    void Step() { world.stepSimulation(0.02f, 0, 0.02f); }
+};
+
+void BulletStackOf1000Bodies(benchmark::State& state)
+{
+    BulletStack stack;
     for (auto _ : state)
-        world.stepSimulation(0.02f, 0, 0.02f);
-    for (auto& b : bodies)
-        world.removeRigidBody(b.get());
-    world.removeCollisionObject(&floor);
+        stack.Step();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BulletStackOf1000Bodies)->Unit(benchmark::kMillisecond);
+
+// The two stacks stepped side by side, alternated in short shuffled rounds
+// (bench/AlternatedPair.h), so both have settled as far at each round: the
+// median of the rounds' ratios.
+void StackOf1000BodiesOverBullet(benchmark::State& state)
+{
+    KitStack kit;
+    BulletStack bullet;
+    AlternatedPairResult result;
+    for (auto _ : state)
+        result = RunAlternatedPair([&] { kit.Step(); }, [&] { bullet.Step(); }, KorvaBenchCount(41, 1),
+                                   KorvaBenchCount(5, 1));
+    state.counters["ratio_to_bullet"] = result.ratio;
+    state.counters["kit_ms"] = result.firstNs / 1e6;
+    state.counters["bullet_ms"] = result.secondNs / 1e6;
+}
+BENCHMARK(StackOf1000BodiesOverBullet)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

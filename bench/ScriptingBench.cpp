@@ -18,7 +18,15 @@
 // unmanaged thunk (as a script component's instance is now made).
 // And the liveness walk over a graph of 10,000 managed objects (each with a
 // reference, an inline struct and an array of structs), against its floor,
-// the runtime's own full collection with the same graph alive.
+// the runtime's own full collection with the same graph alive, and both
+// walks (from that root, and from the statics as an asset unload opens its
+// walk) alternated with that floor in one run. And the asset unload over the
+// 1,000 script components' objects against its floor, a walk of the object
+// table and a full collection, alternated in one run. And the scripts'
+// search for the objects of a script type among 1,010 script components,
+// for 1,000 and for 10 of them, alternated with a managed array of the
+// found instances (for the 10, picked from the 1,010 by class) and with a
+// walk of a map like the object table's.
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +40,7 @@
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
@@ -40,11 +49,15 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptObjectServices.h"
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingMethodHandle.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/UnloadManagedReferences.h"
 #include "Runtime/Mono/korva_liveness.h"
+#include "Runtime/Player/Loading/UnloadUnusedAssets.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/Behaviour/BehaviourManager.h"
 #include "Runtime/Player/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -52,6 +65,8 @@
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Runtime/Player/Time/PlayerClock.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 #include "bench/ScriptingBenchSupport.h"
 
 namespace
@@ -366,6 +381,187 @@ void BM_LivenessFloorFullCollection(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kGraphNodes * 2);
 }
 BENCHMARK(BM_LivenessFloorFullCollection);
+
+// The walk from the graph's root and the full collection alternated in
+// short shuffled rounds (bench/AlternatedPair.h): the median of the rounds'
+// ratios, with the walk from the statics of the loaded script assemblies
+// (as an asset unload opens its walk) timed in the same rounds against the
+// same floor.
+void BM_LivenessWalkOverFullCollection(benchmark::State& state)
+{
+    ScriptingGCHandle graph = LivenessGraph();
+    int64_t reached = 0, fromStatics = 0;
+    const auto walk = [&]
+    {
+        LivenessState* state = korva_liveness_begin(nullptr, kGraphNodes * 2, &CountReached, &reached);
+        korva_liveness_from_root(ScriptingGCHandleGetTarget(graph), state);
+        korva_liveness_end(state);
+    };
+    const auto statics = [&]
+    {
+        LivenessState* state = korva_liveness_begin(nullptr, kGraphNodes * 2, &CountReached, &fromStatics);
+        korva_liveness_from_statics(state);
+        korva_liveness_end(state);
+    };
+    const auto collect = [] { mono_gc_collect(mono_gc_max_generation()); };
+    AlternatedPairResult fromRoot, fromStaticsPair;
+    for (auto _ : state)
+    {
+        fromRoot = RunAlternatedPair(walk, collect, KorvaBenchCount(21, 1), KorvaBenchCount(10, 1));
+        fromStaticsPair = RunAlternatedPair(statics, collect, KorvaBenchCount(21, 1), KorvaBenchCount(10, 1));
+    }
+    if (reached == 0 || reached % (kGraphNodes * 2) != 0)
+        Fail("the walk did not reach every node and struct array");
+    state.counters["root_ratio_to_collection"] = fromRoot.ratio;
+    state.counters["root_walk_us"] = fromRoot.firstNs / 1000;
+    state.counters["collection_us"] = fromRoot.secondNs / 1000;
+    state.counters["statics_ratio_to_collection"] = fromStaticsPair.ratio;
+    state.counters["statics_walk_us"] = fromStaticsPair.firstNs / 1000;
+}
+BENCHMARK(BM_LivenessWalkOverFullCollection)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The scripts' search for the objects of a script type (Object.
+// FindObjectsOfType, the active ones) among the 1,000 script components of
+// the empty Update and 10 of another script, alternated in short shuffled
+// rounds with its floor: for the 1,000, a managed array filled with them;
+// for the 10, a bare loop over the 1,010 instances that picks the 10 by
+// class and a managed array of them. Each is also alternated with the walk
+// the search began with before the table listed its objects by class:
+// every bucket of a map like the table's (the same objects in a map sized
+// as the table is made), each object's class read.
+void BM_FindObjectsOfTypeOverFloor(benchmark::State& state)
+{
+    Fixture& f = Get();
+    f.MakeBehaviours();
+    MonoClass* common = mono_object_get_class(f.behaviours[0]->GetInstance());
+    MonoClass* sought = f.manager->FindClassInAssemblies("SoughtScript", "KorvaBench");
+    if (!sought)
+        Fail((std::string("cannot find KorvaBench.SoughtScript in ") + BENCH_SCRIPTS_DLL).c_str());
+    static std::vector<MonoObject*> soughtInstances;
+    if (soughtInstances.empty())
+    {
+        MonoScript* script = CreateMonoScriptForClass(sought);
+        for (int i = 0; i < 10; ++i)
+        {
+            Korva::GameObject* go = CreateGameObjectWithComponents("Sought", nullptr);
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
+                AddComponentByClassID(*go, MonoBehaviour::GetClassIDStatic(), script, nullptr));
+            behaviour->SetScript(script->GetInstanceID());
+            behaviour->PostLoad(4);
+            soughtInstances.push_back(behaviour->GetInstance());
+        }
+    }
+    std::vector<MonoObject*> instances, everyInstance;
+    for (MonoBehaviour* behaviour : f.behaviours)
+        instances.push_back(behaviour->GetInstance());
+    everyInstance = instances;
+    everyInstance.insert(everyInstance.end(), soughtInstances.begin(), soughtInstances.end());
+    uintptr_t foundCommon = 0, foundSought = 0;
+    const auto searchCommon = [&]
+    {
+        MonoArray* array = FindAllObjectsOfType(common, 1);
+        foundCommon = array ? mono_array_length(array) : 0;
+        benchmark::DoNotOptimize(array);
+    };
+    const auto searchSought = [&]
+    {
+        MonoArray* array = FindAllObjectsOfType(sought, 1);
+        foundSought = array ? mono_array_length(array) : 0;
+        benchmark::DoNotOptimize(array);
+    };
+    const auto fill = [&]
+    {
+        MonoArray* array = mono_array_new(mono_domain_get(), common, instances.size());
+        for (size_t i = 0; i < instances.size(); ++i)
+            mono_array_setref(array, i, instances[i]);
+        benchmark::DoNotOptimize(array);
+    };
+    std::vector<MonoObject*> picked;
+    const auto pick = [&]
+    {
+        picked.clear();
+        for (MonoObject* instance : everyInstance)
+            if (mono_object_get_class(instance) == sought)
+                picked.push_back(instance);
+        MonoArray* array = mono_array_new(mono_domain_get(), sought, picked.size());
+        for (size_t i = 0; i < picked.size(); ++i)
+            mono_array_setref(array, i, picked[i]);
+        benchmark::DoNotOptimize(array);
+    };
+    dynamic_array<Object*> all(kMemTempAlloc);
+    FindObjectsOfClass(0, &all, false);
+    InstanceIDMap walked(0x20000);
+    walked.set_empty_key(-1);
+    walked.set_deleted_key(-2);
+    for (Object* object : all)
+        walked.insert(std::make_pair(object->GetInstanceID(), object));
+    const auto mapWalk = [&]
+    {
+        size_t behaviours = 0;
+        for (InstanceIDMap::const_iterator it = walked.begin(); it != walked.end(); ++it)
+            behaviours += it->second->IsDerivedFrom(MonoBehaviour::GetClassIDStatic());
+        benchmark::DoNotOptimize(behaviours);
+    };
+    AlternatedPairResult commonOverFloor, soughtOverFloor, soughtOverWalk;
+    for (auto _ : state)
+    {
+        commonOverFloor = RunAlternatedPair(searchCommon, fill, KorvaBenchCount(21, 1), KorvaBenchCount(10, 1));
+        soughtOverFloor = RunAlternatedPair(searchSought, pick, KorvaBenchCount(21, 1), KorvaBenchCount(10, 1));
+        soughtOverWalk = RunAlternatedPair(searchSought, mapWalk, KorvaBenchCount(21, 1), KorvaBenchCount(10, 1));
+    }
+    if (foundCommon != f.behaviours.size() || foundSought != soughtInstances.size() ||
+        picked.size() != soughtInstances.size())
+        Fail("the search did not find every script component of its type");
+    state.counters["common_us"] = commonOverFloor.firstNs / 1e3;
+    state.counters["common_ratio_to_fill"] = commonOverFloor.ratio;
+    state.counters["sought_us"] = soughtOverFloor.firstNs / 1e3;
+    state.counters["sought_ratio_to_pick"] = soughtOverFloor.ratio;
+    state.counters["map_walk_us"] = soughtOverWalk.secondNs / 1e3;
+    state.counters["sought_ratio_to_map_walk"] = soughtOverWalk.ratio;
+    state.counters["objects"] = double(GetObjectTableSize());
+}
+BENCHMARK(BM_FindObjectsOfTypeOverFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int SilentConsole(int, const char*, va_list)
+{
+    return 0;
+}
+
+// The asset unload as a screen change runs it (the managed references
+// followed) over the 1,000 script components' game objects, alternated in
+// short shuffled rounds with its floor: one walk of the whole object table
+// and one full collection of the managed heap, the two heaps' bare marks.
+// Its report lines are kept off the output while it runs.
+void BM_UnloadUnusedAssetsOverFloor(benchmark::State& state)
+{
+    Fixture& f = Get();
+    f.MakeBehaviours();
+    LivenessGraph();
+    InstallUnloadManagedReferenceWalker();
+    const size_t live = GetObjectTableSize();
+    const auto unload = [] { UnloadUnusedAssets(kUnloadFollowManagedReferences); };
+    const auto floor = []
+    {
+        dynamic_array<Object*> all(kMemTempAlloc);
+        FindObjectsOfClass(0, &all, false);
+        benchmark::DoNotOptimize(all.data());
+        mono_gc_collect(mono_gc_max_generation());
+    };
+    SetConsoleHook(&SilentConsole);
+    unload(); // whatever the earlier benches left unused goes first
+    const size_t kept = GetObjectTableSize();
+    AlternatedPairResult result;
+    for (auto _ : state)
+        result = RunAlternatedPair(unload, floor, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
+    SetConsoleHook(nullptr);
+    if (GetObjectTableSize() != kept || kept + 100 < live)
+        Fail("the unload deleted objects that the script components hold");
+    state.counters["ratio_to_floor"] = result.ratio;
+    state.counters["unload_ms"] = result.firstNs / 1e6;
+    state.counters["floor_ms"] = result.secondNs / 1e6;
+    state.counters["objects"] = double(kept);
+}
+BENCHMARK(BM_UnloadUnusedAssetsOverFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -36,6 +36,8 @@
 #include "Runtime/Player/Loading/LevelLoading.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 // A small component: a few numbers, a flag and a reference (24 bytes).
 class BenchComponent : public Korva::Component
@@ -200,6 +202,62 @@ void BM_MmapAndCopy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
+// The read alternated with each of its floors in short shuffled rounds
+// (bench/AlternatedPair.h): the medians of the rounds' ratios against the
+// arena's produce-and-free of as many objects and against mapping and
+// copying the file.
+void BM_ReadSerializedFileOverFloors(benchmark::State& state)
+{
+    WriteSmallFileOnce();
+    const int kCount = kSmallFileCount;
+    PersistentManager& pm = *GetPersistentManagerInstance();
+    const int32_t base = pm.InstanceIDForPath("small.assets", 1) - 2;
+    const std::string path = MakeAbsolutePath("small.assets");
+    const size_t bytes = FileSizeAtPath(path);
+    std::vector<uint8_t> out(bytes);
+    ObjectArena arena;
+    const auto read = [&]
+    {
+        SerializedFile file;
+        file.InitializeRead(path, nullptr, 7168, 2, 0, 0);
+        for (int i = 1; i <= kCount; ++i)
+        {
+            Object* object = nullptr;
+            file.ReadObject(i, base + 2 * i, kCreateObjectDontRegister, true, object);
+            Object::DestroyAndFree(object);
+        }
+    };
+    const auto produceAndFree = [&]
+    {
+        for (int i = 1; i <= kCount; ++i)
+        {
+            Object* object = CreateObjectFromClassID(203, 2 * i, kMemBaseObject, kCreateObjectDontRegister, &arena);
+            object->SetPersistentFlag(true);
+            Object::DestroyAndFree(object);
+        }
+    };
+    const auto mapAndCopy = [&]
+    {
+        int fd = open(path.c_str(), O_RDONLY);
+        void* map = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
+        std::memcpy(out.data(), map, bytes);
+        benchmark::DoNotOptimize(out.data());
+        munmap(map, bytes);
+        close(fd);
+    };
+    AlternatedPairResult overArena, overCopy;
+    for (auto _ : state)
+    {
+        overArena = RunAlternatedPair(read, produceAndFree, KorvaBenchCount(21, 1), KorvaBenchCount(2, 1));
+        overCopy = RunAlternatedPair(read, mapAndCopy, KorvaBenchCount(21, 1), KorvaBenchCount(2, 1));
+    }
+    state.counters["objects"] = kCount;
+    state.counters["read_ns_an_object"] = overArena.firstNs / kCount;
+    state.counters["ratio_to_arena_produce_free"] = overArena.ratio;
+    state.counters["arena_ns_an_object"] = overArena.secondNs / kCount;
+    state.counters["ratio_to_mmap_copy"] = overCopy.ratio;
+}
+
 void BM_LevelLoad(benchmark::State& state)
 {
     StartEngine();
@@ -226,6 +284,7 @@ BENCHMARK(BM_ReadSerializedFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProduceAndFreeObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProduceAndFreeObjectsInArena)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MmapAndCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSerializedFileOverFloors)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelLoad)->Unit(benchmark::kMillisecond);
 // The benchmarks' files live in one scratch folder, removed when they are done.
 int main(int argc, char** argv)

@@ -17,6 +17,8 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureClasses.h"
 
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 #include "bench/ImageBenchSupport.h"
 
 namespace
@@ -123,6 +125,82 @@ void BM_GLGenerateMipmapRGBA32(benchmark::State& state)
     DestroyGLESContext(context);
 }
 BENCHMARK(BM_GLGenerateMipmapRGBA32)->Unit(benchmark::kMillisecond);
+
+// Each pair above alternated in short shuffled rounds
+// (bench/AlternatedPair.h), the median of the rounds' ratios: the decodes
+// into a texture against the bare libraries, and the mip chain against the
+// GL implementation's own generation.
+void BM_TexturePairsAlternated(benchmark::State& state)
+{
+    std::string error;
+    GLESContext* context = CreateGLESContext(2, nullptr, &error);
+    if (!context || !SetCurrentGLESContext(context))
+    {
+        state.SkipWithError(("no GL context: " + error).c_str());
+        return;
+    }
+    const std::vector<uint8_t> png = EncodePNG();
+    const std::vector<uint8_t> jpeg = EncodeJPEG();
+    Texture2D* texture = NewTexture();
+    std::vector<uint8_t> pixels;
+    bool decoded = true;
+    const auto pngIntoTexture = [&] { decoded &= LoadPNGIntoTexture(*texture, png.data(), png.size(), false); };
+    const auto pngBare = [&]
+    {
+        decoded &= DecodePNGBare(png, pixels);
+        benchmark::DoNotOptimize(pixels.data());
+    };
+    const auto jpegIntoTexture = [&] { decoded &= LoadJPEGIntoTexture(*texture, jpeg.data(), jpeg.size(), false); };
+    const auto jpegBare = [&]
+    {
+        DecodeJPEGBare(jpeg, pixels);
+        benchmark::DoNotOptimize(pixels.data());
+    };
+
+    std::vector<uint8_t> chain(size_t(CalculateFullMipChainSize(kSize, kSize, kTexFormatRGBA32)) + 16);
+    const std::vector<uint8_t> rgb = SourcePixels();
+    std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4, 255);
+    for (size_t i = 0; i < size_t(kSize) * kSize; ++i)
+    {
+        std::memcpy(&rgba[i * 4], &rgb[i * 3], 3);
+        std::memcpy(&chain[i * 4], &rgba[i * 4], 4);
+    }
+    GLuint glTexture = 0;
+    glGenTextures(1, &glTexture);
+    glBindTexture(GL_TEXTURE_2D, glTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const auto mipChain = [&]
+    {
+        CreateMipMap(chain.data(), kSize, kSize, 1, kTexFormatRGBA32);
+        benchmark::DoNotOptimize(chain.data());
+    };
+    const auto glMips = []
+    {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glFinish();
+    };
+
+    AlternatedPairResult pngPair, jpegPair, mipPair;
+    for (auto _ : state)
+    {
+        pngPair = RunAlternatedPair(pngIntoTexture, pngBare, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
+        jpegPair = RunAlternatedPair(jpegIntoTexture, jpegBare, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
+        mipPair = RunAlternatedPair(mipChain, glMips, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
+    }
+    if (!decoded)
+        state.SkipWithError("an image did not decode");
+    state.counters["png_ratio_to_libpng"] = pngPair.ratio;
+    state.counters["jpeg_ratio_to_libjpeg"] = jpegPair.ratio;
+    state.counters["mip_ratio_to_gl"] = mipPair.ratio;
+    state.counters["mip_ms"] = mipPair.firstNs / 1e6;
+    state.counters["gl_mip_ms"] = mipPair.secondNs / 1e6;
+    glDeleteTextures(1, &glTexture);
+    DeleteObject(texture);
+    SetCurrentGLESContext(nullptr);
+    DestroyGLESContext(context);
+}
+BENCHMARK(BM_TexturePairsAlternated)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <mono/metadata/object.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -254,14 +255,23 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingClassPtr klass, int mode)
         return nullptr;
     }
     const int kHideAndDontSave = 4;
-    dynamic_array<int32_t> ids(kMemTempAlloc);
-    FindObjectIDsOfClass(classID, &ids, true);
-    std::vector<ScriptingObjectPtr> taken;
-    for (int32_t id : ids)
+    // The objects of the class as the table lists them; those taken are put
+    // in id order afterwards, so only they are sorted. A script component
+    // whose instance is not of the type is passed over first, by its
+    // instance's class alone. Nothing here runs script code (a wrapper is
+    // made without it), so no object goes while the list is read.
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    FindObjectsOfClass(classID, &objects, false);
+    std::vector<std::pair<int32_t, ScriptingObjectPtr>> taken;
+    const bool scriptType = IsDerivedFrom(classID, MonoBehaviour::GetClassIDStatic());
+    for (Object* object : objects)
     {
-        Object* object = ObjectFromInstanceID(id);
-        if (!object)
-            continue;
+        if (scriptType)
+        {
+            ScriptingObjectPtr instance = static_cast<MonoBehaviour*>(object)->GetInstance();
+            if (!instance || !IsScriptingSubclassOf(GetManagedObjectClass(instance), klass))
+                continue;
+        }
         if (mode != 2 && (object->GetHideFlags() & kHideAndDontSave))
             continue;
         if (mode == 1)
@@ -287,14 +297,18 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingClassPtr klass, int mode)
         if (!wrapper)
             continue;
         const int kCubemapClassID = 89;
-        if ((object->IsDerivedFrom(MonoBehaviour::GetClassIDStatic()) || object->IsDerivedFrom(kCubemapClassID)) &&
+        if (!scriptType &&
+            (object->IsDerivedFrom(MonoBehaviour::GetClassIDStatic()) || object->IsDerivedFrom(kCubemapClassID)) &&
             !IsScriptingSubclassOf(GetManagedObjectClass(wrapper), klass))
             continue;
-        taken.push_back(wrapper);
+        taken.emplace_back(object->GetInstanceID(), wrapper);
     }
+    std::sort(taken.begin(), taken.end(),
+              [](const std::pair<int32_t, ScriptingObjectPtr>& a, const std::pair<int32_t, ScriptingObjectPtr>& b)
+              { return a.first < b.first; });
     MonoArray* array = mono_array_new(mono_domain_get(), klass, taken.size());
     for (size_t i = 0; i < taken.size(); ++i)
-        mono_array_setref(array, i, taken[i]);
+        mono_array_setref(array, i, taken[i].second);
     return array;
 }
 

@@ -11,6 +11,7 @@
 #include <mono/metadata/attrdefs.h>
 #include <mono/metadata/image.h>
 #include <mono/metadata/metadata.h>
+#include <mono/metadata/row-indexes.h>
 #include <mono/metadata/tokentype.h>
 
 #include "Runtime/Mono/MonoManager.h"
@@ -154,6 +155,77 @@ private:
     std::vector<MonoObject*> m_Slots;
     size_t m_Count = 0;
 };
+// Whether a field's signature (in the image's blob heap) can hold a
+// reference: anything but a number, a character, a boolean, a string or a
+// pointer. Custom modifiers and anything unknown count as references.
+bool SignatureCanHoldReferences(MonoImage* image, uint32_t blobIndex)
+{
+    const char* blob = mono_metadata_blob_heap(image, blobIndex);
+    const char* end = nullptr;
+    const uint32_t size = mono_metadata_decode_blob_size(blob, &end);
+    if (size < 2 || uint8_t(end[0]) != 0x06)
+        return true;
+    switch (uint8_t(end[1]))
+    {
+    case MONO_TYPE_BOOLEAN:
+    case MONO_TYPE_CHAR:
+    case MONO_TYPE_I1:
+    case MONO_TYPE_U1:
+    case MONO_TYPE_I2:
+    case MONO_TYPE_U2:
+    case MONO_TYPE_I4:
+    case MONO_TYPE_U4:
+    case MONO_TYPE_I8:
+    case MONO_TYPE_U8:
+    case MONO_TYPE_R4:
+    case MONO_TYPE_R8:
+    case MONO_TYPE_STRING:
+    case MONO_TYPE_PTR:
+    case MONO_TYPE_I:
+    case MONO_TYPE_U:
+    case MONO_TYPE_FNPTR:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Which type definitions of the image (by row, from 0) declare a static
+// field that can hold a reference, read from the metadata tables alone, so
+// the search for static roots makes and lays out only those classes rather
+// than every class of the script assemblies. Empty when the tables are not
+// in the plain layout (a field pointer table): every class is then looked at.
+std::vector<bool> ClassesWithReferenceStatics(MonoImage* image)
+{
+    std::vector<bool> candidates;
+    const MonoTableInfo* typedefs = mono_image_get_table_info(image, MONO_TABLE_TYPEDEF);
+    const MonoTableInfo* fields = mono_image_get_table_info(image, MONO_TABLE_FIELD);
+    const MonoTableInfo* fieldPointers = mono_image_get_table_info(image, MONO_TABLE_FIELD_POINTER);
+    if (!typedefs || !fields || (fieldPointers && mono_table_info_get_rows(fieldPointers) > 0))
+        return candidates;
+    const int rows = mono_table_info_get_rows(typedefs);
+    const uint32_t fieldRows = uint32_t(mono_table_info_get_rows(fields));
+    candidates.assign(size_t(rows), false);
+    for (int row = 0; row < rows; ++row)
+    {
+        const uint32_t first = mono_metadata_decode_row_col(typedefs, row, MONO_TYPEDEF_FIELD_LIST);
+        const uint32_t last = row + 1 < rows ? mono_metadata_decode_row_col(typedefs, row + 1, MONO_TYPEDEF_FIELD_LIST)
+                                             : fieldRows + 1;
+        for (uint32_t field = first; field < last && field <= fieldRows; ++field)
+        {
+            const uint32_t flags = mono_metadata_decode_row_col(fields, int(field - 1), MONO_FIELD_FLAGS);
+            if (!(flags & MONO_FIELD_ATTR_STATIC) || (flags & (MONO_FIELD_ATTR_LITERAL | MONO_FIELD_ATTR_HAS_RVA)))
+                continue;
+            if (SignatureCanHoldReferences(image,
+                                           mono_metadata_decode_row_col(fields, int(field - 1), MONO_FIELD_SIGNATURE)))
+            {
+                candidates[size_t(row)] = true;
+                break;
+            }
+        }
+    }
+    return candidates;
+}
 } // namespace
 
 // What the walk needs of a class, worked out once per state: whether its
@@ -168,10 +240,72 @@ struct ClassLayout
     bool referenceElements = false;
     int elementSize = 0;
     MonoClass* elementClass = nullptr;
+    // The element class's layout, for arrays of inline structs.
+    const ClassLayout* elementLayout = nullptr;
     // Offsets of the reference slots from the object's start (from the
     // data's start for a value type).
     std::vector<int> referenceOffsets;
 };
+
+// What the walks learn of the classes, kept from one state to the next
+// while the domain, the filter and the script images stay the same (the
+// player loads its scripts once, so every asset unload after the first
+// reuses it): each class's layout, the layout of each vtable met (an
+// object's vtable is read from its header, so the class is asked of the
+// runtime once per vtable rather than once per object), and the static
+// fields that can hold references, found by one pass over the images'
+// type tables.
+struct LivenessClassCache
+{
+    struct StaticSlot
+    {
+        MonoVTable* vtable;
+        MonoClassField* field;
+        // The field's struct class when it is an inline struct, else null.
+        MonoClass* structClass;
+        int structSize;
+    };
+
+    MonoDomain* domain = nullptr;
+    MonoClass* filter = nullptr;
+    std::vector<MonoImage*> images;
+    std::unordered_map<MonoClass*, ClassLayout> layouts;
+    std::unordered_map<MonoVTable*, const ClassLayout*> byVTable;
+    bool staticsFound = false;
+    std::vector<StaticSlot> statics;
+
+    // Forgets everything when the state's domain, filter or images differ
+    // from those the cache was filled for.
+    void Open(MonoDomain* openDomain, MonoClass* openFilter, std::vector<MonoImage*> openImages)
+    {
+        if (openDomain == domain && openFilter == filter && openImages == images)
+            return;
+        domain = openDomain;
+        filter = openFilter;
+        images.swap(openImages);
+        layouts.clear();
+        byVTable.clear();
+        staticsFound = false;
+        statics.clear();
+    }
+};
+
+LivenessClassCache& KeptClasses()
+{
+    static LivenessClassCache* cache = new LivenessClassCache;
+    return *cache;
+}
+
+std::vector<MonoImage*> ScriptImages()
+{
+    std::vector<MonoImage*> images;
+    if (!HasMonoManager())
+        return images;
+    MonoManager& manager = GetMonoManager();
+    for (size_t i = 0; i < manager.GetImageCount(); ++i)
+        images.push_back(manager.GetImage(i));
+    return images;
+}
 
 struct LivenessState
 {
@@ -189,25 +323,36 @@ struct LivenessState
     std::vector<Listed> workStack;
     std::vector<uint32_t> pins;
     ObjectSet marked{0};
-    std::unordered_map<MonoClass*, ClassLayout> layouts;
+    std::unordered_map<MonoClass*, ClassLayout>& layouts = KeptClasses().layouts;
+    std::unordered_map<MonoVTable*, const ClassLayout*>& byVTable = KeptClasses().byVTable;
     void* userData = nullptr;
     LivenessReportCallback callback = nullptr;
 
     const ClassLayout& Layout(MonoClass* klass);
+    // The layout of an object's class, found through its vtable.
+    const ClassLayout& LayoutOf(MonoObject* object);
     bool HasReferences(MonoClass* klass) { return Layout(klass).hasReferences; }
     bool Matches(MonoClass* klass) const;
     void Add(MonoObject* object);
     void TraverseFields(char* address, bool isStruct, MonoClass* klass);
     void TraverseFields(char* address, bool isStruct, const ClassLayout& layout);
-    void TraverseStaticFields(MonoDomain* domain, MonoClass* klass);
+    void FindStaticFields(MonoDomain* domain, MonoClass* klass);
+    void TraverseStaticFields();
     void Process();
     void Report();
 
 private:
     void CollectReferenceOffsets(MonoClass* klass, int base, std::vector<int>& offsets);
 
-    MonoClass* m_LastClass = nullptr;
+    static const size_t kRecentVTables = 64;
+    struct RecentVTable
+    {
+        MonoVTable* vtable = nullptr;
+        const ClassLayout* layout = nullptr;
+    };
+    MonoVTable* m_LastVTable = nullptr;
     const ClassLayout* m_LastLayout = nullptr;
+    RecentVTable m_Recent[kRecentVTables];
 };
 
 // The reference slots of the instance fields of the class and its
@@ -258,7 +403,9 @@ const ClassLayout& LivenessState::Layout(MonoClass* klass)
         layout.elementClass = mono_class_get_element_class(klass);
         layout.elementSize = mono_array_element_size(klass);
         layout.referenceElements = !mono_class_is_valuetype(layout.elementClass);
-        layout.hasReferences = layout.referenceElements || Layout(layout.elementClass).hasReferences;
+        if (!layout.referenceElements)
+            layout.elementLayout = &Layout(layout.elementClass);
+        layout.hasReferences = layout.referenceElements || layout.elementLayout->hasReferences;
     }
     else if (klass != mono_get_string_class())
     {
@@ -273,19 +420,35 @@ bool LivenessState::Matches(MonoClass* klass) const
     return !filter || klass == filter || mono_class_is_subclass_of(klass, filter, false);
 }
 
+const ClassLayout& LivenessState::LayoutOf(MonoObject* object)
+{
+    // The vtable is read from the object's header; a small direct-mapped
+    // table of recent vtables stands before the map, for graphs that
+    // alternate a few classes (a node and its array).
+    MonoVTable* vtable = object->vtable;
+    if (vtable != m_LastVTable)
+    {
+        RecentVTable& recent = m_Recent[(uintptr_t(vtable) >> 4) & (kRecentVTables - 1)];
+        if (recent.vtable != vtable)
+        {
+            const ClassLayout*& known = byVTable[vtable];
+            if (!known)
+                known = &Layout(mono_object_get_class(object));
+            recent = {vtable, known};
+        }
+        m_LastVTable = vtable;
+        m_LastLayout = recent.layout;
+    }
+    return *m_LastLayout;
+}
+
 void LivenessState::Add(MonoObject* object)
 {
     if (!object)
         return;
-    MonoClass* klass = mono_object_get_class(object);
     // Objects of one class tend to come together (the elements of an
-    // array, the nodes of a list): the last class's layout is at hand.
-    if (klass != m_LastClass)
-    {
-        m_LastClass = klass;
-        m_LastLayout = &Layout(klass);
-    }
-    const ClassLayout& layout = *m_LastLayout;
+    // array, the nodes of a list): the last vtable's layout is at hand.
+    const ClassLayout& layout = LayoutOf(object);
     if (!layout.hasReferences && !layout.matches)
         return;
     if (!marked.Insert(object))
@@ -330,7 +493,7 @@ void LivenessState::Process()
         const uintptr_t length = mono_array_length(array);
         const bool referenceElements = layout.referenceElements;
         const int elementSize = layout.elementSize;
-        const ClassLayout* element = referenceElements ? nullptr : &Layout(layout.elementClass);
+        const ClassLayout* element = layout.elementLayout;
         for (uintptr_t i = 0; i < length; ++i)
         {
             char* slot = mono_array_addr_with_size(array, elementSize, i);
@@ -365,7 +528,8 @@ void LivenessState::Report()
         callback(batch, int(count), userData);
 }
 
-void LivenessState::TraverseStaticFields(MonoDomain* domain, MonoClass* klass)
+// Lists the static fields of the class that can hold references.
+void LivenessState::FindStaticFields(MonoDomain* domain, MonoClass* klass)
 {
     bool any = false;
     void* iterator = nullptr;
@@ -393,17 +557,31 @@ void LivenessState::TraverseStaticFields(MonoDomain* domain, MonoClass* klass)
         MonoClass* fieldClass = mono_class_from_mono_type(mono_field_get_type(field));
         if (IsValueTypeNotEnum(fieldClass))
         {
-            if (!HasReferences(fieldClass))
-                continue;
+            if (HasReferences(fieldClass))
+                KeptClasses().statics.push_back(
+                    {vtable, field, fieldClass, int(mono_class_value_size(fieldClass, nullptr))});
+        }
+        else
+            KeptClasses().statics.push_back({vtable, field, nullptr, 0});
+    }
+}
+
+void LivenessState::TraverseStaticFields()
+{
+    std::vector<char> copy;
+    for (const LivenessClassCache::StaticSlot& slot : KeptClasses().statics)
+    {
+        if (slot.structClass)
+        {
             // A copy of the struct holds the same references.
-            std::vector<char> copy(size_t(mono_class_value_size(fieldClass, nullptr)) + sizeof(void*));
-            mono_field_static_get_value(vtable, field, copy.data());
-            TraverseFields(copy.data(), true, fieldClass);
+            copy.assign(size_t(slot.structSize) + sizeof(void*), 0);
+            mono_field_static_get_value(slot.vtable, slot.field, copy.data());
+            TraverseFields(copy.data(), true, slot.structClass);
         }
         else
         {
             MonoObject* value = nullptr;
-            mono_field_static_get_value(vtable, field, &value);
+            mono_field_static_get_value(slot.vtable, slot.field, &value);
             Add(value);
         }
     }
@@ -412,12 +590,13 @@ void LivenessState::TraverseStaticFields(MonoDomain* domain, MonoClass* klass)
 LivenessState* korva_liveness_begin(MonoClass* filterClass, uint32_t expectedCount, LivenessReportCallback callback,
                                     void* userData)
 {
+    KeptClasses().Open(mono_domain_get(), filterClass, ScriptImages());
     LivenessState* state = new LivenessState;
     const size_t capacity = std::max(expectedCount, kMinimumCapacity);
     state->allObjects.reserve(capacity * 4);
     state->pins.reserve(capacity * 4);
     state->workStack.reserve(capacity);
-    state->marked = ObjectSet(capacity * 4);
+    state->marked = ObjectSet(capacity);
     state->filter = filterClass;
     state->callback = callback;
     state->userData = userData;
@@ -430,24 +609,29 @@ void korva_liveness_from_statics(LivenessState* state)
     state->firstNewIndex = uint32_t(state->allObjects.size());
     state->workStack.clear();
     MonoDomain* domain = mono_domain_get();
-    MonoImage* corlib = mono_get_corlib();
-    if (domain && HasMonoManager())
+    LivenessClassCache& kept = KeptClasses();
+    if (!kept.staticsFound && domain && HasMonoManager())
     {
-        MonoManager& manager = GetMonoManager();
-        for (size_t i = 0; i < manager.GetImageCount(); ++i)
+        MonoImage* corlib = mono_get_corlib();
+        for (MonoImage* image : kept.images)
         {
-            MonoImage* image = manager.GetImage(i);
             if (!image || image == corlib)
                 continue;
+            const std::vector<bool> candidates = ClassesWithReferenceStatics(image);
             const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
             for (int row = 1; row <= rows; ++row)
             {
+                if (!candidates.empty() && !candidates[size_t(row - 1)])
+                    continue;
                 MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row));
                 if (klass && !IsOpenGeneric(klass))
-                    state->TraverseStaticFields(domain, klass);
+                    state->FindStaticFields(domain, klass);
             }
         }
+        kept.staticsFound = true;
     }
+    if (domain && HasMonoManager())
+        state->TraverseStaticFields();
     state->Process();
     state->Report();
 }
@@ -458,7 +642,7 @@ void korva_liveness_from_root(MonoObject* root, LivenessState* state)
     LIVENESS_ASSERT(root);
     state->firstNewIndex = uint32_t(state->allObjects.size());
     state->workStack.clear();
-    state->workStack.push_back({root, &state->Layout(mono_object_get_class(root))});
+    state->workStack.push_back({root, &state->LayoutOf(root)});
     state->Process();
     state->Report();
 }

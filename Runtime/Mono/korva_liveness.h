@@ -14,7 +14,11 @@
 // classes' field lists (objects, inline structs, arrays), never allocates a
 // managed object and never runs managed code. Every object it has listed is
 // pinned by a GC handle until the state is closed, so the addresses it
-// reports stay valid and no object is listed twice.
+// reports stay valid and no object is listed twice. What it learns of the
+// classes (their reference slots, the static fields that can hold
+// references) is kept for the next state while the domain, the filter and
+// the script images stay the same, so states are opened one at a time, on
+// the thread that walks them.
 struct LivenessState;
 
 // Receives at most 64 reached objects of the filter class per call.

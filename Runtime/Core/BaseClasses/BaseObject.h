@@ -85,6 +85,11 @@ public:
 
     EventListNode*& GetEventListHead() { return m_EventIndex; }
 
+    // The object's place in the object table's list of its class, kept by
+    // the table while the object is registered.
+    uint32_t GetClassListSlot() const { return m_ClassListSlot; }
+    void SetClassListSlot(uint32_t slot) { m_ClassListSlot = slot; }
+
     // Links (or with null unlinks) the managed counterpart through the
     // scripting layer's hooks.
     void SetManagedObject(void* managedObject);
@@ -114,6 +119,8 @@ private:
     uint32_t m_Bits;
     EventListNode* m_EventIndex;
     uint32_t m_ManagedHandle;
+    // In the four bytes m_ManagedObject's alignment leaves after the handle.
+    uint32_t m_ClassListSlot = 0;
     void* m_ManagedObject;
 };
 

@@ -264,6 +264,88 @@ private:
 // ever touched.
 EvenIDIndex g_EvenIDs;
 
+// Beside the map, the registered objects listed by the class id they were
+// registered with, so a search for the objects of a class reads the lists
+// of the classes derived from it instead of walking the whole table. Each
+// object keeps its place in its list (Object::GetClassListSlot). An erase
+// empties the object's place without touching another object; a list is
+// closed up when an insert finds half of it empty, so the places a run of
+// erases leaves cost one pass over the list, not a move for each erase.
+// The lists change with the map, under the same rules (the lock, and the
+// main thread's guard). Objects whose class id is outside the registry's
+// range are in no list, as no search by class ever found them.
+class ClassLists
+{
+public:
+    struct List
+    {
+        std::vector<Object*, ObjectTableAllocator<Object*>> places;
+        size_t live = 0;
+    };
+
+    void Add(Object* object)
+    {
+        const int classID = object->GetCachedClassID();
+        if (classID >= kClassIDCount)
+            return;
+        List& list = m_Lists[classID];
+        if (list.places.size() >= 2 * list.live + 16)
+            CloseUp(list);
+        object->SetClassListSlot(uint32_t(list.places.size()));
+        list.places.push_back(object);
+        ++list.live;
+    }
+
+    void Remove(Object* object)
+    {
+        const int classID = object->GetCachedClassID();
+        if (classID >= kClassIDCount)
+            return;
+        List& list = m_Lists[classID];
+        size_t slot = object->GetClassListSlot();
+        if (slot >= list.places.size() || list.places[slot] != object)
+        {
+            // Not at its recorded place (an object registered under a second
+            // id keeps the later place): found by a search.
+            slot = size_t(std::find(list.places.begin(), list.places.end(), object) - list.places.begin());
+            if (slot == list.places.size())
+                return;
+        }
+        list.places[slot] = nullptr;
+        --list.live;
+        while (!list.places.empty() && !list.places.back())
+            list.places.pop_back();
+    }
+
+    const List& Of(int classID) const { return m_Lists[classID]; }
+
+    void Clear()
+    {
+        for (List& list : m_Lists)
+        {
+            decltype(list.places)().swap(list.places);
+            list.live = 0;
+        }
+    }
+
+private:
+    static void CloseUp(List& list)
+    {
+        size_t kept = 0;
+        for (Object* object : list.places)
+            if (object)
+            {
+                object->SetClassListSlot(uint32_t(kept));
+                list.places[kept++] = object;
+            }
+        list.places.resize(kept);
+    }
+
+    List m_Lists[kClassIDCount];
+};
+
+ClassLists g_ClassLists;
+
 void InsertIntoTable(Object* object)
 {
     if (!g_IDToObject)
@@ -281,7 +363,10 @@ void InsertIntoTable(Object* object)
     }
     TableWriteScope scope;
     if (g_IDToObject->insert(std::make_pair(id, object)).second)
+    {
         g_EvenIDs.Set(id, object);
+        g_ClassLists.Add(object);
+    }
 }
 
 void EraseFromTable(int32_t instanceID)
@@ -289,7 +374,11 @@ void EraseFromTable(int32_t instanceID)
     if (!g_IDToObject)
         return;
     TableWriteScope scope;
-    g_IDToObject->erase(instanceID);
+    InstanceIDMap::iterator it = g_IDToObject->find(instanceID);
+    if (it == g_IDToObject->end())
+        return;
+    g_ClassLists.Remove(it->second);
+    g_IDToObject->erase(it);
     g_EvenIDs.Set(instanceID, nullptr);
 }
 
@@ -331,6 +420,11 @@ void InitializeBaseObjectRegistry()
         g_IDToObject = new (memory) InstanceIDMap(kObjectTableExpectedSize);
         g_IDToObject->set_empty_key(kEmptyInstanceID);
         g_IDToObject->set_deleted_key(kDeletedInstanceID);
+        // Made large, the table stays at least as large: a screen change
+        // deletes a screen's objects and loads the next one's, and a table
+        // that shrank after the deletes would be grown again bucket array
+        // by bucket array (each one rehashed and faulted in anew).
+        g_IDToObject->min_load_factor(0.0f);
     }
     SetUpProcessBarrier();
 }
@@ -342,6 +436,7 @@ void CleanupBaseObjectRegistry()
         g_IDToObject->~InstanceIDMap();
         FreeMemory(g_IDToObject, kMemBaseObject);
         g_EvenIDs.Clear();
+        g_ClassLists.Clear();
         g_IDToObject = nullptr;
     }
     DestroyClassRegistryContainers();
@@ -606,17 +701,23 @@ void ClearKnownInstanceIDs(int32_t* ids, size_t count)
             ids[i] = 0;
 }
 
+// The objects of a class are its own and its derived classes' lists, in
+// class-id order (every object, for class 0): the lists hold the objects
+// densely, where a walk of the map reads every bucket of a table sized for
+// far more objects than a level holds.
 template <class Out> static size_t WalkObjectsOfClass(int classID, Out* out)
 {
     size_t count = 0;
-    for (InstanceIDMap::const_iterator it = g_IDToObject->begin(); it != g_IDToObject->end(); ++it)
+    for (int listed = 0; listed < kClassIDCount; ++listed)
     {
-        Object* object = it->second;
-        if (!object || !object->IsDerivedFrom(classID))
+        const ClassLists::List& list = g_ClassLists.Of(listed);
+        if (list.live == 0 || !IsDerivedFrom(listed, classID))
             continue;
-        ++count;
+        count += list.live;
         if (out)
-            out->push_back(it->first, object);
+            for (Object* object : list.places)
+                if (object)
+                    out->push_back(object->GetInstanceID(), object);
     }
     return count;
 }

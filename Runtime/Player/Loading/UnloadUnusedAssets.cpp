@@ -1,7 +1,6 @@
 #include "Runtime/Player/Loading/UnloadUnusedAssets.h"
 
 #include <chrono>
-#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
@@ -55,6 +54,65 @@ bool IsLeafClass(int classID)
         return false;
     }
 }
+
+// Instance id to entry index: open addressing over a power-of-two table at
+// most half full, sized once for the unmarked entries, so building it makes
+// no allocation per entry and a look-up reads one or two adjacent slots.
+class EntryIndex
+{
+public:
+    void Reserve(size_t count)
+    {
+        size_t capacity = 16;
+        while (capacity < count * 2)
+            capacity *= 2;
+        m_Slots.assign(capacity, Slot());
+    }
+
+    void Insert(int32_t id, int32_t index)
+    {
+        const size_t mask = m_Slots.size() - 1;
+        for (size_t i = Hash(id) & mask;; i = (i + 1) & mask)
+            if (m_Slots[i].index < 0 || m_Slots[i].id == id)
+            {
+                m_Slots[i] = {id, index};
+                return;
+            }
+    }
+
+    // -1 when the id has no entry.
+    int32_t Find(int32_t id) const
+    {
+        if (m_Slots.empty())
+            return -1;
+        const size_t mask = m_Slots.size() - 1;
+        for (size_t i = Hash(id) & mask;; i = (i + 1) & mask)
+        {
+            if (m_Slots[i].index < 0)
+                return -1;
+            if (m_Slots[i].id == id)
+                return m_Slots[i].index;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        int32_t id = 0;
+        int32_t index = -1;
+    };
+
+    static size_t Hash(int32_t id)
+    {
+        uint32_t key = uint32_t(id);
+        key ^= key >> 16;
+        key *= 0x7feb352dU;
+        key ^= key >> 15;
+        return size_t(key);
+    }
+
+    std::vector<Slot> m_Slots;
+};
 
 double Milliseconds(std::chrono::steady_clock::duration duration)
 {
@@ -125,31 +183,27 @@ public:
     void CreateObjectMapping()
     {
         int32_t largest = 0;
+        size_t unmarked = 0;
         for (size_t k = 0; k < m_Entries.size(); ++k)
         {
             if (m_Entries[k].flags & kMarkedBit)
                 continue;
-            int32_t id = m_Entries[k].object->GetInstanceID();
-            if (id <= 0)
-                m_Map[id] = int32_t(k);
-            else
-                largest = std::max(largest, id);
+            ++unmarked;
+            largest = std::max(largest, m_Entries[k].object->GetInstanceID());
         }
         const bool flat = largest < kFlatArrayLimit;
         if (flat)
             m_Flat.assign(size_t(largest) + 1, -1);
+        m_Index.Reserve(unmarked);
         for (size_t k = 0; k < m_Entries.size(); ++k)
         {
             if (m_Entries[k].flags & kMarkedBit)
                 continue;
             int32_t id = m_Entries[k].object->GetInstanceID();
-            if (id > 0)
-            {
-                if (flat)
-                    m_Flat[size_t(id)] = int32_t(k);
-                else
-                    m_Map[id] = int32_t(k);
-            }
+            if (id > 0 && flat)
+                m_Flat[size_t(id)] = int32_t(k);
+            else
+                m_Index.Insert(id, int32_t(k));
         }
     }
 
@@ -205,11 +259,7 @@ private:
             return;
         int32_t k = -1;
         if (id < 0 || m_Flat.empty())
-        {
-            auto it = m_Map.find(id);
-            if (it != m_Map.end())
-                k = it->second;
-        }
+            k = m_Index.Find(id);
         else if (size_t(id) < m_Flat.size())
             k = m_Flat[size_t(id)];
         if (k >= 0)
@@ -221,7 +271,7 @@ private:
     dynamic_array<Entry> m_Entries;
     dynamic_array<int32_t> m_Stack;
     dynamic_array<Object*> m_Scripts;
-    std::unordered_map<int32_t, int32_t> m_Map;
+    EntryIndex m_Index;
     std::vector<int32_t> m_Flat;
 };
 } // namespace

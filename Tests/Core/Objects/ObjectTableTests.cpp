@@ -1,5 +1,6 @@
 #include "Tests/Core/Objects/ObjectTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -204,6 +205,47 @@ TEST_F(ObjectModelTest, FindObjectsOfClassWalksLiveEntries)
     EXPECT_EQ(known[0], 0);
     EXPECT_EQ(known[1], 424242);
     EXPECT_EQ(known[2], 0);
+}
+
+// The searches by class answer exactly the objects of the class and of its
+// derived classes after the table has been filled and thinned out in
+// another order: runtime and persistent ids, even and odd, of a class, its
+// subclass, a sibling and an unrelated class, every third one deleted.
+TEST_F(ObjectModelTest, SearchesByClassFindExactlyTheLiveObjectsOfTheClassAndItsSubclasses)
+{
+    const int classes[] = {1, RecorderComponent::GetClassIDStatic(), DerivedRecorderComponent::GetClassIDStatic(),
+                           SilentComponent::GetClassIDStatic()};
+    std::vector<Object*> live;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const int32_t id = i % 3 == 0 ? 0 : 20001 + i * (i % 2 ? 1 : 2); // runtime ids, odd and even ones
+        live.push_back(NewObject(classes[size_t(i * 7 % 4)], id));
+    }
+    std::vector<Object*> kept;
+    for (size_t i = 0; i < live.size(); ++i)
+        if (i % 3 == 1)
+            DeleteObject(live[i]);
+        else
+            kept.push_back(live[i]);
+    for (int base : {0, 1, 2, RecorderComponent::GetClassIDStatic(), DerivedRecorderComponent::GetClassIDStatic(),
+                     SilentComponent::GetClassIDStatic(), 4 /* Transform: none made */, -1, int(kClassIDCount)})
+    {
+        std::vector<int32_t> expected;
+        for (Object* object : kept)
+            if (IsDerivedFrom(object->GetClassID(), base))
+                expected.push_back(object->GetInstanceID());
+        std::sort(expected.begin(), expected.end());
+        dynamic_array<int32_t> ids;
+        EXPECT_EQ(FindObjectIDsOfClass(base, &ids, true), expected.size()) << "class " << base;
+        EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.end()), expected) << "class " << base;
+        dynamic_array<Object*> objects;
+        FindObjectsOfClass(base, &objects, false);
+        std::vector<int32_t> unsorted;
+        for (Object* object : objects)
+            unsorted.push_back(object->GetInstanceID());
+        std::sort(unsorted.begin(), unsorted.end());
+        EXPECT_EQ(unsorted, expected) << "class " << base;
+    }
 }
 
 // The main thread looks objects up without the lock while a loading thread

@@ -107,6 +107,28 @@ TEST(LivenessWalker, StaticsReachEveryHeldObjectOnceAndNotAgain)
         EXPECT_EQ(1, assets.Count(everything.objects, i));
 }
 
+// A static struct and a static array are followed in a class whose other
+// statics (a number, a string) hold no references, in a state opened after
+// an earlier one has kept the static fields it found.
+TEST(LivenessWalker, StaticStructsAndArraysAreFollowed)
+{
+    HeldAssets assets;
+    ASSERT_NE(nullptr, assets.wrappers[1]);
+    ScriptingArgumentList arguments;
+    arguments.AddObject(assets.wrappers[1]);
+    arguments.AddObject(assets.wrappers[2]);
+    CallStatic("StaticShapesProbe", "Hold", &arguments);
+
+    Reported reported;
+    LivenessState* state = korva_liveness_begin(GetMonoManager().GetClassForClassID(0), 0, &Collect, &reported);
+    korva_liveness_from_statics(state);
+    korva_liveness_end(state);
+    CallStatic("StaticShapesProbe", "Release");
+    EXPECT_EQ(0, assets.Count(reported.objects, 0));
+    EXPECT_EQ(1, assets.Count(reported.objects, 1));
+    EXPECT_EQ(1, assets.Count(reported.objects, 2));
+}
+
 // A root is scanned but not reported; what it reaches is, in batches of at
 // most 64.
 TEST(LivenessWalker, ARootIsScannedAndReportsInBatches)

@@ -2,6 +2,10 @@
 #include "Runtime/Mono/ScriptPropertyBinding.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 
+#include <algorithm>
+#include <climits>
+#include <memory>
+
 namespace
 {
 std::string ManagedText(ScriptingObjectPtr text)
@@ -58,6 +62,53 @@ TEST(ScriptComponentSearch, ScriptClassesMatchTheirDerivedClassesAndInactiveObje
     EXPECT_EQ(1u, mono_array_length(GetComponentsOfClass(*object.go, base, true, false, true)));
     EXPECT_EQ(derived->GetInstance(), GetComponentOfClass(*object.go, base));
     EXPECT_EQ(0u, mono_array_length(GetComponentsOfClass(*object.go, nullptr, false, false, true)));
+}
+
+// The search answers the instances of the type and of its subclasses in
+// instance-id order, whatever the order the table lists them in: script
+// components made on game objects made in turn, one of them replaced
+// after its neighbours, others of an unrelated script between them; an
+// engine class's search (the game objects) likewise.
+TEST(ScriptObjectSearch, FindObjectsOfTypeAnswersInIdOrder)
+{
+    std::vector<std::unique_ptr<TestGameObject>> objects;
+    std::vector<std::pair<int32_t, ScriptingObjectPtr>> expected;
+    for (int i = 0; i < 12; ++i)
+    {
+        objects.emplace_back(new TestGameObject());
+        MonoBehaviour* script = objects.back()->AddScript(i % 3 == 0 ? "LifecycleProbe" : i % 2 ? "DerivedProbe" : "BaseProbe");
+        if (i % 3 != 0)
+            expected.emplace_back(script->GetInstanceID(), script->GetInstance());
+    }
+    // The fifth is replaced: its new component takes a later id and the list's gap.
+    DestroyObjectChecked(objects[4]->go, false);
+    expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                  [](const std::pair<int32_t, ScriptingObjectPtr>& e) { return !ObjectFromInstanceID(e.first); }),
+                   expected.end());
+    objects.emplace_back(new TestGameObject());
+    MonoBehaviour* late = objects.back()->AddScript("BaseProbe");
+    expected.emplace_back(late->GetInstanceID(), late->GetInstance());
+    std::sort(expected.begin(), expected.end(),
+              [](const std::pair<int32_t, ScriptingObjectPtr>& a, const std::pair<int32_t, ScriptingObjectPtr>& b)
+              { return a.first < b.first; });
+
+    ScriptingArrayPtr found = FindAllObjectsOfType(TestClass("BaseProbe"), 1);
+    ASSERT_EQ(expected.size(), mono_array_length(found));
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i].second, mono_array_get(found, ScriptingObjectPtr, i)) << "place " << i;
+
+    ScriptingArrayPtr gameObjects = FindAllObjectsOfType(GetMonoManager().GetClassForClassID(1), 1);
+    int32_t previous = INT32_MIN;
+    size_t ours = 0;
+    for (size_t i = 0; i < mono_array_length(gameObjects); ++i)
+    {
+        const int32_t id = GetScriptingObjectInstanceID(mono_array_get(gameObjects, ScriptingObjectPtr, i));
+        EXPECT_LT(previous, id);
+        previous = id;
+        for (const std::unique_ptr<TestGameObject>& object : objects)
+            ours += object && object->id == id;
+    }
+    EXPECT_EQ(objects.size() - 1, ours);
 }
 
 TEST(ScriptObjectSearch, FindObjectsOfTypeKeepsToActiveSceneObjectsOfTheClass)

@@ -45,6 +45,32 @@ namespace KorvaTests
         }
     }
 
+    // Statics whose declared types are a struct and an array, after a
+    // number and a string that hold no references, in a class of their own.
+    public static class StaticShapesProbe
+    {
+        static int s_Count;
+        static string s_Name;
+        static HeldPair s_Pair;
+        static Object[] s_Array;
+
+        public static void Hold(Object inStruct, Object inArray)
+        {
+            s_Count = 1;
+            s_Name = "shapes";
+            s_Pair.second = inStruct;
+            s_Array = new Object[] { null, inArray };
+        }
+
+        public static void Release()
+        {
+            s_Count = 0;
+            s_Name = null;
+            s_Pair.second = null;
+            s_Array = null;
+        }
+    }
+
     public class HoldingBehaviour : MonoBehaviour
     {
         public Object held;
