@@ -127,6 +127,69 @@ TEST(PlayerTaps, ThePlayerListsChallengeStartsABattleAgainstTheListedPlayer)
     EXPECT_NE(std::string::npos, ReadText(world.Folder() + "/game_server/requests.jsonl").find("\"name\": \"BattleRevenge\""));
 }
 
+// An entry of the event board opens its page: the world's events link to
+// pages of its page peer, and a finger's tap on the first entry opens the
+// web page screen, whose view loads that page from the peer.
+TEST(PlayerTaps, AnEventBoardEntryOpensItsPageInTheWebPageScreen)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Territory;wait FeatureMenu;"
+                              "tap Events;wait EventBoardScreen;wait 0000/Picture;touch 0000;wait WebPageScreen;frames 30;shot event_page";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    const std::string page = "/events/spring";
+    EXPECT_NE(std::string::npos, output.find("web page: https://127.0.0.1:")) << output;
+    EXPECT_NE(std::string::npos, output.find(page + "\n")) << output;
+    // The page peer served the page the entry links to.
+    const std::string served = ReadText(world.Folder() + "/pages/requests.jsonl");
+    const size_t at = served.find("\"path\": \"" + page + "\"");
+    ASSERT_NE(std::string::npos, at) << served;
+    EXPECT_NE(std::string::npos, served.substr(at, served.find('\n', at) - at).find("\"status\": 200")) << served;
+}
+
+// A veteran of the world has a friend: the friend list shows it, and a tap
+// on its row opens the friend's profile with the friend's name.
+TEST(PlayerTaps, AVeteransFriendRowOpensTheFriendsProfile)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Friends;wait FriendListScreen;"
+                              "wait 00000;touch 00000;wait FriendProfilePanel;shot friend_profile";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown friend_profile").find("[Bela]")) << output;
+}
+
+// The world's elder player leads a group with a member and an applicant:
+// the group's members tab opens the applications, which list the
+// applicant; in a second run a tap on the member's row opens the member's
+// detail with the member's row.
+TEST(PlayerTaps, TheElderPlayersGroupShowsItsApplicantAndItsMembersDetail)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string home = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Hub;wait ScreenG;tap ScreenG;"
+                             "wait GroupInfoPanel;text Name;tap TabMembers;";
+    const std::string applications = home + "wait Applications;touch Applications;wait GroupApplicationPanel;wait p6;shot group_applications";
+    std::string bundle;
+    std::string output = RunTapWalk(world, "elder", "Maren", applications, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, applications);
+    EXPECT_EQ("text Name [Silver Oaks]", ProbeLine(output, "SocialWalk", "text Name")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown group_applications").find("[Fenn]")) << output;
+
+    const std::string member = home + "wait 00001;touch 00001;wait MemberDetailPanel;seen Eska;shot group_member";
+    output = RunTapWalk(world, "elder", "Maren", member, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, member);
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown group_member").find("[Eska]")) << output;
+}
+
 // The tap crawler from home as the world's elder player: every widget that
 // is the top hit at its own centre is touched by a finger, depth first,
 // each screen it opens followed and left again, 250 taps. No tap raises an
