@@ -150,19 +150,19 @@ TEST(PlayerTaps, AnEventBoardEntryOpensItsPageInTheWebPageScreen)
     EXPECT_NE(std::string::npos, served.substr(at, served.find('\n', at) - at).find("\"status\": 200")) << served;
 }
 
-// A veteran of the world has a friend: the friend list shows it, and a tap
-// on its row opens the friend's profile with the friend's name.
-TEST(PlayerTaps, AVeteransFriendRowOpensTheFriendsProfile)
+// The world's captain has a friend: the friend list shows it, and a tap on
+// its row opens the friend's profile with the friend's name.
+TEST(PlayerTaps, TheCaptainsFriendRowOpensTheFriendsProfile)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Friends;wait FriendListScreen;"
                               "wait 00000;touch 00000;wait FriendProfilePanel;shot friend_profile";
     std::string bundle;
-    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    const std::string output = RunTapWalk(world, "captain", "Corin", steps, &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     ExpectEveryStepMet(output, steps);
-    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown friend_profile").find("[Bela]")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown friend_profile").find("[Cato]")) << output;
 }
 
 // The world's elder player leads a group with a member and an applicant:
