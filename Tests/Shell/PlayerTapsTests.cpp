@@ -190,6 +190,28 @@ TEST(PlayerTaps, TheElderPlayersGroupShowsItsApplicantAndItsMembersDetail)
     EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown group_member").find("[Eska]")) << output;
 }
 
+// The world's chat carries lines of its players with card and player
+// links: a finger's tap on a card link opens the card's screen over the
+// chat, whose close takes it down again; one on a player link opens the
+// player-action popup, whose player card choice opens the player's
+// information.
+TEST(PlayerTaps, TheChatsCardAndPlayerLinksOpenTheirScreens)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap ChatButton;seen Tide Mage;seen Stone Guard;"
+                              "shot chat_links;touch link:card_detail;wait ItemInfoPopup;seen Heals the weakest ally.;shot chat_card;tap Close;gone ItemInfoPopup;"
+                              "touch link:player_actions;wait PlayerActionsPopup;seen Bela;shot chat_player;touch Info;wait player_info;seen p2;shot chat_player_info";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    // The card screen shows the linked card, the popups the linked player.
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown chat_card").find("shown chat_card [Tide Mage]")) << output;
+    EXPECT_EQ("shown chat_player [Bela][Add as friend][Private chat][Player card][Close]", ProbeLine(output, "SocialWalk", "shown chat_player")) << output;
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown chat_player_info").find("shown chat_player_info [Bela][p2]")) << output;
+}
+
 // The tap crawler from home as the world's elder player: every widget that
 // is the top hit at its own centre is touched by a finger, depth first,
 // each screen it opens followed and left again, 250 taps. No tap raises an

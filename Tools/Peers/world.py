@@ -86,7 +86,7 @@ PEERS = ("game_server", "payment", "pages", "ad_event", "social")
 FAMILIES = ("player", "cards", "lineups", "battle", "shops", "friends", "mail", "groups", "territory", "rewards")
 # The scenario members that turn on the game server's own stateful worlds.
 WORLD_MEMBERS = ("player", "friends", "groups", "rewards", "territory", "lineups", "shop", "campaign", "maze",
-                 "regions", "activity", "inventory")
+                 "regions", "activity", "inventory", "socket")
 
 
 class WorldError(Exception):
