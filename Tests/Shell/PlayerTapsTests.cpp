@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "Tests/Shell/ShellTestSupport.h"
@@ -34,6 +36,72 @@ std::string RunTapWalk(TestWorld& world, const std::string& account, const std::
               "-frames 60000", &output);
     WriteTextFile(*bundle + "/output.txt", output);
     return output;
+}
+
+// The names the screen stack gives the kit's screens (the last part of each
+// path below the screen folder of the kit's resource table), as the
+// crawler names the fronts it reaches.
+std::string KitScreenNames()
+{
+    const std::string kit = std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/";
+    std::string text = ReadText(kit + "GameData.txt");
+    for (const char* part : {"Cards", "Dialogs", "Frame", "Shops", "Social"})
+        text += ReadText(kit + "Screens/" + part + ".txt");
+    std::set<std::string> names;
+    const std::regex entry("\\[\"screens/([^\"]+)\", prefab \"[^\"]+\"\\]");
+    for (std::sregex_iterator it(text.begin(), text.end(), entry), end; it != end; ++it)
+    {
+        const std::string path = (*it)[1];
+        names.insert(path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1));
+    }
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : " ") + name;
+    return joined;
+}
+
+// The tap crawler after the social walk's road from the title: the walk
+// (KORVA_LAUNCH_WALK) logs in by taps and leaves the player on home, then
+// the crawler taps from there. Its lines are printed; the output.
+std::string RunCrawlFromTitle(TestWorld& world, const std::string& road, int taps)
+{
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(SHELL_FRIENDS_PROBE_DLL,
+                                                      "prefab TapCrawlProbe 1100\n  node \"Tap Crawl\"\n    script SocialWalkProbe FriendsProbe.dll\n"
+                                                      "    script TapCrawlProbe FriendsProbe.dll\nend\n",
+                                                      "korva-title-crawl-", &error);
+    if (bundle.empty())
+        return "(no bundle) " + error;
+    std::string output;
+    RunPlayer("KORVA_LAUNCH_WALK=\"" + road + "\" KORVA_CRAWL_AFTER_WALK=1 KORVA_CRAWL_TAPS=" + std::to_string(taps) +
+                  " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() +
+                  "/config XDG_CONFIG_HOME=" + world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
+              "-frames 200000", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    size_t from = 0;
+    for (size_t at = output.find("\nTapCrawl "); at != std::string::npos; at = output.find("\nTapCrawl ", from))
+    {
+        const size_t end = output.find('\n', at + 1);
+        const std::string line = output.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        if (line.compare(0, 12, "TapCrawl at ") != 0)
+            std::printf("%s\n", line.c_str());
+        from = at + 1;
+    }
+    return output;
+}
+
+// What every crawl must show: it ended, no tap raised an exception (each
+// one named with the screen it was raised on), it reached home and at least
+// the given number of screens.
+void ExpectCrawlSound(const std::string& output, int screens)
+{
+    ASSERT_NE(std::string::npos, output.find("TapCrawl done")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "taps ").find(" exceptions 0")) << ProbeLine(output, "TapCrawl", "exception ");
+    const std::string reached = ProbeLine(output, "TapCrawl", "reached ");
+    EXPECT_NE(std::string::npos, reached.find("[home]")) << reached;
+    EXPECT_GE(std::atoi(reached.c_str() + std::string("reached ").size()), screens) << reached;
+    EXPECT_EQ(0u, ProbeLine(output, "TapCrawl", "unreached ").find("unreached ")) << "the crawl reports the kit's screens it missed";
 }
 } // namespace
 
@@ -249,4 +317,40 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
     EXPECT_NE(std::string::npos, table.find(" exceptions 0")) << output;
     const std::string reached = ProbeLine(output, "TapCrawl", "reached ");
     EXPECT_GE(std::atoi(reached.c_str() + std::string("reached ").size()), 40) << reached;
+}
+
+// The tap crawler from the title for a new account: the account is
+// registered by taps (the world's picture code typed), its role made, home
+// reached through the loading screen; then 150 taps from home. The kit's
+// screens it did not reach are reported ("TapCrawl unreached").
+TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAnException)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string picture = ReadText(world.Folder() + "/picture.json");
+    const size_t at = picture.find("\"code\": \"");
+    ASSERT_NE(std::string::npos, at) << picture;
+    const std::string road = "tap Start;wait LaunchScreen;tap NewAccount;wait AccountMenuScreen;tap Third;wait RegistrationScreen;seen Loopback;"
+                             "tap Account;type crawler;tap Password;type pw-crawl-1;tap Repeat;type pw-crawl-1;tap Code;type " +
+                             picture.substr(at + 9, 4) +
+                             ";tap Register;wait RoleCreationScreen;tap Name;type Crawly;release;tap Submit;wait LoadingScreen;"
+                             "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen";
+    const std::string output = RunCrawlFromTitle(world, road, 150);
+    ExpectEveryStepMet(output, road);
+    ExpectCrawlSound(output, 25);
+}
+
+// The tap crawler from the title for the world's veteran, logged in with
+// its password typed on the launch screen; then 150 taps from home.
+TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnException)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string password = world.VeteranPassword("veteran");
+    ASSERT_FALSE(password.empty());
+    const std::string road = "tap Start;wait LaunchScreen;tap Account;type veteran;tap Password;type " + password +
+                             ";release;tap Enter;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen";
+    const std::string output = RunCrawlFromTitle(world, road, 150);
+    ExpectEveryStepMet(output, road);
+    ExpectCrawlSound(output, 25);
 }

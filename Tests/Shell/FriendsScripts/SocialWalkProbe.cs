@@ -166,8 +166,19 @@ public class SocialWalkProbe : MonoBehaviour
         for (int i = 0; i < taps.Length; ++i)
             yield return StartCoroutine(Step(i, taps[i].Trim()));
         Log("done");
+        // With KORVA_CRAWL_AFTER_WALK=1 the tap crawler goes on from where
+        // the walk left the player (its road from the title), and ends the
+        // run itself.
+        if (Environment.GetEnvironmentVariable("KORVA_CRAWL_AFTER_WALK") == "1")
+        {
+            WalkEnded = true;
+            yield break;
+        }
         Application.Quit();
     }
+
+    // True once a walk from the title has gone through its steps.
+    public static bool WalkEnded;
 
     static void CloseAllPopups()
     {
@@ -196,8 +207,6 @@ public class SocialWalkProbe : MonoBehaviour
             yield return stack.Top();
     }
 
-    // The active object of the name (one with a collider first, for a tap),
-    // or the object of an active component of that class.
     // The first shown link of a rich-text line on the fronts whose link
     // text starts with the given text (its screen, then its argument).
     static Transform ShownLink(string text)
@@ -209,6 +218,8 @@ public class SocialWalkProbe : MonoBehaviour
         return null;
     }
 
+    // The active object of the name (one with a collider first, for a tap),
+    // or the object of an active component of that class.
     static Transform Find(string name, bool tappable)
     {
         if (name.StartsWith("card:"))
