@@ -73,7 +73,7 @@ std::string RunCrawlFromTitle(TestWorld& world, const std::string& road, int tap
     if (bundle.empty())
         return "(no bundle) " + error;
     std::string output;
-    RunPlayer("KORVA_LAUNCH_WALK=\"" + road + "\" KORVA_CRAWL_AFTER_WALK=1 KORVA_CRAWL_TAPS=" + std::to_string(taps) +
+    RunPlayer("KORVA_LAUNCH_WALK=\"" + road + "\" KORVA_CRAWL_AFTER_WALK=1 KORVA_CRAWL_PER_FRONT=4 KORVA_CRAWL_TAPS=" + std::to_string(taps) +
                   " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
                   "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() +
                   "/config XDG_CONFIG_HOME=" + world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",

@@ -16,7 +16,9 @@ using static ProbeSteps;
 // stack, its popups, its shown texts, where its touch areas lie) is a dead
 // tap. The buttons that leave a front (its back, close and answer buttons)
 // are tapped last. At most
-// KORVA_CRAWL_TAPS taps (300 by default) and KORVA_CRAWL_DEPTH levels (6).
+// KORVA_CRAWL_TAPS taps (300 by default) and KORVA_CRAWL_DEPTH levels (6);
+// with KORVA_CRAWL_PER_FRONT at most that many taps on one front above the
+// first (home's widgets are all tapped) besides its leaving buttons.
 // It logs "TapCrawl at <front> depth <d> widgets <n>" as it enters a front,
 // then "TapCrawl reached <n> [<screen>]...", "TapCrawl taps <t> dead <d>
 // exceptions <e>", one "TapCrawl dead <where> <widget>" a dead tap and one
@@ -35,6 +37,11 @@ public class TapCrawlProbe : MonoBehaviour
     static bool s_Crawling;
     int m_Budget = 300;
     int m_Depth = 6;
+    // The taps one front takes at most (0: no bound), so that a crawl of a
+    // few taps spreads over the screens instead of spending them all on
+    // the first one's widgets.
+    int m_PerFront;
+    readonly Dictionary<string, int> m_FrontTaps = new Dictionary<string, int>();
     int m_Taps;
     string m_Scene;
     readonly HashSet<string> m_Tried = new HashSet<string>();
@@ -62,6 +69,8 @@ public class TapCrawlProbe : MonoBehaviour
             m_Budget = n;
         if (int.TryParse(Environment.GetEnvironmentVariable("KORVA_CRAWL_DEPTH") ?? "", out n) && n > 0)
             m_Depth = n;
+        if (int.TryParse(Environment.GetEnvironmentVariable("KORVA_CRAWL_PER_FRONT") ?? "", out n) && n > 0)
+            m_PerFront = n;
         s_Crawling = true;
         DontDestroyOnLoad(gameObject);
         Application.RegisterLogCallback(OnLog);
@@ -333,8 +342,13 @@ public class TapCrawlProbe : MonoBehaviour
             if (widget == null || !widget.gameObject.activeInHierarchy)
                 continue;
             string key = where + " " + PathOf(widget, widget.root);
+            int tapsHere;
+            m_FrontTaps.TryGetValue(where, out tapsHere);
+            if (depth > 0 && m_PerFront > 0 && tapsHere >= m_PerFront && !Leaves(widget.name))
+                continue;
             if (!m_Tried.Add(key))
                 continue;
+            m_FrontTaps[where] = tapsHere + 1;
             string before = Looks();
             ++m_Taps;
             Touch(widget);
