@@ -354,3 +354,24 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnExc
     ExpectEveryStepMet(output, road);
     ExpectCrawlSound(output, 25);
 }
+
+// The side overview's board button opens the side board over it, which
+// shows the four sides of the world's territory with their member counts,
+// and its close takes it down again.
+TEST(PlayerTaps, TheSideOverviewsBoardButtonOpensTheSideBoard)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Territory;wait FeatureMenu;tap Territory;"
+                              "wait TerritoryMapScreen;wait Balance;tap Toggle;wait Sides;tap Sides;wait SideOverviewScreen;wait Detail;seen Sable;"
+                              "tap Board;wait SideBoardScreen;frames 30;shot side_board;tap Close;gone SideBoardScreen;wait SideOverviewScreen";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    // The four sides with their names and member counts (the veteran's
+    // side has the one member).
+    EXPECT_EQ("shown side_board [Sides][Members][North][0][Members][East][1][Members][South][0][Members][West][0][Back]",
+              ProbeLine(output, "SocialWalk", "shown side_board"))
+        << output;
+}
