@@ -357,14 +357,17 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnExc
 
 // The side overview's board button opens the side board over it, which
 // shows the four sides of the world's territory with their member counts,
-// and its close takes it down again.
-TEST(PlayerTaps, TheSideOverviewsBoardButtonOpensTheSideBoard)
+// and its card offer button the card the world offers for a limited time;
+// each one's close takes it down again.
+TEST(PlayerTaps, TheSideOverviewOpensTheSideBoardAndTheCardOffer)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Territory;wait FeatureMenu;tap Territory;"
                               "wait TerritoryMapScreen;wait Balance;tap Toggle;wait Sides;tap Sides;wait SideOverviewScreen;wait Detail;seen Sable;"
-                              "tap Board;wait SideBoardScreen;frames 30;shot side_board;tap Close;gone SideBoardScreen;wait SideOverviewScreen";
+                              "tap Board;wait SideBoardScreen;frames 30;shot side_board;tap Close;gone SideBoardScreen;wait SideOverviewScreen;"
+                              "tap CardOffer;wait TimedCardOfferScreen;seen Fire Knight;shot card_offer;tap Close;gone TimedCardOfferScreen;"
+                              "wait SideOverviewScreen";
     std::string bundle;
     const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -374,4 +377,38 @@ TEST(PlayerTaps, TheSideOverviewsBoardButtonOpensTheSideBoard)
     EXPECT_EQ("shown side_board [Sides][Members][North][0][Members][East][1][Members][South][0][Members][West][0][Back]",
               ProbeLine(output, "SocialWalk", "shown side_board"))
         << output;
+    // The offered card, the player's amount and the minimum under their
+    // captions, the captioned buttons, and no line of unfilled arguments
+    // (the state and extra lines show only when the answer names them).
+    const std::string offer = ProbeLine(output, "SocialWalk", "shown card_offer");
+    EXPECT_EQ(0u, offer.find("shown card_offer [Fire Knight]")) << offer;
+    for (const char* part : {"[300][100]", "[Ann made an offer.", "[Your amount][Minimum][Offer][Back]"})
+        EXPECT_NE(std::string::npos, offer.find(part)) << part << "\n" << offer;
+    EXPECT_EQ(std::string::npos, offer.find("$0")) << offer;
+}
+
+// The reward list's Gifts button opens the entries the player can claim,
+// as the world lists them, and its Reward log button the log's first page
+// of ten rows with the next page's control.
+TEST(PlayerTaps, TheRewardListOpensTheEntriesToClaimAndTheRewardLog)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Hub;wait MenuHubScreen;tap Unread;"
+                              "wait RewardListScreen;tap Entries;wait RewardEntryListScreen;seen First gift;shot reward_entries;tap Back;"
+                              "gone RewardEntryListScreen;wait RewardListScreen;tap Pages;wait PagedListScreen;seen Row 1;shot reward_log;tap More;seen Row 11;"
+                              "shot reward_log_next;tap Back;"
+                              "gone PagedListScreen;wait RewardListScreen";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    // The world's entries with their states, and its log ten rows at a
+    // time: the first page with the next page's control, then the last two.
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown reward_entries").find("shown reward_entries [0][First gift][Log in][Claim][Amount: 10][Taken]"))
+        << output;
+    const std::string first = ProbeLine(output, "SocialWalk", "shown reward_log ");
+    EXPECT_NE(std::string::npos, first.find("[Row 10][b10][c10][d10][>]")) << first;
+    EXPECT_EQ(std::string::npos, first.find("[Row 11]")) << first;
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown reward_log_next").find("shown reward_log_next [Row 11][b11][c11][d11][Row 12]")) << output;
 }

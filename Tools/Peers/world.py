@@ -225,6 +225,10 @@ def world_scenario(kit, protocol, guided=False):
     for name in list(answers):
         if name in game_friends.ROUTES or name == "SocketIdentity":
             answers.pop(name)
+    # The reward log's pages are the rewards world's, ten rows a request:
+    # the kit's fixed page (the friends family's) would answer the reward
+    # log with rows it cannot show.
+    answers.pop("Page", None)
     for member, value in player_worlds(kit, protocol, answers, template).items():
         scenario.setdefault(member, value)
     # The balances are each player's shops' (the player answer shows them

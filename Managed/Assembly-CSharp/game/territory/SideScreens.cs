@@ -239,6 +239,9 @@ public class SideOverviewScreen : MonoBehaviour
     // The board, the overview's short twin, over it.
     public void OpenBoard() { ScreenStack.Instance().Open(T.BoardScreenPath); }
 
+    // The card the server offers for a limited time, over the overview.
+    public void OpenCardOffer() { ScreenStack.Instance().Open(T.OfferScreenPath); }
+
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
 }
 
