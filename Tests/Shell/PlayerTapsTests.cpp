@@ -412,3 +412,30 @@ TEST(PlayerTaps, TheRewardListOpensTheEntriesToClaimAndTheRewardLog)
     EXPECT_EQ(std::string::npos, first.find("[Row 11]")) << first;
     EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown reward_log_next").find("shown reward_log_next [Row 11][b11][c11][d11][Row 12]")) << output;
 }
+
+// The code entry screen's game code button opens the code entry panel,
+// which checks a code's length before it sends it and sends a code of ten
+// characters to the game server: the world grants the kit's gift code once.
+TEST(PlayerTaps, TheCodeEntryScreenOpensTheGameCodePanelWhichRedeemsAGiftCode)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenE;"
+                              "wait CodeEntryScreen;tap GameCode;wait CodeEntryPanel;shot code_panel;tap Code;type KORVA;release;tap Submit;"
+                              "seen A code has ten characters.;shot code_short;tap OK;frames 20;tap Code;type KORVAGEMS1;release;tap Submit;"
+                              "seen The code is accepted.;shot code_accepted;tap OK;frames 20;tap Close;gone CodeEntryPanel;wait CodeEntryScreen";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    // The short code was never sent; the gift code once, which the world
+    // accepted.
+    const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
+    size_t sent = 0, at = requests.find("\"name\": \"CodeEntry\"");
+    for (size_t next = at; next != std::string::npos; next = requests.find("\"name\": \"CodeEntry\"", next + 1))
+        ++sent;
+    EXPECT_EQ(1u, sent) << requests;
+    ASSERT_NE(std::string::npos, at) << requests;
+    const size_t from = requests.rfind('\n', at) == std::string::npos ? 0 : requests.rfind('\n', at) + 1;
+    EXPECT_NE(std::string::npos, requests.substr(from, requests.find('\n', at) - from).find("\"code\": 1,")) << requests;
+}
