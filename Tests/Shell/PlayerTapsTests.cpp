@@ -439,3 +439,28 @@ TEST(PlayerTaps, TheCodeEntryScreenOpensTheGameCodePanelWhichRedeemsAGiftCode)
     const size_t from = requests.rfind('\n', at) == std::string::npos ? 0 : requests.rfind('\n', at) + 1;
     EXPECT_NE(std::string::npos, requests.substr(from, requests.find('\n', at) - from).find("\"code\": 1,")) << requests;
 }
+
+// The stage popup's Challenges (after the stage's line of dialogue) opens
+// the challenge list, whose Details opens the selected challenge as the
+// world answers it: its level and its count against its maximum; its Back
+// returns to the list.
+TEST(PlayerTaps, TheChallengeListsDetailOpensTheSelectedChallenge)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Campaign;wait ChapterMapScreen;seen Stage 1-1;"
+                              "touch StageNode;wait Marquee;tap Done;wait StagePopup;tap Challenges;wait ChallengeListScreen;wait challenge_0;shot challenge_list;"
+                              "tap Detail;wait ChallengeDetailScreen;frames 20;shot challenge_detail;tap Back;gone ChallengeDetailScreen;wait ChallengeListScreen";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    // The list's first challenge is the selected one; its detail shows the
+    // world's answer for it, asked for by its id.
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown challenge_list").find("shown challenge_list [[ff4040]0[-]/5][50][—][Special challenge][Lv.5]"))
+        << output;
+    const std::string detail = ProbeLine(output, "SocialWalk", "shown challenge_detail");
+    for (const char* part : {"[Lv.5][[ff4040]0[-]/5][Fight][Refresh][Reset][Back]", "[Special challenge]"})
+        EXPECT_NE(std::string::npos, detail.find(part)) << part << "\n" << detail;
+    EXPECT_NE(std::string::npos, ReadText(world.Folder() + "/game_server/requests.jsonl").find("\"name\": \"ChallengeRefresh\""));
+}
