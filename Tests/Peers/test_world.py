@@ -314,6 +314,10 @@ class World(unittest.TestCase):
         world_key = self.p["Chat"]["World"]
         channels[0].send(socket_frame(110, struct.pack("<i", 101) + socket_string(world_key) +
                                       socket_string("hello Borin")))
+        # The world's own chat lines (its players' lines with links) come
+        # first, once each log-in is accepted.
+        seeded = [socket_texts(channels[1].packet())[:2] for _ in range(2)]
+        self.assertEqual([["p2", "Bela"], ["p3", "Cato"]], seeded)
         line = channels[1].packet()
         self.assertEqual(struct.unpack_from("<iHi", line)[1:], (112, 101))
         self.assertEqual([ann_id, "Annika", world_key, "hello Borin"], socket_texts(line))

@@ -147,12 +147,14 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     EXPECT_NE(std::string::npos, rows.find("ch2 [ff4040]2[-]/10 row_normal ready True done False")) << rows;
     EXPECT_NE(std::string::npos, output.find("ChallengeRow: a picture id the icon paths cannot read: x1")) << output;
     EXPECT_EQ("challenge fight coins 50 exp 195", ProbeLine(output, kCampaignProbe, "challenge fight")) << output;
-    EXPECT_EQ("detail [ff4040]2[-]/10 bar True 80", ProbeLine(output, kCampaignProbe, "detail ")) << output;
+    EXPECT_EQ("detail opened ch2 [ffa040]3[-]/10 level Lv.7", ProbeLine(output, kCampaignProbe, "detail opened")) << output;
+    // Its Back asked for the list again, which counts the fight: 3 of 10.
+    EXPECT_EQ("detail [ffa040]3[-]/10 bar True 120", ProbeLine(output, kCampaignProbe, "detail [")) << output;
     EXPECT_EQ("reset [ff4040]0[-]/10 bar False", ProbeLine(output, kCampaignProbe, "reset ")) << output;
 
     // The peer's record: the stage battle with the stage as its key, the
     // state by the stage code, the attempts by the chapter, the fight of the
-    // second challenge and its reset.
+    // second challenge, its detail and its reset.
     std::vector<std::string> names;
     for (const PlatformJson& record : peer.Requests())
     {
@@ -175,14 +177,14 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
             EXPECT_EQ("maze1", RecordedField(record, "entry_text"));
             EXPECT_EQ("3", RecordedField(record, "num"));
         }
-        if (name == "ChallengeReset")
+        if (name == "ChallengeRefresh" || name == "ChallengeReset")
             EXPECT_EQ("ch2", RecordedField(record, "challenge_id"));
         if (name == "CampaignProgress" || name == "FightMode0" || name == "MazeFloor" || name == "FightMode2" || name == "StageAttempt" || name == "StageMultiRun" || name == "Challenges" ||
-            name == "FightStage" || name == "ChallengeReset")
+            name == "FightStage" || name == "ChallengeRefresh" || name == "ChallengeReset")
             names.push_back(name);
     }
     const std::vector<std::string> expected = {"CampaignProgress", "FightMode0", "MazeFloor", "FightMode2", "StageAttempt", "StageAttempt", "StageMultiRun",
-                                               "Challenges", "FightStage", "ChallengeReset"};
+                                               "Challenges", "FightStage", "ChallengeRefresh", "Challenges", "ChallengeReset"};
     size_t runs = 0, opponents = 0;
     for (const PlatformJson& record : peer.Requests())
     {

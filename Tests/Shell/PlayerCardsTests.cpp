@@ -564,7 +564,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     // drawn.)
     const WalkShot walk[] = {
         {"collection", nullptr, "[Cost][Limit][Save]"},
-        {"challenge_list", nullptr, "[Speed up][Fight][Back][00:02:00]"},
+        {"challenge_list", nullptr, "[Speed up][Details][Fight][Back][00:02:00]"},
         {"challenge_detail", nullptr, "[Fight][Refresh][Reset]"},
         {"opponents", "Opponents", "[Bo][Lv.10][75%][4][100][Cy][Lv.11]"},
         {"records", "Battle records", "[12/11/2026 14:40:00][Bo][Lv.20][-3]"},
@@ -574,7 +574,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"stage_follow_up", "Opponents", "[Bo][Lv.10][75%]"},
         {"stage_record", "Battle records", "[Cy][Lv.21][±0]"},
         {"screens/events", "Event battle", "[700/1000][12]"},
-        {"screens/challenges", nullptr, "[Speed up][Fight]"},
+        {"screens/challenges", nullptr, "[Speed up][Details][Fight]"},
         {"battle", nullptr, "[Confirm][Auto]"},
     };
     for (const WalkShot& step : walk)

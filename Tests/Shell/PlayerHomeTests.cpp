@@ -169,9 +169,9 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     EXPECT_GT(HomeCount(rgba, width, height, HomeRect{0, 900, 60, 950}, 20, 60, 70), 1000u) << "the home backdrop";
 
     // The scripted tap on the card link opens the card screen with the
-    // checked key.
+    // checked key, as a popup over home (which its own close takes down).
     EXPECT_NE(std::string::npos, output.find("ChatLine: a link opens card_detail 101\n")) << output;
-    EXPECT_EQ("top screen card_detail", HomeLine(output, "top screen")) << output;
+    EXPECT_EQ("top popup card_detail over home", HomeLine(output, "top popup")) << output;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/card.png", rgba, width, height));
     EXPECT_GT(HomeCount(rgba, width, height, HomeRect{300, 460, 340, 500}, 24, 32, 64), 1000u) << "the card screen's fill";
     // The screen got the link's key: this run's tables have no card

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "Tests/Shell/ShellTestSupport.h"
@@ -34,6 +36,72 @@ std::string RunTapWalk(TestWorld& world, const std::string& account, const std::
               "-frames 60000", &output);
     WriteTextFile(*bundle + "/output.txt", output);
     return output;
+}
+
+// The names the screen stack gives the kit's screens (the last part of each
+// path below the screen folder of the kit's resource table), as the
+// crawler names the fronts it reaches.
+std::string KitScreenNames()
+{
+    const std::string kit = std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/";
+    std::string text = ReadText(kit + "GameData.txt");
+    for (const char* part : {"Cards", "Dialogs", "Frame", "Shops", "Social"})
+        text += ReadText(kit + "Screens/" + part + ".txt");
+    std::set<std::string> names;
+    const std::regex entry("\\[\"screens/([^\"]+)\", prefab \"[^\"]+\"\\]");
+    for (std::sregex_iterator it(text.begin(), text.end(), entry), end; it != end; ++it)
+    {
+        const std::string path = (*it)[1];
+        names.insert(path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1));
+    }
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : " ") + name;
+    return joined;
+}
+
+// The tap crawler after the social walk's road from the title: the walk
+// (KORVA_LAUNCH_WALK) logs in by taps and leaves the player on home, then
+// the crawler taps from there. Its lines are printed; the output.
+std::string RunCrawlFromTitle(TestWorld& world, const std::string& road, int taps)
+{
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(SHELL_FRIENDS_PROBE_DLL,
+                                                      "prefab TapCrawlProbe 1100\n  node \"Tap Crawl\"\n    script SocialWalkProbe FriendsProbe.dll\n"
+                                                      "    script TapCrawlProbe FriendsProbe.dll\nend\n",
+                                                      "korva-title-crawl-", &error);
+    if (bundle.empty())
+        return "(no bundle) " + error;
+    std::string output;
+    RunPlayer("KORVA_LAUNCH_WALK=\"" + road + "\" KORVA_CRAWL_AFTER_WALK=1 KORVA_CRAWL_PER_FRONT=4 KORVA_CRAWL_TAPS=" + std::to_string(taps) +
+                  " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() +
+                  "/config XDG_CONFIG_HOME=" + world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
+              "-frames 200000", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    size_t from = 0;
+    for (size_t at = output.find("\nTapCrawl "); at != std::string::npos; at = output.find("\nTapCrawl ", from))
+    {
+        const size_t end = output.find('\n', at + 1);
+        const std::string line = output.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        if (line.compare(0, 12, "TapCrawl at ") != 0)
+            std::printf("%s\n", line.c_str());
+        from = at + 1;
+    }
+    return output;
+}
+
+// What every crawl must show: it ended, no tap raised an exception (each
+// one named with the screen it was raised on), it reached home and at least
+// the given number of screens.
+void ExpectCrawlSound(const std::string& output, int screens)
+{
+    ASSERT_NE(std::string::npos, output.find("TapCrawl done")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "taps ").find(" exceptions 0")) << ProbeLine(output, "TapCrawl", "exception ");
+    const std::string reached = ProbeLine(output, "TapCrawl", "reached ");
+    EXPECT_NE(std::string::npos, reached.find("[home]")) << reached;
+    EXPECT_GE(std::atoi(reached.c_str() + std::string("reached ").size()), screens) << reached;
+    EXPECT_EQ(0u, ProbeLine(output, "TapCrawl", "unreached ").find("unreached ")) << "the crawl reports the kit's screens it missed";
 }
 } // namespace
 
@@ -127,6 +195,91 @@ TEST(PlayerTaps, ThePlayerListsChallengeStartsABattleAgainstTheListedPlayer)
     EXPECT_NE(std::string::npos, ReadText(world.Folder() + "/game_server/requests.jsonl").find("\"name\": \"BattleRevenge\""));
 }
 
+// An entry of the event board opens its page: the world's events link to
+// pages of its page peer, and a finger's tap on the first entry opens the
+// web page screen, whose view loads that page from the peer.
+TEST(PlayerTaps, AnEventBoardEntryOpensItsPageInTheWebPageScreen)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Territory;wait FeatureMenu;"
+                              "tap Events;wait EventBoardScreen;wait 0000/Picture;touch 0000;wait WebPageScreen;frames 30;shot event_page";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    const std::string page = "/events/spring";
+    EXPECT_NE(std::string::npos, output.find("web page: https://127.0.0.1:")) << output;
+    EXPECT_NE(std::string::npos, output.find(page + "\n")) << output;
+    // The page peer served the page the entry links to.
+    const std::string served = ReadText(world.Folder() + "/pages/requests.jsonl");
+    const size_t at = served.find("\"path\": \"" + page + "\"");
+    ASSERT_NE(std::string::npos, at) << served;
+    EXPECT_NE(std::string::npos, served.substr(at, served.find('\n', at) - at).find("\"status\": 200")) << served;
+}
+
+// The world's captain has a friend: the friend list shows it, and a tap on
+// its row opens the friend's profile with the friend's name.
+TEST(PlayerTaps, TheCaptainsFriendRowOpensTheFriendsProfile)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Friends;wait FriendListScreen;"
+                              "wait 00000;touch 00000;wait FriendProfilePanel;shot friend_profile";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "captain", "Corin", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown friend_profile").find("[Cato]")) << output;
+}
+
+// The world's elder player leads a group with a member and an applicant:
+// the group's members tab opens the applications, which list the
+// applicant; in a second run a tap on the member's row opens the member's
+// detail with the member's row.
+TEST(PlayerTaps, TheElderPlayersGroupShowsItsApplicantAndItsMembersDetail)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string home = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Hub;wait ScreenG;tap ScreenG;"
+                             "wait GroupInfoPanel;text Name;tap TabMembers;";
+    const std::string applications = home + "wait Applications;touch Applications;wait GroupApplicationPanel;wait p6;shot group_applications";
+    std::string bundle;
+    std::string output = RunTapWalk(world, "elder", "Maren", applications, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, applications);
+    EXPECT_EQ("text Name [Silver Oaks]", ProbeLine(output, "SocialWalk", "text Name")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown group_applications").find("[Fenn]")) << output;
+
+    const std::string member = home + "wait 00001;touch 00001;wait MemberDetailPanel;seen Eska;shot group_member";
+    output = RunTapWalk(world, "elder", "Maren", member, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, member);
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown group_member").find("[Eska]")) << output;
+}
+
+// The world's chat carries lines of its players with card and player
+// links: a finger's tap on a card link opens the card's screen over the
+// chat, whose close takes it down again; one on a player link opens the
+// player-action popup, whose player card choice opens the player's
+// information.
+TEST(PlayerTaps, TheChatsCardAndPlayerLinksOpenTheirScreens)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap ChatButton;seen Tide Mage;seen Stone Guard;"
+                              "shot chat_links;touch link:card_detail;wait ItemInfoPopup;seen Heals the weakest ally.;shot chat_card;tap Close;gone ItemInfoPopup;"
+                              "touch link:player_actions;wait PlayerActionsPopup;seen Bela;shot chat_player;touch Info;wait player_info;seen p2;shot chat_player_info";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    // The card screen shows the linked card, the popups the linked player.
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown chat_card").find("shown chat_card [Tide Mage]")) << output;
+    EXPECT_EQ("shown chat_player [Bela][Add as friend][Private chat][Player card][Close]", ProbeLine(output, "SocialWalk", "shown chat_player")) << output;
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown chat_player_info").find("shown chat_player_info [Bela][p2]")) << output;
+}
+
 // The tap crawler from home as the world's elder player: every widget that
 // is the top hit at its own centre is touched by a finger, depth first,
 // each screen it opens followed and left again, 250 taps. No tap raises an
@@ -164,4 +317,150 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
     EXPECT_NE(std::string::npos, table.find(" exceptions 0")) << output;
     const std::string reached = ProbeLine(output, "TapCrawl", "reached ");
     EXPECT_GE(std::atoi(reached.c_str() + std::string("reached ").size()), 40) << reached;
+}
+
+// The tap crawler from the title for a new account: the account is
+// registered by taps (the world's picture code typed), its role made, home
+// reached through the loading screen; then 150 taps from home. The kit's
+// screens it did not reach are reported ("TapCrawl unreached").
+TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAnException)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string picture = ReadText(world.Folder() + "/picture.json");
+    const size_t at = picture.find("\"code\": \"");
+    ASSERT_NE(std::string::npos, at) << picture;
+    const std::string road = "tap Start;wait LaunchScreen;tap NewAccount;wait AccountMenuScreen;tap Third;wait RegistrationScreen;seen Loopback;"
+                             "tap Account;type crawler;tap Password;type pw-crawl-1;tap Repeat;type pw-crawl-1;tap Code;type " +
+                             picture.substr(at + 9, 4) +
+                             ";tap Register;wait RoleCreationScreen;tap Name;type Crawly;release;tap Submit;wait LoadingScreen;"
+                             "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen";
+    const std::string output = RunCrawlFromTitle(world, road, 150);
+    ExpectEveryStepMet(output, road);
+    ExpectCrawlSound(output, 25);
+}
+
+// The tap crawler from the title for the world's veteran, logged in with
+// its password typed on the launch screen; then 150 taps from home.
+TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnException)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string password = world.VeteranPassword("veteran");
+    ASSERT_FALSE(password.empty());
+    const std::string road = "tap Start;wait LaunchScreen;tap Account;type veteran;tap Password;type " + password +
+                             ";release;tap Enter;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen";
+    const std::string output = RunCrawlFromTitle(world, road, 150);
+    ExpectEveryStepMet(output, road);
+    ExpectCrawlSound(output, 25);
+}
+
+// The side overview's board button opens the side board over it, which
+// shows the four sides of the world's territory with their member counts,
+// and its card offer button the card the world offers for a limited time;
+// each one's close takes it down again.
+TEST(PlayerTaps, TheSideOverviewOpensTheSideBoardAndTheCardOffer)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Territory;wait FeatureMenu;tap Territory;"
+                              "wait TerritoryMapScreen;wait Balance;tap Toggle;wait Sides;tap Sides;wait SideOverviewScreen;wait Detail;seen Sable;"
+                              "tap Board;wait SideBoardScreen;frames 30;shot side_board;tap Close;gone SideBoardScreen;wait SideOverviewScreen;"
+                              "tap CardOffer;wait TimedCardOfferScreen;seen Fire Knight;shot card_offer;tap Close;gone TimedCardOfferScreen;"
+                              "wait SideOverviewScreen";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    // The four sides with their names and member counts (the veteran's
+    // side has the one member).
+    EXPECT_EQ("shown side_board [Sides][Members][North][0][Members][East][1][Members][South][0][Members][West][0][Back]",
+              ProbeLine(output, "SocialWalk", "shown side_board"))
+        << output;
+    // The offered card, the player's amount and the minimum under their
+    // captions, the captioned buttons, and no line of unfilled arguments
+    // (the state and extra lines show only when the answer names them).
+    const std::string offer = ProbeLine(output, "SocialWalk", "shown card_offer");
+    EXPECT_EQ(0u, offer.find("shown card_offer [Fire Knight]")) << offer;
+    for (const char* part : {"[300][100]", "[Ann made an offer.", "[Your amount][Minimum][Offer][Back]"})
+        EXPECT_NE(std::string::npos, offer.find(part)) << part << "\n" << offer;
+    EXPECT_EQ(std::string::npos, offer.find("$0")) << offer;
+}
+
+// The reward list's Gifts button opens the entries the player can claim,
+// as the world lists them, and its Reward log button the log's first page
+// of ten rows with the next page's control.
+TEST(PlayerTaps, TheRewardListOpensTheEntriesToClaimAndTheRewardLog)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Hub;wait MenuHubScreen;tap Unread;"
+                              "wait RewardListScreen;tap Entries;wait RewardEntryListScreen;seen First gift;shot reward_entries;tap Back;"
+                              "gone RewardEntryListScreen;wait RewardListScreen;tap Pages;wait PagedListScreen;seen Row 1;shot reward_log;tap More;seen Row 11;"
+                              "shot reward_log_next;tap Back;"
+                              "gone PagedListScreen;wait RewardListScreen";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    // The world's entries with their states, and its log ten rows at a
+    // time: the first page with the next page's control, then the last two.
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown reward_entries").find("shown reward_entries [0][First gift][Log in][Claim][Amount: 10][Taken]"))
+        << output;
+    const std::string first = ProbeLine(output, "SocialWalk", "shown reward_log ");
+    EXPECT_NE(std::string::npos, first.find("[Row 10][b10][c10][d10][>]")) << first;
+    EXPECT_EQ(std::string::npos, first.find("[Row 11]")) << first;
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown reward_log_next").find("shown reward_log_next [Row 11][b11][c11][d11][Row 12]")) << output;
+}
+
+// The code entry screen's game code button opens the code entry panel,
+// which checks a code's length before it sends it and sends a code of ten
+// characters to the game server: the world grants the kit's gift code once.
+TEST(PlayerTaps, TheCodeEntryScreenOpensTheGameCodePanelWhichRedeemsAGiftCode)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenE;"
+                              "wait CodeEntryScreen;tap GameCode;wait CodeEntryPanel;shot code_panel;tap Code;type KORVA;release;tap Submit;"
+                              "seen A code has ten characters.;shot code_short;tap OK;frames 20;tap Code;type KORVAGEMS1;release;tap Submit;"
+                              "seen The code is accepted.;shot code_accepted;tap OK;frames 20;tap Close;gone CodeEntryPanel;wait CodeEntryScreen";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    // The short code was never sent; the gift code once, which the world
+    // accepted.
+    const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
+    size_t sent = 0, at = requests.find("\"name\": \"CodeEntry\"");
+    for (size_t next = at; next != std::string::npos; next = requests.find("\"name\": \"CodeEntry\"", next + 1))
+        ++sent;
+    EXPECT_EQ(1u, sent) << requests;
+    ASSERT_NE(std::string::npos, at) << requests;
+    const size_t from = requests.rfind('\n', at) == std::string::npos ? 0 : requests.rfind('\n', at) + 1;
+    EXPECT_NE(std::string::npos, requests.substr(from, requests.find('\n', at) - from).find("\"code\": 1,")) << requests;
+}
+
+// The stage popup's Challenges (after the stage's line of dialogue) opens
+// the challenge list, whose Details opens the selected challenge as the
+// world answers it: its level and its count against its maximum; its Back
+// returns to the list.
+TEST(PlayerTaps, TheChallengeListsDetailOpensTheSelectedChallenge)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Campaign;wait ChapterMapScreen;seen Stage 1-1;"
+                              "touch StageNode;wait Marquee;tap Done;wait StagePopup;tap Challenges;wait ChallengeListScreen;wait challenge_0;shot challenge_list;"
+                              "tap Detail;wait ChallengeDetailScreen;frames 20;shot challenge_detail;tap Back;gone ChallengeDetailScreen;wait ChallengeListScreen";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    // The list's first challenge is the selected one; its detail shows the
+    // world's answer for it, asked for by its id.
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown challenge_list").find("shown challenge_list [[ff4040]0[-]/5][50][—][Special challenge][Lv.5]"))
+        << output;
+    const std::string detail = ProbeLine(output, "SocialWalk", "shown challenge_detail");
+    for (const char* part : {"[Lv.5][[ff4040]0[-]/5][Fight][Refresh][Reset][Back]", "[Special challenge]"})
+        EXPECT_NE(std::string::npos, detail.find(part)) << part << "\n" << detail;
+    EXPECT_NE(std::string::npos, ReadText(world.Folder() + "/game_server/requests.jsonl").find("\"name\": \"ChallengeRefresh\""));
 }

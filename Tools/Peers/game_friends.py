@@ -113,6 +113,21 @@ class FriendWorld:
         with self.lock:
             return {self.uid(e) for e in self.book(str(uid)).get("friends", [])}
 
+    def seed_book(self, uid, friends, requests):
+        """A world player's first friends and the friend requests waiting
+        for it, from the suggested players by id (an id no suggested player
+        has is left out); a book that already lists a player keeps it once."""
+        with self.lock:
+            book = self.book(str(uid))
+            known = {self.uid(e): e for e in self.seed["candidates"]}
+            for other in friends:
+                if other in known:
+                    self.befriend(book, known[other])
+            for other in requests:
+                if other in known and self.find(book["requests"], other) is None:
+                    book["requests"].append(dict(known[other]))
+            self.save()
+
     def save(self):
         doc = dict(self.books[self.player])
         others = {uid: book for uid, book in self.books.items() if uid != self.player}

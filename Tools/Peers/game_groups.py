@@ -159,6 +159,30 @@ class Groups:
             if uid not in self.players:
                 self.players[uid] = {"uid": uid, "name": name, "level": int(level or 1), "gems": 0}
 
+    def seed_led_group(self, uid, name, level, seed):
+        """A group a player of the world leads from its first play: seed is
+        {"name", "desc", "members": [uid, ...], "applicants": [uid, ...]} of
+        seeded players, those in no group yet joining it as members or as
+        applications for the leader to answer. Nothing when the player is in
+        a group already."""
+        with self.lock:
+            if uid not in self.players:
+                self.players[uid] = {"uid": uid, "name": name, "level": int(level or 1), "gems": 0}
+            if self.group_of(uid) is not None:
+                return
+            self.next_id += 1
+            free = [str(other) for other in seed.get("members", []) + seed.get("applicants", [])
+                    if str(other) in self.players and self.group_of(str(other)) is None]
+            members = [other for other in free if other in map(str, seed.get("members", []))]
+            group = {"id": str(self.next_id), "name": str(seed.get("name", name)), "kind": int(seed.get("kind", 1)),
+                     "emblem": 1, "level": 1, "open": self.p["Codes"]["Code1"], "desc": str(seed.get("desc", "")),
+                     "leader": uid, "roles": dict([(uid, LEADER)] + [(other, MEMBER) for other in members]),
+                     "applications": [other for other in free if other not in members], "settings": {}, "texts": [],
+                     "funds": 1000, "announcement": "", "daily_done": False}
+            group["rewards"] = [dict(r) for r in self.rewards]
+            self.groups[group["id"]] = group
+            self.save()
+
     # ---- reading -----------------------------------------------------------
 
     def group_of(self, uid):

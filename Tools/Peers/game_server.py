@@ -444,6 +444,12 @@ class GameServerState:
                         if kind in world.shops.state["balances"]:
                             world.shops.state["balances"][kind] = int(amount)
                     world.shops.save()
+                if new_shops and veteran and self.friends is not None:
+                    self.friends.seed_book(key, veteran.get("friends", []), veteran.get("requests", []))
+                if new_shops and veteran and veteran.get("group") and self.groups is not None:
+                    entry = self.players.directory().get(key, {})
+                    f = self.protocol["Friends"]
+                    self.groups.seed_led_group(key, entry.get(f["Name"], veteran["role"]), entry.get(f["Level"], 1), veteran["group"])
                 world.shops.ledger = lambda transaction, player=key: self.ledger.claim(transaction, player)
                 world.shops.buyer = key
                 world.regions, world.territory = self.own_stores(folder)

@@ -86,7 +86,7 @@ PEERS = ("game_server", "payment", "pages", "ad_event", "social")
 FAMILIES = ("player", "cards", "lineups", "battle", "shops", "friends", "mail", "groups", "territory", "rewards")
 # The scenario members that turn on the game server's own stateful worlds.
 WORLD_MEMBERS = ("player", "friends", "groups", "rewards", "territory", "lineups", "shop", "campaign", "maze",
-                 "regions", "activity", "inventory")
+                 "regions", "activity", "inventory", "socket")
 
 
 class WorldError(Exception):
@@ -181,8 +181,14 @@ def world_scenario(kit, protocol, guided=False):
     # The world's own players who have played a while: each one's account
     # starts on its role, on the record members it has earned (a level and
     # what it opened) over the template, and on its balances.
+    # Its friends and the friend requests waiting for it are players of the
+    # kit's peer list, by id; the group it leads has players of the groups'
+    # seed as its members and applicants.
     veterans = {str(v["account"]): {"role": str(v["role"]), "record": dict(v.get("record", {})),
-                                    "balances": dict(v.get("balances", {}))}
+                                    "balances": dict(v.get("balances", {})),
+                                    "friends": [str(uid) for uid in v.get("friends", [])],
+                                    "requests": [str(uid) for uid in v.get("requests", [])],
+                                    "group": dict(v.get("group", {}))}
                 for v in kit_player.get("veterans", []) if v.get("account") and v.get("role")}
     for veteran in veterans.values():
         veteran["record"].setdefault(pl["Map"], dict(finished_guides))
@@ -219,6 +225,10 @@ def world_scenario(kit, protocol, guided=False):
     for name in list(answers):
         if name in game_friends.ROUTES or name == "SocketIdentity":
             answers.pop(name)
+    # The reward log's pages are the rewards world's, ten rows a request:
+    # the kit's fixed page (the friends family's) would answer the reward
+    # log with rows it cannot show.
+    answers.pop("Page", None)
     for member, value in player_worlds(kit, protocol, answers, template).items():
         scenario.setdefault(member, value)
     # The balances are each player's shops' (the player answer shows them
@@ -418,6 +428,33 @@ def event_pictures(kit, content, events):
             f.write(frame_png(*frames[stem]))
         written.append(name)
     return written
+
+
+def event_pages(kit):
+    """The web pages the event board's entries open (the kit's "pages" of
+    Server/rewards.json: {path: {"title": text}}), for the world's page
+    peer."""
+    with open(os.path.join(kit, "Server", "rewards.json"), encoding="utf-8") as f:
+        pages = json.load(f).get("pages", {})
+    if not isinstance(pages, dict) or not all(str(path).startswith("/") and isinstance(page, dict)
+                                              for path, page in pages.items()):
+        raise WorldError("%s: its pages are {path: page} with paths from /" % os.path.join(kit, "Server", "rewards.json"))
+    return pages
+
+
+def link_events(scenario, address, pages):
+    """Each event link that names a page of the page peer by its path
+    becomes that page's whole address; a path the peer has no page for is
+    reported and left empty, so its entry stays a picture alone."""
+    for event in scenario.get("activity", {}).get("events", []) or ():
+        link = str(event.get("link", "")) if isinstance(event, dict) else ""
+        if not link.startswith("/"):
+            continue
+        if link in pages:
+            event["link"] = address + link
+        else:
+            print("world: the event link %r names no page of the kit" % link, file=sys.stderr)
+            event["link"] = ""
 
 
 def read_kit(kit, *parts):
@@ -676,8 +713,14 @@ def start_world(args):
     # its port.
     waiting = []
     ports = {}
+    # The event board's links name pages of the world's page peer by path:
+    # that peer starts first, so the game server's scenario gives them as
+    # whole addresses of it.
+    pages = event_pages(args.kit)
+    pages_file = os.path.join(world, "pages.json")
+    peerlib.write_atomic(pages_file, json.dumps({"pages": pages}, indent=1, ensure_ascii=False) + "\n")
     try:
-        for peer in PEERS:
+        for peer in ("pages",) + tuple(p for p in PEERS if p != "pages"):
             state = os.path.join(world, peer)
             peerlib.private_folder(state)
             for stale in ("port", "pid", "socket_port"):
@@ -694,7 +737,12 @@ def start_world(args):
                 command += ["--accounts", accounts]
             if peer == "payment":
                 command += ["--scenario", payment_file]
+            if peer == "pages":
+                command += ["--scenario", pages_file]
             if peer == "game_server":
+                if ports.get("pages"):
+                    link_events(scenario, "https://127.0.0.1:%d" % ports["pages"], pages)
+                    peerlib.write_atomic(scenario_file, json.dumps(scenario, indent=1, ensure_ascii=False) + "\n")
                 command += ["--scenario", scenario_file, "--content", content, "--bound"]
                 if kept_ports.get(SOCKET_PORT):
                     command += ["--socket-port", str(kept_ports[SOCKET_PORT])]
@@ -718,6 +766,15 @@ def start_world(args):
                 with open(os.path.join(world, "pids"), "a") as f:
                     f.write("%s %d\n" % (peer, process.pid))
                 waiting.append((peer, state, process, log, logged))
+                if peer == "pages":
+                    # Awaited at once: the game server's scenario names it.
+                    waiting.pop()
+                    try:
+                        port = peerlib.wait_for_port(os.path.join(state, "port"), process=process)
+                    except peerlib.PeerError as e:
+                        raise peerlib.PeerError(last_line(log, logged) or str(e))
+                    peer_ctl.add_address(doc, protocol, peer, port)
+                    ports[peer] = port
                 continue
             peer_ctl.add_address(doc, protocol, peer, port)
         for peer, state, process, log, logged in waiting:

@@ -365,8 +365,17 @@ public class CampaignProbe : MonoBehaviour
         yield return StartCoroutine(Frames(10));
         Log("challenge fight coins " + (CampaignSession.Get(ProtocolNames.Player.Currency) - chCoins) + " exp " + CampaignSession.Get(C.ExpMember));
         DismissPopups();
-        stack.Open(C.DetailScreenPath);
+        // The list's Detail opens the selected challenge as the server
+        // answers it (the fight counted one more).
+        list.OpenDetail();
         ChallengeDetailScreen detail = null;
+        yield return StartCoroutine(Until(() => (detail = stack.Top() != null ? stack.Top().GetComponent<ChallengeDetailScreen>() : null) != null &&
+                                                 detail.record != null));
+        Log("detail opened " + detail.challengeId + " " + detail.progressLabel.Text + " level " + detail.levelLabel.Text);
+        detail.BackToList();
+        yield return StartCoroutine(Until(() => stack.Top() == list.gameObject && ProbeSteps.TransitionEnded()));
+        stack.Open(C.DetailScreenPath);
+        detail = null;
         yield return StartCoroutine(Until(() => (detail = stack.Top() != null ? stack.Top().GetComponent<ChallengeDetailScreen>() : null) != null));
         detail.OnStart();
         detail.Show(CampaignSession.challenges.ItemAt(1), 30);

@@ -77,7 +77,9 @@ using static ProbeSteps;
 //                (left to right), the centred card and the picked ones
 //   (a NAME "card:TEXT" names the card of the front whose name label
 //   shows TEXT and that is drawn inside its carousel's view: a card is
-//   picked by what the player sees)
+//   picked by what the player sees; a NAME "link:TEXT" names the first
+//   shown link of a rich-text line whose link text starts with TEXT: a
+//   chat line's card or player link)
 public class SocialWalkProbe : MonoBehaviour
 {
     static void Log(string line) { Console.WriteLine("SocialWalk " + line); }
@@ -164,8 +166,19 @@ public class SocialWalkProbe : MonoBehaviour
         for (int i = 0; i < taps.Length; ++i)
             yield return StartCoroutine(Step(i, taps[i].Trim()));
         Log("done");
+        // With KORVA_CRAWL_AFTER_WALK=1 the tap crawler goes on from where
+        // the walk left the player (its road from the title), and ends the
+        // run itself.
+        if (Environment.GetEnvironmentVariable("KORVA_CRAWL_AFTER_WALK") == "1")
+        {
+            WalkEnded = true;
+            yield break;
+        }
         Application.Quit();
     }
+
+    // True once a walk from the title has gone through its steps.
+    public static bool WalkEnded;
 
     static void CloseAllPopups()
     {
@@ -194,12 +207,25 @@ public class SocialWalkProbe : MonoBehaviour
             yield return stack.Top();
     }
 
+    // The first shown link of a rich-text line on the fronts whose link
+    // text starts with the given text (its screen, then its argument).
+    static Transform ShownLink(string text)
+    {
+        foreach (GameObject front in Fronts())
+            foreach (RichTextLink link in front.GetComponentsInChildren<RichTextLink>())
+                if (link.gameObject.activeInHierarchy && link.linkText != null && link.linkText.StartsWith(text, StringComparison.Ordinal))
+                    return link.transform;
+        return null;
+    }
+
     // The active object of the name (one with a collider first, for a tap),
     // or the object of an active component of that class.
     static Transform Find(string name, bool tappable)
     {
         if (name.StartsWith("card:"))
             return ShownCard(name.Substring(5));
+        if (name.StartsWith("link:"))
+            return ShownLink(name.Substring(5));
         // "PARENT/CHILD": the first shown CHILD below the first PARENT (a
         // label of a name other screens have too).
         int slash = name.IndexOf('/');

@@ -16,11 +16,20 @@ using static ProbeSteps;
 // stack, its popups, its shown texts, where its touch areas lie) is a dead
 // tap. The buttons that leave a front (its back, close and answer buttons)
 // are tapped last. At most
-// KORVA_CRAWL_TAPS taps (300 by default) and KORVA_CRAWL_DEPTH levels (6).
+// KORVA_CRAWL_TAPS taps (300 by default) and KORVA_CRAWL_DEPTH levels (6);
+// with KORVA_CRAWL_PER_FRONT at most that many taps on one front above the
+// first (home's widgets are all tapped) besides its leaving buttons.
 // It logs "TapCrawl at <front> depth <d> widgets <n>" as it enters a front,
 // then "TapCrawl reached <n> [<screen>]...", "TapCrawl taps <t> dead <d>
 // exceptions <e>", one "TapCrawl dead <where> <widget>" a dead tap and one
-// "TapCrawl exception <message>" an exception, then "TapCrawl done".
+// "TapCrawl exception at <front>: <message>" an exception (the front the
+// player stood on when it was raised), then "TapCrawl done".
+// With KORVA_CRAWL_AFTER_WALK=1 the crawler logs in by no code of its own:
+// it starts where the social walk's road from the title (KORVA_LAUNCH_WALK,
+// on the same probe object) leaves the player, on home. With
+// KORVA_CRAWL_EXPECT ("name name ...", the fronts' names) it also logs
+// "TapCrawl unreached <n> [<name>]..." for the expected fronts the crawl
+// never met.
 public class TapCrawlProbe : MonoBehaviour
 {
     static void Log(string line) { Console.WriteLine("TapCrawl " + line); }
@@ -28,6 +37,11 @@ public class TapCrawlProbe : MonoBehaviour
     static bool s_Crawling;
     int m_Budget = 300;
     int m_Depth = 6;
+    // The taps one front takes at most (0: no bound), so that a crawl of a
+    // few taps spreads over the screens instead of spending them all on
+    // the first one's widgets.
+    int m_PerFront;
+    readonly Dictionary<string, int> m_FrontTaps = new Dictionary<string, int>();
     int m_Taps;
     string m_Scene;
     readonly HashSet<string> m_Tried = new HashSet<string>();
@@ -43,7 +57,8 @@ public class TapCrawlProbe : MonoBehaviour
             Destroy(gameObject);
             return;
         }
-        if (player.Length != 3)
+        bool afterWalk = Environment.GetEnvironmentVariable("KORVA_CRAWL_AFTER_WALK") == "1";
+        if (player.Length != 3 && !afterWalk)
         {
             Log("needs KORVA_CRAWL_PLAYER=\"account password role\"");
             Application.Quit();
@@ -54,16 +69,31 @@ public class TapCrawlProbe : MonoBehaviour
             m_Budget = n;
         if (int.TryParse(Environment.GetEnvironmentVariable("KORVA_CRAWL_DEPTH") ?? "", out n) && n > 0)
             m_Depth = n;
+        if (int.TryParse(Environment.GetEnvironmentVariable("KORVA_CRAWL_PER_FRONT") ?? "", out n) && n > 0)
+            m_PerFront = n;
         s_Crawling = true;
         DontDestroyOnLoad(gameObject);
         Application.RegisterLogCallback(OnLog);
-        StartCoroutine(Run(player[0], player[1], player[2]));
+        if (afterWalk)
+            StartCoroutine(RunAfterWalk());
+        else
+            StartCoroutine(Run(player[0], player[1], player[2]));
     }
 
     static void OnLog(string condition, string stackTrace, LogType type)
     {
         if (type == LogType.Exception)
-            s_Exceptions.Add(condition);
+            s_Exceptions.Add("at " + (ScreenStack.Instance() != null ? Front() : "none") + ": " + condition);
+    }
+
+    // The crawl from where the walk from the title left the player.
+    IEnumerator RunAfterWalk()
+    {
+        yield return StartCoroutine(Until(() => SocialWalkProbe.WalkEnded));
+        HomeScreen home = null;
+        yield return StartCoroutine(Until(() => (home = Top<HomeScreen>()) != null && home.LoadDone));
+        yield return StartCoroutine(Settle(30));
+        yield return StartCoroutine(CrawlAndReport());
     }
 
     void Update() { Pace(); }
@@ -90,6 +120,11 @@ public class TapCrawlProbe : MonoBehaviour
         yield return StartCoroutine(Settle(30));
         CloseFront(0);
         yield return StartCoroutine(Settle(30));
+        yield return StartCoroutine(CrawlAndReport());
+    }
+
+    IEnumerator CrawlAndReport()
+    {
         m_Scene = Application.loadedLevelName;
         Reach();
         // A crawl ends where a tap closed the front it stood on (a popup's
@@ -111,6 +146,21 @@ public class TapCrawlProbe : MonoBehaviour
             Log("dead " + dead);
         foreach (string e in s_Exceptions)
             Log("exception " + e);
+        string expected = Environment.GetEnvironmentVariable("KORVA_CRAWL_EXPECT") ?? "";
+        if (expected.Trim().Length > 0)
+        {
+            // The kit's paths and the code's may differ in case only.
+            HashSet<string> met = new HashSet<string>(m_Reached.Keys, StringComparer.OrdinalIgnoreCase);
+            StringBuilder missed = new StringBuilder();
+            int count = 0;
+            foreach (string name in expected.Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries))
+                if (!met.Contains(name))
+                {
+                    missed.Append('[').Append(name).Append(']');
+                    ++count;
+                }
+            Log("unreached " + count + " " + missed);
+        }
         Log("done");
         Application.Quit();
     }
@@ -292,8 +342,13 @@ public class TapCrawlProbe : MonoBehaviour
             if (widget == null || !widget.gameObject.activeInHierarchy)
                 continue;
             string key = where + " " + PathOf(widget, widget.root);
+            int tapsHere;
+            m_FrontTaps.TryGetValue(where, out tapsHere);
+            if (depth > 0 && m_PerFront > 0 && tapsHere >= m_PerFront && !Leaves(widget.name))
+                continue;
             if (!m_Tried.Add(key))
                 continue;
+            m_FrontTaps[where] = tapsHere + 1;
             string before = Looks();
             ++m_Taps;
             Touch(widget);

@@ -180,11 +180,13 @@ public class HomeProbe : MonoBehaviour
         Application.CaptureScreenshot("chat.png");
         yield return null;
         Log("ready before the tap " + (Time.frameCount < tapFrame) + " frame " + Time.frameCount);
-        while (Time.frameCount < tapFrame + 40 && (stack.Top() == null || stack.Top().name != ProtocolNames.Screens.LinkCard))
+        while (Time.frameCount < tapFrame + 40 && (stack.popupQueue.Count == 0 || stack.popupQueue.Peek() == null ||
+                                                   stack.popupQueue.Peek().name != ProtocolNames.Screens.LinkCard))
             yield return null;
         yield return null;
         yield return null;
-        Log("top screen " + (stack.Top() != null ? stack.Top().name : "none"));
+        GameObject cardPopup = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : null;
+        Log("top popup " + (cardPopup != null ? cardPopup.name : "none") + " over " + (stack.Top() != null ? stack.Top().name : "none"));
         Application.CaptureScreenshot("card.png");
         yield return null;
 
@@ -208,8 +210,8 @@ public class HomeProbe : MonoBehaviour
             yield return null;
         Time.captureFramerate = 0;
         yield return StartCoroutine(Seconds(2.5f));
-        if (stack.Top() != null && stack.Top() != home.gameObject)
-            stack.Back(stack.Top());
+        if (cardPopup != null)
+            stack.ClosePopup(cardPopup);
         yield return StartCoroutine(Until(() => FindHome() != null));
         if (home.chat != null)
             home.chat.HidePanel();

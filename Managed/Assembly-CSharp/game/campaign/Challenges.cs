@@ -201,6 +201,24 @@ public class ChallengeListScreen : MonoBehaviour
         FightController.OpenBattle(c => c.StartStageFight(id, ApplyFightResult));
     }
 
+    // The selected challenge in full: the detail screen opens behind the
+    // waiting overlay and asks the server for the challenge, whose answer
+    // it shows.
+    public void OpenDetail()
+    {
+        if (string.IsNullOrEmpty(selectedId))
+            return;
+        string id = selectedId;
+        ScreenStack.Instance().OpenWithCallback(C.DetailScreenPath, screen => {
+            ChallengeDetailScreen detail = screen != null ? screen.GetComponent<ChallengeDetailScreen>() : null;
+            if (detail == null)
+                return;
+            detail.challengeId = id;
+            ScreenStack.Instance().CloseTop(screen);
+            detail.Refresh();
+        });
+    }
+
     public void OfferSpeedUp() { ChallengeProgress.OfferSpeedUp(listCountdown); }
 
     public void OnSpeedUpAnswer(Response response)

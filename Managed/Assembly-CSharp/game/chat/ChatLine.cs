@@ -325,7 +325,10 @@ public class ChatLine : MonoBehaviour
             OpenPlayerActions(argument, name);
             return;
         }
-        ScreenStack.Instance().OpenWithCallback(screen, opened => {
+        // A card's or an item's screen is the item popup, opened over the
+        // chat as the shared screen opener opens it, so its own close
+        // button (which closes it as a popup) takes it down again.
+        ScreenStack.Instance().OpenAtDepth(screen, ScreenOpener.Depth, opened => {
             if (opened != null)
                 opened.SendMessage(ProtocolNames.Screens.LinkArgumentMessage, argument, SendMessageOptions.DontRequireReceiver);
         });

@@ -35,6 +35,10 @@ public class CodeEntryScreen : MonoBehaviour
 
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
 
+    // The game's own gift codes go to the game server through the code
+    // entry panel, over this screen.
+    public void OpenPanel() { ScreenStack.Instance().Open(C.PanelPath); }
+
     public void OnCodeAnswer(PlatformResult answer)
     {
         ScreenStack.Instance().ShowTopOnly(gameObject);

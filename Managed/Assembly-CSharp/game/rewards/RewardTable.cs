@@ -169,11 +169,13 @@ public class RewardTableItem : MonoBehaviour
     public void LogPress(bool flag) { DebugConsole.Log(R.TablePressLine + flag); }
 }
 
-// The buttons that open the reward table and the step ladder from the
-// screens that already show the player's rewards: the reward list opens
-// the table, the achievements screen the steps.
+// The buttons that open the reward screens from the screens that already
+// show the player's rewards: the reward list opens the table, the entries
+// to claim and the reward log, the achievements screen the steps.
 public class RewardScreenOpener : MonoBehaviour
 {
     public void OpenTable() { ScreenStack.Instance().Open(ProtocolNames.Rewards.TableScreenPath); }
     public void OpenSteps() { ScreenStack.Instance().Open(ProtocolNames.Rewards.StepScreenPath); }
+    public void OpenEntries() { ScreenStack.Instance().Open(ProtocolNames.Rewards.EntryScreenPath); }
+    public void OpenPages() { ScreenStack.Instance().Open(ProtocolNames.Rewards.PagedScreenPath); }
 }

@@ -236,6 +236,12 @@ public class SideOverviewScreen : MonoBehaviour
     public void OpenDetail2() { OpenDetail(2); }
     public void OpenDetail3() { OpenDetail(3); }
 
+    // The board, the overview's short twin, over it.
+    public void OpenBoard() { ScreenStack.Instance().Open(T.BoardScreenPath); }
+
+    // The card the server offers for a limited time, over the overview.
+    public void OpenCardOffer() { ScreenStack.Instance().Open(T.OfferScreenPath); }
+
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
 }
 
