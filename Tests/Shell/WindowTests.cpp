@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -458,6 +459,49 @@ void Type(Display* display, Window window, const std::string& text)
     }
 }
 
+// A person who types in their own script has a keyboard whose keys stay
+// what they are: each character of the text goes on a key the server leaves
+// unused (its Unicode key symbol, 0x1000000 + code point) before any is
+// typed. A typing tool that finds no key for a character maps one key for
+// each in turn and unmaps it after its press, and the window, which reads
+// the key's symbol when it takes the event, gets no character for a press
+// it takes after the key was unmapped (on a loaded machine it does).
+void MapKeysForText(Display* display, const std::string& text)
+{
+    std::vector<KeySym> symbols;
+    for (size_t i = 0; i < text.size();)
+    {
+        const unsigned char lead = (unsigned char)text[i];
+        const int length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+        unsigned long point = length == 1 ? lead : lead & (0x3f >> (length - 1));
+        for (int k = 1; k < length && i + size_t(k) < text.size(); ++k)
+            point = (point << 6) | ((unsigned char)text[i + size_t(k)] & 0x3f);
+        i += size_t(length);
+        const KeySym symbol = KeySym(0x1000000 + point);
+        if (point >= 0x80 && std::find(symbols.begin(), symbols.end(), symbol) == symbols.end())
+            symbols.push_back(symbol);
+    }
+    int lowest = 0, highest = 0;
+    XDisplayKeycodes(display, &lowest, &highest);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(display, KeyCode(lowest), highest - lowest + 1, &perCode);
+    size_t next = 0;
+    for (int code = highest; code >= lowest && next < symbols.size(); --code)
+    {
+        bool empty = true;
+        for (int i = 0; i < perCode; ++i)
+            empty = empty && map[(code - lowest) * perCode + i] == NoSymbol;
+        if (!empty)
+            continue;
+        KeySym both[2] = {symbols[next], symbols[next]};
+        XChangeKeyboardMapping(display, code, 2, both, 1);
+        ++next;
+    }
+    XFree(map);
+    XSync(display, False);
+    EXPECT_EQ(symbols.size(), next) << "unused keys for the characters of " << text;
+}
+
 // The RGB of a window pixel (from the top left); ~0 when it cannot be read.
 unsigned long WindowPixel(Display* display, Window window, int x, int y)
 {
@@ -651,8 +695,8 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
 // A person who reads Hebrew, and one who reads Japanese, play the bundle of
 // their locale in the window of the run command and type their role's name
 // in their own script: xdotool types it as the X server's keyboard does
-// (through the test extension, each character on a key it maps for it), the
-// window's input method turns the keys into the characters, the name entry
+// (through the test extension, each character on a key of the person's
+// keymap, set before typing), the window's input method turns the keys into the characters, the name entry
 // takes them, and the world records the role under that name.
 TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
 {
@@ -731,6 +775,7 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
             // The keys go where the pointer is (the server's focus follows
             // it): over the window, then the name, then Return.
             const std::string xdotool = "DISPLAY=" + server.Name() + " xdotool";
+            MapKeysForText(display, c.name);
             EXPECT_EQ(0, std::system((xdotool + " mousemove --window " + std::to_string(window) + " 320 360").c_str()));
             EXPECT_EQ(0, std::system((xdotool + " type --delay 120 '" + c.name + "'").c_str()));
             EXPECT_EQ(0, std::system((xdotool + " key Return").c_str()));
@@ -743,6 +788,10 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
                         Click(display, window, 225, 680);
                     return ReadText(players).find(std::string("\"") + c.name + "\"") != std::string::npos;
                 });
+            // The world records the role before it answers: the window is
+            // closed once the player has the answer and its role panel has
+            // gone for the next screen.
+            EXPECT_TRUE(recorded && WaitFor([&]() { return !IsLight(WindowPixel(display, window, 320, 230)); }));
         }
         if (window)
         {
