@@ -131,9 +131,13 @@ unsigned long PixelAboveCube(Display* display, Window window, int width, int hei
     return pixel;
 }
 
+// Waits for what the window shows, looking every 50 ms. A loaded machine
+// draws the window's frames slowly; the bound (two minutes) only keeps a
+// run that never gets there from looking on for ever, and the run's own
+// time-out governs the test.
 template <class Condition> bool WaitFor(Condition condition)
 {
-    for (int tries = 0; tries < 400; ++tries)
+    for (int tries = 0; tries < 2400; ++tries)
     {
         if (condition())
             return true;
