@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The road's own checks (Tools/Road/road.py). Its sound, on small WAV files
 made here: music is heard in the second before a stage's frame and silence
-is not, and a named clip is told from the kit's others by its notes; a tap's effect is heard over the music and a tap that makes no
-sound is not; a tap is heard at the frame the run took it, a wait before
+is not, and a named clip is told from the kit's others by its notes; a tap's effect (the kit's click) is heard over the music, however loud,
+by its note and a tap that makes no sound is not; a tap is heard at the frame the run took it, a wait before
 it moving it, and one at or after its stage's frame is refused.
 Its recorded input: a replay takes the code it typed and writes its
 screenshots to its own folder; a recording without its quit line, or
@@ -28,16 +28,18 @@ import road  # noqa: E402
 RATE = 8000
 
 
-def write_wav(path, seconds, level=0.0, clicks=()):
+def write_wav(path, seconds, level=0.0, clicks=(), click=0.4, limit=1.0):
     """A stereo 16-bit WAV: a 220 Hz tone of `level` (0: silence), and a
-    louder 880 Hz burst of a tenth of a second from each frame in clicks."""
+    burst of the kit's click note (of `click`) of a twentieth of a second
+    from each frame in clicks, the mix turned down to stay under `limit`
+    (as the output's limiter does)."""
     frames = int(seconds * RATE)
     starts = [round(f * RATE / road.SOUND_FRAME_RATE) for f in clicks]
     data = bytearray()
     for i in range(frames):
         v = level * math.sin(2 * math.pi * 220 * i / RATE)
-        if any(0 <= i - s < RATE // 10 for s in starts):
-            v += 0.4 * math.sin(2 * math.pi * 880 * i / RATE)
+        if any(0 <= i - s < RATE // 20 for s in starts):
+            v = (v + click * math.sin(2 * math.pi * road.TAP_TONE * i / RATE)) * limit / (level + click)
         sample = int(max(-1.0, min(1.0, v)) * 32767)
         data += struct.pack("<hh", sample, sample)
     with wave.open(path, "wb") as w:
@@ -106,6 +108,13 @@ class RoadSound(unittest.TestCase):
         self.assertFalse(self.sound(level=0.3).tap(180)[0])
         self.assertTrue(self.sound(clicks=(180,)).tap(180)[0], "an effect over silence")
         self.assertFalse(self.sound().tap(180)[0])
+        # Over music at the output's ceiling the limiter turns the click
+        # and the music down together: the mix grows no louder, and the
+        # click is still heard by its note.
+        loud = self.sound(level=0.9, clicks=(180,), click=0.2, limit=0.9)
+        self.assertLess(loud.frame_rms(181), loud.frame_rms(170) * 1.05)
+        self.assertTrue(loud.tap(180)[0], loud.tap(180)[1])
+        self.assertFalse(loud.tap(260)[0])
 
     def test_a_stages_sound_is_checked_at_the_frames_the_run_took(self):
         # The run reached the stage 50 frames after the road's frame and

@@ -62,8 +62,11 @@ second before the screenshot whose loudness (RMS) is above MUSIC_FLOOR
 "sound tap FRAME" the tap of the road's line at FRAME (a frame before the
 stage's) heard as an effect at the frame the run took it, however far a
 wait between moved it (a screenshot OUT/tap-NAME-FRAME.png is taken with
-it and tells that frame): the loudest frame just after it at least
-TAP_RISE times the sound of the frames before it, and above MUSIC_FLOOR.
+it and tells that frame): the kit's click (its note, TAP_TONE) starts
+sounding just after it, its note at least TAP_TONE_FLOOR and TAP_TONE_RISE
+times as strong as in the frames before it (the music holds none of it, so
+the click is told however loud the music it plays over and however the
+output's limiter turns the mix down).
 Each is reported ("road: sound NAME: ...") and a stage whose
 sound part is silent is not reached. A later
 stage is listed on the sheet and in the report, never counted as reached.
@@ -440,9 +443,17 @@ def check(stages, output, out, sound=None, heard=None, sent=(), walls=None, guid
 SOUND_FRAME_RATE = 60
 # The loudness (RMS of full scale) under which a stretch counts as silent.
 MUSIC_FLOOR = 0.02
-# How much louder than the frames before a tap its effect makes the frames
-# just after it.
-TAP_RISE = 1.2
+# The note of the kit's click (its clip "Click", which every button's tap
+# plays), far above the music's notes: a tap is heard when the note sounds
+# in the frames just after it, TAP_TONE_FLOOR (its power in a click's length
+# of TAP_FRAMES frames, of full scale) and TAP_TONE_RISE times its power in
+# the frames before. A click plays it about ten thousand times as strongly
+# as the music does, so neither the music's loudness nor a loaded machine's
+# timing can bring the two together.
+TAP_TONE = 1760
+TAP_FRAMES = 3
+TAP_TONE_FLOOR = 1e-4
+TAP_TONE_RISE = 100
 # The kit's music clips by the notes (Hz) each plays and the others do not:
 # "sound music NAME" hears that clip's notes above the others' in the
 # clip's length (MUSIC_SECONDS) before the stage's frame.
@@ -480,14 +491,14 @@ class Sound:
         level = self.stretch_rms(frame - SOUND_FRAME_RATE, frame)
         return level >= MUSIC_FLOOR, "music %.3f rms in the second before frame %d" % (level, frame)
 
-    def tone_power(self, first, end, hz):
+    def tone_power(self, first, end, hz, every=4):
         """The power of one tone in the sound of frames first..end (the
-        channels mixed, every fourth sample: the clips' notes lie far under
-        an eighth of the rate)."""
+        channels mixed, every fourth sample by default: the music's notes lie
+        far under an eighth of the rate)."""
         a = max(0, round(first * self.rate / SOUND_FRAME_RATE)) * self.channels
         b = max(0, round(end * self.rate / SOUND_FRAME_RATE)) * self.channels
-        step = 4 * self.channels
-        coefficient = 2 * math.cos(2 * math.pi * hz * 4 / self.rate)
+        step = every * self.channels
+        coefficient = 2 * math.cos(2 * math.pi * hz * every / self.rate)
         s1 = s2 = 0.0
         n = 0
         for i in range(a, min(b, len(self.samples) - self.channels + 1), step):
@@ -512,14 +523,20 @@ class Sound:
         shown = " ".join("%s %.2g" % (n, p) for n, p in sorted(powers.items()))
         return heard and playing == name, "%s; %s playing (notes: %s)" % (what, playing, shown)
 
+    def click_power(self, first):
+        """The power of the click's note in the click's length from a frame
+        (every sample: the note lies above an eighth of the rate)."""
+        return self.tone_power(first, first + TAP_FRAMES, TAP_TONE, every=1)
+
     def tap(self, frame):
-        """(heard, what): the tap at the frame is heard as an effect over the
-        sound before it."""
-        before = sorted(self.frame_rms(f) for f in range(frame - 40, frame - 3))
+        """(heard, what): the kit's click starts sounding at the tap at the
+        frame (a frame or two either way), its note far stronger than in the
+        frames before it."""
+        before = sorted(self.click_power(f) for f in range(frame - 40, frame - 3, TAP_FRAMES))
         base = before[len(before) // 2]
-        peak = max(self.frame_rms(f) for f in range(frame - 2, frame + 9))
-        heard = peak >= MUSIC_FLOOR and peak >= base * TAP_RISE
-        return heard, "tap at frame %d: %.3f rms over %.3f before" % (frame, peak, base)
+        peak = max(self.click_power(f) for f in range(frame - 2, frame + 7))
+        heard = peak >= TAP_TONE_FLOOR and peak >= base * TAP_TONE_RISE
+        return heard, "tap at frame %d: the click's note %.2g over %.2g before" % (frame, peak, base)
 
 
 def check_sound(stage, sound, shift, taps=None):
