@@ -612,12 +612,33 @@ void DeliverPageInput(const InputEvent& e)
 }
 } // namespace
 
+namespace
+{
+// The window's events held back: the keys typed after a tap that came in
+// the same frame, and what came after them, until the tap's entry has its
+// keyboard up or kKeyHoldFrames frames have run (a tap on no entry).
+std::vector<InputEvent> s_HeldPosted;
+int s_HeldFrames = 0;
+const int kKeyHoldFrames = 10;
+} // namespace
+
 void DeliverPlatformInput()
 {
     // The scripted input of a headless run arrives before the frame it names,
     // or, for a frame that ran without input, one frame's events per pump.
     std::vector<InputEvent> events = MainScriptedInput().TakeNextFrameUpTo(GetPlayerLoopFrameCount() + 1);
+    const size_t scripted = events.size();
     std::vector<InputEvent> posted = TakeInputEvents();
+    if (!s_HeldPosted.empty())
+    {
+        s_HeldPosted.insert(s_HeldPosted.end(), posted.begin(), posted.end());
+        posted.clear();
+        if (IsKeyboardActive() || ++s_HeldFrames >= kKeyHoldFrames)
+        {
+            posted.swap(s_HeldPosted);
+            s_HeldFrames = 0;
+        }
+    }
     events.insert(events.end(), posted.begin(), posted.end());
     if (events.empty())
         return;
@@ -626,8 +647,23 @@ void DeliverPlatformInput()
     MotionManager* motion = CurrentMotionManager();
     const double now = RunLoop::Main().Now();
     bool samplesSent = false;
-    for (const InputEvent& e : events)
+    bool tapped = false;
+    for (size_t i = 0; i < events.size(); ++i)
     {
+        const InputEvent& e = events[i];
+        // A person who types at once after tapping an entry: the entry's
+        // scripts open its keyboard in a frame after the tap's, so the
+        // window's keys after the tap, and what follows them, wait for that
+        // keyboard instead of finding none up (a slow frame takes both).
+        if (e.type == InputEvent::kKeyboardTyped && tapped && i >= scripted && !IsKeyboardActive())
+        {
+            s_HeldPosted.assign(events.begin() + long(i), events.end());
+            s_HeldFrames = 0;
+            break;
+        }
+        if (e.type == InputEvent::kPointerDown || e.type == InputEvent::kPointerUp || e.type == InputEvent::kTouchBegan ||
+            e.type == InputEvent::kTouchEnded)
+            tapped = true;
         switch (e.type)
         {
         case InputEvent::kKeyDown:

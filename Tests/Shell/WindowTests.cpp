@@ -463,6 +463,39 @@ void Type(Display* display, Window window, const std::string& text)
     }
 }
 
+// A person who types at once after clicking an entry: the click's press and
+// release and the keys go to the server together, so the player takes them
+// in one frame, the keys after the click that focuses the entry.
+void ClickAndType(Display* display, Window window, int x, int y, const std::string& text)
+{
+    XEvent press = {};
+    press.xbutton.type = ButtonPress;
+    press.xbutton.display = display;
+    press.xbutton.window = window;
+    press.xbutton.button = Button1;
+    press.xbutton.x = x;
+    press.xbutton.y = y;
+    XSendEvent(display, window, False, ButtonPressMask, &press);
+    XEvent release = press;
+    release.xbutton.type = ButtonRelease;
+    XSendEvent(display, window, False, ButtonReleaseMask, &release);
+    for (char c : text)
+    {
+        const bool upper = std::isupper((unsigned char)c) != 0;
+        XEvent key = {};
+        key.xkey.type = KeyPress;
+        key.xkey.display = display;
+        key.xkey.window = window;
+        key.xkey.keycode = XKeysymToKeycode(display, XStringToKeysym(std::string(1, char(std::tolower((unsigned char)c))).c_str()));
+        key.xkey.state = upper ? ShiftMask : 0;
+        XSendEvent(display, window, False, KeyPressMask, &key);
+        key.xkey.type = KeyRelease;
+        XSendEvent(display, window, False, KeyReleaseMask, &key);
+    }
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
 // A person who types in their own script has a keyboard whose keys stay
 // what they are: each character of the text goes on a key the server leaves
 // unused (its Unicode key symbol, 0x1000000 + code point) before any is
@@ -639,8 +672,8 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
         // is clicked.
         int steady = 0;
         EXPECT_TRUE(WaitFor([&]() { return (steady = IsLight(WindowPixel(display, window, 320, 230)) ? steady + 1 : 0) >= 20; }));
-        Click(display, window, 320, 360);
-        Type(display, window, "Winna");
+        // The role's name is typed at once after the click on its entry.
+        ClickAndType(display, window, 320, 360, "Winna");
         PressKey(display, window, XK_Return, 0);
         // Create is clicked until it is gone; the main scene's home then
         // shows the first guide's dialogs to the new player (a window's world
@@ -692,7 +725,8 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
                                       "RoleCreationScreen: role sent", "RoleCreationScreen: role created",
                                       "LoadingScreen: done, data version"}))
         << output;
-    EXPECT_NE(std::string::npos, ReadText(worldFolder + "/game_server/players.json").find("\"Winna\""));
+    EXPECT_NE(std::string::npos, ReadText(worldFolder + "/game_server/players.json").find("\"Winna\""))
+        << ReadText(worldFolder + "/game_server/players.json");
     EXPECT_EQ(std::string::npos, output.find("pw-Window")) << output;
 }
 
