@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <cctype>
@@ -593,6 +594,38 @@ bool ProcessRuns(pid_t pid)
     const size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
+
+// What the run command has printed so far, read while it runs: the thread
+// that reads its pipe appends, the test looks for a line.
+class RunOutput
+{
+public:
+    void Append(const char* bytes, size_t size)
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        m_Text.append(bytes, size);
+    }
+    bool Has(const std::string& line)
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        return m_Text.find(line + "\n") != std::string::npos;
+    }
+    std::string Text()
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        return m_Text;
+    }
+
+private:
+    std::mutex m_Lock;
+    std::string m_Text;
+};
+
+// The role screen's line once it is placed and set up: its taps may follow.
+// A light panel where the role screen has its own is not the sign: on a
+// loaded machine one is up seconds before the role screen's scripts start,
+// and a click on the name entry then is lost with the keys typed after it.
+const char* const kRoleScreenReady = "RoleCreationScreen: ready for input";
 } // namespace
 
 // A person plays with the README's command, `scripts/run -window`, on a
@@ -610,7 +643,7 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
     ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
     const std::string folder = MakeTempFolder("korva-window-run-");
     const std::string worldFolder = folder + "/World";
-    std::string output;
+    RunOutput printed;
     int status = -1;
     std::thread run(
         [&]()
@@ -625,7 +658,7 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
             char buffer[4096];
             size_t n;
             while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-                output.append(buffer, n);
+                printed.Append(buffer, n);
             const int result = pclose(pipe);
             status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
         });
@@ -662,8 +695,9 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
         Type(display, window, "7");
         PressKey(display, window, XK_Return, 0);
         Click(display, window, 320, 780);
-        // Role creation: its light panel high up, where the main scene is dark.
-        roleScreen = WaitFor([&]() { return IsLight(WindowPixel(display, window, 320, 230)); });
+        // Role creation, once the screen says it takes taps: its light panel
+        // high up, where the main scene is dark.
+        roleScreen = WaitFor([&]() { return printed.Has(kRoleScreenReady) && IsLight(WindowPixel(display, window, 320, 230)); });
         EXPECT_TRUE(roleScreen);
         // A person waits for the screen to settle: while the screen stack's
         // transition runs, its overlay takes the taps, and an overlay that
@@ -710,6 +744,7 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
     }
     run.join();
     XCloseDisplay(display);
+    const std::string output = printed.Text();
     EXPECT_EQ(0, status) << output;
     // Every peer of the world (the game server, the payment platform, the
     // pages, the ad events and the social network) was started by the
@@ -755,7 +790,7 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
         ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
         const std::string folder = MakeTempFolder((std::string("korva-window-typing-") + c.locale + "-").c_str());
         const std::string worldFolder = folder + "/World";
-        std::string output;
+        RunOutput printed;
         int status = -1;
         std::thread run(
             [&]()
@@ -770,7 +805,7 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
                 char buffer[4096];
                 size_t n;
                 while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-                    output.append(buffer, n);
+                    printed.Append(buffer, n);
                 const int result = pclose(pipe);
                 status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
             });
@@ -802,7 +837,8 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
             Type(display, window, "pw-Window-7");
             PressKey(display, window, XK_Return, 0);
             Click(display, window, 320, 780);
-            EXPECT_TRUE(WaitFor([&]() { return IsLight(WindowPixel(display, window, 320, 230)); }));
+            EXPECT_TRUE(
+                WaitFor([&]() { return printed.Has(kRoleScreenReady) && IsLight(WindowPixel(display, window, 320, 230)); }));
             int steady = 0;
             EXPECT_TRUE(WaitFor([&]() { return (steady = IsLight(WindowPixel(display, window, 320, 230)) ? steady + 1 : 0) >= 20; }));
             Click(display, window, 320, 360);
@@ -845,6 +881,7 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
         run.join();
         XCloseDisplay(display);
         std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + worldFolder).c_str());
+        const std::string output = printed.Text();
         EXPECT_EQ(0, status) << output;
         EXPECT_TRUE(recorded) << ReadText(players) << output.substr(output.size() > 6000 ? output.size() - 6000 : 0);
         EXPECT_TRUE(LinesInOrder(output, {"RoleCreationScreen: role sent", "RoleCreationScreen: role created"})) << output;
