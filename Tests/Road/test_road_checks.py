@@ -7,7 +7,8 @@ it moving it, and one at or after its stage's frame is refused.
 Its recorded input: a replay takes the code it typed and writes its
 screenshots to its own folder; a recording without its quit line, or
 without the code its road typed, is refused. Ctrl-C ends it with the
-shell's interrupt status and one line. Its PNG reader undoes each of the
+shell's interrupt status and one line; its time limit kills a player that
+runs on and reports, the player's log kept as it was printed. Its PNG reader undoes each of the
 five row filters, and the contact sheet's cells are the averages of the
 screenshots' blocks."""
 import json
@@ -372,6 +373,38 @@ class RoadInterrupt(unittest.TestCase):
             self.assertEqual(130, process.returncode, err)
             self.assertNotIn(b"Traceback", err)
             self.assertEqual([b"road: interrupted"], err.strip().splitlines())
+
+
+class RoadTimeLimit(unittest.TestCase):
+    def test_a_player_past_the_time_limit_is_killed_and_the_road_reports_with_its_log(self):
+        # A "player" that prints a line and then hangs: the road's time limit
+        # ends it well before the sleep would, and the road says what it
+        # reached; the line is in the player's log as it was printed.
+        import subprocess
+        import time
+        with tempfile.TemporaryDirectory() as folder:
+            player = os.path.join(folder, "player")
+            with open(player, "w") as f:
+                f.write("#!/bin/sh\necho 'Hanging: the first frame'\nexec sleep 60\n")
+            os.chmod(player, 0o755)
+            road_file = os.path.join(folder, "game.road")
+            with open(road_file, "w") as f:
+                f.write("100 touch 1 began 1 1\n#stage s 200 \"s\"\n")
+            script = os.path.join(os.path.dirname(road.__file__), "road.py")
+            out = os.path.join(folder, "out")
+            started = time.monotonic()
+            done = subprocess.run([sys.executable, script, "--road", road_file, "--world", os.path.join(folder, "w"),
+                                   "--player", player, "--bundle", folder, "--out", out,
+                                   "--protocol", os.path.join(folder, "none.json"), "--time-limit", "2"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=50)
+            self.assertLess(time.monotonic() - started, 40)
+            self.assertEqual(1, done.returncode, done.stderr)
+            report = done.stdout.decode()
+            self.assertIn("road: the road's time limit of 2 s was reached: run 1's player was killed (SIGKILL)", report)
+            self.assertIn("road: s: NOT reached", report)
+            self.assertIn("Hanging: the first frame", report)
+            with open(os.path.join(out, "player.log"), encoding="utf-8") as f:
+                self.assertEqual("Hanging: the first frame\n", f.read())
 
 
 class OneRunAtATime(unittest.TestCase):

@@ -595,7 +595,10 @@ def main(argv):
     ap.add_argument("--between", choices=("restart", "other-player"),
                     help="between a killed run and the next: the world restarted, or another player logged in")
     ap.add_argument("--through", help="play the road only through this stage")
+    ap.add_argument("--time-limit", type=float,
+                    help="seconds from the road's start: a player still running then is killed and the road reports")
     args = ap.parse_args(argv)
+    args.limit = TimeLimit(args.time_limit)
     out = os.path.abspath(args.out)
     world = os.path.abspath(args.world)
     os.makedirs(out, exist_ok=True)
@@ -667,21 +670,77 @@ def read_recorded(path, runs, out):
     return "".join(line + "\n" for line in replayed), code
 
 
-def run_player(command, env, run, world, out, restart=None):
+class PlayerLog:
+    """OUT/player.log written as the player prints, each run's output after
+    the one before: a road stopped from outside (a time-out) leaves what its
+    player printed up to then."""
+
+    SEPARATOR = b"\n--- the player started again ---\n"
+
+    def __init__(self, path):
+        self.file = open(path, "wb")
+        self.runs = 0
+
+    def start_run(self):
+        if self.runs:
+            self.file.write(self.SEPARATOR)
+        self.runs += 1
+
+    def write(self, line):
+        self.file.write(line)
+        self.file.flush()
+
+    def close(self):
+        self.file.close()
+
+
+class TimeLimit:
+    """The road's time limit (--time-limit): a player still running when it
+    is reached is killed (SIGKILL), so that the road reports what it reached
+    before the test's own time-out ends it without a word."""
+
+    def __init__(self, seconds):
+        self.end = None if seconds is None else time.monotonic() + seconds
+        self.seconds = seconds
+        self.reached = False
+
+    def watch(self, process):
+        """A timer that kills the process at the limit (None: no limit)."""
+        if self.end is None:
+            return None
+
+        def stop():
+            if process.poll() is None:
+                self.reached = True
+                process.send_signal(signal.SIGKILL)
+
+        timer = threading.Timer(max(0.0, self.end - time.monotonic()), stop)
+        timer.daemon = True
+        timer.start()
+        return timer
+
+
+def run_player(command, env, run, world, out, restart=None, log=None, limit=None):
     """Runs the player to its end, or kills it (SIGKILL) once the run's kill
     trigger came and every stage of the run has its screenshot: (output,
     exit status, seconds, what the kill saw or None). With the run's world
     restart, restart() runs while the player is paused after that stage's
-    screenshot."""
+    screenshot. Each line goes to log (a PlayerLog) as it comes; a player
+    still running at limit (a TimeLimit) is killed there."""
     started = time.monotonic()
+    if log is not None:
+        log.start_run()
     if run.kill is None:
         # Each line is stamped as it comes: the timed stretches' ends.
         process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                    stdin=subprocess.DEVNULL)
+        timer = limit.watch(process) if limit is not None else None
         lines = []
         pause_at = os.path.join(out, run.restart_after + ".png") if run.restart_after and restart else None
         for line in iter(process.stdout.readline, b""):
             lines.append(line)
+            if log is not None:
+                log.write(line)
             text = line.decode("utf-8", errors="replace")
             shot = re.match(r"-> wrote frame (\d+) to (\S+)$", text.strip())
             if shot:
@@ -696,13 +755,23 @@ def run_player(command, env, run, world, out, restart=None):
                         process.send_signal(signal.SIGCONT)
                     run.restart_failure = failure or None
         process.wait()
+        if timer is not None:
+            timer.cancel()
         return b"".join(lines).decode("utf-8", errors="replace"), process.returncode, time.monotonic() - started, None
     kind, what = run.kill
     requests = os.path.join(world, "game_server", "requests.jsonl")
     seen_requests = len(peer_records(requests))
     chunks = []
     process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-    reader = threading.Thread(target=lambda: chunks.extend(iter(lambda: process.stdout.readline(), b"")), daemon=True)
+    timer = limit.watch(process) if limit is not None else None
+
+    def read():
+        for line in iter(process.stdout.readline, b""):
+            chunks.append(line)
+            if log is not None:
+                log.write(line)
+
+    reader = threading.Thread(target=read, daemon=True)
     reader.start()
     killed = None
     shots = ["to %s\n" % os.path.join(out, stage.name + ".png") for stage in run.stages if stage.later is None]
@@ -720,6 +789,8 @@ def run_player(command, env, run, world, out, restart=None):
         time.sleep(0.02)
     process.wait()
     reader.join(5)
+    if timer is not None:
+        timer.cancel()
     return b"".join(chunks).decode("utf-8", errors="replace"), process.returncode, time.monotonic() - started, killed
 
 
@@ -880,6 +951,8 @@ def play(args, out, world, runs, world_peers, recorded=None):
     if args.wav:
         env["KORVA_AUDIO_OUTPUT"] = "wav:" + os.path.abspath(args.wav)
     results, logs, failed_runs = [], [], []
+    player_log = PlayerLog(os.path.join(out, "player.log"))
+    limit = args.limit
     # The player record's member of the guides' progress (read when a stage
     # asks for a guide's).
     guide_member = (world_peers.peerlib.load_protocol(args.protocol)["Player"]["Map"]
@@ -905,8 +978,12 @@ def play(args, out, world, runs, world_peers, recorded=None):
         restart = None
         if run.restart_after:
             restart = lambda: between_runs(argparse.Namespace(**dict(vars(args), between="restart")), world, world_peers)
-        output, status, seconds, killed = run_player(command, env, run, world, out, restart)
+        output, status, seconds, killed = run_player(command, env, run, world, out, restart, player_log, limit)
         logs.append(output)
+        if limit.reached:
+            print("road: the road's time limit of %g s was reached: run %d's player was killed (SIGKILL)"
+                  % (limit.seconds, number))
+            killed = None
         if run.restart_after:
             failure = getattr(run, "restart_failure", "the world was never restarted: no screenshot of stage %s"
                               % run.restart_after)
@@ -943,9 +1020,10 @@ def play(args, out, world, runs, world_peers, recorded=None):
                          kept_guides(world, values.get("ACCOUNT"), guide_member) if guide_member else None)
         for line in heard or ():
             print(line)
+        if limit.reached:
+            break
+    player_log.close()
     output = "".join(logs)
-    with open(os.path.join(out, "player.log"), "w", encoding="utf-8") as f:
-        f.write("\n--- the player started again ---\n".join(logs))
     faults = world_faults(output)
     # A file the game's screens asked the world for and did not get.
     missing = sorted({r.get("path") for r in peer_records(os.path.join(world, "game_server", "requests.jsonl"))[first_request:]
