@@ -614,12 +614,16 @@ void DeliverPageInput(const InputEvent& e)
 
 namespace
 {
-// The window's events held back: the keys typed after a tap that came in
-// the same frame, and what came after them, until the tap's entry has its
-// keyboard up or kKeyHoldFrames frames have run (a tap on no entry).
+// The window's events held back: the keys typed with no keyboard up within
+// kKeyHoldFrames frames of a tap, and what came after them, until the tap's
+// entry has its keyboard up or kKeyHoldFrames frames have run (a tap on no
+// entry).
 std::vector<InputEvent> s_HeldPosted;
 int s_HeldFrames = 0;
 const int kKeyHoldFrames = 10;
+// The frame of the window's last tap (a press or release of the pointer or
+// a finger).
+int s_LastTapFrame = -kKeyHoldFrames;
 } // namespace
 
 void DeliverPlatformInput()
@@ -647,23 +651,26 @@ void DeliverPlatformInput()
     MotionManager* motion = CurrentMotionManager();
     const double now = RunLoop::Main().Now();
     bool samplesSent = false;
-    bool tapped = false;
+    const int frame = GetPlayerLoopFrameCount();
     for (size_t i = 0; i < events.size(); ++i)
     {
         const InputEvent& e = events[i];
         // A person who types at once after tapping an entry: the entry's
-        // scripts open its keyboard in a frame after the tap's, so the
-        // window's keys after the tap, and what follows them, wait for that
-        // keyboard instead of finding none up (a slow frame takes both).
-        if (e.type == InputEvent::kKeyboardTyped && tapped && i >= scripted && !IsKeyboardActive())
+        // scripts open its keyboard a frame or two after the tap's, so the
+        // window's keys that come before it, and what follows them, wait
+        // for that keyboard instead of finding none up. On a slow machine a
+        // frame takes the tap and the keys together, or the tap and the
+        // first keys come in the frames before the keyboard's.
+        if (e.type == InputEvent::kKeyboardTyped && i >= scripted && !IsKeyboardActive() &&
+            frame - s_LastTapFrame < kKeyHoldFrames)
         {
             s_HeldPosted.assign(events.begin() + long(i), events.end());
             s_HeldFrames = 0;
             break;
         }
-        if (e.type == InputEvent::kPointerDown || e.type == InputEvent::kPointerUp || e.type == InputEvent::kTouchBegan ||
-            e.type == InputEvent::kTouchEnded)
-            tapped = true;
+        if (i >= scripted && (e.type == InputEvent::kPointerDown || e.type == InputEvent::kPointerUp ||
+                              e.type == InputEvent::kTouchBegan || e.type == InputEvent::kTouchEnded))
+            s_LastTapFrame = frame;
         switch (e.type)
         {
         case InputEvent::kKeyDown:
