@@ -615,6 +615,16 @@ public:
         std::lock_guard<std::mutex> hold(m_Lock);
         return m_Text;
     }
+    // What a wait that did not end saw: whether the line came, the pixel,
+    // and the output's last part.
+    std::string Seen(const std::string& line, unsigned long pixel)
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        char colour[16];
+        std::snprintf(colour, sizeof(colour), "%06lx", pixel & 0xFFFFFF);
+        return std::string(m_Text.find(line + "\n") != std::string::npos ? "the line came" : "no line") + " \"" + line +
+               "\", pixel " + colour + "; the output's end:\n" + m_Text.substr(m_Text.size() > 6000 ? m_Text.size() - 6000 : 0);
+    }
 
 private:
     std::mutex m_Lock;
@@ -698,7 +708,7 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
         // Role creation, once the screen says it takes taps: its light panel
         // high up, where the main scene is dark.
         roleScreen = WaitFor([&]() { return printed.Has(kRoleScreenReady) && IsLight(WindowPixel(display, window, 320, 230)); });
-        EXPECT_TRUE(roleScreen);
+        EXPECT_TRUE(roleScreen) << printed.Seen(kRoleScreenReady, WindowPixel(display, window, 320, 230));
         // A person waits for the screen to settle: while the screen stack's
         // transition runs, its overlay takes the taps, and an overlay that
         // lasts 0.8 s dims the screen with its waiting sign. So the panel
@@ -837,8 +847,8 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
             Type(display, window, "pw-Window-7");
             PressKey(display, window, XK_Return, 0);
             Click(display, window, 320, 780);
-            EXPECT_TRUE(
-                WaitFor([&]() { return printed.Has(kRoleScreenReady) && IsLight(WindowPixel(display, window, 320, 230)); }));
+            EXPECT_TRUE(WaitFor([&]() { return printed.Has(kRoleScreenReady) && IsLight(WindowPixel(display, window, 320, 230)); }))
+                << printed.Seen(kRoleScreenReady, WindowPixel(display, window, 320, 230));
             int steady = 0;
             EXPECT_TRUE(WaitFor([&]() { return (steady = IsLight(WindowPixel(display, window, 320, 230)) ? steady + 1 : 0) >= 20; }));
             Click(display, window, 320, 360);
