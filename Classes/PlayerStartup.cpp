@@ -612,12 +612,37 @@ void DeliverPageInput(const InputEvent& e)
 }
 } // namespace
 
+namespace
+{
+// The window's events held back: the keys typed with no keyboard up within
+// kKeyHoldFrames frames of a tap, and what came after them, until the tap's
+// entry has its keyboard up or kKeyHoldFrames frames have run (a tap on no
+// entry).
+std::vector<InputEvent> s_HeldPosted;
+int s_HeldFrames = 0;
+const int kKeyHoldFrames = 10;
+// The frame of the window's last tap (a press or release of the pointer or
+// a finger).
+int s_LastTapFrame = -kKeyHoldFrames;
+} // namespace
+
 void DeliverPlatformInput()
 {
     // The scripted input of a headless run arrives before the frame it names,
     // or, for a frame that ran without input, one frame's events per pump.
     std::vector<InputEvent> events = MainScriptedInput().TakeNextFrameUpTo(GetPlayerLoopFrameCount() + 1);
+    const size_t scripted = events.size();
     std::vector<InputEvent> posted = TakeInputEvents();
+    if (!s_HeldPosted.empty())
+    {
+        s_HeldPosted.insert(s_HeldPosted.end(), posted.begin(), posted.end());
+        posted.clear();
+        if (IsKeyboardActive() || ++s_HeldFrames >= kKeyHoldFrames)
+        {
+            posted.swap(s_HeldPosted);
+            s_HeldFrames = 0;
+        }
+    }
     events.insert(events.end(), posted.begin(), posted.end());
     if (events.empty())
         return;
@@ -626,8 +651,26 @@ void DeliverPlatformInput()
     MotionManager* motion = CurrentMotionManager();
     const double now = RunLoop::Main().Now();
     bool samplesSent = false;
-    for (const InputEvent& e : events)
+    const int frame = GetPlayerLoopFrameCount();
+    for (size_t i = 0; i < events.size(); ++i)
     {
+        const InputEvent& e = events[i];
+        // A person who types at once after tapping an entry: the entry's
+        // scripts open its keyboard a frame or two after the tap's, so the
+        // window's keys that come before it, and what follows them, wait
+        // for that keyboard instead of finding none up. On a slow machine a
+        // frame takes the tap and the keys together, or the tap and the
+        // first keys come in the frames before the keyboard's.
+        if (e.type == InputEvent::kKeyboardTyped && i >= scripted && !IsKeyboardActive() &&
+            frame - s_LastTapFrame < kKeyHoldFrames)
+        {
+            s_HeldPosted.assign(events.begin() + long(i), events.end());
+            s_HeldFrames = 0;
+            break;
+        }
+        if (i >= scripted && (e.type == InputEvent::kPointerDown || e.type == InputEvent::kPointerUp ||
+                              e.type == InputEvent::kTouchBegan || e.type == InputEvent::kTouchEnded))
+            s_LastTapFrame = frame;
         switch (e.type)
         {
         case InputEvent::kKeyDown:

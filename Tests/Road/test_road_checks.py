@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """The road's own checks (Tools/Road/road.py). Its sound, on small WAV files
 made here: music is heard in the second before a stage's frame and silence
-is not, and a named clip is told from the kit's others by its notes; a tap's effect is heard over the music and a tap that makes no
-sound is not; a tap is heard at the frame the run took it, a wait before
+is not, and a named clip is told from the kit's others by its notes; a tap's effect (the kit's click) is heard over the music, however loud,
+by its note and a tap that makes no sound is not; a tap is heard at the frame the run took it, a wait before
 it moving it, and one at or after its stage's frame is refused.
 Its recorded input: a replay takes the code it typed and writes its
 screenshots to its own folder; a recording without its quit line, or
 without the code its road typed, is refused. Ctrl-C ends it with the
-shell's interrupt status and one line. Its PNG reader undoes each of the
+shell's interrupt status and one line; its time limit kills a player that
+runs on and reports, the player's log kept as it was printed. Its PNG reader undoes each of the
 five row filters, and the contact sheet's cells are the averages of the
 screenshots' blocks."""
 import json
@@ -28,16 +29,18 @@ import road  # noqa: E402
 RATE = 8000
 
 
-def write_wav(path, seconds, level=0.0, clicks=()):
+def write_wav(path, seconds, level=0.0, clicks=(), click=0.4, limit=1.0):
     """A stereo 16-bit WAV: a 220 Hz tone of `level` (0: silence), and a
-    louder 880 Hz burst of a tenth of a second from each frame in clicks."""
+    burst of the kit's click note (of `click`) of a twentieth of a second
+    from each frame in clicks, the mix turned down to stay under `limit`
+    (as the output's limiter does)."""
     frames = int(seconds * RATE)
     starts = [round(f * RATE / road.SOUND_FRAME_RATE) for f in clicks]
     data = bytearray()
     for i in range(frames):
         v = level * math.sin(2 * math.pi * 220 * i / RATE)
-        if any(0 <= i - s < RATE // 10 for s in starts):
-            v += 0.4 * math.sin(2 * math.pi * 880 * i / RATE)
+        if any(0 <= i - s < RATE // 20 for s in starts):
+            v = (v + click * math.sin(2 * math.pi * road.TAP_TONE * i / RATE)) * limit / (level + click)
         sample = int(max(-1.0, min(1.0, v)) * 32767)
         data += struct.pack("<hh", sample, sample)
     with wave.open(path, "wb") as w:
@@ -106,6 +109,13 @@ class RoadSound(unittest.TestCase):
         self.assertFalse(self.sound(level=0.3).tap(180)[0])
         self.assertTrue(self.sound(clicks=(180,)).tap(180)[0], "an effect over silence")
         self.assertFalse(self.sound().tap(180)[0])
+        # Over music at the output's ceiling the limiter turns the click
+        # and the music down together: the mix grows no louder, and the
+        # click is still heard by its note.
+        loud = self.sound(level=0.9, clicks=(180,), click=0.2, limit=0.9)
+        self.assertLess(loud.frame_rms(181), loud.frame_rms(170) * 1.05)
+        self.assertTrue(loud.tap(180)[0], loud.tap(180)[1])
+        self.assertFalse(loud.tap(260)[0])
 
     def test_a_stages_sound_is_checked_at_the_frames_the_run_took(self):
         # The run reached the stage 50 frames after the road's frame and
@@ -363,6 +373,38 @@ class RoadInterrupt(unittest.TestCase):
             self.assertEqual(130, process.returncode, err)
             self.assertNotIn(b"Traceback", err)
             self.assertEqual([b"road: interrupted"], err.strip().splitlines())
+
+
+class RoadTimeLimit(unittest.TestCase):
+    def test_a_player_past_the_time_limit_is_killed_and_the_road_reports_with_its_log(self):
+        # A "player" that prints a line and then hangs: the road's time limit
+        # ends it well before the sleep would, and the road says what it
+        # reached; the line is in the player's log as it was printed.
+        import subprocess
+        import time
+        with tempfile.TemporaryDirectory() as folder:
+            player = os.path.join(folder, "player")
+            with open(player, "w") as f:
+                f.write("#!/bin/sh\necho 'Hanging: the first frame'\nexec sleep 60\n")
+            os.chmod(player, 0o755)
+            road_file = os.path.join(folder, "game.road")
+            with open(road_file, "w") as f:
+                f.write("100 touch 1 began 1 1\n#stage s 200 \"s\"\n")
+            script = os.path.join(os.path.dirname(road.__file__), "road.py")
+            out = os.path.join(folder, "out")
+            started = time.monotonic()
+            done = subprocess.run([sys.executable, script, "--road", road_file, "--world", os.path.join(folder, "w"),
+                                   "--player", player, "--bundle", folder, "--out", out,
+                                   "--protocol", os.path.join(folder, "none.json"), "--time-limit", "2"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=50)
+            self.assertLess(time.monotonic() - started, 40)
+            self.assertEqual(1, done.returncode, done.stderr)
+            report = done.stdout.decode()
+            self.assertIn("road: the road's time limit of 2 s was reached: run 1's player was killed (SIGKILL)", report)
+            self.assertIn("road: s: NOT reached", report)
+            self.assertIn("Hanging: the first frame", report)
+            with open(os.path.join(out, "player.log"), encoding="utf-8") as f:
+                self.assertEqual("Hanging: the first frame\n", f.read())
 
 
 class OneRunAtATime(unittest.TestCase):

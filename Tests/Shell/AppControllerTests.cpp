@@ -18,6 +18,7 @@
 #include "Classes/PlayerStartup.h"
 #include "Classes/RegisterMonoModules.h"
 #include "Classes/ScreenManagerIPhone.h"
+#include "Classes/UI/Keyboard.h"
 #include "Platform/Application/DisplayLink.h"
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -223,6 +224,42 @@ void LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem()
     RunLoop::Main().Run(1);
     EXPECT_FALSE(input->GetKey(KeyNameToCode("space")));
     EXPECT_FALSE(input->GetKey(kKeyCodeMouse0));
+
+    // Keys typed after a tap and before the tapped entry's keyboard is up
+    // wait for that keyboard: here the tap comes in one frame, the keys in
+    // the next (a slow machine's frames), and the keyboard two frames after
+    // the tap, as an entry's scripts open it; the keyboard takes them in
+    // order. Keys typed with no keyboard up long after any tap are only keys.
+    {
+        pointer.type = InputEvent::kPointerDown;
+        PostInputEvent(pointer);
+        pointer.type = InputEvent::kPointerUp;
+        PostInputEvent(pointer);
+        RunLoop::Main().Run(1);
+        InputEvent typed;
+        typed.type = InputEvent::kKeyboardTyped;
+        for (const char* text : {"W", "i"})
+        {
+            typed.text = text;
+            PostInputEvent(typed);
+        }
+        RunLoop::Main().Run(1);
+        ShowKeyboard(0, false, false, false, false, "", "");
+        typed.text = "n";
+        PostInputEvent(typed);
+        RunLoop::Main().Run(2);
+        EXPECT_EQ("Win", GetKeyboardText());
+        DismissKeyboard();
+        RunLoop::Main().Run(12);
+        typed.text = "x";
+        PostInputEvent(typed);
+        RunLoop::Main().Run(1);
+        ShowKeyboard(0, false, false, false, false, "", "");
+        RunLoop::Main().Run(2);
+        EXPECT_EQ("", GetKeyboardText());
+        DismissKeyboard();
+        RunLoop::Main().Run(1);
+    }
 
     // Each landscape orientation rebuilds the main framebuffer at the rotated
     // size, complete, and the next frame is drawn and presented at it; back

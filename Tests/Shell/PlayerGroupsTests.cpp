@@ -297,7 +297,9 @@ namespace
 // The second player: once the leader's group is in the peer's state, it
 // applies to it as the seeded player "p2" (the peer's other-player header)
 // and leaves a marker in the leader's home folder when the peer took the
-// application. It gives up after two minutes or when the stop file exists.
+// application. It looks until the group is there or the leader's run is
+// over (the stop file exists): a loaded machine may take minutes to bring
+// the leader to the group, and the run's own time-out bounds the test.
 const char* const kSecondPlayer = R"(
 import json, os, ssl, sys, time, urllib.parse, urllib.request
 state, protocol_file, home, name, uid = sys.argv[1:6]
@@ -305,8 +307,7 @@ p = json.load(open(protocol_file))
 deployment = json.load(open(os.path.join(state, "deployment.json")))
 address = deployment[p["Deployment"]["ServerAddress"]]
 context = ssl.create_default_context(cafile=deployment[p["Deployment"]["CaFile"]])
-end = time.time() + 120
-while time.time() < end and not os.path.exists(os.path.join(home, "road_over")):
+while not os.path.exists(os.path.join(home, "road_over")):
     try:
         groups = json.load(open(os.path.join(state, "groups.json")))["groups"]
     except (OSError, ValueError, KeyError):

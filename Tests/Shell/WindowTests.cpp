@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <cctype>
@@ -130,9 +132,13 @@ unsigned long PixelAboveCube(Display* display, Window window, int width, int hei
     return pixel;
 }
 
+// Waits for what the window shows, looking every 50 ms. A loaded machine
+// draws the window's frames slowly; the bound (two minutes) only keeps a
+// run that never gets there from looking on for ever, and the run's own
+// time-out governs the test.
 template <class Condition> bool WaitFor(Condition condition)
 {
-    for (int tries = 0; tries < 400; ++tries)
+    for (int tries = 0; tries < 2400; ++tries)
     {
         if (condition())
             return true;
@@ -458,6 +464,82 @@ void Type(Display* display, Window window, const std::string& text)
     }
 }
 
+// A person who types at once after clicking an entry: the click's press and
+// release and the keys go to the server together, so the player takes them
+// in one frame, the keys after the click that focuses the entry.
+void ClickAndType(Display* display, Window window, int x, int y, const std::string& text)
+{
+    XEvent press = {};
+    press.xbutton.type = ButtonPress;
+    press.xbutton.display = display;
+    press.xbutton.window = window;
+    press.xbutton.button = Button1;
+    press.xbutton.x = x;
+    press.xbutton.y = y;
+    XSendEvent(display, window, False, ButtonPressMask, &press);
+    XEvent release = press;
+    release.xbutton.type = ButtonRelease;
+    XSendEvent(display, window, False, ButtonReleaseMask, &release);
+    for (char c : text)
+    {
+        const bool upper = std::isupper((unsigned char)c) != 0;
+        XEvent key = {};
+        key.xkey.type = KeyPress;
+        key.xkey.display = display;
+        key.xkey.window = window;
+        key.xkey.keycode = XKeysymToKeycode(display, XStringToKeysym(std::string(1, char(std::tolower((unsigned char)c))).c_str()));
+        key.xkey.state = upper ? ShiftMask : 0;
+        XSendEvent(display, window, False, KeyPressMask, &key);
+        key.xkey.type = KeyRelease;
+        XSendEvent(display, window, False, KeyReleaseMask, &key);
+    }
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+// A person who types in their own script has a keyboard whose keys stay
+// what they are: each character of the text goes on a key the server leaves
+// unused (its Unicode key symbol, 0x1000000 + code point) before any is
+// typed. A typing tool that finds no key for a character maps one key for
+// each in turn and unmaps it after its press, and the window, which reads
+// the key's symbol when it takes the event, gets no character for a press
+// it takes after the key was unmapped (on a loaded machine it does).
+void MapKeysForText(Display* display, const std::string& text)
+{
+    std::vector<KeySym> symbols;
+    for (size_t i = 0; i < text.size();)
+    {
+        const unsigned char lead = (unsigned char)text[i];
+        const int length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+        unsigned long point = length == 1 ? lead : lead & (0x3f >> (length - 1));
+        for (int k = 1; k < length && i + size_t(k) < text.size(); ++k)
+            point = (point << 6) | ((unsigned char)text[i + size_t(k)] & 0x3f);
+        i += size_t(length);
+        const KeySym symbol = KeySym(0x1000000 + point);
+        if (point >= 0x80 && std::find(symbols.begin(), symbols.end(), symbol) == symbols.end())
+            symbols.push_back(symbol);
+    }
+    int lowest = 0, highest = 0;
+    XDisplayKeycodes(display, &lowest, &highest);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(display, KeyCode(lowest), highest - lowest + 1, &perCode);
+    size_t next = 0;
+    for (int code = highest; code >= lowest && next < symbols.size(); --code)
+    {
+        bool empty = true;
+        for (int i = 0; i < perCode; ++i)
+            empty = empty && map[(code - lowest) * perCode + i] == NoSymbol;
+        if (!empty)
+            continue;
+        KeySym both[2] = {symbols[next], symbols[next]};
+        XChangeKeyboardMapping(display, code, 2, both, 1);
+        ++next;
+    }
+    XFree(map);
+    XSync(display, False);
+    EXPECT_EQ(symbols.size(), next) << "unused keys for the characters of " << text;
+}
+
 // The RGB of a window pixel (from the top left); ~0 when it cannot be read.
 unsigned long WindowPixel(Display* display, Window window, int x, int y)
 {
@@ -512,6 +594,48 @@ bool ProcessRuns(pid_t pid)
     const size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
+
+// What the run command has printed so far, read while it runs: the thread
+// that reads its pipe appends, the test looks for a line.
+class RunOutput
+{
+public:
+    void Append(const char* bytes, size_t size)
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        m_Text.append(bytes, size);
+    }
+    bool Has(const std::string& line)
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        return m_Text.find(line + "\n") != std::string::npos;
+    }
+    std::string Text()
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        return m_Text;
+    }
+    // What a wait that did not end saw: whether the line came, the pixel,
+    // and the output's last part.
+    std::string Seen(const std::string& line, unsigned long pixel)
+    {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        char colour[16];
+        std::snprintf(colour, sizeof(colour), "%06lx", pixel & 0xFFFFFF);
+        return std::string(m_Text.find(line + "\n") != std::string::npos ? "the line came" : "no line") + " \"" + line +
+               "\", pixel " + colour + "; the output's end:\n" + m_Text.substr(m_Text.size() > 6000 ? m_Text.size() - 6000 : 0);
+    }
+
+private:
+    std::mutex m_Lock;
+    std::string m_Text;
+};
+
+// The role screen's line once it is placed and set up: its taps may follow.
+// A light panel where the role screen has its own is not the sign: on a
+// loaded machine one is up seconds before the role screen's scripts start,
+// and a click on the name entry then is lost with the keys typed after it.
+const char* const kRoleScreenReady = "RoleCreationScreen: ready for input";
 } // namespace
 
 // A person plays with the README's command, `scripts/run -window`, on a
@@ -529,7 +653,7 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
     ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
     const std::string folder = MakeTempFolder("korva-window-run-");
     const std::string worldFolder = folder + "/World";
-    std::string output;
+    RunOutput printed;
     int status = -1;
     std::thread run(
         [&]()
@@ -544,7 +668,7 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
             char buffer[4096];
             size_t n;
             while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-                output.append(buffer, n);
+                printed.Append(buffer, n);
             const int result = pclose(pipe);
             status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
         });
@@ -581,9 +705,10 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
         Type(display, window, "7");
         PressKey(display, window, XK_Return, 0);
         Click(display, window, 320, 780);
-        // Role creation: its light panel high up, where the main scene is dark.
-        roleScreen = WaitFor([&]() { return IsLight(WindowPixel(display, window, 320, 230)); });
-        EXPECT_TRUE(roleScreen);
+        // Role creation, once the screen says it takes taps: its light panel
+        // high up, where the main scene is dark.
+        roleScreen = WaitFor([&]() { return printed.Has(kRoleScreenReady) && IsLight(WindowPixel(display, window, 320, 230)); });
+        EXPECT_TRUE(roleScreen) << printed.Seen(kRoleScreenReady, WindowPixel(display, window, 320, 230));
         // A person waits for the screen to settle: while the screen stack's
         // transition runs, its overlay takes the taps, and an overlay that
         // lasts 0.8 s dims the screen with its waiting sign. So the panel
@@ -591,8 +716,8 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
         // is clicked.
         int steady = 0;
         EXPECT_TRUE(WaitFor([&]() { return (steady = IsLight(WindowPixel(display, window, 320, 230)) ? steady + 1 : 0) >= 20; }));
-        Click(display, window, 320, 360);
-        Type(display, window, "Winna");
+        // The role's name is typed at once after the click on its entry.
+        ClickAndType(display, window, 320, 360, "Winna");
         PressKey(display, window, XK_Return, 0);
         // Create is clicked until it is gone; the main scene's home then
         // shows the first guide's dialogs to the new player (a window's world
@@ -629,6 +754,7 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
     }
     run.join();
     XCloseDisplay(display);
+    const std::string output = printed.Text();
     EXPECT_EQ(0, status) << output;
     // Every peer of the world (the game server, the payment platform, the
     // pages, the ad events and the social network) was started by the
@@ -644,15 +770,16 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
                                       "RoleCreationScreen: role sent", "RoleCreationScreen: role created",
                                       "LoadingScreen: done, data version"}))
         << output;
-    EXPECT_NE(std::string::npos, ReadText(worldFolder + "/game_server/players.json").find("\"Winna\""));
+    EXPECT_NE(std::string::npos, ReadText(worldFolder + "/game_server/players.json").find("\"Winna\""))
+        << ReadText(worldFolder + "/game_server/players.json");
     EXPECT_EQ(std::string::npos, output.find("pw-Window")) << output;
 }
 
 // A person who reads Hebrew, and one who reads Japanese, play the bundle of
 // their locale in the window of the run command and type their role's name
 // in their own script: xdotool types it as the X server's keyboard does
-// (through the test extension, each character on a key it maps for it), the
-// window's input method turns the keys into the characters, the name entry
+// (through the test extension, each character on a key of the person's
+// keymap, set before typing), the window's input method turns the keys into the characters, the name entry
 // takes them, and the world records the role under that name.
 TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
 {
@@ -673,7 +800,7 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
         ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
         const std::string folder = MakeTempFolder((std::string("korva-window-typing-") + c.locale + "-").c_str());
         const std::string worldFolder = folder + "/World";
-        std::string output;
+        RunOutput printed;
         int status = -1;
         std::thread run(
             [&]()
@@ -688,7 +815,7 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
                 char buffer[4096];
                 size_t n;
                 while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-                    output.append(buffer, n);
+                    printed.Append(buffer, n);
                 const int result = pclose(pipe);
                 status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
             });
@@ -720,7 +847,8 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
             Type(display, window, "pw-Window-7");
             PressKey(display, window, XK_Return, 0);
             Click(display, window, 320, 780);
-            EXPECT_TRUE(WaitFor([&]() { return IsLight(WindowPixel(display, window, 320, 230)); }));
+            EXPECT_TRUE(WaitFor([&]() { return printed.Has(kRoleScreenReady) && IsLight(WindowPixel(display, window, 320, 230)); }))
+                << printed.Seen(kRoleScreenReady, WindowPixel(display, window, 320, 230));
             int steady = 0;
             EXPECT_TRUE(WaitFor([&]() { return (steady = IsLight(WindowPixel(display, window, 320, 230)) ? steady + 1 : 0) >= 20; }));
             Click(display, window, 320, 360);
@@ -731,6 +859,7 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
             // The keys go where the pointer is (the server's focus follows
             // it): over the window, then the name, then Return.
             const std::string xdotool = "DISPLAY=" + server.Name() + " xdotool";
+            MapKeysForText(display, c.name);
             EXPECT_EQ(0, std::system((xdotool + " mousemove --window " + std::to_string(window) + " 320 360").c_str()));
             EXPECT_EQ(0, std::system((xdotool + " type --delay 120 '" + c.name + "'").c_str()));
             EXPECT_EQ(0, std::system((xdotool + " key Return").c_str()));
@@ -743,6 +872,10 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
                         Click(display, window, 225, 680);
                     return ReadText(players).find(std::string("\"") + c.name + "\"") != std::string::npos;
                 });
+            // The world records the role before it answers: the window is
+            // closed once the player has the answer and its role panel has
+            // gone for the next screen.
+            EXPECT_TRUE(recorded && WaitFor([&]() { return !IsLight(WindowPixel(display, window, 320, 230)); }));
         }
         if (window)
         {
@@ -758,6 +891,7 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
         run.join();
         XCloseDisplay(display);
         std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + worldFolder).c_str());
+        const std::string output = printed.Text();
         EXPECT_EQ(0, status) << output;
         EXPECT_TRUE(recorded) << ReadText(players) << output.substr(output.size() > 6000 ? output.size() - 6000 : 0);
         EXPECT_TRUE(LinesInOrder(output, {"RoleCreationScreen: role sent", "RoleCreationScreen: role created"})) << output;

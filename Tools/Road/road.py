@@ -62,8 +62,11 @@ second before the screenshot whose loudness (RMS) is above MUSIC_FLOOR
 "sound tap FRAME" the tap of the road's line at FRAME (a frame before the
 stage's) heard as an effect at the frame the run took it, however far a
 wait between moved it (a screenshot OUT/tap-NAME-FRAME.png is taken with
-it and tells that frame): the loudest frame just after it at least
-TAP_RISE times the sound of the frames before it, and above MUSIC_FLOOR.
+it and tells that frame): the kit's click (its note, TAP_TONE) starts
+sounding just after it, its note at least TAP_TONE_FLOOR and TAP_TONE_RISE
+times as strong as in the frames before it (the music holds none of it, so
+the click is told however loud the music it plays over and however the
+output's limiter turns the mix down).
 Each is reported ("road: sound NAME: ...") and a stage whose
 sound part is silent is not reached. A later
 stage is listed on the sheet and in the report, never counted as reached.
@@ -440,9 +443,17 @@ def check(stages, output, out, sound=None, heard=None, sent=(), walls=None, guid
 SOUND_FRAME_RATE = 60
 # The loudness (RMS of full scale) under which a stretch counts as silent.
 MUSIC_FLOOR = 0.02
-# How much louder than the frames before a tap its effect makes the frames
-# just after it.
-TAP_RISE = 1.2
+# The note of the kit's click (its clip "Click", which every button's tap
+# plays), far above the music's notes: a tap is heard when the note sounds
+# in the frames just after it, TAP_TONE_FLOOR (its power in a click's length
+# of TAP_FRAMES frames, of full scale) and TAP_TONE_RISE times its power in
+# the frames before. A click plays it about ten thousand times as strongly
+# as the music does, so neither the music's loudness nor a loaded machine's
+# timing can bring the two together.
+TAP_TONE = 1760
+TAP_FRAMES = 3
+TAP_TONE_FLOOR = 1e-4
+TAP_TONE_RISE = 100
 # The kit's music clips by the notes (Hz) each plays and the others do not:
 # "sound music NAME" hears that clip's notes above the others' in the
 # clip's length (MUSIC_SECONDS) before the stage's frame.
@@ -480,14 +491,14 @@ class Sound:
         level = self.stretch_rms(frame - SOUND_FRAME_RATE, frame)
         return level >= MUSIC_FLOOR, "music %.3f rms in the second before frame %d" % (level, frame)
 
-    def tone_power(self, first, end, hz):
+    def tone_power(self, first, end, hz, every=4):
         """The power of one tone in the sound of frames first..end (the
-        channels mixed, every fourth sample: the clips' notes lie far under
-        an eighth of the rate)."""
+        channels mixed, every fourth sample by default: the music's notes lie
+        far under an eighth of the rate)."""
         a = max(0, round(first * self.rate / SOUND_FRAME_RATE)) * self.channels
         b = max(0, round(end * self.rate / SOUND_FRAME_RATE)) * self.channels
-        step = 4 * self.channels
-        coefficient = 2 * math.cos(2 * math.pi * hz * 4 / self.rate)
+        step = every * self.channels
+        coefficient = 2 * math.cos(2 * math.pi * hz * every / self.rate)
         s1 = s2 = 0.0
         n = 0
         for i in range(a, min(b, len(self.samples) - self.channels + 1), step):
@@ -512,14 +523,20 @@ class Sound:
         shown = " ".join("%s %.2g" % (n, p) for n, p in sorted(powers.items()))
         return heard and playing == name, "%s; %s playing (notes: %s)" % (what, playing, shown)
 
+    def click_power(self, first):
+        """The power of the click's note in the click's length from a frame
+        (every sample: the note lies above an eighth of the rate)."""
+        return self.tone_power(first, first + TAP_FRAMES, TAP_TONE, every=1)
+
     def tap(self, frame):
-        """(heard, what): the tap at the frame is heard as an effect over the
-        sound before it."""
-        before = sorted(self.frame_rms(f) for f in range(frame - 40, frame - 3))
+        """(heard, what): the kit's click starts sounding at the tap at the
+        frame (a frame or two either way), its note far stronger than in the
+        frames before it."""
+        before = sorted(self.click_power(f) for f in range(frame - 40, frame - 3, TAP_FRAMES))
         base = before[len(before) // 2]
-        peak = max(self.frame_rms(f) for f in range(frame - 2, frame + 9))
-        heard = peak >= MUSIC_FLOOR and peak >= base * TAP_RISE
-        return heard, "tap at frame %d: %.3f rms over %.3f before" % (frame, peak, base)
+        peak = max(self.click_power(f) for f in range(frame - 2, frame + 7))
+        heard = peak >= TAP_TONE_FLOOR and peak >= base * TAP_TONE_RISE
+        return heard, "tap at frame %d: the click's note %.2g over %.2g before" % (frame, peak, base)
 
 
 def check_sound(stage, sound, shift, taps=None):
@@ -578,7 +595,10 @@ def main(argv):
     ap.add_argument("--between", choices=("restart", "other-player"),
                     help="between a killed run and the next: the world restarted, or another player logged in")
     ap.add_argument("--through", help="play the road only through this stage")
+    ap.add_argument("--time-limit", type=float,
+                    help="seconds from the road's start: a player still running then is killed and the road reports")
     args = ap.parse_args(argv)
+    args.limit = TimeLimit(args.time_limit)
     out = os.path.abspath(args.out)
     world = os.path.abspath(args.world)
     os.makedirs(out, exist_ok=True)
@@ -650,21 +670,77 @@ def read_recorded(path, runs, out):
     return "".join(line + "\n" for line in replayed), code
 
 
-def run_player(command, env, run, world, out, restart=None):
+class PlayerLog:
+    """OUT/player.log written as the player prints, each run's output after
+    the one before: a road stopped from outside (a time-out) leaves what its
+    player printed up to then."""
+
+    SEPARATOR = b"\n--- the player started again ---\n"
+
+    def __init__(self, path):
+        self.file = open(path, "wb")
+        self.runs = 0
+
+    def start_run(self):
+        if self.runs:
+            self.file.write(self.SEPARATOR)
+        self.runs += 1
+
+    def write(self, line):
+        self.file.write(line)
+        self.file.flush()
+
+    def close(self):
+        self.file.close()
+
+
+class TimeLimit:
+    """The road's time limit (--time-limit): a player still running when it
+    is reached is killed (SIGKILL), so that the road reports what it reached
+    before the test's own time-out ends it without a word."""
+
+    def __init__(self, seconds):
+        self.end = None if seconds is None else time.monotonic() + seconds
+        self.seconds = seconds
+        self.reached = False
+
+    def watch(self, process):
+        """A timer that kills the process at the limit (None: no limit)."""
+        if self.end is None:
+            return None
+
+        def stop():
+            if process.poll() is None:
+                self.reached = True
+                process.send_signal(signal.SIGKILL)
+
+        timer = threading.Timer(max(0.0, self.end - time.monotonic()), stop)
+        timer.daemon = True
+        timer.start()
+        return timer
+
+
+def run_player(command, env, run, world, out, restart=None, log=None, limit=None):
     """Runs the player to its end, or kills it (SIGKILL) once the run's kill
     trigger came and every stage of the run has its screenshot: (output,
     exit status, seconds, what the kill saw or None). With the run's world
     restart, restart() runs while the player is paused after that stage's
-    screenshot."""
+    screenshot. Each line goes to log (a PlayerLog) as it comes; a player
+    still running at limit (a TimeLimit) is killed there."""
     started = time.monotonic()
+    if log is not None:
+        log.start_run()
     if run.kill is None:
         # Each line is stamped as it comes: the timed stretches' ends.
         process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                    stdin=subprocess.DEVNULL)
+        timer = limit.watch(process) if limit is not None else None
         lines = []
         pause_at = os.path.join(out, run.restart_after + ".png") if run.restart_after and restart else None
         for line in iter(process.stdout.readline, b""):
             lines.append(line)
+            if log is not None:
+                log.write(line)
             text = line.decode("utf-8", errors="replace")
             shot = re.match(r"-> wrote frame (\d+) to (\S+)$", text.strip())
             if shot:
@@ -679,13 +755,23 @@ def run_player(command, env, run, world, out, restart=None):
                         process.send_signal(signal.SIGCONT)
                     run.restart_failure = failure or None
         process.wait()
+        if timer is not None:
+            timer.cancel()
         return b"".join(lines).decode("utf-8", errors="replace"), process.returncode, time.monotonic() - started, None
     kind, what = run.kill
     requests = os.path.join(world, "game_server", "requests.jsonl")
     seen_requests = len(peer_records(requests))
     chunks = []
     process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-    reader = threading.Thread(target=lambda: chunks.extend(iter(lambda: process.stdout.readline(), b"")), daemon=True)
+    timer = limit.watch(process) if limit is not None else None
+
+    def read():
+        for line in iter(process.stdout.readline, b""):
+            chunks.append(line)
+            if log is not None:
+                log.write(line)
+
+    reader = threading.Thread(target=read, daemon=True)
     reader.start()
     killed = None
     shots = ["to %s\n" % os.path.join(out, stage.name + ".png") for stage in run.stages if stage.later is None]
@@ -703,6 +789,8 @@ def run_player(command, env, run, world, out, restart=None):
         time.sleep(0.02)
     process.wait()
     reader.join(5)
+    if timer is not None:
+        timer.cancel()
     return b"".join(chunks).decode("utf-8", errors="replace"), process.returncode, time.monotonic() - started, killed
 
 
@@ -877,6 +965,8 @@ def play(args, out, world, runs, world_peers, recorded=None):
     if args.wav:
         env["KORVA_AUDIO_OUTPUT"] = "wav:" + os.path.abspath(args.wav)
     results, logs, failed_runs = [], [], []
+    player_log = PlayerLog(os.path.join(out, "player.log"))
+    limit = args.limit
     # The player record's member of the guides' progress (read when a stage
     # asks for a guide's).
     guide_member = (world_peers.peerlib.load_protocol(args.protocol)["Player"]["Map"]
@@ -902,8 +992,12 @@ def play(args, out, world, runs, world_peers, recorded=None):
         restart = None
         if run.restart_after:
             restart = lambda: between_runs(argparse.Namespace(**dict(vars(args), between="restart")), world, world_peers)
-        output, status, seconds, killed = run_player(command, env, run, world, out, restart)
+        output, status, seconds, killed = run_player(command, env, run, world, out, restart, player_log, limit)
         logs.append(output)
+        if limit.reached:
+            print("road: the road's time limit of %g s was reached: run %d's player was killed (SIGKILL)"
+                  % (limit.seconds, number))
+            killed = None
         if run.restart_after:
             failure = getattr(run, "restart_failure", "the world was never restarted: no screenshot of stage %s"
                               % run.restart_after)
@@ -940,9 +1034,10 @@ def play(args, out, world, runs, world_peers, recorded=None):
                          kept_guides(world, values.get("ACCOUNT"), guide_member) if guide_member else None)
         for line in heard or ():
             print(line)
+        if limit.reached:
+            break
+    player_log.close()
     output = "".join(logs)
-    with open(os.path.join(out, "player.log"), "w", encoding="utf-8") as f:
-        f.write("\n--- the player started again ---\n".join(logs))
     faults = world_faults(output)
     # A file the game's screens asked the world for and did not get.
     missing = sorted({r.get("path") for r in peer_records(os.path.join(world, "game_server", "requests.jsonl"))[first_request:]
