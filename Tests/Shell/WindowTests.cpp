@@ -82,6 +82,11 @@ private:
     std::string m_Name;
 };
 
+int IgnoreXError(Display*, XErrorEvent*);
+
+// The window with a name, among the root's children. A child may go away
+// while they are read (a player that ends): its X error is ignored here
+// rather than ending the test process, and that child has no name.
 Window FindWindowNamed(Display* display, const char* name)
 {
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
@@ -89,6 +94,7 @@ Window FindWindowNamed(Display* display, const char* name)
     Window found = 0;
     if (!XQueryTree(display, root, &root, &parent, &children, &count))
         return 0;
+    XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
     for (unsigned i = 0; i < count && !found; ++i)
     {
         char* title = nullptr;
@@ -99,6 +105,8 @@ Window FindWindowNamed(Display* display, const char* name)
             XFree(title);
         }
     }
+    XSync(display, False);
+    XSetErrorHandler(previous);
     if (children)
         XFree(children);
     return found;
@@ -109,8 +117,8 @@ Window FindWindowNamed(Display* display, const char* name)
 // A window found by its name may not be mapped yet, and reading an unmapped
 // window's pixels is an X error, which by default ends the whole test
 // process: the read waits for the window to be viewable, and a window that
-// goes away between the check and the read gives an error this handler
-// leaves to the caller (no image).
+// goes away before the check or between the check and the read gives an
+// error this handler leaves to the caller (no image).
 int IgnoreXError(Display*, XErrorEvent*)
 {
     return 0;
@@ -118,10 +126,13 @@ int IgnoreXError(Display*, XErrorEvent*)
 
 unsigned long PixelAboveCube(Display* display, Window window, int width, int height)
 {
+    XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+    {
+        XSetErrorHandler(previous);
         return ~0ul;
-    XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
+    }
     XImage* image = XGetImage(display, window, width / 2, height / 4, 1, 1, AllPlanes, ZPixmap);
     XSync(display, False);
     XSetErrorHandler(previous);
@@ -543,10 +554,13 @@ void MapKeysForText(Display* display, const std::string& text)
 // The RGB of a window pixel (from the top left); ~0 when it cannot be read.
 unsigned long WindowPixel(Display* display, Window window, int x, int y)
 {
+    XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+    {
+        XSetErrorHandler(previous);
         return ~0ul;
-    XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
+    }
     XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
     XSync(display, False);
     XSetErrorHandler(previous);
