@@ -653,11 +653,11 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     ExpectEveryTapTaken(output, taps, count);
     // Where each tap leads: the screen on top, its title and the overlays.
     for (const std::string expected : {
-             "after cards top my_lineups title [No.0 Lineup 1] front []",
+             "after cards top my_lineups title [Lineup 1] front []",
              "after edit_cards top collection title [(none)] front []",
              "after detail top collection title [(none)] front [item_info]",
              "after detail_close top collection title [(none)] front []",
-             "after collection_back top my_lineups title [No.0 Lineup 1] front []",
+             "after collection_back top my_lineups title [Lineup 1] front []",
              "after lineup_back top home title [(none)] front []",
              "after battle top opponents_for_a_battle title [Opponents] front []",
              "after opponents_back top home title [(none)] front []",
