@@ -1076,10 +1076,11 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
     // The shop and the records have their titles at the top.
     ExpectTitleDrawn(output, "SocialWalk", "spot_shop", bundle + "/home/Documents/spot_shop.png", "Shop");
     ExpectTitleDrawn(output, "SocialWalk", "spot_records", bundle + "/home/Documents/spot_records.png", "Records");
-    // The region map's figures under their captions: the player's level
-    // (the level of the world's regions, 15) and, on a region above it, the level
+    // The region map's figures under their captions: the player's level in
+    // the region feature (the world's regions, 15), captioned as such so that
+    // it is not read as the player's own level, and, on a region above it, the level
     // the region needs (the fifth's 40), each caption drawn in its light ink.
-    EXPECT_EQ("text LevelCaption [Level]", ProbeLine(output, "SocialWalk", "text LevelCaption")) << output;
+    EXPECT_EQ("text LevelCaption [Region level]", ProbeLine(output, "SocialWalk", "text LevelCaption")) << output;
     EXPECT_EQ("text Level [15]", ProbeLine(output, "SocialWalk", "text Level [")) << output;
     EXPECT_EQ("text 005/Caption [Needs level]", ProbeLine(output, "SocialWalk", "text 005/Caption")) << output;
     EXPECT_EQ("text 005/State [40]", ProbeLine(output, "SocialWalk", "text 005/State")) << output;
