@@ -795,6 +795,13 @@ TEST(PlayerFriends, EverySocialScreenOpensFromHomeInThePlayableWorldAndIsLeftAga
         EXPECT_GT(DifferingShare(rgba, home, width, height, element), 0.5) << screen.shot << " " << screen.element;
         EXPECT_GT(DifferingShare(rgba, home, width, height, frame), 0.3) << screen.shot;
     }
+    // The share screen's reward rows and its weekly bonus are dark slots:
+    // their captions (the reward's name, the bonus and its count) are light
+    // on them.
+    const std::string share = bundle + "/home/Documents/share.png";
+    for (const int y : {200, 260, 320})
+        EXPECT_TRUE(TextReadable(share, 120, y - 18, 300, y + 18)) << "reward row at " << y;
+    EXPECT_TRUE(TextReadable(share, 280, 550, 480, 630));
 }
 
 namespace
