@@ -655,8 +655,13 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup_name.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{110, 330, 530, 350}, 150, 60, 150), 6000u) << "the name dialog";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/option_menu.png", rgba, width, height));
-        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{105, 665, 535, 700}, 70, 80, 110), 10000u) << "the option menu's frame";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{160, 480, 480, 640}, 230, 225, 210), 40000u) << "the option menu's panel";
+        // Its rows read dark on the panel's light face (the marked one at the
+        // list's middle line, the next below it), and the rows scrolled above
+        // the panel are not drawn over the collection.
+        EXPECT_TRUE(TextReadable(bundle + "/home/Documents/option_menu.png", 200, 312, 440, 350));
+        EXPECT_TRUE(TextReadable(bundle + "/home/Documents/option_menu.png", 200, 382, 440, 420));
+        EXPECT_LT(CardsCount(rgba, width, height, CardsRect{200, 20, 440, 240}, 255, 255, 255), 50u) << "no row above the option menu";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup_list.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{150, 110, 450, 190}, 60, 140, 200), 15000u) << "the first entry";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{515, 130, 555, 170}, 40, 230, 60), 1000u) << "the active mark";
