@@ -385,13 +385,15 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
     // nothing, the centred one's keeps the rows of type 2 and closes the list.
     EXPECT_EQ("filter menu 0:[All]@24 1:[Online]@24 2:[Nearby level]@24 band False", ProbeLine(output, kFriendsProbe, "filter menu")) << output;
     EXPECT_EQ("filter centred 2 band True tap hits 2/Tap", ProbeLine(output, kFriendsProbe, "filter centred")) << output;
-    // On the screenshot the band is drawn and the centred caption in it.
+    // On the screenshot the band is drawn, a button's face, and the centred
+    // caption reads dark in it.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/filter.png", rgba, width, height));
     const ScreenRect band = ProbeRect(output, kFriendsProbe, "filterband");
-    EXPECT_GT(FriendsShare(rgba, width, height, band, 90, 90, 90), 0.5) << ProbeLine(output, kFriendsProbe, "rect filterband");
-    EXPECT_GT(FriendsShare(rgba, width, height, band, 240, 240, 240), 0.01) << ProbeLine(output, kFriendsProbe, "rect filterband");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(band, 8, 8), 240, 170, 40, 40), 0.5) << ProbeLine(output, kFriendsProbe, "rect filterband");
+    EXPECT_TRUE(TextReadable(bundle + "/home/Documents/filter.png", band.left + 8, band.top + 8, band.right - 8, band.bottom - 8))
+        << ProbeLine(output, kFriendsProbe, "rect filterband");
     // A row's portrait tapped through the raycast opens the kit's player
     // card with that player's texts for the list; its OK closes it; the
     // header's portrait (the player's own id) opens none and says why.
