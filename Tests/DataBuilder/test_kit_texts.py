@@ -469,5 +469,53 @@ class KitCaptions(unittest.TestCase):
         self.assertEqual([("Sample", "Back/Label", "Back"), ("Sample", "Title", "Close")], literal_captions(kit_prefabs(fixture)))
 
 
+def guide_book_steps(text, keys):
+    """The guide book's guides as (guide key, [(step number, end trigger,
+    kind), ...]), read from its table rows: each guide's `Guide(G.KeyN, ...`
+    and the `R(number, start, end, "kind"...)` rows after it."""
+    guides = []
+    for match in re.finditer(r'Guide\(G\.(Key\d+),(.*?)\)\)', strip_comments(text), re.S):
+        rows = [(int(number), int(end), kind) for number, end, kind in re.findall(r'R\((\d+), \d+, (\d+), "(\w+)"', match.group(2))]
+        guides.append((keys[match.group(1)], rows))
+    return guides
+
+
+def guide_text_gaps(guides, locales):
+    """What a guide's texts lack in a locale: its title, or the own text of a
+    step that shows one (a dialog: D, C, F; a hint or a note, H or N, that
+    waits for its end: one that ends as it runs shows nothing)."""
+    gaps = []
+    for key, rows in guides:
+        wanted = ["guide.%s.title" % key] + ["guide.%s.%d" % (key, number) for number, end, kind in rows
+                                                if kind[0] in "DCF" or (kind[0] in "HN" and end != 0)]
+        gaps += ["%s has no text in %s" % (name, locale) for name in wanted for locale, table in sorted(locales.items())
+                 if not table.get(name)]
+    return gaps
+
+
+class KitGuides(unittest.TestCase):
+    # Every guide's dialogs have its title and each of its dialog and hint
+    # steps its own text, which says what to do there: never the flow's
+    # common texts or the player's name in place of a title.
+    @classmethod
+    def setUpClass(cls):
+        registry = load_registry()
+        cls.keys = {name: value for name, value in registry["Guides"].items() if re.match(r"Key\d+$", name)}
+        cls.locales = load_locales()
+        with open(os.path.join(SCRIPTS, "game", "guide", "GuideBook.cs"), encoding="utf-8") as f:
+            cls.book = f.read()
+
+    def test_every_guide_has_a_title_and_every_step_that_shows_a_text_its_own_in_every_locale(self):
+        guides = guide_book_steps(self.book, self.keys)
+        self.assertEqual(10, len(guides))
+        self.assertEqual(109, sum(len(rows) for _, rows in guides))
+        self.assertEqual([], guide_text_gaps(guides, self.locales))
+
+    def test_a_missing_title_or_step_text_is_found(self):
+        locales = {"en": {"guide.g.title": "Title", "guide.g.1": "Tap Continue."}, "fr": {"guide.g.1": "Touchez Continuer.", "guide.g.2": ""}}
+        self.assertEqual(["guide.g.title has no text in fr", "guide.g.2 has no text in en", "guide.g.2 has no text in fr"],
+                         guide_text_gaps([("g", [(1, 1, "D"), (2, 9, "HS"), (3, 1, "X"), (4, 0, "H")])], locales))
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -37,7 +37,7 @@ SHOTS = os.environ.get("ROAD_SHOTS", "")
 LABELS = [
     ("launch.png", ("launch.caption.log_in",), 32, (212, 428, 760, 794)),
     ("launch.png", ("launch.caption.new_account",), 28, (180, 460, 868, 906)),
-    ("lineup.png", ("No.0 ", "lineup.numbered"), 32, (165, 490, 58, 92)),
+    ("lineup.png", ("lineup.numbered",), 32, (165, 490, 58, 92)),
 ]
 
 

@@ -653,11 +653,11 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     ExpectEveryTapTaken(output, taps, count);
     // Where each tap leads: the screen on top, its title and the overlays.
     for (const std::string expected : {
-             "after cards top my_lineups title [No.0 Lineup 1] front []",
+             "after cards top my_lineups title [Lineup 1] front []",
              "after edit_cards top collection title [(none)] front []",
              "after detail top collection title [(none)] front [item_info]",
              "after detail_close top collection title [(none)] front []",
-             "after collection_back top my_lineups title [No.0 Lineup 1] front []",
+             "after collection_back top my_lineups title [Lineup 1] front []",
              "after lineup_back top home title [(none)] front []",
              "after battle top opponents_for_a_battle title [Opponents] front []",
              "after opponents_back top home title [(none)] front []",
@@ -741,7 +741,7 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
                             {"event_notice_ok", 320, 560}, {"maze", 320, 412},    {"maze_enter", 320, 780},  {"maze_close", 320, 860},
                             {"extras_back", 70, 50},    {"campaign", 530, 478},   {"stage", 140, 580},       {"dialogue_ok", 580, 480},
                             {"challenges", 320, 560},   {"challenges_speed_up", 320, 800}, {"challenges_speed_up_yes", 430, 570},
-                            {"challenges_back", 440, 880}};
+                            {"challenges_back", 70, 50}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     // The challenge's battle plays its whole log before the result popup's
     // tap. Its budget is only the latest that tap comes: the probe is ready
@@ -901,7 +901,7 @@ TEST(PlayerBattle, TheAlbumsTheMaterialsAndTheRankingListOpenByTapsFromHomeInThe
     const WalkTap taps[] = {{"features", 320, 280},    {"card_album", 320, 220}, {"card_album_back", 100, 50}, {"item_album", 320, 316},
                             {"item_album_back", 100, 50}, {"features_back", 70, 50}, {"hub", 110, 280},          {"card_menu", 170, 160},
                             {"materials", 320, 630},   {"materials_back", 100, 50}, {"card_menu_close", 320, 850}, {"hub_back", 70, 50},
-                            {"extras", 530, 280},      {"rankings", 320, 508},   {"rankings_back", 70, 900},   {"extras_back", 70, 50}};
+                            {"extras", 530, 280},      {"rankings", 320, 508},   {"rankings_back", 70, 50},   {"extras_back", 70, 50}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
     std::string error;
@@ -1022,7 +1022,7 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // foot; the back buttons at the top left.
     const WalkTap taps[] = {{"extras", 530, 280},         {"event_open", 320, 316},  {"join", 320, 810},
                             {"event_result_ok", 320, 750}, {"ranking_tab", 430, 600}, {"ranking", 320, 680},
-                            {"ranking_back", 545, 900},    {"event_speed_up", 320, 880}, {"event_speed_up_no", 210, 570},
+                            {"ranking_back", 70, 50},    {"event_speed_up", 320, 880}, {"event_speed_up_no", 210, 570},
                             {"event_back", 70, 50},        {"extras_back", 70, 50}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     // The join waits two polls two seconds apart and the fight plays its

@@ -401,25 +401,25 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"positions", "positions 14L00=2 15L00=3 15Ls00=4 35L21=7 35Ls21=8 14Ss00=1 24S00=2 25Ss00=4 40S20=6 40Ss21=8"},
         // Level 40 with two extra positions: six, the empty ones named by
         // the prefix; the raw key's preference never shows.
-        {"lineup 40 extra 2:", "lineup 40 extra 2: keys L1,L2,L3,empty_3,empty_4,empty_5 selected L2 title [No.1 Lineup 2] prev on next on "
+        {"lineup 40 extra 2:", "lineup 40 extra 2: keys L1,L2,L3,empty_3,empty_4,empty_5 selected L2 title [Lineup 2] prev on next on "
                                "activate on buy off edit on cards c10 c15 _ _ _ _"},
-        {"lineup named:", "lineup named: title [No.1 \xE2\x80\x93 Night]"},
-        {"lineup first:", "lineup first: keys L1,L2,L3,empty_3,empty_4,empty_5 selected L1 title [No.0 Lineup 1] prev off next on activate on "
+        {"lineup named:", "lineup named: title [Lineup 2 \xE2\x80\x93 Night]"},
+        {"lineup first:", "lineup first: keys L1,L2,L3,empty_3,empty_4,empty_5 selected L1 title [Lineup 1] prev off next on activate on "
                           "buy off edit on cards c9 _ _ _ _ _"},
         {"lineup last empty without", "lineup last empty without a price: keys L1,L2,L3,empty_3,empty_4,empty_5 selected empty_5 title "
-                                      "[No.5 Lineup 6] prev on next off activate off buy off edit on cards _ _ _ _ _ _"},
-        {"lineup 14 special:", "lineup 14 special: keys 9 selected 9 title [No.0 Main lineup] prev off next off activate off buy off edit on "
+                                      "[Lineup 6] prev on next off activate off buy off edit on cards _ _ _ _ _ _"},
+        {"lineup 14 special:", "lineup 14 special: keys 9 selected 9 title [Main lineup] prev off next off activate off buy off edit on "
                                "cards c9 _ _ _ L_ L_"},
-        {"lineup special third:", "lineup special third: keys 9,L2,L1,empty_3,empty_4 selected L1 title [No.2 Lineup 2]"},
+        {"lineup special third:", "lineup special third: keys 9,L2,L1,empty_3,empty_4 selected L1 title [Lineup 2]"},
         {"lineup key twice:", "lineup key twice: positions 0"},
         {"lineup key twice at", "lineup key twice at the screen: positions 0"},
         {"lineup refused answer:", "lineup refused answer: positions 0"},
         {"lineup surplus:", "lineup surplus: keys L1 selected L1"},
         {"lineup last empty with a", "lineup last empty with a price: keys L1,empty_1,empty_2,empty_3,empty_4,empty_5 selected empty_5 title "
-                                   "[No.5 Lineup 6] prev on next off activate off buy on edit off cards L_ L_ L_ L_ L_ L_"},
+                                   "[Lineup 6] prev on next off activate off buy on edit off cards L_ L_ L_ L_ L_ L_"},
         // Against the peer: a refused activation keeps the active lineup,
         // an accepted one changes it.
-        {"peer lineups:", "peer lineups: keys 7,8,9,empty_3,empty_4,empty_5 selected 7 title [No.0 Lineup 1]"},
+        {"peer lineups:", "peer lineups: keys 7,8,9,empty_3,empty_4,empty_5 selected 7 title [Lineup 1]"},
         {"peer refuses", "peer refuses nope: active 7"},
         {"peer takes", "peer takes 8: active 8 shown 8"},
         {"peer sells", "peer sells a lineup: gems 50 positions 7 selected 8 just bought False"},
@@ -493,7 +493,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         // screen: an entry a position (level 40, two extras) and the buy
         // entry, the active one marked. The kit's albums: a kind's button
         // hides its cells.
-        {"kit lineup:", "kit lineup: keys 7,8,9,L4,empty_4,empty_5,empty_6 selected 7 title [No.0 Lineup 1] prev off next on activate on buy off "
+        {"kit lineup:", "kit lineup: keys 7,8,9,L4,empty_4,empty_5,empty_6 selected 7 title [Lineup 1] prev off next on activate on buy off "
                         "edit on cards c9 _ _ _ _ _ gear g1 _ _ _"},
         // A filled slot's detail, with no collection loaded: the card with
         // the slot's two buttons, closed by the close button; the gear item
@@ -503,7 +503,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"kit gear slot detail:", "kit gear slot detail: id g1 card off gear on [Flask] ButtonA button_detail ButtonB button_remove close on"},
         {"kit gear slot detail closed:", "kit gear slot detail closed: True"},
         {"kit name dialog:", "kit name dialog: title [Name the lineup] value [No name yet] max 28"},
-        {"kit named:", "kit named: title [No.0 \xE2\x80\x93 Dawn] dialog gone True stored [Dawn]"},
+        {"kit named:", "kit named: title [Lineup 1 \xE2\x80\x93 Dawn] dialog gone True stored [Dawn]"},
         // The collection screen by the lineup screen's edit button, its star
         // menu the kit's option list on the marked filter; a tap on the
         // centred row chooses it and closes the menu.
@@ -655,8 +655,13 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup_name.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{110, 330, 530, 350}, 150, 60, 150), 6000u) << "the name dialog";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/option_menu.png", rgba, width, height));
-        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{105, 665, 535, 700}, 70, 80, 110), 10000u) << "the option menu's frame";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{160, 480, 480, 640}, 230, 225, 210), 40000u) << "the option menu's panel";
+        // Its rows read dark on the panel's light face (the marked one at the
+        // list's middle line, the next below it), and the rows scrolled above
+        // the panel are not drawn over the collection.
+        EXPECT_TRUE(TextReadable(bundle + "/home/Documents/option_menu.png", 200, 312, 440, 350));
+        EXPECT_TRUE(TextReadable(bundle + "/home/Documents/option_menu.png", 200, 382, 440, 420));
+        EXPECT_LT(CardsCount(rgba, width, height, CardsRect{200, 20, 440, 240}, 255, 255, 255), 50u) << "no row above the option menu";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup_list.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{150, 110, 450, 190}, 60, 140, 200), 15000u) << "the first entry";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{515, 130, 555, 170}, 40, 230, 60), 1000u) << "the active mark";

@@ -385,13 +385,15 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
     // nothing, the centred one's keeps the rows of type 2 and closes the list.
     EXPECT_EQ("filter menu 0:[All]@24 1:[Online]@24 2:[Nearby level]@24 band False", ProbeLine(output, kFriendsProbe, "filter menu")) << output;
     EXPECT_EQ("filter centred 2 band True tap hits 2/Tap", ProbeLine(output, kFriendsProbe, "filter centred")) << output;
-    // On the screenshot the band is drawn and the centred caption in it.
+    // On the screenshot the band is drawn, a button's face, and the centred
+    // caption reads dark in it.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/filter.png", rgba, width, height));
     const ScreenRect band = ProbeRect(output, kFriendsProbe, "filterband");
-    EXPECT_GT(FriendsShare(rgba, width, height, band, 90, 90, 90), 0.5) << ProbeLine(output, kFriendsProbe, "rect filterband");
-    EXPECT_GT(FriendsShare(rgba, width, height, band, 240, 240, 240), 0.01) << ProbeLine(output, kFriendsProbe, "rect filterband");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(band, 8, 8), 240, 170, 40, 40), 0.5) << ProbeLine(output, kFriendsProbe, "rect filterband");
+    EXPECT_TRUE(TextReadable(bundle + "/home/Documents/filter.png", band.left + 8, band.top + 8, band.right - 8, band.bottom - 8))
+        << ProbeLine(output, kFriendsProbe, "rect filterband");
     // A row's portrait tapped through the raycast opens the kit's player
     // card with that player's texts for the list; its OK closes it; the
     // header's portrait (the player's own id) opens none and says why.
@@ -795,6 +797,13 @@ TEST(PlayerFriends, EverySocialScreenOpensFromHomeInThePlayableWorldAndIsLeftAga
         EXPECT_GT(DifferingShare(rgba, home, width, height, element), 0.5) << screen.shot << " " << screen.element;
         EXPECT_GT(DifferingShare(rgba, home, width, height, frame), 0.3) << screen.shot;
     }
+    // The share screen's reward rows and its weekly bonus are dark slots:
+    // their captions (the reward's name, the bonus and its count) are light
+    // on them.
+    const std::string share = bundle + "/home/Documents/share.png";
+    for (const int y : {200, 260, 320})
+        EXPECT_TRUE(TextReadable(share, 120, y - 18, 300, y + 18)) << "reward row at " << y;
+    EXPECT_TRUE(TextReadable(share, 280, 550, 480, 630));
 }
 
 namespace
@@ -1077,10 +1086,11 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
     // The shop and the records have their titles at the top.
     ExpectTitleDrawn(output, "SocialWalk", "spot_shop", bundle + "/home/Documents/spot_shop.png", "Shop");
     ExpectTitleDrawn(output, "SocialWalk", "spot_records", bundle + "/home/Documents/spot_records.png", "Records");
-    // The region map's figures under their captions: the player's level
-    // (the level of the world's regions, 15) and, on a region above it, the level
+    // The region map's figures under their captions: the player's level in
+    // the region feature (the world's regions, 15), captioned as such so that
+    // it is not read as the player's own level, and, on a region above it, the level
     // the region needs (the fifth's 40), each caption drawn in its light ink.
-    EXPECT_EQ("text LevelCaption [Level]", ProbeLine(output, "SocialWalk", "text LevelCaption")) << output;
+    EXPECT_EQ("text LevelCaption [Region level]", ProbeLine(output, "SocialWalk", "text LevelCaption")) << output;
     EXPECT_EQ("text Level [15]", ProbeLine(output, "SocialWalk", "text Level [")) << output;
     EXPECT_EQ("text 005/Caption [Needs level]", ProbeLine(output, "SocialWalk", "text 005/Caption")) << output;
     EXPECT_EQ("text 005/State [40]", ProbeLine(output, "SocialWalk", "text 005/State")) << output;

@@ -26,60 +26,6 @@ bool LoginColourAt(const std::string& png, int r, int g, int b, std::string* see
     return PngPixelNear(png, 320, 480, r, g, b, kLoginTolerance, seen);
 }
 
-// The relative luminance of an sRGB colour.
-double LoginLuminance(const uint8_t* p)
-{
-    double sum = 0;
-    const double weights[3] = {0.2126, 0.7152, 0.0722};
-    for (int c = 0; c < 3; ++c)
-    {
-        const double v = p[c] / 255.0;
-        sum += weights[c] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-    }
-    return sum;
-}
-
-// The text of a rectangle of a capture (x0, y0 to x1, y1 from the top left)
-// against its face: the most frequent colour is the face, and the contrast
-// of the pixel farthest from it in luminance must be at least 4.5; no pixel
-// may be white (a light label, or a screen's label drawn through the panel).
-::testing::AssertionResult LoginTextReadable(const std::string& png, int x0, int y0, int x1, int y1)
-{
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    if (!ReadPng(png, rgba, width, height))
-        return ::testing::AssertionFailure() << "no capture " << png;
-    std::map<uint32_t, int> counts;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            ++counts[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]];
-        }
-    uint32_t face = 0;
-    int most = 0;
-    for (const auto& c : counts)
-        if (c.second > most)
-            most = c.second, face = c.first;
-    const uint8_t faceRgb[3] = {uint8_t(face >> 16), uint8_t(face >> 8), uint8_t(face)};
-    const double faceLum = LoginLuminance(faceRgb);
-    double best = 1.0;
-    int whites = 0;
-    for (const auto& c : counts)
-    {
-        const uint8_t rgb[3] = {uint8_t(c.first >> 16), uint8_t(c.first >> 8), uint8_t(c.first)};
-        const double lum = LoginLuminance(rgb);
-        best = std::max(best, (std::max(lum, faceLum) + 0.05) / (std::min(lum, faceLum) + 0.05));
-        if (rgb[0] > 245 && rgb[1] > 245 && rgb[2] > 245)
-            whites += c.second;
-    }
-    if (best < 4.5 || whites > 0)
-        return ::testing::AssertionFailure() << png << " (" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << "): face "
-                                             << int(faceRgb[0]) << "," << int(faceRgb[1]) << "," << int(faceRgb[2])
-                                             << ", best contrast " << best << ", white pixels " << whites;
-    return ::testing::AssertionSuccess();
-}
-
 // The message popup's face over another screen: the band above its title
 // (x 100 to 540, y 350 to 370 from the top, where the launch screen's typed
 // name lies below) and the band between its title and its message (y 405 to
@@ -894,7 +840,7 @@ TEST(PlayerLogin, TheKitsTitleTakesOneStartTapOnceItsButtonIsShownAndThePlatform
         EXPECT_EQ(std::string::npos, output.find("words of the platform")) << output;
     }
     // The forced message's popup is legible on its face.
-    EXPECT_TRUE(LoginTextReadable(bundle + "/home/Documents/kit_forced_message.png", 100, 350, 540, 480));
+    EXPECT_TRUE(TextReadable(bundle + "/home/Documents/kit_forced_message.png", 100, 350, 540, 480));
 }
 
 const char* kLoginKitScreensPayment = R"({"answers": {
@@ -1035,7 +981,7 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
         {"server_notice", 90, 320, 550, 560},     {"server_notice", 250, 585, 390, 625},
     };
     for (const Face& face : faces)
-        EXPECT_TRUE(LoginTextReadable(bundle + "/home/Documents/kit_" + face.shot + ".png", face.x0, face.y0, face.x1, face.y1));
+        EXPECT_TRUE(TextReadable(bundle + "/home/Documents/kit_" + face.shot + ".png", face.x0, face.y0, face.x1, face.y1));
     // The popup over the registration hides the registration's labels: the
     // band between its title and its message (where the invitation entry's
     // label lies below) is its face alone.
@@ -1130,7 +1076,7 @@ TEST(PlayerLogin, TheKitsCodeEntryBindingAccountMenuRoleNamesAndServerRowsOpenIn
         const int x = (left + right) / 2, y = (top + bottom) / 2;
         const uint8_t* p = PixelAt(rgba, width, height, x - 150, height - 1 - y);
         EXPECT_TRUE(p[0] < 40 && p[1] < 40 && p[2] < 40) << "row " << row << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
-        EXPECT_TRUE(LoginTextReadable(bundle + "/home/Documents/kit_server_rows.png", x + 80, y - 16, x + 220, y + 16)) << "row " << row;
+        EXPECT_TRUE(TextReadable(bundle + "/home/Documents/kit_server_rows.png", x + 80, y - 16, x + 220, y + 16)) << "row " << row;
     }
 }
 
@@ -1234,7 +1180,7 @@ TEST(PlayerLogin, TheAccountMenuAndItsFormsOpenByTapsFromTheLaunchScreenInThePla
     EXPECT_GT(ButtonShare(shots + "walk_bind.png", ScreenRect{140, 694, 200, 704}), 0.8);
     EXPECT_GT(PanelShare(shots + "walk_password.png", ScreenRect{60, 110, 580, 130}), 0.9);
     EXPECT_GT(PanelShare(shots + "walk_bound.png", ScreenRect{200, 440, 440, 450}), 0.9);
-    EXPECT_TRUE(LoginTextReadable(shots + "walk_bound.png", 100, 420, 540, 500));
+    EXPECT_TRUE(TextReadable(shots + "walk_bound.png", 100, 420, 540, 500));
 }
 
 namespace
@@ -1271,7 +1217,7 @@ TEST(PlayerLogin, ThePasswordFormChangesThePasswordAtTheWorldAndAWrongCurrentOne
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk seen account name or the at")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk seen password is changed at")) << output;
-    EXPECT_TRUE(LoginTextReadable(bundle + "/home/Documents/pw_refused.png", 100, 420, 540, 500));
+    EXPECT_TRUE(TextReadable(bundle + "/home/Documents/pw_refused.png", 100, 420, 540, 500));
     EXPECT_FALSE(WorldLogsIn(world, "walker", "first-pw"));
     EXPECT_TRUE(WorldLogsIn(world, "walker", "second-pw"));
     // Neither password is in the platform's record of the requests.
@@ -1294,15 +1240,15 @@ TEST(PlayerLogin, TheCodeEntryScreenOpensByTapsFromTheHubAndSubmitsToThePlayable
     const std::string output = RunAccountWalk(
         world, "KORVA_TAP_WALK", "coder pw-Code-1 Coder",
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenE;wait CodeEntryScreen;text Title;"
-        "text Hint;rect Submit;shot code_screen;tap Code;type GIFTCODE26;tap Submit;wait TwoLabelPanel;seen accepted;shot code_answer;"
+        "text Hint;rect Submit;shot code_screen;tap Code;type GIFTCODE26;shot code_typed;tap Submit;wait TwoLabelPanel;seen accepted;shot code_answer;"
         "tap OK;tap Back;wait MenuHubScreen",
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     for (const char* step : {"tap 3 tap Hub -> hits Hub top main_hub_of_screen_buttons", "tap 5 tap ScreenE -> hits ScreenE top e",
-                             "tap 6 wait CodeEntryScreen -> ok", "tap 13 tap Submit -> hits Submit", "tap 14 wait TwoLabelPanel -> ok",
-                             "tap 15 seen accepted -> ok", "tap 17 tap OK -> hits OK", "tap 18 tap Back -> hits Back top main_hub_of_screen_buttons",
-                             "tap 19 wait MenuHubScreen -> ok"})
+                             "tap 6 wait CodeEntryScreen -> ok", "tap 14 tap Submit -> hits Submit", "tap 15 wait TwoLabelPanel -> ok",
+                             "tap 16 seen accepted -> ok", "tap 18 tap OK -> hits OK", "tap 19 tap Back -> hits Back top main_hub_of_screen_buttons",
+                             "tap 20 wait MenuHubScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     EXPECT_EQ("text Title [Gift code]", ProbeLine(output, probe, "text Title")) << output;
     EXPECT_EQ("text Hint [Type the code you received.]", ProbeLine(output, probe, "text Hint")) << output;
@@ -1312,8 +1258,10 @@ TEST(PlayerLogin, TheCodeEntryScreenOpensByTapsFromTheHubAndSubmitsToThePlayable
     const ScreenRect submit = ProbeRect(output, probe, "Submit");
     ASSERT_GT(submit.right, submit.left) << ProbeLine(output, probe, "rect Submit");
     EXPECT_GT(ButtonShare(shots + "code_screen.png", Inset(submit, 10, 8)), 0.5) << ProbeLine(output, probe, "rect Submit");
-    EXPECT_TRUE(LoginTextReadable(shots + "code_screen.png", 160, 275, 480, 305));
-    EXPECT_TRUE(LoginTextReadable(shots + "code_answer.png", 100, 420, 540, 500));
+    EXPECT_TRUE(TextReadable(shots + "code_screen.png", 160, 275, 480, 305));
+    // The typed code is dark on the entry's light face.
+    EXPECT_TRUE(TextReadable(shots + "code_typed.png", 140, 432, 500, 468));
+    EXPECT_TRUE(TextReadable(shots + "code_answer.png", 100, 420, 540, 500));
 }
 
 // The registration by taps from the launch screen against the world's
@@ -1367,12 +1315,12 @@ TEST(PlayerLogin, TheRegistrationRefusesAWrongPictureCodeAndRegistersWithTheWorl
     // The refusal's message on its light panel over the registration, and
     // role creation's panel after it.
     const std::string shots = bundle + "/home/Documents/";
-    EXPECT_TRUE(LoginTextReadable(shots + "refused.png", 100, 420, 540, 500));
+    EXPECT_TRUE(TextReadable(shots + "refused.png", 100, 420, 540, 500));
     // The option list popup lists the world's two servers, the default one
     // marked; after the pick the registration's server label shows the
     // second one's name in dark ink.
-    EXPECT_TRUE(LoginTextReadable(shots + "servers.png", 140, 280, 500, 320));
-    EXPECT_TRUE(LoginTextReadable(shots + "servers.png", 140, 350, 500, 390));
+    EXPECT_TRUE(TextReadable(shots + "servers.png", 140, 280, 500, 320));
+    EXPECT_TRUE(TextReadable(shots + "servers.png", 140, 350, 500, 390));
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(shots + "servers.png", rgba, width, height));
@@ -1383,7 +1331,7 @@ TEST(PlayerLogin, TheRegistrationRefusesAWrongPictureCodeAndRegistersWithTheWorl
     EXPECT_LT(ShareNear(rgba, width, height, mark, 60, 170, 60, 30), 0.05) << "the other row is not";
     const ScreenRect name = ProbeRect(output, "SocialWalk", "Name");
     ASSERT_GT(name.bottom, name.top) << ProbeLine(output, "SocialWalk", "rect Name");
-    EXPECT_TRUE(LoginTextReadable(shots + "server_picked.png", 200, name.top - 4, 440, name.bottom + 4))
+    EXPECT_TRUE(TextReadable(shots + "server_picked.png", 200, name.top - 4, 440, name.bottom + 4))
         << ProbeLine(output, "SocialWalk", "rect Name");
     EXPECT_GT(PanelShare(shots + "role.png", ScreenRect{60, 470, 580, 490}), 0.9);
 }
@@ -1481,7 +1429,7 @@ std::string TypedLogIn(const std::string& account, const std::string& password)
 void ExpectDialogDrawn(const std::string& png, const ScreenRect& text)
 {
     EXPECT_GT(PanelShare(png, ScreenRect{120, 340, 520, 348}), 0.9) << png;
-    EXPECT_TRUE(LoginTextReadable(png, text.left, text.top, text.right, text.bottom)) << png;
+    EXPECT_TRUE(TextReadable(png, text.left, text.top, text.right, text.bottom)) << png;
 }
 } // namespace
 
@@ -1633,7 +1581,7 @@ TEST(PlayerLogin, ALogInTheGameServerDoesNotAnswerShowsTheWaitingSignTakesNoSeco
     EXPECT_LT(ShareNear(waiting, width, height, button, 240, 170, 40, 40), 0.05);
     EXPECT_LT(PanelShare(bundle + "/home/Documents/before_wait.png", panelBand), 0.1);
     EXPECT_GT(PanelShare(bundle + "/home/Documents/login_waiting.png", panelBand), 0.9);
-    EXPECT_TRUE(LoginTextReadable(bundle + "/home/Documents/login_waiting.png", 140, 235, 500, 265));
+    EXPECT_TRUE(TextReadable(bundle + "/home/Documents/login_waiting.png", 140, 235, 500, 265));
 }
 
 namespace

@@ -95,7 +95,7 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // the pickers draw them (a tapped card springs to the centre, so the
     // next one is no longer where it was).
     const std::vector<std::pair<int, std::string>> taps = {
-        {firstTap, "160 680"}, {targetBack, "320 880"}, {760, "480 680"}, {materialsBack, "320 880"}, {strengthenTap, "320 780"},
+        {firstTap, "160 680"}, {targetBack, "70 50"}, {760, "480 680"}, {materialsBack, "70 50"}, {strengthenTap, "320 780"},
         {confirmTap, "230 540"}};
     std::string script;
     for (size_t i = 0; i < taps.size(); ++i)

@@ -817,3 +817,57 @@ void ExpectTitleDrawn(const std::string& output, const std::string& probe, const
     ASSERT_GT(box.right - box.left, 4) << where;
     EXPECT_GT(StandingPixels(rgba, width, height, box), 10) << shot << " " << where;
 }
+
+// The relative luminance of an sRGB colour.
+static double TextLuminance(const uint8_t* p)
+{
+    double sum = 0;
+    const double weights[3] = {0.2126, 0.7152, 0.0722};
+    for (int c = 0; c < 3; ++c)
+    {
+        const double v = p[c] / 255.0;
+        sum += weights[c] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+}
+
+// The text of a rectangle of a capture (x0, y0 to x1, y1 from the top left)
+// against its face: the most frequent colour is the face, and the contrast
+// of the pixel farthest from it in luminance must be at least 4.5; no pixel
+// may be white (a light label, or a screen's label drawn through the panel).
+::testing::AssertionResult TextReadable(const std::string& png, int x0, int y0, int x1, int y1)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    if (!ReadPng(png, rgba, width, height))
+        return ::testing::AssertionFailure() << "no capture " << png;
+    std::map<uint32_t, int> counts;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            ++counts[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]];
+        }
+    uint32_t face = 0;
+    int most = 0;
+    for (const auto& c : counts)
+        if (c.second > most)
+            most = c.second, face = c.first;
+    const uint8_t faceRgb[3] = {uint8_t(face >> 16), uint8_t(face >> 8), uint8_t(face)};
+    const double faceLum = TextLuminance(faceRgb);
+    double best = 1.0;
+    int whites = 0;
+    for (const auto& c : counts)
+    {
+        const uint8_t rgb[3] = {uint8_t(c.first >> 16), uint8_t(c.first >> 8), uint8_t(c.first)};
+        const double lum = TextLuminance(rgb);
+        best = std::max(best, (std::max(lum, faceLum) + 0.05) / (std::min(lum, faceLum) + 0.05));
+        if (rgb[0] > 245 && rgb[1] > 245 && rgb[2] > 245)
+            whites += c.second;
+    }
+    if (best < 4.5 || whites > 0)
+        return ::testing::AssertionFailure() << png << " (" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << "): face "
+                                             << int(faceRgb[0]) << "," << int(faceRgb[1]) << "," << int(faceRgb[2])
+                                             << ", best contrast " << best << ", white pixels " << whites;
+    return ::testing::AssertionSuccess();
+}

@@ -335,3 +335,9 @@ int SocialWalkGems(const std::string& output, const std::string& shot);
 // while and finished every guide), as the member text "\"map\": {...}" for a
 // scenario's player record: its home builds no guide and opens its notice.
 std::string FinishedGuidesMember();
+
+// The text of a rectangle of a capture (x0, y0 to x1, y1 from the top left)
+// against its face: the most frequent colour is the face, and the contrast
+// of the pixel farthest from it in luminance must be at least 4.5; no pixel
+// may be white (a light label, or a screen's label drawn through the panel).
+::testing::AssertionResult TextReadable(const std::string& png, int x0, int y0, int x1, int y1);

@@ -374,15 +374,25 @@ public static class ProbeSteps
         // Of labels at one height the one nearer the middle wins: a title
         // beside its Back button, whichever of the two the hierarchy lists
         // first (a keyed label's drawing widget is made at its first frame).
+        // The caption of the screen's Back or Close button, in the top left
+        // corner above a title lower down, is never the title.
         UITextWidget best = null;
         float middle = screen.transform.position.x;
         foreach (UITextWidget label in screen.GetComponentsInChildren<UITextWidget>())
-            if (label.gameObject.activeInHierarchy && !string.IsNullOrEmpty(label.Text) && label.Text.Trim().Length > 1 &&
+            if (label.gameObject.activeInHierarchy && !string.IsNullOrEmpty(label.Text) && label.Text.Trim().Length > 1 && !OnLeavingButton(label.transform, screen.transform) &&
                 (best == null || label.transform.position.y > best.transform.position.y ||
                  (label.transform.position.y == best.transform.position.y &&
                   Mathf.Abs(label.transform.position.x - middle) < Mathf.Abs(best.transform.position.x - middle))))
                 best = label;
         return best;
+    }
+
+    static bool OnLeavingButton(Transform label, Transform screen)
+    {
+        for (Transform t = label.parent; t != null && t != screen; t = t.parent)
+            if (t.name == "Back" || t.name == "Close")
+                return true;
+        return false;
     }
 
     // Where a label's laid-out text is drawn on the screen, "left top right

@@ -1317,7 +1317,7 @@ public class StrengthenProbe : MonoBehaviour
             Vector3 p = camera.WorldToScreenPoint(picker.cardList.transform.GetChild(i).position);
             at += " " + P(p.x) + "," + P(Screen.height - p.y) + "=" + Hit(p.x, Screen.height - p.y);
         }
-        Log("picker " + mode + " lists " + ids + " at" + at + " back " + Hit(320f, 880f) + " frame " + Time.frameCount);
+        Log("picker " + mode + " lists " + ids + " at" + at + " back " + Hit(70f, 50f) + " frame " + Time.frameCount);
         yield return StartCoroutine(TapCards(picker, mode, picks));
         Log("picker " + mode + " picked before the back tap " + (Time.frameCount < (mode == 0 ? targetBackTapFrame : materialsBackTapFrame)));
         string last = "";
@@ -1406,7 +1406,7 @@ public class StrengthenProbe : MonoBehaviour
         Component go = screen.transform.Find("Go");
         Log("rect go " + ScreenRect(go, 240, 80) + " hit " + Hit(320f, 780f));
         Log("strengthen buttons " + TriggerAt(160f, 680f) + " " + TriggerAt(480f, 680f) + " " + TriggerAt(320f, 780f) + " " + TriggerAt(120f, 880f) + " " +
-            TriggerAt(520f, 880f));
+            TriggerAt(70f, 60f));
         Log(ProbeSteps.TitleLine("strengthen", screen.gameObject));
         Application.CaptureScreenshot("strengthen.png");
         yield return null;
@@ -1453,7 +1453,7 @@ public class StrengthenProbe : MonoBehaviour
         session.StrengthenFlag = 0;
         yield return null;
         yield return null;
-        PressAt(520f, 880f);
+        PressAt(70f, 60f);
         Log("strengthen screen closed: flag " + session.StrengthenFlag);
         yield return null;
 
@@ -1472,7 +1472,7 @@ public class StrengthenProbe : MonoBehaviour
         // buttons, the sell button and back.
         yield return null;
         yield return null;
-        Log("sell buttons " + TriggerAt(120f, 790f) + " " + TriggerAt(520f, 790f) + " " + TriggerAt(320f, 860f) + " " + TriggerAt(550f, 860f));
+        Log("sell buttons " + TriggerAt(120f, 790f) + " " + TriggerAt(520f, 790f) + " " + TriggerAt(320f, 860f) + " " + TriggerAt(70f, 60f));
         PressAt(120f, 790f);
         yield return StartCoroutine(PickInPicker(1, new string[] { "s1", "s2" }));
         yield return StartCoroutine(Until(() => Top<SellScreen>() == sell));
@@ -1523,7 +1523,7 @@ public class StrengthenProbe : MonoBehaviour
         Log("sold: gold " + session.GetPlayer().GetCurrency() + " label " + sell.goldLabel.Text + " total " + sell.totalLabel.Text +
             " chosen " + sell.selection.materialCardIds.Count + " s1 owned " + (session.cards.GetCard("s1") != null));
         session.StrengthenFlag = 0;
-        PressAt(550f, 860f);
+        PressAt(70f, 60f);
         Log("sell screen closed: flag " + session.StrengthenFlag);
         yield return null;
         // The card menu's advance link opens the advance picker with no

@@ -113,12 +113,16 @@ public class LineupScreen : MonoBehaviour
     // A renamed lineup shows its new name at once.
     internal void OnLineupNamed() { ShowTitle(); }
 
-    public void ShowTitle()
+    public void ShowTitle() { SetTitle(TitleOf(selectedKey)); }
+
+    // The title a person reads: the lineup's caption ("Lineup 2", the
+    // special lineup's own caption), then its custom name when it has one.
+    // The position index the screen counts from 0 is never shown beside
+    // the caption's number counted from 1.
+    string TitleOf(string key)
     {
-        string title = C.TitlePrefix + ScreenSteps.Decimal(IndexOf(selectedKey));
-        if (LineupNames.Has(selectedKey))
-            title += C.TitleSeparator + LineupNames.Get(selectedKey);
-        SetTitle(title);
+        string caption = Caption(IndexOf(key), specialId != 0);
+        return LineupNames.Has(key) ? caption + C.TitleSeparator + LineupNames.Get(key) : caption;
     }
 
     void SetTitle(string text)
@@ -225,10 +229,7 @@ public class LineupScreen : MonoBehaviour
         int index = IndexOf(key);
         bool last = index == positions.Length - 1;
         string number = C.TitlePrefix + ScreenSteps.Decimal(index);
-        if (LineupNames.Has(key))
-            SetTitle(number + C.TitleSeparator + LineupNames.Get(key));
-        else
-            SetTitle(number + C.TitleSpace + Caption(index, specialId != 0));
+        SetTitle(TitleOf(key));
         if (IsEmptyKey(key))
         {
             ScreenSteps.Show(activateButton, false);

@@ -142,6 +142,7 @@ public class GameFlow
 
     public void Reset()
     {
+        GuideHints.Hide(null);
         pending.Clear();
         active.Clear();
         ScreenStack.Instance().SetInputBlocker(true);
@@ -502,8 +503,15 @@ public class GuideStep
         }
         if (!string.IsNullOrEmpty(hint) && target != null)
             target.ShowGuideHint(hint);
-        if (showNote && target != null && guide.notes.Count > 0)
-            target.ShowGuideHint(guide.notes.Dequeue());
+        string note = showNote && target != null && guide.notes.Count > 0 ? guide.notes.Dequeue() : null;
+        if (note != null)
+            target.ShowGuideHint(note);
+        // A hint step's panel: its frame and pointer around the control the
+        // screen marks for the step, its text beside them and the blockers
+        // that leave only that control to press. A step that ends as it
+        // runs shows none.
+        if (dialogPath == null && endTrigger != 0 && (!string.IsNullOrEmpty(hint) || showNote))
+            GuideHints.Show(this, GuideStepRow.OwnKey(guide.key, number) ?? (!string.IsNullOrEmpty(hint) ? hint : G.HintText));
         if (dialogPath != null)
             ScreenStack.Instance().OpenNotice(dialogPath, OnDialogOpened);
         else
@@ -589,6 +597,7 @@ public class GuideStep
     {
         executed = false;
         waitingForReplay = false;
+        GuideHints.Hide(this);
         if (targetNotified && target != null)
             target.OnGuideStepEnds();
         targetNotified = false;

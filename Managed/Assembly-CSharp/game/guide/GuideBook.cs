@@ -69,6 +69,14 @@ public struct GuideStepRow
         return step;
     }
 
+    // A step's own text key, none when the table has no text under it.
+    public static string OwnKey(string key, int number)
+    {
+        string own = G.StepTextPrefix + key + "." + number.ToString(System.Globalization.CultureInfo.InvariantCulture);
+        TextEntries table = TextTable.Instance();
+        return table != null && !string.IsNullOrEmpty(table.Lookup(own)) ? own : null;
+    }
+
     public static string OwnText(string key, int number)
     {
         TextEntries table = TextTable.Instance();

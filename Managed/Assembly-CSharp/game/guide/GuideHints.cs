@@ -1,0 +1,219 @@
+using System.Collections.Generic;
+using System.Globalization;
+using KorvaEngine;
+using G = ProtocolNames.Guides;
+
+// A control that a guide's hint steps point at, marked in the screen's
+// prefab: the guide's key and the numbers of its hint steps that point here
+// (separated by spaces; none: every hint step of the guide shown while the
+// control is up).
+public class GuideHintSpot : MonoBehaviour
+{
+    public string guide;
+    public string steps;
+
+    public bool Matches(string key, int number)
+    {
+        if (guide != key)
+            return false;
+        if (string.IsNullOrEmpty(steps))
+            return true;
+        string wanted = number.ToString(CultureInfo.InvariantCulture);
+        foreach (string step in steps.Split(' '))
+            if (step == wanted)
+                return true;
+        return false;
+    }
+
+    // The control's rectangle in the local space of `space`: its box
+    // collider's when it has one (what a tap hits), else its own scale.
+    public Rect RectIn(Transform space)
+    {
+        BoxCollider box = GetComponent<BoxCollider>();
+        Vector3 centre = box != null ? box.center : Vector3.zero;
+        Vector3 size = box != null ? box.size : transform.localScale;
+        Vector3 a = space.InverseTransformPoint(transform.TransformPoint(centre - size / 2f));
+        Vector3 b = space.InverseTransformPoint(transform.TransformPoint(centre + size / 2f));
+        return Rect.MinMaxRect(Mathf.Min(a.x, b.x), Mathf.Min(a.y, b.y), Mathf.Max(a.x, b.x), Mathf.Max(a.y, b.y));
+    }
+}
+
+// The guide hint panel's own part: keeps the hint's frame, its pointer and
+// its text beside the control the step points at while the step shows.
+// The control is looked up every frame until it is up (a popup still
+// opening, a hand card still arriving) and followed while it moves; the
+// blocker frame is laid out again whenever it has moved. Without a control
+// on the screen the hint shows its text and blocks nothing.
+public class GuideHintFrame : MonoBehaviour
+{
+    public const float PointerGap = 8f;
+    public const float TextGap = 70f;
+
+    public GameObject hole;
+    public GameObject pointer;
+    public GameObject textBox;
+    public GameObject blockers;
+    public string guide;
+    public int number;
+    public GuideHintSpot spot;
+    Rect placed;
+    bool laidOut;
+
+    void Update() { Follow(); }
+
+    public void Follow()
+    {
+        if (spot == null || !spot.gameObject.activeInHierarchy)
+            spot = GuideHints.FindSpot(guide, number);
+        bool found = spot != null;
+        if (hole != null)
+            hole.SetActive(found);
+        if (pointer != null)
+            pointer.SetActive(found);
+        if (blockers != null)
+            blockers.SetActive(found);
+        if (!found || transform.parent == null)
+        {
+            laidOut = false;
+            return;
+        }
+        Rect r = spot.RectIn(transform.parent);
+        if (laidOut && Near(r, placed))
+            return;
+        placed = r;
+        laidOut = true;
+        Vector3 origin = transform.localPosition;
+        float x = r.center.x - origin.x, y = r.center.y - origin.y;
+        if (hole != null)
+        {
+            hole.transform.localPosition = new Vector3(x, y, hole.transform.localPosition.z);
+            hole.transform.localScale = new Vector3(r.width, r.height, 1f);
+        }
+        // The pointer sits over the control, or under it when the control
+        // is near the top; the text is on the side with more room.
+        bool below = y > 300f;
+        if (pointer != null)
+        {
+            float py = below ? y - r.height / 2f - PointerGap - pointer.transform.localScale.y / 2f
+                             : y + r.height / 2f + PointerGap + pointer.transform.localScale.y / 2f;
+            pointer.transform.localPosition = new Vector3(x, py, pointer.transform.localPosition.z);
+            pointer.transform.localEulerAngles = new Vector3(0f, 0f, below ? 180f : 0f);
+        }
+        if (textBox != null)
+        {
+            float ty = below ? y - r.height / 2f - TextGap - 40f : y + r.height / 2f + TextGap + 40f;
+            textBox.transform.localPosition = new Vector3(0f, ty, textBox.transform.localPosition.z);
+        }
+        // The side blockers stand at the control's height, so that their
+        // boxes reach from the screen's sides to the control's edges.
+        InputBlockerFrame frame = GetComponent<InputBlockerFrame>();
+        if (frame != null)
+        {
+            SetY(frame.leftBlocker, y);
+            SetY(frame.rightBlocker, y);
+            frame.Layout();
+        }
+        GameFlow.Log(GuideHints.FrameLine + guide + " step " + number + " at " + Decimal(r.center.x) + " " + Decimal(r.center.y) +
+                     " size " + Decimal(r.width) + " " + Decimal(r.height));
+    }
+
+    static void SetY(Component c, float y)
+    {
+        if (c == null)
+            return;
+        Vector3 p = c.transform.localPosition;
+        c.transform.localPosition = new Vector3(p.x, y, p.z);
+    }
+
+    static bool Near(Rect a, Rect b)
+    {
+        return Mathf.Abs(a.xMin - b.xMin) < 0.5f && Mathf.Abs(a.yMin - b.yMin) < 0.5f && Mathf.Abs(a.xMax - b.xMax) < 0.5f &&
+               Mathf.Abs(a.yMax - b.yMax) < 0.5f;
+    }
+
+    static string Decimal(float v) { return Mathf.RoundToInt(v).ToString(CultureInfo.InvariantCulture); }
+}
+
+// The guide's hint steps on the screen: one hint panel at a time, opened
+// over the screens (below popups, so that a popup over the screen still
+// takes its taps) when a hint step shows and closed when it ends.
+public static class GuideHints
+{
+    public const float HintZ = -400f;
+    public const string FrameLine = "hint frame of ";
+
+    static GameObject shown;
+    static GuideStep shownStep;
+
+    // The marked control of a guide's step among those up on the screen;
+    // of several, the leftmost, then the lowest (the first stage, the
+    // player's first hand card).
+    public static GuideHintSpot FindSpot(string key, int number)
+    {
+        GuideHintSpot best = null;
+        Vector3 bestAt = Vector3.zero;
+        foreach (Object found in Object.FindObjectsOfType(typeof(GuideHintSpot)))
+        {
+            GuideHintSpot spot = found as GuideHintSpot;
+            if (spot == null || !spot.gameObject.activeInHierarchy || !spot.Matches(key, number))
+                continue;
+            Vector3 at = spot.transform.position;
+            if (best == null || at.x < bestAt.x - 0.01f || (Mathf.Abs(at.x - bestAt.x) <= 0.01f && at.y < bestAt.y))
+            {
+                best = spot;
+                bestAt = at;
+            }
+        }
+        return best;
+    }
+
+    public static void Show(GuideStep step, string text)
+    {
+        Hide(null);
+        shownStep = step;
+        ScreenStack stack = ScreenStack.Instance();
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + G.HintPath, prefab => {
+            if (shownStep != step || !step.executed)
+                return;
+            Transform parent = stack.uiCamera != null ? stack.uiCamera.transform : null;
+            GameObject made = prefab != null && parent != null ? Object.Instantiate(prefab) as GameObject : null;
+            if (made == null)
+            {
+                GameFlow.Log("no guide hint panel for " + step.guide.key + " step " + step.number);
+                return;
+            }
+            made.transform.parent = parent;
+            made.transform.localScale = Vector3.one;
+            made.transform.localPosition = new Vector3(0f, 0f, HintZ);
+            made.transform.localEulerAngles = Vector3.zero;
+            shown = made;
+            GuideHintFrame frame = made.GetComponent<GuideHintFrame>();
+            if (frame != null)
+            {
+                frame.guide = step.guide.key;
+                frame.number = step.number;
+                frame.Follow();
+            }
+            GuideStepPanel panel = made.GetComponent<GuideStepPanel>();
+            if (panel != null)
+            {
+                GuideStepContent content = new GuideStepContent();
+                content.textKey = text;
+                panel.Show(content);
+            }
+        });
+    }
+
+    // Closes the hint of the step (any hint when none is given).
+    public static void Hide(GuideStep step)
+    {
+        if (step != null && step != shownStep)
+            return;
+        shownStep = null;
+        if (shown != null)
+            Object.Destroy(shown);
+        shown = null;
+    }
+
+    public static bool IsShown() { return shown != null; }
+}
