@@ -89,8 +89,9 @@ def cmake_labels():
     for path in walk_sources(["."], ("CMakeLists.txt", ".cmake")):
         with open(path, encoding="utf-8") as f:
             text = re.sub(r"#[^\n]*", "", f.read())
-        for m in re.finditer(r"\b(?:set|list\s*\(\s*APPEND)\s*\(?\s*([A-Za-z_]+)\b([^)]*)\)", text):
+        for m in re.finditer(r"\b(?:set\s*\(|list\s*\(\s*APPEND\s)\s*([A-Za-z_]\w*)\b([^)]*)\)", text):
             values.setdefault(m.group(1), []).extend(cmake_words(m.group(2)))
+        # A property takes one argument: several labels are one ";" list.
         uses.extend(m.group(1) for m in re.finditer(r'\bLABELS\s+("[^"]*"|[^\s)]+)', text))
 
     def resolve(words, seen):
