@@ -487,7 +487,7 @@ ScriptingStringPtr Mesh_GetBlendShapeName(ScriptingObjectPtr self, int index)
 int Mesh_GetBlendShapeIndex(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     Mesh& mesh = SelfMesh(self);
-    return mesh.FindBlendShapeChannelByName(ScriptingStringToStdString(name));
+    return mesh.GetBlendShapeChannelIndex(ScriptingStringToStdString(name));
 }
 
 // ---- StaticBatchingUtility -----------------------------------------------------

@@ -193,7 +193,7 @@ bool AnimationBinder::BindAttribute(int classID, Object& target, const std::stri
     {
         auto& renderer = static_cast<SkinnedMeshRenderer&>(target);
         Mesh* mesh = renderer.GetMesh();
-        int channel = mesh ? mesh->FindBlendShapeChannelByName(attribute.substr(11)) : -1;
+        int channel = mesh ? mesh->GetBlendShapeChannelIndex(attribute.substr(11)) : -1;
         if (channel >= 0)
         {
             kind = kBindBlendShape | (uint32_t(channel) << 4);

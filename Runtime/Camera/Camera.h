@@ -202,6 +202,7 @@ public:
     bool GetHDR() const { return m_HDR; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
     bool GetUsingHDR() const { return m_UsingHDR; }
+    bool CalculateUsingHDR(int renderingPath) const;
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
     // Exactly 32 floats; false (nothing stored) for any other count.
     bool SetLayerCullDistances(const float* distances, int count);
@@ -265,6 +266,8 @@ public:
     void CustomCull(const CullingOptions& options, CameraCullOutput& out);
     void PrepareSceneCullingParameters(const CullingOptions& options, int renderingPath, CameraCullOutput& out);
     void CalculateCullingParameters(SceneCullingParameters& params) const;
+    float CalculateFrustumPlanes(const Matrix4x4f& worldToClip, float farDistance, Plane planes[6]) const;
+    void SetupCullingParameters(const Plane* planes, int planeCount, SceneCullingParameters& params) const;
     void RenderFromCullResults(CameraCullOutput& cull, int options);
     // The script-driven render of one camera.
     void Render(int options, Shader* replacementShader, const std::string& tag);

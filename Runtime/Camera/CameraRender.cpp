@@ -215,34 +215,48 @@ void Camera::PrepareSceneCullingParameters(const CullingOptions& options, int re
     params.lodMaskCount = int(out.lodMasks.size());
 }
 
-void Camera::CalculateCullingParameters(SceneCullingParameters& params) const
+// The six planes of a world-to-clip matrix, with the far plane at
+// farDistance; when the world-to-camera matrix is implicit, the near and far
+// planes are made exact from the camera's position and back axis. Returns
+// the base distance that the per-layer far distances are counted from.
+float Camera::CalculateFrustumPlanes(const Matrix4x4f& worldToClip, float farDistance, Plane planes[6]) const
 {
-    const Matrix4x4f& clip = GetWorldToClipMatrix();
-    ExtractProjectionPlanes(clip, params.planes);
-    float base;
-    if (m_ImplicitWorldToCamera)
-    {
-        Vector3f back = GetCameraToWorldMatrix().GetAxis(2);
-        const float length = Magnitude(back);
-        back = length > 1e-5f ? back / length : Vector3f(0, 0, 0);
-        const Vector3f c = GetPosition();
-        params.planes[4].normal = -back;
-        params.planes[4].distance = Dot(back, c) - m_NearClip;
-        params.planes[5].normal = back;
-        params.planes[5].distance = -Dot(back, c) + m_FarClip;
-        base = -Dot(back, c);
-    }
-    else
-        base = params.planes[5].distance - m_FarClip;
+    ExtractProjectionPlanes(worldToClip, planes);
+    if (!m_ImplicitWorldToCamera)
+        return planes[5].distance - farDistance;
+    Vector3f back = GetCameraToWorldMatrix().GetAxis(2);
+    const float length = Magnitude(back);
+    back = length > 1e-5f ? back / length : Vector3f(0, 0, 0);
+    const Vector3f c = GetPosition();
+    planes[4].normal = -back;
+    planes[4].distance = Dot(back, c) - m_NearClip;
+    planes[5].normal = back;
+    planes[5].distance = -Dot(back, c) + farDistance;
+    return -Dot(back, c);
+}
+
+// The camera's part of the culling parameters: the position, field of view,
+// orthographic size and pixel height for LOD selection, the planes, the
+// culling mask, the projection kind and the world-to-clip matrix.
+void Camera::SetupCullingParameters(const Plane* planes, int planeCount, SceneCullingParameters& params) const
+{
     params.lodPosition = GetPosition();
     params.fieldOfView = m_FieldOfView;
     params.orthoSize = m_OrthographicSize;
     params.pixelHeight = GetPixelRect(true).height;
-    params.planeCount = 6;
+    if (planes != params.planes)
+        std::copy(planes, planes + planeCount, params.planes);
+    params.planeCount = planeCount;
     params.cullingMask = m_CullingMask.m_Bits;
     params.orthographic = m_Orthographic;
-    params.worldToClip = clip;
+    params.worldToClip = GetWorldToClipMatrix();
     params.position = GetPosition();
+}
+
+void Camera::CalculateCullingParameters(SceneCullingParameters& params) const
+{
+    const float base = CalculateFrustumPlanes(GetWorldToClipMatrix(), m_FarClip, params.planes);
+    SetupCullingParameters(params.planes, 6, params);
     if (m_LayerCullSpherical)
     {
         std::copy(m_LayerCullDistances, m_LayerCullDistances + 32, params.layerFarDistances);
@@ -521,13 +535,21 @@ bool Camera::CanRenderDirectlyToBackBuffer(bool needsIntermediate) const
            (m_ClearFlags != kCameraClearSkybox && m_ClearFlags != kCameraClearSolidColor);
 }
 
-void Camera::SetupRender(int options)
+// HDR is used when the camera asks for it, the device can render to its
+// default HDR format, and the quality level has no anti-aliasing or the path
+// is deferred.
+bool Camera::CalculateUsingHDR(int renderingPath) const
 {
-    const int path = CalculateRenderingPath();
     const int hdrFormat = IsGfxDevice() ? GetGfxDevice().GetDefaultHDRRTFormat() : -1;
     const bool hdrSupported =
         hdrFormat >= 0 && hdrFormat < kRTFormatCount && gGraphicsCaps.supportsRenderTextureFormat[hdrFormat];
-    m_UsingHDR = m_HDR && hdrSupported && (QualityAntiAliasing() == 0 || path == kRenderPathDeferred);
+    return m_HDR && hdrSupported && (QualityAntiAliasing() == 0 || renderingPath == kRenderPathDeferred);
+}
+
+void Camera::SetupRender(int options)
+{
+    const int path = CalculateRenderingPath();
+    m_UsingHDR = CalculateUsingHDR(path);
     const bool needsIntermediate = CalculateNeedsIntermediateTarget();
     ImageFilters& filters = GetRenderLoop().GetImageFilters();
     if (options & kRenderPrepareImageFilters)

@@ -29,7 +29,7 @@ public:
     virtual bool GenerateBinding(const std::string& attribute, bool isReferenceCurve, BoundCurve& binding) const = 0;
     virtual int GetValueType(const BoundCurve& bound) const = 0;
     virtual std::string SerializedPropertyPathToCurveAttribute(Object& target, const char* path) const { return {}; }
-    virtual std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const { return {}; }
+    virtual std::string CurveAttributeToSerializedPropertyPath(const BoundCurve& bound) const { return {}; }
     // Binds a generated binding to `target`: the value-type code, or -1
     // when the target has nothing to bind to; the index goes to `bound`.
     virtual int BindValue(Object& target, const BoundCurve& binding, int& boundIndex) const { return -1; }

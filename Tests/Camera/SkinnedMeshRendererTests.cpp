@@ -311,7 +311,7 @@ TEST_F(SkinnedMeshRendererTest, BlendShapeCurvesBindByNameHash)
     binding->SetFloatValue(frown, 40);
     EXPECT_EQ(40.0f, r->GetBlendShapeWeight(1));
     EXPECT_EQ(40.0f, binding->GetFloatValue(frown));
-    EXPECT_EQ("m_BlendShapeWeights.Array.data[1]", binding->CurveAttributeToSerializedPath(frown));
+    EXPECT_EQ("m_BlendShapeWeights.Array.data[1]", binding->CurveAttributeToSerializedPropertyPath(frown));
 
     EXPECT_EQ("blendShape.Frown",
               binding->SerializedPropertyPathToCurveAttribute(*r, "m_BlendShapeWeights.Array.data[1]"));

@@ -198,8 +198,8 @@ TEST(MeshDerivedDataTest, DeformedMeshesKeepFloatVerticesAndChannelsAreFound)
     mesh.GetBlendShapeData().channels = {a, b};
     EXPECT_EQ(&kVertexChannelsDefault, &mesh.GetChannelFormatLayout());
     EXPECT_EQ(&kVertexStreamsSkinned, &mesh.GetStreamLayout());
-    EXPECT_EQ(1, mesh.FindBlendShapeChannelByName("Frown"));
-    EXPECT_EQ(-1, mesh.FindBlendShapeChannelByName("frown"));
+    EXPECT_EQ(1, mesh.GetBlendShapeChannelIndex("Frown"));
+    EXPECT_EQ(-1, mesh.GetBlendShapeChannelIndex("frown"));
     EXPECT_EQ(0, mesh.FindBlendShapeChannelByHash(11));
     EXPECT_EQ(-1, mesh.FindBlendShapeChannelByHash(33));
     EXPECT_EQ("Smile", mesh.GetBlendShapeChannelName(0));

@@ -74,7 +74,7 @@ std::string BlendshapePropertyBinding::SerializedPropertyPathToCurveAttribute(Ob
     return std::string(kAttributePrefix) + mesh->GetBlendShapeChannelName(int(index));
 }
 
-std::string BlendshapePropertyBinding::CurveAttributeToSerializedPath(const BoundCurve& bound) const
+std::string BlendshapePropertyBinding::CurveAttributeToSerializedPropertyPath(const BoundCurve& bound) const
 {
     return std::string(kPathPrefix) + std::to_string(bound.boundIndex) + "]";
 }

@@ -19,7 +19,7 @@ public:
     int GetValueType(const BoundCurve&) const override { return kFloatValueType; }
     int BindValue(Object& target, const BoundCurve& binding, int& boundIndex) const override;
     std::string SerializedPropertyPathToCurveAttribute(Object& target, const char* path) const override;
-    std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const override;
+    std::string CurveAttributeToSerializedPropertyPath(const BoundCurve& bound) const override;
 
     // The value-type code of a float property.
     static constexpr int kFloatValueType = 100002;

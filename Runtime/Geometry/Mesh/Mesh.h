@@ -101,7 +101,7 @@ public:
 
     // Blend-shape channel lookups.
     const std::string& GetBlendShapeChannelName(int index) const { return m_Shapes.GetChannelName(index); }
-    int FindBlendShapeChannelByName(const std::string& name) const { return m_Shapes.FindChannelByName(name); }
+    int GetBlendShapeChannelIndex(const std::string& name) const { return m_Shapes.FindChannelByName(name); }
     int FindBlendShapeChannelByHash(uint32_t hash) const { return m_Shapes.FindChannelByHash(hash); }
     // One box per bind pose around the vertices each bone moves, in the
     // bone's bind space; rebuilt after positions or bind poses change.
