@@ -25,8 +25,10 @@ BUILD_DIR defaults to build/ of the clone).
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -113,8 +115,22 @@ def configured_build():
 
 
 def ctest(*args):
-    return subprocess.run(["ctest", "--test-dir", configured_build()] + list(args), check=True,
-                          capture_output=True, text=True).stdout
+    """CTest's listing of the build's tests. CTest writes the log of every
+    call, a listing too, into the build folder's Testing/Temporary, where a
+    suite running meanwhile (this check is one of its tests) keeps the log
+    its closing summary reads: so it lists a copy of the build's test files
+    (their commands and the files they include name absolute paths) in a
+    folder of its own."""
+    build = configured_build()
+    with tempfile.TemporaryDirectory() as copy:
+        for folder, _, files in os.walk(build):
+            for name in files:
+                if name == "CTestTestfile.cmake":
+                    target = os.path.join(copy, os.path.relpath(folder, build))
+                    os.makedirs(target, exist_ok=True)
+                    shutil.copy2(os.path.join(folder, name), target)
+        return subprocess.run(["ctest", "--test-dir", copy] + list(args), check=True,
+                              capture_output=True, text=True).stdout
 
 
 class ReadmeTables(unittest.TestCase):
