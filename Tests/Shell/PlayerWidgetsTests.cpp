@@ -7,8 +7,10 @@
 // no screen), and the touch-area, filter and counting widgets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,6 +88,78 @@ std::string FriBidiVisual(const std::string& logical, const std::string& folder)
     while (!visual.empty() && visual.back() == '\n')
         visual.pop_back();
     return visual;
+}
+
+// GNU FriBidi's visual order of each of several right-to-left paragraphs,
+// one process for them all.
+std::vector<std::string> FriBidiVisualAll(const std::vector<std::string>& logical, const std::string& folder)
+{
+    const std::string in = folder + "/fribidi-all-in.txt", out = folder + "/fribidi-all-out.txt";
+    std::string joined;
+    for (const std::string& line : logical)
+        joined += line + "\n";
+    WriteTextFile(in, joined);
+    std::vector<std::string> visual;
+    if (std::system(("fribidi --nopad --nobreak --rtl < '" + in + "' > '" + out + "'").c_str()) != 0)
+        return visual;
+    const std::string text = ReadText(out);
+    size_t at = 0;
+    while (at < text.size())
+    {
+        const size_t end = text.find('\n', at);
+        visual.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return visual;
+}
+
+// The lines a label shows for a paragraph, checked against FriBidi: one line
+// is the paragraph in visual order; more lines split the paragraph between
+// words, top line first, each line in visual order. The error, or "".
+std::string CheckWrappedLines(const std::string& paragraph, const std::vector<std::string>& lines, const std::string& folder)
+{
+    if (lines.empty())
+        return "no lines";
+    // Every way to break the paragraph at its blanks into as many pieces as
+    // there are lines, each piece in visual order.
+    std::vector<std::vector<std::string>> splits;
+    std::vector<size_t> blanks;
+    for (size_t i = 0; i < paragraph.size(); ++i)
+        if (paragraph[i] == ' ')
+            blanks.push_back(i);
+    std::vector<size_t> pick;
+    std::function<void(size_t)> choose = [&](size_t from) {
+        if (pick.size() + 1 == lines.size())
+        {
+            std::vector<std::string> pieces;
+            size_t start = 0;
+            for (size_t b : pick)
+            {
+                pieces.push_back(paragraph.substr(start, b - start));
+                start = b + 1;
+            }
+            pieces.push_back(paragraph.substr(start));
+            splits.push_back(pieces);
+            return;
+        }
+        for (size_t i = from; i < blanks.size(); ++i)
+        {
+            pick.push_back(blanks[i]);
+            choose(i + 1);
+            pick.pop_back();
+        }
+    };
+    choose(0);
+    std::vector<std::string> all;
+    for (const auto& pieces : splits)
+        all.insert(all.end(), pieces.begin(), pieces.end());
+    const std::vector<std::string> visual = FriBidiVisualAll(all, folder);
+    if (visual.size() != all.size())
+        return "fribidi failed";
+    for (size_t s = 0, at = 0; s < splits.size(); at += splits[s].size(), ++s)
+        if (std::equal(lines.begin(), lines.end(), visual.begin() + at))
+            return "";
+    return "the lines are no split of the paragraph between words, each in visual order, top line first";
 }
 
 struct WidgetsPixels
@@ -260,8 +334,10 @@ TEST(PlayerWidgets, LabelsListsRichTextAndTouchAreasWorkOnTheWidgetScreen)
 // locale: the keyed label shows the locale's text (shaped as FriBidi orders
 // it in the right-to-left locale) with its outline drawn round it, the tail
 // marker follows the label in the base locale and stands at its fixed place
-// in the mirrored one, the rich-text panel draws its first sample, and the
-// tailed label leaves the frame once its own object is switched off.
+// in the mirrored one, the rich-text panel draws its first sample, the
+// tailed label leaves the frame once its own object is switched off, and in
+// the right-to-left locale every tip of the battle result popup wraps into
+// lines that read top line first, each as FriBidi orders it.
 TEST(PlayerWidgets, TheKitsWidgetScreenShowsTheBaseAndTheRightToLeftLocale)
 {
     struct Case
@@ -293,6 +369,35 @@ TEST(PlayerWidgets, TheKitsWidgetScreenShowsTheBaseAndTheRightToLeftLocale)
             EXPECT_FLOAT_EQ(664.f, x) << "the mirrored layout's fixed place";
         else
             EXPECT_FLOAT_EQ(-250.f + printed, x) << "behind the label's end";
+        if (std::string(c.locale) == "he")
+        {
+            // The battle result popup's tips, each drawn after the tip word:
+            // wrapped at the label's width, the first words read stay on the
+            // top line and each line reads as FriBidi orders it.
+            EXPECT_EQ(std::string::npos, output.find("WidgetsKitProbe tips: no result popup")) << output;
+            for (int n = 1; n <= 37; ++n)
+            {
+                const std::string head = "WidgetsKitProbe tip " + std::to_string(n) + " [";
+                const size_t at = output.find(head);
+                ASSERT_NE(std::string::npos, at) << n << output;
+                const std::string line = output.substr(at + head.size(), output.find('\n', at) - at - head.size());
+                const size_t mid = line.find("] lines [");
+                ASSERT_NE(std::string::npos, mid) << line;
+                const std::string paragraph = line.substr(0, mid);
+                std::string shown = line.substr(mid + 9, line.size() - mid - 10);
+                std::vector<std::string> lines;
+                for (size_t from = 0;;)
+                {
+                    const size_t bar = shown.find('|', from);
+                    lines.push_back(shown.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+                    if (bar == std::string::npos)
+                        break;
+                    from = bar + 1;
+                }
+                EXPECT_LE(lines.size(), 2u) << line;
+                EXPECT_EQ("", CheckWrappedLines(paragraph, lines, bundle)) << "tip " << n << ": " << line;
+            }
+        }
         EXPECT_NE(std::string::npos, output.find("RichTextDemoPanel started")) << output;
         EXPECT_EQ(std::string::npos, output.find("no font resource")) << output;
         EXPECT_NE(std::string::npos, output.find("WidgetsKitProbe rich children ")) << output;

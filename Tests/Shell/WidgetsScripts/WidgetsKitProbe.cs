@@ -5,7 +5,10 @@ using KorvaEngine;
 // it is given: loads the title scene, then puts the widget screen under the
 // title's UI camera, and logs what its labels show, where the tail marker
 // stands and what the rich-text panel drew ("WidgetsKitProbe <what>"); then
-// it switches the tailed label's own object off.
+// it switches the tailed label's own object off. In the right-to-left locale
+// it then opens the kit's battle result popup and shows each of its numbered
+// tips, logging the tip's paragraph in reading order and the lines its label
+// lays out ("WidgetsKitProbe tip N [paragraph] lines [line|line]").
 public class WidgetsKitProbe : MonoBehaviour
 {
     public string locale = "";
@@ -89,5 +92,29 @@ public class WidgetsKitProbe : MonoBehaviour
         Log("device " + HtMarkup.MarkupEngine.Device.GetType().Name + " face " + HtMarkup.MarkupEngine.DefaultFontFace);
         Log("rich children " + rich.transform.childCount + " height " + rich.Height + " links " +
             rich.GetComponentsInChildren<RichTextLink>().Length);
+        if (GameConfig.GetLocale() == GameConfig.RightToLeftLocale)
+            ReportTips();
+    }
+
+    void ReportTips()
+    {
+        GameObject popup = null;
+        ScreenStack.Instance().OpenAtDepth(ProtocolNames.Battle.ResultPopup, -1300, p => popup = p);
+        ResultPopup result = popup != null ? popup.GetComponent<ResultPopup>() : null;
+        if (result == null)
+        {
+            Log("tips: no result popup");
+            return;
+        }
+        for (int n = 1; n <= OutcomePopupBase.TipCount; ++n)
+        {
+            string tip = n.ToString(System.Globalization.CultureInfo.InvariantCulture);
+            result.ShowTip(tip);
+            Log("tip " + tip + " [" + PopupText.Lookup(OutcomePopupBase.TipPrefix) + OutcomePopupBase.TipSeparator +
+                PopupText.Lookup(OutcomePopupBase.TipPrefix + tip) + "] lines [" +
+                result.tipLabel.GetProcessedText().Replace('\n', '|') + "]");
+        }
+        // The frame shows the widget screen again.
+        ScreenStack.Instance().ClosePopup(popup);
     }
 }

@@ -119,6 +119,7 @@ public class OutcomePopupBase : PopupBase
     {
         if (tipId == ProtocolNames.Codes.NoneMarker)
             tipId = Text(Random.Range(1, TipCount + 1));
+        Debug.Log(ProtocolNames.Popups.OutcomeTipLog + tipId);
         tipLabel.SetTextKey("");
         // The right-to-left form is put together in display order, so its
         // separator is the colon-and-space turned round: the colon stays on
