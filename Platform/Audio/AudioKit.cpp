@@ -571,6 +571,34 @@ Result System::set3DRolloffCallback(RolloffCallback callback)
     return kOK;
 }
 
+Result System::setChannelEndCallback(ChannelEndCallback callback)
+{
+    AUDIOKIT_ENTER();
+    LOCKED();
+    m->channelEnd = callback;
+    if (!callback)
+        m->endedChannels.clear();
+    return kOK;
+}
+
+void System::Impl::reportEndedChannels()
+{
+    for (;;)
+    {
+        ChannelEndCallback callback;
+        EndedChannel ended;
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            if (endedChannels.empty() || !channelEnd)
+                return;
+            callback = channelEnd;
+            ended = endedChannels.front();
+            endedChannels.erase(endedChannels.begin());
+        }
+        callback(Channel(self, ended.handle), ended.userData);
+    }
+}
+
 Result System::init(int maxChannels, uint32_t flags, void* driverData)
 {
     AUDIOKIT_ENTER();
@@ -655,7 +683,8 @@ Result System::close()
     if (!m->initialized)
         return kOK;
     for (auto& v : m->voices)
-        m->stopVoice(v);
+        m->stopVoice(v, false);
+    m->endedChannels.clear();
     for (auto* s : m->sounds)
         delete s;
     m->sounds.clear();
@@ -683,16 +712,22 @@ Result System::close()
 Result System::update()
 {
     AUDIOKIT_ENTER();
-    LOCKED();
-    if (!m->initialized)
-        return kErrInitialization;
-    m->take3DInputs();
-    if (m->output == kOutputDevice)
-        return kOK;
-    m->pendingFrames += m->updateSeconds * m->sampleRate;
-    uint64_t blocks = (uint64_t)(m->pendingFrames / m->dspLength);
-    m->pendingFrames -= (double)blocks * m->dspLength;
-    return m->renderBlocks(blocks);
+    Result result = kOK;
+    {
+        LOCKED();
+        if (!m->initialized)
+            return kErrInitialization;
+        m->take3DInputs();
+        if (m->output != kOutputDevice)
+        {
+            m->pendingFrames += m->updateSeconds * m->sampleRate;
+            uint64_t blocks = (uint64_t)(m->pendingFrames / m->dspLength);
+            m->pendingFrames -= (double)blocks * m->dspLength;
+            result = m->renderBlocks(blocks);
+        }
+    }
+    m->reportEndedChannels();
+    return result;
 }
 
 Result System::setUpdateSeconds(double seconds)

@@ -206,6 +206,7 @@ enum DSPType
 };
 
 class System;
+class Channel;
 class Sound;
 class ChannelGroup;
 class DSP;
@@ -265,6 +266,13 @@ typedef Result (*SystemCallback)(System* system, int type, void* data1, void* da
 // Gain 0..1 of a 3D channel at `distance` from the listener; `channelUserData`
 // is the channel's user data.
 typedef float (*RolloffCallback)(void* channelUserData, float distance);
+// A channel that ended by itself (its sound or its end delay reached) or was
+// taken by the kit (its sound, unit or stream taken by another playback, or
+// its voice given to a more important one). `channelUserData` is the user
+// data it had; the channel's handle is no longer valid. Called from
+// System::update on the caller's thread, outside the kit's lock. A channel
+// the caller stops itself is not reported.
+typedef void (*ChannelEndCallback)(const Channel& channel, void* channelUserData);
 typedef void* (*MemoryAllocCallback)(unsigned int size, unsigned int type);
 typedef void* (*MemoryReallocCallback)(void* ptr, unsigned int size, unsigned int type);
 typedef void (*MemoryFreeCallback)(void* ptr, unsigned int type);
@@ -538,6 +546,7 @@ public:
     Result getSoftwareFormat(int* sampleRate, int* format, int* outputChannels, int* maxInputChannels);
     Result setCallback(SystemCallback callback);
     Result set3DRolloffCallback(RolloffCallback callback);
+    Result setChannelEndCallback(ChannelEndCallback callback);
     Result init(int maxChannels, uint32_t flags, void* driverData);
     Result close();
     Result update();

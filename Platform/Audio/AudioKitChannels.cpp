@@ -111,8 +111,22 @@ struct MixerAccess
 
 Result Channel::stop()
 {
-    CHANNEL_CALL();
-    m_System->m->stopVoice(*v);
+    AUDIOKIT_ENTER();
+    if (!m_System)
+        return kErrInvalidHandle;
+    System::Impl& sys = *m_System->m;
+    std::lock_guard<std::recursive_mutex> lockGuard_(sys.lock);
+    // A channel that already ended and is stopped by its owner is not
+    // reported after all: the owner knows, and may free what its user data
+    // points to.
+    auto& ended = sys.endedChannels;
+    ended.erase(std::remove_if(ended.begin(), ended.end(),
+                               [this](const System::Impl::EndedChannel& e) { return e.handle == m_Handle; }),
+                ended.end());
+    Voice* v = sys.voice(m_Handle);
+    if (!v)
+        return kErrInvalidHandle;
+    sys.stopVoice(*v, false);
     return kOK;
 }
 

@@ -372,6 +372,15 @@ struct System::Impl
     int maxInputChannels = 6;
     SystemCallback callback = nullptr;
     RolloffCallback rolloff = nullptr;
+    ChannelEndCallback channelEnd = nullptr;
+    // Channels that ended by themselves or were taken by the kit since the
+    // last update, with the user data they had: System::update reports them.
+    struct EndedChannel
+    {
+        uint32_t handle;
+        void* userData;
+    };
+    std::vector<EndedChannel> endedChannels;
     float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
     Vector listenerPos{0, 0, 0}, listenerVel{0, 0, 0}, listenerFwd{0, 0, 1}, listenerUp{0, 1, 0};
     uint64_t clock = 0;
@@ -405,10 +414,14 @@ struct System::Impl
     }
     uint32_t handleOf(const Voice& v) const { return MakeHandle(v.generation, (size_t)(&v - voices.data())); }
 
-    void stopVoice(Voice& v)
+    // Ends a voice; unless the caller stopped it (`reported` false), a voice
+    // with user data is kept for the end callback of the next update.
+    void stopVoice(Voice& v, bool reported = true)
     {
         if (!v.inUse)
             return;
+        if (reported && v.userData && channelEnd)
+            endedChannels.push_back({handleOf(v), v.userData});
         if (v.sound && v.sound->m->streamOwner == handleOf(v))
             v.sound->m->streamOwner = 0;
         if (v.dspSource && v.dspSource->m->playingChannel == handleOf(v))
@@ -454,6 +467,10 @@ struct System::Impl
     float limiterGain = 1.0f;
 
     void take3DInputs();
+    // Calls the end callback for each ended channel, one at a time outside
+    // the lock, so a callback may stop other channels (which drops their
+    // notices).
+    void reportEndedChannels();
     void limitOutput(float* out);
     void mixForDevice(float* out);
     void mixBlock(float* out);

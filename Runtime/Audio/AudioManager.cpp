@@ -102,7 +102,8 @@ bool AudioManager::InitAudioSystem()
         return false;
     if (!CheckResult(m_System->setCallback(DeviceChangedCallback), "FMOD failed to setup system callbacks ... "))
         return false;
-    if (!CheckResult(m_System->set3DRolloffCallback(RolloffCallback), "FMOD failed to setup channel callbacks ... "))
+    if (!CheckResult(m_System->set3DRolloffCallback(RolloffCallback), "FMOD failed to setup channel callbacks ... ") ||
+        !CheckResult(m_System->setChannelEndCallback(ChannelEndCallback), "FMOD failed to setup channel callbacks ... "))
         return false;
     const char* groups = "FMOD failed to setup channel groups ... ";
     if (!CheckResult(m_System->getMasterChannelGroup(&m_Master), groups) ||
@@ -589,6 +590,14 @@ float AudioManager::RolloffCallback(void* channelUserData, float distance)
 {
     AudioSource* source = AudioSource::GetSourceFromChannelUserData(channelUserData);
     return source ? source->CalculateRolloff(distance) : 0.0f;
+}
+
+// A channel that ended goes back to its source (main thread, from the kit's
+// update).
+void AudioManager::ChannelEndCallback(const Channel& channel, void* channelUserData)
+{
+    if (AudioSource* source = AudioSource::GetSourceFromChannelUserData(channelUserData))
+        source->ChannelStopped(channel);
 }
 
 Result AudioManager::DeviceChangedCallback(System* system, int type, void*, void*)

@@ -117,6 +117,7 @@ private:
     bool CheckResult(AudioKit::Result result, const char* message);
     void StoreError(AudioKit::Result result);
     static float RolloffCallback(void* channelUserData, float distance);
+    static void ChannelEndCallback(const AudioKit::Channel& channel, void* channelUserData);
     static AudioKit::Result DeviceChangedCallback(AudioKit::System* system, int type, void*, void*);
 
     AudioKit::System* m_System = nullptr;

@@ -336,7 +336,6 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     SetupGroups();
     if (!clip.IsReadyToPlay())
         return;
-    CleanStoppedOneShots();
     Channel channel = clip.CreateChannel();
     if (channel.isNull())
         return;
@@ -382,15 +381,35 @@ void AudioSource::ApplyFilters()
     }
 }
 
-void AudioSource::CleanStoppedOneShots()
+// A channel of this source ended by itself or was taken by the kit (the
+// kit's end callback, through the manager): the main channel is forgotten
+// with its scheduled times and played filter, a one-shot's record is freed.
+// When nothing plays any more the source leaves the manager's lists.
+void AudioSource::ChannelStopped(const Channel& channel)
 {
-    m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(),
-                                    [](const std::unique_ptr<OneShot>& s)
-                                    {
-                                        bool playing = false;
-                                        return s->channel.isPlaying(&playing) != kOK || !playing;
-                                    }),
-                     m_OneShots.end());
+    if (!m_Channel.isNull() && channel == m_Channel)
+    {
+        m_HasScheduledStart = m_HasScheduledEnd = false;
+        m_Channel.stop();
+        m_Channel = Channel();
+        m_SamplePosition = 0; // the next start begins at the clip's start
+        ReleasePlayedFilter();
+    }
+    else
+    {
+        auto shot = std::find_if(m_OneShots.begin(), m_OneShots.end(),
+                                 [&](const std::unique_ptr<OneShot>& s) { return s->channel == channel; });
+        if (shot == m_OneShots.end())
+            return;
+        (*shot)->channel.stop();
+        m_OneShots.erase(shot);
+    }
+    if (m_Channel.isNull() && m_OneShots.empty())
+    {
+        DetachFilters();
+        if (AudioManager* m = GetAudioManagerIfExists())
+            m->RemoveSource(*this);
+    }
 }
 
 void AudioSource::Stop(bool stopOneShots)
@@ -741,17 +760,6 @@ void AudioSource::Update()
     ResolveVelocityUpdateMode();
     if (m_VelocityUpdateMode == 2)
         UpdateChannel(false);
-    CleanStoppedOneShots();
-    // A source whose sound ended leaves the playing list.
-    bool playing = false;
-    if (!m_Channel.isNull() && (m_Channel.isPlaying(&playing) != kOK || !playing))
-    {
-        m_Channel = Channel();
-        m_SamplePosition = 0;
-    }
-    if (m_Channel.isNull() && m_OneShots.empty())
-        if (AudioManager* m = GetAudioManagerIfExists())
-            m->RemoveSource(*this);
 }
 
 void AudioSource::FixedUpdate()

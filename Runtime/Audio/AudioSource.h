@@ -97,6 +97,9 @@ public:
     void ShiftScheduledTimes(int64_t delta);
     void CleanupAudio();
     void PauseOneShots(bool paused);
+    // One of the source's channels ended or was taken by the kit.
+    void ChannelStopped(const AudioKit::Channel& channel);
+    size_t GetOneShotCount() const { return m_OneShots.size(); }
     bool HasScheduledStart() const { return m_HasScheduledStart; }
     bool HasScheduledEnd() const { return m_HasScheduledEnd; }
     void SetHasScheduledStart(bool value) { m_HasScheduledStart = value; }
@@ -150,7 +153,6 @@ private:
     void ApplyParameters();
     void UpdateChannel(bool fixedStep);
     void ForEachChannel(void (*apply)(AudioKit::Channel& channel, AudioSource& source, float scale));
-    void CleanStoppedOneShots();
     void ResolveVelocityUpdateMode();
 
     float m_ConeInsideAngle = 360.0f, m_ConeOutsideAngle = 360.0f, m_ConeOutsideVolume = 1.0f;

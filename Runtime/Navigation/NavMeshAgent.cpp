@@ -647,7 +647,7 @@ void NavMeshAgent::ActivateCurrentOffMeshLink(bool activated)
         settings->SetOffMeshLinkActivated(link, activated);
 }
 
-bool NavMeshAgent::FillOffMeshLinkData(OffMeshLinkData& data, PolygonRef link) const
+bool NavMeshAgent::GetOffMeshLinkData(OffMeshLinkData& data, PolygonRef link) const
 {
     const RuntimeNavMesh* mesh = Crowd()->GetNavQuery()->GetMesh();
     uint32_t owner = 0;
@@ -668,7 +668,7 @@ bool NavMeshAgent::GetCurrentOffMeshLinkData(OffMeshLinkData& data) const
     if (!IsOnOffMeshLink())
         return false;
     const OffMeshLinkTraversal* traversal = Crowd()->GetLinkTraversal(m_Handle);
-    if (!FillOffMeshLinkData(data, traversal->linkPolygon))
+    if (!GetOffMeshLinkData(data, traversal->linkPolygon))
         return false;
     data.startPos = AgentVec(traversal->linkStart);
     data.endPos = AgentVec(traversal->linkEnd);
@@ -687,7 +687,7 @@ bool NavMeshAgent::GetNextOffMeshLinkData(OffMeshLinkData& data) const
     for (int i = 1; i < corridor.GetPathCount(); ++i)
     {
         const PolygonRef polygon = corridor.GetPath()[i];
-        if (!FillOffMeshLinkData(data, polygon))
+        if (!GetOffMeshLinkData(data, polygon))
             continue;
         float start[3], end[3];
         if (NavStatusFailed(mesh->GetOffMeshLinkEndPoints(corridor.GetPath()[i - 1], polygon, start, end)))

@@ -145,7 +145,7 @@ private:
     Vector3f GetBasePoint() const;
     Vector3f TransformPositionFor(const Vector3f& base) const;
     uint32_t GetCurrentPolygonMask() const;
-    bool FillOffMeshLinkData(OffMeshLinkData& data, PolygonRef link) const;
+    bool GetOffMeshLinkData(OffMeshLinkData& data, PolygonRef link) const;
     Transform& GetTransform() const;
     CrowdManager* Crowd() const;
 

@@ -101,6 +101,13 @@ void ParticleSystem::CleanupClass() {}
 void ParticleSystem::Reset()
 {
     Super::Reset();
+    EnsureRenderer();
+}
+
+// A particle system draws through the renderer beside it: one is added when
+// the game object has none, with one material slot and no material in it.
+void ParticleSystem::EnsureRenderer()
+{
     Korva::GameObject* go = GetGameObjectPtr();
     if (!go || GetRenderer())
         return;

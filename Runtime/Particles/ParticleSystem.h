@@ -113,6 +113,7 @@ public:
     const ParticleArrays& GetParticles() const { return m_Particles; }
     ParticleArrays& GetStagingParticles() { return m_StagingParticles; }
     ParticleSystemRenderer* GetRenderer() const;
+    void EnsureRenderer();
     void ComputeRaycastNeeds(int& budgetOut) const;
 
     InitialModule m_InitialModule;

@@ -21,6 +21,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include <fstream>
@@ -168,7 +169,8 @@ TEST_F(AudioEngineTest, EachStartUpFaultLogsItsTextStoresTheCodeAndLeavesTheGame
         {true, "FMOD failed to initialize ... "}, // init
         {true, "FMOD failed to initialize ... "}, // stream buffer
         {true, "FMOD failed to setup system callbacks ... "},
-        {true, "FMOD failed to setup channel callbacks ... "},
+        {true, "FMOD failed to setup channel callbacks ... "}, // rolloff
+        {true, "FMOD failed to setup channel callbacks ... "}, // channel end
     };
     const int kGroupCalls = 9; // master, four groups, four links
     int n = 1;
@@ -450,6 +452,53 @@ TEST_F(AudioEngineTest, PlayStates)
     LogCapture log;
     source->Play();
     EXPECT_TRUE(log.Contains("Can not play a disabled audio source"));
+}
+
+TEST_F(AudioEngineTest, AOneShotsChannelIsReleasedWhenItStopsAndTheSourceLeavesThePlayingListWithItsLast)
+{
+    Start();
+    Korva::GameObject* go = MakeGameObject("Player");
+    auto* source = AddTo<AudioSource>(*go, "AudioSource");
+    AudioClip* shot = MakeClip(std::vector<int32_t>(2205, 1000), 16, false); // 50 ms
+    AudioClip* music = MakeClip(std::vector<int32_t>(44100 * 2, 1000), 16, false);
+    auto playOutTheShot = [&]
+    {
+        for (int i = 0; i < 30 && source->GetOneShotCount() > 0; ++i)
+            manager->Update();
+    };
+    // Beside a playing main channel: the record goes, the source stays.
+    source->SetAudioClip(music);
+    source->Play();
+    source->PlayOneShot(*shot, 1.0f);
+    ASSERT_EQ(1u, source->GetOneShotCount());
+    playOutTheShot();
+    EXPECT_EQ(0u, source->GetOneShotCount());
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_EQ(1u, manager->GetPlayingSources().size());
+    // Alone: the source leaves the playing list with its last channel.
+    source->Stop(true);
+    source->PlayOneShot(*shot, 0.5f);
+    source->PlayOneShot(*shot, 0.5f);
+    ASSERT_EQ(2u, source->GetOneShotCount());
+    ASSERT_EQ(1u, manager->GetPlayingSources().size());
+    playOutTheShot();
+    EXPECT_EQ(0u, source->GetOneShotCount());
+    EXPECT_TRUE(manager->GetPlayingSources().empty());
+    // A main channel that ends is forgotten the same way.
+    source->SetAudioClip(shot);
+    source->Play();
+    ASSERT_FALSE(source->GetChannel().isNull());
+    for (int i = 0; i < 30 && !source->GetChannel().isNull(); ++i)
+        manager->Update();
+    EXPECT_TRUE(source->GetChannel().isNull());
+    EXPECT_TRUE(manager->GetPlayingSources().empty());
+    // A one-shot that ends inside the mix and whose source is destroyed
+    // before the next update is not reported to the freed record.
+    source->PlayOneShot(*shot, 1.0f);
+    manager->GetSystem()->render(44100);
+    DestroyGameObjectHierarchy(*go);
+    manager->Update();
+    EXPECT_TRUE(manager->GetPlayingSources().empty());
 }
 
 TEST_F(AudioEngineTest, PitchRefusesNonFiniteValuesAndSetsTheFrequency)
@@ -1033,8 +1082,6 @@ TEST_F(AudioEngineTest, AReloadMakesEveryClipsSoundAgainReadingADecodedOneFromIt
 
 #include <thread>
 #include <unistd.h>
-
-#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 
 namespace
 {

@@ -133,6 +133,76 @@ TEST_F(AudioKitTest, APlayingSampleReachesTheOutputUnchangedAndEnds)
     EXPECT_EQ(kErrInvalidHandle, ch.setVolume(0.5f));
 }
 
+// What the end callback heard: the channels and their user data, in order.
+struct EndedChannels
+{
+    static std::vector<std::pair<Channel, void*>> heard;
+    // Two channels: hearing the first of them, the callback stops the other.
+    static Channel pair[2];
+    static void Heard(const Channel& channel, void* userData)
+    {
+        if (heard.empty() && (channel == pair[0] || channel == pair[1]))
+            (channel == pair[0] ? pair[1] : pair[0]).stop();
+        heard.emplace_back(channel, userData);
+    }
+};
+std::vector<std::pair<Channel, void*>> EndedChannels::heard;
+Channel EndedChannels::pair[2];
+
+TEST_F(AudioKitTest, ChannelsThatEndOrAreTakenAreReportedOnceAtTheNextUpdateAndOnesTheirCallerStopsAreNot)
+{
+    EndedChannels::heard.clear();
+    EndedChannels::pair[0] = EndedChannels::pair[1] = Channel();
+    ASSERT_EQ(kOK, sys->setChannelEndCallback(&EndedChannels::Heard));
+    ASSERT_EQ(kOK, sys->setUpdateSeconds(0.0)); // updates only report: render mixes
+    Sound* shortSound = MakeSound(SineTone(440.0, 44100, 1000, 0.5f));
+    Sound* longSound = MakeSound(SineTone(440.0, 44100, 44100, 0.5f));
+    int ends = 0, stopped = 0, endedThenStopped = 0, taken = 0, silent = 0;
+    Channel end, stop, endThenStop, take, noUserData;
+    ASSERT_EQ(kOK, sys->playSound(-1, shortSound, false, &end));
+    ASSERT_EQ(kOK, sys->playSound(-1, longSound, false, &stop));
+    ASSERT_EQ(kOK, sys->playSound(-1, shortSound, false, &endThenStop));
+    ASSERT_EQ(kOK, sys->playSound(-1, shortSound, false, &noUserData));
+    end.setUserData(&ends);
+    stop.setUserData(&stopped);
+    endThenStop.setUserData(&endedThenStopped);
+    ASSERT_EQ(kOK, sys->render(2048));
+    EXPECT_TRUE(EndedChannels::heard.empty()) << "reported inside the mix";
+    EXPECT_EQ(kOK, stop.stop());
+    EXPECT_EQ(kErrInvalidHandle, endThenStop.stop()); // ended already: its owner lets go
+    ASSERT_EQ(kOK, sys->update());
+    ASSERT_EQ(1u, EndedChannels::heard.size());
+    EXPECT_TRUE(EndedChannels::heard[0].first == end);
+    EXPECT_EQ(&ends, EndedChannels::heard[0].second);
+    ASSERT_EQ(kOK, sys->update());
+    EXPECT_EQ(1u, EndedChannels::heard.size()) << "reported twice";
+
+    // A channel whose sound is released is taken by the kit.
+    Sound* released = MakeSound(SineTone(440.0, 44100, 44100, 0.5f));
+    ASSERT_EQ(kOK, sys->playSound(-1, released, false, &take));
+    take.setUserData(&taken);
+    ASSERT_EQ(kOK, released->release());
+    ASSERT_EQ(kOK, sys->update());
+    ASSERT_EQ(2u, EndedChannels::heard.size());
+    EXPECT_EQ(&taken, EndedChannels::heard[1].second);
+
+    // Two channels end in one block; the callback stops the other when it
+    // hears the first, and the other is not reported after that.
+    EndedChannels::heard.clear();
+    Channel a, b;
+    ASSERT_EQ(kOK, sys->playSound(-1, shortSound, false, &a));
+    ASSERT_EQ(kOK, sys->playSound(-1, shortSound, false, &b));
+    a.setUserData(&silent);
+    b.setUserData(&silent);
+    ASSERT_EQ(kOK, sys->render(2048));
+    EndedChannels::pair[0] = a;
+    EndedChannels::pair[1] = b;
+    ASSERT_EQ(kOK, sys->update());
+    ASSERT_EQ(1u, EndedChannels::heard.size());
+    EXPECT_TRUE(EndedChannels::heard[0].first == a || EndedChannels::heard[0].first == b);
+    EndedChannels::pair[0] = EndedChannels::pair[1] = Channel();
+}
+
 TEST_F(AudioKitTest, PausedChannelIsSilentUntilUnpausedAndTheClockCountsRenderedFrames)
 {
     Sound* s = MakeSound(std::vector<float>(4096, 0.25f));

@@ -170,6 +170,7 @@ class PeersEndWithTheirTest(unittest.TestCase):
     a run finds any peer of its build tree left and stops it."""
 
     def start_pages(self, folder, owner):
+        os.makedirs(folder, exist_ok=True)
         env = dict(os.environ)
         env.pop("KORVA_PEER_OWNER", None)
         if owner:
@@ -205,26 +206,47 @@ class PeersEndWithTheirTest(unittest.TestCase):
                 if peerlib.process_start_time(pid) is not None:
                     os.kill(pid, signal.SIGKILL)
 
-    def test_the_end_of_a_run_finds_a_peer_left_and_stops_it(self):
+    @staticmethod
+    def process_of_another_run():
+        """A live process that no process of this run is above: started
+        through a shell that ends at once, so it is handed to a process
+        above this run."""
+        out = subprocess.run(["sh", "-c", "sleep 60 >/dev/null 2>&1 & echo $!"], capture_output=True, text=True)
+        return int(out.stdout)
+
+    def test_the_end_of_a_run_stops_its_own_peers_left_and_leaves_another_runs_alone(self):
         check = [sys.executable, os.path.join(ROOT, "Tests", "Peers", "check_no_peer_left.py")]
         with tempfile.TemporaryDirectory() as folder:
-            # Its command line names its protocol file, in this "build tree".
-            pid = self.start_pages(folder, None)
+            # Their command lines name their protocol files, in this "build tree".
+            ours = self.start_pages(os.path.join(folder, "ours"), os.getpid())
+            other_owner = self.process_of_another_run()
+            theirs = self.start_pages(os.path.join(folder, "theirs"), other_owner)
+            unowned = self.start_pages(os.path.join(folder, "unowned"), None)
             try:
-                # Another tree's check, run inside that tree, leaves it alone.
+                # Another tree's check, run inside that tree, leaves them all alone.
                 with tempfile.TemporaryDirectory() as other:
                     elsewhere = subprocess.run(check + [other], capture_output=True, text=True, cwd=other)
                     self.assertEqual(elsewhere.returncode, 0, elsewhere.stdout + elsewhere.stderr)
-                    self.assertIsNotNone(peerlib.process_start_time(pid))
+                    self.assertIsNotNone(peerlib.process_start_time(ours))
                 result = subprocess.run(check + [folder], capture_output=True, text=True, cwd=folder)
                 self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-                self.assertIn("peer pid %d is still running" % pid, result.stdout)
-                self.assertTrue(self.ended_within(pid, 5))
+                self.assertIn("peer pid %d is still running" % ours, result.stdout)
+                self.assertTrue(self.ended_within(ours, 5))
+                self.assertIn("peer pid %d belongs to another run" % theirs, result.stdout)
+                self.assertIn("peer pid %d has no owner" % unowned, result.stdout)
+                self.assertNotIn("peer pid %d is still running" % theirs, result.stdout)
+                self.assertNotIn("peer pid %d is still running" % unowned, result.stdout)
+                self.assertIsNotNone(peerlib.process_start_time(theirs), "another run lost its peer")
+                self.assertIsNotNone(peerlib.process_start_time(unowned))
                 again = subprocess.run(check + [folder], capture_output=True, text=True)
                 self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+                # The other run's peer ends with its own owner.
+                os.kill(other_owner, signal.SIGKILL)
+                self.assertTrue(self.ended_within(theirs, 5))
             finally:
-                if peerlib.process_start_time(pid) is not None:
-                    os.kill(pid, signal.SIGKILL)
+                for pid in (ours, theirs, unowned, other_owner):
+                    if peerlib.process_start_time(pid) is not None:
+                        os.kill(pid, signal.SIGKILL)
 
 
 class Framework(unittest.TestCase):

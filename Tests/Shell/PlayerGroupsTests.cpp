@@ -80,7 +80,9 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
                                peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
                            "-frames 20000 -input " + bundle + "/taps.txt", &output))
         << output;
-    ASSERT_NE(std::string::npos, output.find("GroupsProbe done")) << output;
+    ASSERT_NE(std::string::npos, output.find("GroupsProbe done"))
+        << "the walk stopped in its step " << LastProbeStep(output, kGroupsProbe) << "\n"
+        << output;
 
     for (const std::string line : {
              "player level 20 gems 300",

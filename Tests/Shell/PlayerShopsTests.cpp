@@ -1199,149 +1199,146 @@ TEST(PlayerShops, GemsBoughtByTopUpInTheWorldAreCreditedThereAndSpentInTheCardSh
     EXPECT_EQ("text FirstCaption [Attack]", ProbeLine(output, "SocialWalk", "text FirstCaption")) << output;
 }
 
-// The area's screens by taps from home on the playable world, each reached
-// as a person reaches it and shot: the gallery's rune pick (the kit's runes
-// listed, one picked and confirmed at the world); the territory feature
-// menu's tasks (the world's tasks, the points in digits, the close button
-// back to the menu), its reward centre, the sign-in page and the category
-// page by the pages' navigation row (the world's categories under captioned
-// tabs), and its event board; home's goods shop and its top-up link; the
-// hub's card shop with its help page and its reward draw (a draw made at the
-// world, then the draw's points card shop with the world's offers, each
-// caption with its price); the hub's card menu with both strengthen screens,
-// sell (its balance captioned with the gems), advance (the player's one card
-// ready to advance, picked) and evolve; the points card shop again, where
-// the first offer is bought; evolve, where the Fire Knight is advanced with
-// the card just bought; its achievements and its reward list; home's card
-// album; home again.
-TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent)
+namespace
 {
-    TestWorld world;
-    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
-    std::string bundle;
-    // A player who has played a while: a first walk makes the role, and the
-    // world, stopped, gives its record level 45 (evolve opens there), its
-    // shop 2,000 gems (the evolve operation is paid in them; a strengthen's
-    // fee in the shop's coins), kept as the
-    // world keeps a player's shop from its scenario's shop, and its Fire
-    // Knight level 10 (a card of growth kind 1 there is ready to advance)
-    // with the experience at which its template's level 10 starts.
-    ASSERT_NE(std::string::npos, ShopsTapWalk(world, "walker", "wait ServerNoticePopup", &bundle).find("SocialWalk done"));
-    ASSERT_TRUE(world.Restart([](const std::string& folder) {
-        const char* const grow =
-            "import glob, json, os, sys\n"
-            "w = sys.argv[1]\n"
-            "players = json.load(open(w + '/game_server/players.json'))\n"
-            "players['walker']['record']['level'] = 45\n"
-            "json.dump(players, open(w + '/game_server/players.json', 'w'))\n"
-            "scenario = json.load(open(w + '/scenario.json'))\n"
-            "shop = scenario['shop']\n"
-            "start = scenario['inventory']['card_templates']['101']['exp'][10]\n"
-            "state = {'balances': dict(shop['balances'], gems=2000), 'credited': [], 'credits': 0, 'card_purchases': 0,\n"
-            "         'entries': [{'kind': k, 'entry': e} for k in ('featured', 'normal') for e in shop.get(k, [])]}\n"
-            "for player in glob.glob(w + '/game_server/players/*/'):\n"
-            "    json.dump(state, open(os.path.join(player, 'shop_state.json'), 'w'))\n"
-            "    kept = json.load(open(os.path.join(player, 'inventory.json')))\n"
-            "    for card in kept['cards']:\n"
-            "        if card['template_id'] == '101':\n"
-            "            card['level'], card['exp'] = 10, start\n"
-            "    json.dump(kept, open(os.path.join(player, 'inventory.json'), 'w'))\n";
-        WriteTextFile(folder + ".grow.py", grow);
-        ASSERT_EQ(0, std::system(("python3 " + folder + ".grow.py " + folder).c_str()));
-    }));
-    const char* const steps[] = {
-        "wait ServerNoticePopup", "tap OK", "wait HomeScreen", "tap Activities", "wait NavigationPanel", "tap Second", "wait RunePickScreen",
-        "seen Flame Rune", "seen Frost Rune", "seen Storm Rune", "seen Stone Rune", "shot area_runes", "tap 00", "tap Confirm",
-        "seen Your rune is chosen.", "shot area_rune_done", "tap OK", "gone OK", "text StatusA", "text StatusB", "text StatusC", "text StatusCCaption", "tap Back", "wait NavigationPanel", "tap Back", "wait HomeScreen",
-        "tap Territory", "wait FeatureMenu", "shot area_features", "tap Tasks", "seen Win a battle", "rect Digit1",
-        "rect Digit2", "shot area_tasks", "tap Close", "wait FeatureMenu", "tap Rewards", "wait RewardCenterScreen",
-        "shot area_centre", "tap NavC", "wait SignInScreen", "shot area_signin", "tap NavRewards", "seen Fire Knight", "rect Tab1", "rect Tab2",
-        "shot area_categories", "tap NavBack", "wait FeatureMenu", "tap Events", "wait EventBoardScreen", "wait 0000/Picture", "wait 0001/Picture", "shot area_board",
-        "tap NavBack", "wait FeatureMenu", "tap Close", "wait HomeScreen",
-        "tap Shop", "wait GoodsShopScreen", "shot area_goods", "tap Linked", "wait TopUpScreen", "seen 10 gems", "shot area_recharge", "tap Close",
-        "wait GoodsShopScreen", "tap Close", "wait HomeScreen",
-        "tap Hub", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "shot area_card_shop", "rect Entries/Picture", "rect Featured/Picture", "rect Entries/Icon", "text Entries", "tap Help", "wait CardShopHelpScreen",
-        "shot area_card_help", "tap Close", "wait CardShopScreen", "tap Draw", "wait RewardCollectScreen", "shot area_collect", "tap Draw", "seen Gems",
-        "shot area_collect_drawn", "tap Shop", "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen",
-        "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen", "tap ScreenA",
-        "wait CardMenu", "shot area_card_menu", "tap Cards", "wait StrengthenScreen", "shot area_strengthen", "tap PickTarget",
-        "wait CardEquipmentPicker", "carousel", "shot area_pick_target", "glyphs view0", "glyphs view1", "glyphs view2",
-        // More cards than the view holds: a drag on the cards brings the
-        // last one in, and the target is picked after it by the name drawn
-        // on its card (the tap centres it).
-        "drag card:Gale Archer -300", "carousel", "shot area_pick_scrolled", "touch card:Gale Archer", "carousel", "tap Back", "wait StrengthenScreen",
-        "tap PickMaterials", "wait CardEquipmentPicker", "carousel", "touch card:Tide Mage", "carousel", "shot area_materials_picked", "rect view1", "textbox view1",
-        "rect view2", "textbox view2", "tap Back",
-        "wait StrengthenScreen", "text Fee", "shot area_strengthen_ready", "rect PickedTile", "textbox PickedTile", "tap Go", "wait StrengthenResult",
-        "seen 204 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Items",
-        "wait StrengthenScreen", "shot area_strengthen_items",
-        // An item strengthened with the player's second item: the result's
-        // detail shows the item's template at the new experience.
-        "tap PickTarget", "wait CardEquipmentPicker", "touch card:Iron Blade", "tap Back", "wait StrengthenScreen", "tap PickMaterials",
-        "wait CardEquipmentPicker", "carousel", "touch card:Iron Blade", "tap Back", "wait StrengthenScreen", "tap Go", "wait StrengthenResult", "shot area_item_result",
-        "tap Detail", "wait ItemInfoPopup", "iteminfo", "text Experience", "shot area_item_detail", "tap Close", "gone ItemInfoPopup", "tap Close",
-        "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Sell", "wait SellScreen", "text CaptionE", "shot area_sell",
-        "tap Back", "wait CardMenu", "tap Advance", "wait AdvancePicker", "wait view0", "seen Fire Knight", "seen Picked 0/1", "shot area_advance", "touch card:Fire Knight",
-        "seen Picked 1/1", "rect view0", "shot area_advance_picked", "tap Confirm", "wait CardMenu", "tap Evolve",
-        "wait EvolveScreen", "shot area_evolve", "tap Back", "wait CardMenu", "tap Close", "wait MenuHubScreen",
-        // The draw's points card shop again, after the strengthen (the card
-        // bought joins the cards the strengthen picker lists): its first
-        // offer bought by taps.
-        "tap ScreenB", "wait CardShopScreen", "tap Draw", "wait RewardCollectScreen", "tap Shop", "seen Buy for 120 points?", "text Balance",
-        "tap Point Card(Clone)", "tap Buy", "wait ConfirmPopup", "shot area_points_confirm", "tap Yes", "gone Yes", "seen 180", "text Balance",
-        "shot area_points_bought", "tap Close", "wait RewardCollectScreen", "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen",
-        // The Fire Knight advanced on evolve: picked as the main card (the
-        // Ember Lord its rule names is the target), the Ember Lord just
-        // bought picked as its evolve material, confirmed with the code the
-        // confirmation shows, and the world's answer in the result popup.
-        "tap ScreenA", "wait CardMenu", "tap Evolve", "wait EvolveScreen", "tap PickMain", "wait AdvancePicker", "wait view0", "seen Fire Knight",
-        "touch card:Fire Knight", "tap Confirm", "wait EvolveScreen", "seen Ember Lord", "tap EvolveButton", "tap Pick", "wait AdvancePicker", "wait view0",
-        "seen Ember Lord", "touch card:Ember Lord", "tap Confirm", "wait EvolveScreen", "text CostCaption", "text CurrencyCaption", "shot area_evolve_ready", "tap Confirm", "wait ConfirmPopup",
-        "tap Input", "typeshown Message", "release", "shot area_evolve_confirm", "tap Yes", "wait StrengthenResultPopup", "text EvolutionBefore",
-        "text EvolutionAfter", "text EvolutionCaption", "text LevelBefore", "text LevelAfter", "text SkillA", "text SkillB", "text StrengthenResultPopup/Title", "shot area_evolve_result", "tap Close", "wait EvolveScreen", "tap Back", "wait CardMenu", "tap Close",
-        "wait MenuHubScreen",
-        "tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen", "tap Unread",
-        "wait RewardListScreen", "shot area_reward_list",
-        // The reward list's table button: the world's reward table, the
-        // card entry named from the kit's card table.
-        "tap Table", "wait RewardTableScreen", "seen Fire Knight", "text RewardTableScreen/Title", "shot area_reward_table", "tap Back", "wait RewardListScreen",
-        "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen",
-        "tap Features", "tap First", "wait CardAlbumScreen", "shot area_card_album", "tap Back", "wait FeatureMenuPanel", "tap Back",
-        "wait HomeScreen",
-        // The achievements' steps button: the world's ladder of steps, its
-        // way out back to home.
-        "tap Hub", "wait MenuHubScreen", "tap ScreenD", "wait AchievementScreen", "tap Steps", "wait StepStatusPanel", "wait StepRow",
-        "seen at step", "text StepStatusPanel/Title", "shot area_steps",
-        // A step row's tap shows that step's detail, the world's entries of
-        // the step, in the ladder's place; its next button the next step's,
-        // its close the ladder again.
-        "tap 02", "wait StepDetailPanel", "seen Ten coins", "text StepDetailPanel/Title", "image StepDetailPanel/Image", "shot area_step_detail",
-        "tap Next", "seen A rune", "image StepDetailPanel/Image", "shot area_step_next",
-        "tap Close", "gone StepDetailPanel", "seen at step", "tap Back", "wait AchievementScreen"};
-    std::string walk;
-    for (const char* step : steps)
-        walk += (walk.empty() ? "" : ";") + std::string(step);
-    const std::string output = ShopsTapWalk(world, "walker", walk, &bundle, false);
-    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
-    // Every step came through: each tap hit its button, each wait ended.
-    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i)
-    {
-        const std::string line = ShopsStep(output, int(i), steps[i]);
-        const std::string step = steps[i];
-        const std::string name = step.substr(step.find(' ') + 1);
-        if (step.rfind("tap ", 0) == 0)
-            EXPECT_NE(std::string::npos, line.find("-> hits " + name)) << i << " " << line << "\n" << output;
-        else if (step.rfind("touch card:", 0) == 0 || step.rfind("drag card:", 0) == 0)
-            EXPECT_NE(std::string::npos, line.find("-> hits view")) << i << " " << line << "\n" << output;
-        else if (step.rfind("wait ", 0) == 0 || step.rfind("seen ", 0) == 0)
-            EXPECT_NE(std::string::npos, line.find("-> ok")) << i << " " << line << "\n" << output;
-    }
-    EXPECT_NE(std::string::npos, ShopsStep(output, 6, "wait RunePickScreen").find(" top rune_pick")) << output;
+// The areas walk from home, in named sections: a step that fails is placed
+// by its section's name.
+struct AreasSection
+{
+    const char* name;
+    std::vector<const char*> steps;
+};
+const std::vector<AreasSection>& AreasWalk()
+{
+    static const std::vector<AreasSection> walk = {
+        {"rune pick",
+         {"wait ServerNoticePopup", "tap OK", "wait HomeScreen", "tap Activities", "wait NavigationPanel",
+          "tap Second", "wait RunePickScreen", "seen Flame Rune", "seen Frost Rune", "seen Storm Rune",
+          "seen Stone Rune", "shot area_runes", "tap 00", "tap Confirm", "seen Your rune is chosen.",
+          "shot area_rune_done", "tap OK", "gone OK", "text StatusA", "text StatusB", "text StatusC",
+          "text StatusCCaption", "tap Back", "wait NavigationPanel", "tap Back", "wait HomeScreen"}},
+        {"feature menu",
+         {"tap Territory", "wait FeatureMenu", "shot area_features", "tap Tasks", "seen Win a battle", "rect Digit1",
+          "rect Digit2", "shot area_tasks", "tap Close", "wait FeatureMenu", "tap Rewards", "wait RewardCenterScreen",
+          "shot area_centre", "tap NavC", "wait SignInScreen", "shot area_signin", "tap NavRewards",
+          "seen Fire Knight", "rect Tab1", "rect Tab2", "shot area_categories", "tap NavBack", "wait FeatureMenu",
+          "tap Events", "wait EventBoardScreen", "wait 0000/Picture", "wait 0001/Picture", "shot area_board",
+          "tap NavBack", "wait FeatureMenu", "tap Close", "wait HomeScreen"}},
+        {"gem shop",
+         {"tap Shop", "wait GoodsShopScreen", "shot area_goods", "tap Linked", "wait TopUpScreen", "seen 10 gems",
+          "shot area_recharge", "tap Close", "wait GoodsShopScreen", "tap Close", "wait HomeScreen"}},
+        {"card shop",
+         {"tap Hub", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "shot area_card_shop",
+          "rect Entries/Picture", "rect Featured/Picture", "rect Entries/Icon", "text Entries", "tap Help",
+          "wait CardShopHelpScreen", "shot area_card_help", "tap Close", "wait CardShopScreen", "tap Draw",
+          "wait RewardCollectScreen", "shot area_collect", "tap Draw", "seen Gems", "shot area_collect_drawn",
+          "tap Shop", "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen",
+          "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen"}},
+        {"card strengthen",
+         {"tap ScreenA", "wait CardMenu", "shot area_card_menu", "tap Cards", "wait StrengthenScreen",
+          "shot area_strengthen", "tap PickTarget", "wait CardEquipmentPicker", "carousel", "shot area_pick_target",
+          "glyphs view0", "glyphs view1", "glyphs view2",
+          // More cards than the view holds: a drag on the cards brings the
+          // last one in, and the target is picked after it by the name drawn
+          // on its card (the tap centres it).
+          "drag card:Gale Archer -300", "carousel", "shot area_pick_scrolled", "touch card:Gale Archer", "carousel",
+          "tap Back", "wait StrengthenScreen", "tap PickMaterials", "wait CardEquipmentPicker", "carousel",
+          "touch card:Tide Mage", "carousel", "shot area_materials_picked", "rect view1", "textbox view1",
+          "rect view2", "textbox view2", "tap Back", "wait StrengthenScreen", "text Fee",
+          "shot area_strengthen_ready", "rect PickedTile", "textbox PickedTile", "tap Go", "wait StrengthenResult",
+          "seen 204 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back",
+          "wait CardMenu"}},
+        {"item strengthen",
+         {"tap Items", "wait StrengthenScreen", "shot area_strengthen_items",
+          // An item strengthened with the player's second item: the result's
+          // detail shows the item's template at the new experience.
+          "tap PickTarget", "wait CardEquipmentPicker", "touch card:Iron Blade", "tap Back", "wait StrengthenScreen",
+          "tap PickMaterials", "wait CardEquipmentPicker", "carousel", "touch card:Iron Blade", "tap Back",
+          "wait StrengthenScreen", "tap Go", "wait StrengthenResult", "shot area_item_result", "tap Detail",
+          "wait ItemInfoPopup", "iteminfo", "text Experience", "shot area_item_detail", "tap Close",
+          "gone ItemInfoPopup", "tap Close", "wait StrengthenScreen", "tap Back", "wait CardMenu"}},
+        {"sell and advance",
+         {"tap Sell", "wait SellScreen", "text CaptionE", "shot area_sell", "tap Back", "wait CardMenu",
+          "tap Advance", "wait AdvancePicker", "wait view0", "seen Fire Knight", "seen Picked 0/1",
+          "shot area_advance", "touch card:Fire Knight", "seen Picked 1/1", "rect view0", "shot area_advance_picked",
+          "tap Confirm", "wait CardMenu", "tap Evolve", "wait EvolveScreen", "shot area_evolve", "tap Back",
+          "wait CardMenu", "tap Close", "wait MenuHubScreen"}},
+        {"points purchase",
+          // The draw's points card shop again, after the strengthen (the card
+          // bought joins the cards the strengthen picker lists): its first
+          // offer bought by taps.
+         {"tap ScreenB", "wait CardShopScreen", "tap Draw", "wait RewardCollectScreen", "tap Shop",
+          "seen Buy for 120 points?", "text Balance", "tap Point Card(Clone)", "tap Buy", "wait ConfirmPopup",
+          "shot area_points_confirm", "tap Yes", "gone Yes", "seen 180", "text Balance", "shot area_points_bought",
+          "tap Close", "wait RewardCollectScreen", "tap Back", "wait CardShopScreen", "tap Close",
+          "wait MenuHubScreen"}},
+        {"evolve",
+          // The Fire Knight advanced on evolve: picked as the main card (the
+          // Ember Lord its rule names is the target), the Ember Lord just
+          // bought picked as its evolve material, confirmed with the code the
+          // confirmation shows, and the world's answer in the result popup.
+         {"tap ScreenA", "wait CardMenu", "tap Evolve", "wait EvolveScreen", "tap PickMain", "wait AdvancePicker",
+          "wait view0", "seen Fire Knight", "touch card:Fire Knight", "tap Confirm", "wait EvolveScreen",
+          "seen Ember Lord", "tap EvolveButton", "tap Pick", "wait AdvancePicker", "wait view0", "seen Ember Lord",
+          "touch card:Ember Lord", "tap Confirm", "wait EvolveScreen", "text CostCaption", "text CurrencyCaption",
+          "shot area_evolve_ready", "tap Confirm", "wait ConfirmPopup", "tap Input", "typeshown Message", "release",
+          "shot area_evolve_confirm", "tap Yes", "wait StrengthenResultPopup", "text EvolutionBefore",
+          "text EvolutionAfter", "text EvolutionCaption", "text LevelBefore", "text LevelAfter", "text SkillA",
+          "text SkillB", "text StrengthenResultPopup/Title", "shot area_evolve_result", "tap Close",
+          "wait EvolveScreen", "tap Back", "wait CardMenu", "tap Close", "wait MenuHubScreen"}},
+        {"achievements and rewards",
+         {"tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen",
+          "tap Unread", "wait RewardListScreen", "shot area_reward_list",
+          // The reward list's table button: the world's reward table, the
+          // card entry named from the kit's card table.
+          "tap Table", "wait RewardTableScreen", "seen Fire Knight", "text RewardTableScreen/Title",
+          "shot area_reward_table", "tap Back", "wait RewardListScreen", "tap Back", "wait MenuHubScreen", "tap Back",
+          "wait HomeScreen"}},
+        {"card album",
+         {"tap Features", "tap First", "wait CardAlbumScreen", "shot area_card_album", "tap Back",
+          "wait FeatureMenuPanel", "tap Back", "wait HomeScreen"}},
+        {"step ladder",
+          // The achievements' steps button: the world's ladder of steps, its
+          // way out back to home.
+         {"tap Hub", "wait MenuHubScreen", "tap ScreenD", "wait AchievementScreen", "tap Steps",
+          "wait StepStatusPanel", "wait StepRow", "seen at step", "text StepStatusPanel/Title", "shot area_steps",
+          // A step row's tap shows that step's detail, the world's entries of
+          // the step, in the ladder's place; its next button the next step's,
+          // its close the ladder again.
+          "tap 02", "wait StepDetailPanel", "seen Ten coins", "text StepDetailPanel/Title",
+          "image StepDetailPanel/Image", "shot area_step_detail", "tap Next", "seen A rune",
+          "image StepDetailPanel/Image", "shot area_step_next", "tap Close", "gone StepDetailPanel", "seen at step",
+          "tap Back", "wait AchievementScreen"}}
+    };
+    return walk;
+}
+
+// The section of the last step of the walk whose line the output holds.
+std::string AreasSectionReached(const std::string& output, const std::vector<const char*>& steps,
+                                const std::vector<const char*>& sectionOf)
+{
+    for (size_t i = steps.size(); i-- > 0;)
+        if (ShopsStep(output, int(i), steps[i]).rfind("(no line", 0) != 0)
+            return sectionOf[i] + std::string(" (step ") + std::to_string(i) + " " + steps[i] + ")";
+    return "(none)";
+}
+
+// What the areas walk left to check: its output, its bundle (the shots)
+// and the world's folder (the kept state).
+struct AreasRun
+{
+    std::string output, bundle, world;
+};
+
+void ExpectAreasTaskPoints(const AreasRun& run)
+{
+    const std::string& output = run.output;
+    const std::string& bundle = run.bundle;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
     // The task points (the world's 45) in digit pictures: the 4 and the 5
     // drawn in white strokes on the task panel (a glyph covers a part of its
     // box), not the white disc that filled each box before.
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_tasks.png", rgba, width, height));
     for (const char* digit : {"Digit1", "Digit2"})
     {
@@ -1350,6 +1347,14 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         EXPECT_GT(white, 0.06) << digit << " " << ProbeLine(output, "SocialWalk", std::string("rect ") + digit);
         EXPECT_LT(white, 0.4) << digit << " " << ProbeLine(output, "SocialWalk", std::string("rect ") + digit);
     }
+}
+
+void ExpectAreasTabCaptions(const AreasRun& run)
+{
+    const std::string& output = run.output;
+    const std::string& bundle = run.bundle;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
     // The tabs' captions, dark on the shown tab's picture and on the other
     // tabs' light one.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_categories.png", rgba, width, height));
@@ -1360,6 +1365,14 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     }
     EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, "SocialWalk", "Tab2"), 175, 165, 145, 12), 0.4)
         << ProbeLine(output, "SocialWalk", "rect Tab2");
+}
+
+void ExpectAreasCardShopEntry(const AreasRun& run)
+{
+    const std::string& output = run.output;
+    const std::string& bundle = run.bundle;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
     // The card shop's first regular entry shows its picture, the kit's
     // texture of the picture name the world's entry gives (the gear box's
     // blade frame: a grey-blue fill in a dark edge), not a white square,
@@ -1375,6 +1388,11 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         const ScreenRect icon = ProbeRect(output, "SocialWalk", "Entries/Icon");
         EXPECT_GT(ShareNear(rgba, width, height, icon, 250, 200, 40, 30), 0.4) << ProbeLine(output, "SocialWalk", "rect Entries/Icon");
     }
+}
+
+void ExpectAreasNamesInsideTiles(const AreasRun& run)
+{
+    const std::string& output = run.output;
     // The card names stay inside their tiles: on the picker's tiles and on
     // the strengthen screen's picked tile (whose name the tile snaps to its
     // font's size), each name's drawn text lies within its tile, two pixels
@@ -1392,6 +1410,11 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         EXPECT_GE(name.top, frame.top) << lines;
         EXPECT_LE(name.bottom, frame.bottom) << lines;
     }
+}
+
+void ExpectAreasCentredCard(const AreasRun& run)
+{
+    const std::string& output = run.output;
     // The advance picker's one card is the carousel's centred card, drawn
     // at full size (its tile 110 wide), not at the halved size of its
     // neighbours.
@@ -1399,6 +1422,14 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         const ScreenRect centred = ProbeRect(output, "SocialWalk", "view0");
         EXPECT_GE(centred.right - centred.left, 100) << ProbeLine(output, "SocialWalk", "rect view0");
     }
+}
+
+void ExpectAreasThinLetters(const AreasRun& run)
+{
+    const std::string& output = run.output;
+    const std::string& bundle = run.bundle;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
     // The picker's tile names, drawn at about a fifth of the font's size:
     // every i and l of them is drawn, light pixels down the middle of its
     // glyph (a thin letter's quad once fell between the screen's pixels and
@@ -1440,6 +1471,11 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         }
     }
     EXPECT_GE(thinLetters, 2) << ProbeLine(output, "SocialWalk", "glyphs view0") << "\n" << ProbeLine(output, "SocialWalk", "glyphs view1");
+}
+
+void ExpectAreasCaptionsAndFigures(const AreasRun& run)
+{
+    const std::string& output = run.output;
     // The sell screen captions the player's balance with its currency, the
     // gems.
     EXPECT_EQ("text CaptionE [Gems]", ProbeLine(output, "SocialWalk", "text CaptionE")) << output;
@@ -1467,14 +1503,19 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // its template's table takes to level 1), not the owned piece "201.1".
     EXPECT_EQ("iteminfo [201]", ProbeLine(output, "SocialWalk", "iteminfo")) << output;
     EXPECT_EQ("text Experience [40/60]", ProbeLine(output, "SocialWalk", "text Experience")) << output;
+}
+
+void ExpectAreasWorldRecords(const AreasRun& run)
+{
+    const std::string& output = run.output;
     // The rune picked and confirmed at the world, and a reward drawn there.
-    const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
+    const std::string requests = ReadText(run.world + "/game_server/requests.jsonl");
     EXPECT_NE(std::string::npos, requests.find("\"RuneConfirm\"")) << requests;
     EXPECT_NE(std::string::npos, requests.find("\"RewardDraw\"")) << requests;
     // The world keeps each player's rewards in a folder of the player's own:
     // the first rune listed (the kit's Flame Rune) is the choice kept.
     std::string choices;
-    for (const auto& player : std::filesystem::directory_iterator(world.Folder() + "/game_server/players"))
+    for (const auto& player : std::filesystem::directory_iterator(run.world + "/game_server/players"))
     {
         PlatformJson kept;
         if (PlatformJson::Parse(ReadText(player.path().string() + "/rewards.json"), &kept) && kept.Find("choices"))
@@ -1485,7 +1526,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // experience, the material is used up, and the fee the result shows
     // came off the coins the player's record shows, the screen's balance.
     std::string inventory, shop;
-    for (const auto& player : std::filesystem::directory_iterator(world.Folder() + "/game_server/players"))
+    for (const auto& player : std::filesystem::directory_iterator(run.world + "/game_server/players"))
     {
         inventory += ReadText(player.path().string() + "/inventory.json");
         shop += ReadText(player.path().string() + "/shop_state.json");
@@ -1520,6 +1561,13 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     for (size_t at = requests.find("\"CardShopBuy18\""); at != std::string::npos; at = requests.find("\"CardShopBuy18\"", at + 1))
         ++pointPurchases;
     EXPECT_EQ(1u, pointPurchases) << requests;
+}
+
+void ExpectAreasEvolveTabs(const AreasRun& run)
+{
+    const std::string& bundle = run.bundle;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
     // Evolve's two tabs: each caption dark on its tab, the other tab's
     // light picture in place of the dark one its caption was lost on.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_evolve.png", rgba, width, height));
@@ -1527,12 +1575,25 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, tabX, 110, 10), 20) << "evolve tab at " << tabX;
     ScreenRect tabs = Box(30, 82, 610, 138);
     EXPECT_GT(ShareNear(rgba, width, height, tabs, 175, 165, 145, 12), 0.2);
+}
+
+void ExpectAreasDrawSlotGlow(const AreasRun& run)
+{
+    const std::string& bundle = run.bundle;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
     // The draw's slot glow frames the lit slot: the screen's middle shows the
     // backdrop of its top right corner.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_collect.png", rgba, width, height));
     const uint8_t* backdrop = PixelAt(rgba, width, height, 600, height - 1 - 20);
     const uint8_t* middle = PixelAt(rgba, width, height, 320, height - 1 - 600);
     EXPECT_TRUE(std::equal(backdrop, backdrop + 3, middle)) << int(middle[0]) << "," << int(middle[1]) << "," << int(middle[2]);
+}
+
+void ExpectAreasShotsShowTitles(const AreasRun& run)
+{
+    const std::string& output = run.output;
+    const std::string& bundle = run.bundle;
     // Each shot shows its screen's title and a text of the world's records.
     const ShopsShot shown[] = {
         {"area_runes", nullptr, "[Burns the foe]"},
@@ -1591,6 +1652,12 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // Next).
     EXPECT_EQ("image StepDetailPanel/Image [step_1]", ProbeLine(output, "SocialWalk", "image StepDetailPanel/Image"));
     EXPECT_NE(std::string::npos, output.find("SocialWalk image StepDetailPanel/Image [step_2]")) << output;
+}
+
+void ExpectAreasPickerLegends(const AreasRun& run)
+{
+    const std::string& output = run.output;
+    const std::string& bundle = run.bundle;
     // The pickers show one state of the pick: beside a count of picks no
     // caption says that none is picked; the count's legend says how both
     // kinds of count read (a many-pick count beside it, "Picked 1", as well
@@ -1611,9 +1678,19 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         ScreenRect edge = Box(560, 72, 640, 102);
         EXPECT_EQ(0, StandingPixels(shot, w, h, edge)) << "text at the count's line's right edge";
     }
+}
+
+void ExpectAreasStepDetailAlone(const AreasRun& run)
+{
+    const std::string& output = run.output;
     // The next step's detail shows its own entry alone.
     EXPECT_EQ(std::string::npos, ProbeLine(output, "SocialWalk", "shown area_step_next ").find("[Ten coins]"))
         << ProbeLine(output, "SocialWalk", "shown area_step_next ");
+}
+
+void ExpectAreasCarousels(const AreasRun& run)
+{
+    const std::string& output = run.output;
     // The strengthen pickers' carousels, as the walk's "carousel" steps
     // read them: the target picker lists four cards, one more than its view
     // shows; the drag brings the last one (the Tide Mage) into the view; the
@@ -1642,6 +1719,11 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         EXPECT_NE(std::string::npos, loops[4].find("centre [Tide Mage] picked [Tide Mage]")) << loops[4];
         EXPECT_NE(std::string::npos, inView(loops[4]).find("[Fire Knight]")) << loops[4];
     }
+}
+
+void ExpectAreasEventBoardClock(const AreasRun& run)
+{
+    const std::string& output = run.output;
     // The event board's clock runs: a date and a time ("2026-12-20
     // 04:15:37"; the world's answer gives no server time, so the device's).
     {
@@ -1655,11 +1737,23 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         }
         EXPECT_TRUE(clock) << board;
     }
+}
+
+void ExpectAreasRuneFigures(const AreasRun& run)
+{
+    const std::string& output = run.output;
     // The rune pick's three figures, after the pick, are the world's for
     // the player under their captions: one rune chosen of the four on
     // offer, two of the three picks left.
     for (const char* line : {"text StatusA [1]", "text StatusB [4]", "text StatusC [2]", "text StatusCCaption [Picks left]"})
         EXPECT_EQ(line, ProbeLine(output, "SocialWalk", std::string(line).substr(0, std::string(line).find(" ["))));
+}
+
+void ExpectAreasEventPictures(const AreasRun& run)
+{
+    const std::string& bundle = run.bundle;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
     // The event board's two entries show the pictures the world serves for
     // its two events (the kit's spring green and festival pink frames), not
     // their grey placeholders.
@@ -1669,23 +1763,52 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         EXPECT_GT(ShareNear(rgba, width, height, first, 120, 200, 110, 20), 0.8) << "the first event's picture";
         EXPECT_GT(ShareNear(rgba, width, height, second, 220, 120, 170, 20), 0.8) << "the second event's picture";
     }
+}
+
+void ExpectAreasCalendarDays(const AreasRun& run)
+{
+    const std::string& bundle = run.bundle;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
     // The calendar's cells carry their day numbers in their top left
     // corners: light strokes where day 1's and day 20's numbers stand.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_signin.png", rgba, width, height));
     EXPECT_GT(ShopsLitPixels(rgba, width, height, 52, 322, 6), 3) << "day 1's number";
     EXPECT_GT(ShopsLitPixels(rgba, width, height, 516, 675, 6), 6) << "day 20's number";
+}
+
+void ExpectAreasAchievementButtons(const AreasRun& run)
+{
+    const std::string& bundle = run.bundle;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
     // The achievements' claim buttons show their state's word, not a block
     // over the caption: dark letters on the claimable button, light ones
     // on the one below its target.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_achievements.png", rgba, width, height));
     EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, 540, 220, 8), 10) << "the claimable button's word";
     EXPECT_GT(ShopsLitPixels(rgba, width, height, 540, 320, 8), 10) << "the waiting button's word";
+}
+
+void ExpectAreasPointShopIcon(const AreasRun& run)
+{
+    const std::string& bundle = run.bundle;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
     // The point shop's balance stands beside the third currency's icon.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_points.png", rgba, width, height));
     {
         ScreenRect icon = Box(242, 97, 258, 113);
         EXPECT_GT(ShareNear(rgba, width, height, icon, 200, 90, 200, 30), 0.6) << "the balance's currency icon";
     }
+}
+
+void ExpectAreasCardShopRows(const AreasRun& run)
+{
+    const std::string& output = run.output;
+    const std::string& bundle = run.bundle;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
     // The card shop's normal entries follow the featured one with no empty
     // row between them, and the entry priced in no currency shows no buy
     // button (its row's right end is the row's light fill).
@@ -1701,6 +1824,13 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         ScreenRect buy = Box(535, picture.top + 2 * 140 + 5, 585, picture.top + 2 * 140 + 75);
         EXPECT_LT(ShareNear(rgba, width, height, buy, 240, 170, 40, 40), 0.05) << "the sold-out entry's buy button";
     }
+}
+
+void ExpectAreasRewardTablePictures(const AreasRun& run)
+{
+    const std::string& bundle = run.bundle;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
     // The reward table shows the world's card entry with the kit's picture
     // of that card (the Fire Knight's red fill), and the step ladder the
     // picture of the world's current step (step 1's blue).
@@ -1715,11 +1845,28 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         ScreenRect outside = Box(0, 302, 18, 378);
         EXPECT_LT(ShareNear(rgba, width, height, outside, 255, 210, 0, 40), 0.01) << "a star left of the row";
     }
+}
+
+void ExpectAreasEvolveResultCaption(const AreasRun& run)
+{
+    const std::string& output = run.output;
+    const std::string& bundle = run.bundle;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
     // The evolve result's evolution figures have their caption between
     // them, drawn.
     EXPECT_EQ("text EvolutionCaption [Evolution]", ProbeLine(output, "SocialWalk", "text EvolutionCaption"));
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_evolve_result.png", rgba, width, height));
     EXPECT_GT(ShopsTextPixels(rgba, width, height, 320, 397, 10), 15) << "the evolution's caption";
+}
+
+void ExpectAreasStepPictures(const AreasRun& run)
+{
+    const std::string& bundle = run.bundle;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    // The step ladder's picture of the world's current step, and the step
+    // detail's number on its picture.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_steps.png", rgba, width, height));
     {
         ScreenRect step = Box(60, 40, 140, 120);
@@ -1732,6 +1879,13 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         EXPECT_GT(ShareNear(rgba, width, height, number, 255, 255, 255, 40), 0.04) << "the step's number";
         EXPECT_GT(ShareNear(rgba, width, height, number, 20, 120, 200, 30), 0.5) << "the step's picture";
     }
+}
+
+void ExpectAreasMoreThanBackdrop(const AreasRun& run)
+{
+    const std::string& bundle = run.bundle;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
     // Each screen draws more than its backdrop.
     for (const char* shot : {"area_runes", "area_rune_done", "area_features", "area_tasks", "area_centre", "area_signin", "area_categories",
                              "area_board", "area_goods", "area_recharge", "area_card_shop", "area_card_help", "area_collect",
@@ -1745,5 +1899,126 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         frame.right = int(width);
         frame.bottom = int(height);
         EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.95) << shot;
+    }
+}
+
+// The checks of the areas walk, in order, each named in its failures.
+struct AreasCheck
+{
+    const char* name;
+    void (*expect)(const AreasRun& run);
+};
+const AreasCheck kAreasChecks[] = {
+    {"task points", ExpectAreasTaskPoints},
+    {"tab captions", ExpectAreasTabCaptions},
+    {"card shop entry", ExpectAreasCardShopEntry},
+    {"names inside their tiles", ExpectAreasNamesInsideTiles},
+    {"advance picker's centred card", ExpectAreasCentredCard},
+    {"thin letters of the tile names", ExpectAreasThinLetters},
+    {"captions and figures", ExpectAreasCaptionsAndFigures},
+    {"the world's records", ExpectAreasWorldRecords},
+    {"evolve tabs", ExpectAreasEvolveTabs},
+    {"draw slot glow", ExpectAreasDrawSlotGlow},
+    {"shots show their titles and content", ExpectAreasShotsShowTitles},
+    {"picker legends", ExpectAreasPickerLegends},
+    {"step detail alone", ExpectAreasStepDetailAlone},
+    {"carousels", ExpectAreasCarousels},
+    {"event board clock", ExpectAreasEventBoardClock},
+    {"rune figures", ExpectAreasRuneFigures},
+    {"event pictures", ExpectAreasEventPictures},
+    {"calendar day numbers", ExpectAreasCalendarDays},
+    {"achievement buttons", ExpectAreasAchievementButtons},
+    {"point shop icon", ExpectAreasPointShopIcon},
+    {"card shop rows", ExpectAreasCardShopRows},
+    {"reward table pictures", ExpectAreasRewardTablePictures},
+    {"evolve result caption", ExpectAreasEvolveResultCaption},
+    {"step pictures", ExpectAreasStepPictures},
+    {"screens draw more than their backdrop", ExpectAreasMoreThanBackdrop},
+};
+} // namespace
+
+// The area's screens by taps from home on the playable world, each reached
+// as a person reaches it and shot: the gallery's rune pick (the kit's runes
+// listed, one picked and confirmed at the world); the territory feature
+// menu's tasks (the world's tasks, the points in digits, the close button
+// back to the menu), its reward centre, the sign-in page and the category
+// page by the pages' navigation row (the world's categories under captioned
+// tabs), and its event board; home's goods shop and its top-up link; the
+// hub's card shop with its help page and its reward draw (a draw made at the
+// world, then the draw's points card shop with the world's offers, each
+// caption with its price); the hub's card menu with both strengthen screens,
+// sell (its balance captioned with the gems), advance (the player's one card
+// ready to advance, picked) and evolve; the points card shop again, where
+// the first offer is bought; evolve, where the Fire Knight is advanced with
+// the card just bought; its achievements and its reward list; home's card
+// album; home again.
+TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    // A player who has played a while: a first walk makes the role, and the
+    // world, stopped, gives its record level 45 (evolve opens there), its
+    // shop 2,000 gems (the evolve operation is paid in them; a strengthen's
+    // fee in the shop's coins), kept as the
+    // world keeps a player's shop from its scenario's shop, and its Fire
+    // Knight level 10 (a card of growth kind 1 there is ready to advance)
+    // with the experience at which its template's level 10 starts.
+    ASSERT_NE(std::string::npos, ShopsTapWalk(world, "walker", "wait ServerNoticePopup", &bundle).find("SocialWalk done"));
+    ASSERT_TRUE(world.Restart([](const std::string& folder) {
+        const char* const grow =
+            "import glob, json, os, sys\n"
+            "w = sys.argv[1]\n"
+            "players = json.load(open(w + '/game_server/players.json'))\n"
+            "players['walker']['record']['level'] = 45\n"
+            "json.dump(players, open(w + '/game_server/players.json', 'w'))\n"
+            "scenario = json.load(open(w + '/scenario.json'))\n"
+            "shop = scenario['shop']\n"
+            "start = scenario['inventory']['card_templates']['101']['exp'][10]\n"
+            "state = {'balances': dict(shop['balances'], gems=2000), 'credited': [], 'credits': 0, 'card_purchases': 0,\n"
+            "         'entries': [{'kind': k, 'entry': e} for k in ('featured', 'normal') for e in shop.get(k, [])]}\n"
+            "for player in glob.glob(w + '/game_server/players/*/'):\n"
+            "    json.dump(state, open(os.path.join(player, 'shop_state.json'), 'w'))\n"
+            "    kept = json.load(open(os.path.join(player, 'inventory.json')))\n"
+            "    for card in kept['cards']:\n"
+            "        if card['template_id'] == '101':\n"
+            "            card['level'], card['exp'] = 10, start\n"
+            "    json.dump(kept, open(os.path.join(player, 'inventory.json'), 'w'))\n";
+        WriteTextFile(folder + ".grow.py", grow);
+        ASSERT_EQ(0, std::system(("python3 " + folder + ".grow.py " + folder).c_str()));
+    }));
+    std::vector<const char*> steps, sectionOf;
+    for (const AreasSection& section : AreasWalk())
+        for (const char* step : section.steps)
+        {
+            steps.push_back(step);
+            sectionOf.push_back(section.name);
+        }
+    std::string walk;
+    for (const char* step : steps)
+        walk += (walk.empty() ? "" : ";") + std::string(step);
+    const std::string output = ShopsTapWalk(world, "walker", walk, &bundle, false);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done"))
+        << "the walk stopped in its section " << AreasSectionReached(output, steps, sectionOf) << "\n"
+        << output;
+    // Every step came through: each tap hit its button, each wait ended.
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const std::string line = ShopsStep(output, int(i), steps[i]);
+        const std::string step = steps[i];
+        const std::string name = step.substr(step.find(' ') + 1);
+        if (step.rfind("tap ", 0) == 0)
+            EXPECT_NE(std::string::npos, line.find("-> hits " + name)) << sectionOf[i] << ": step " << i << " " << line << "\n" << output;
+        else if (step.rfind("touch card:", 0) == 0 || step.rfind("drag card:", 0) == 0)
+            EXPECT_NE(std::string::npos, line.find("-> hits view")) << sectionOf[i] << ": step " << i << " " << line << "\n" << output;
+        else if (step.rfind("wait ", 0) == 0 || step.rfind("seen ", 0) == 0)
+            EXPECT_NE(std::string::npos, line.find("-> ok")) << sectionOf[i] << ": step " << i << " " << line << "\n" << output;
+    }
+    EXPECT_NE(std::string::npos, ShopsStep(output, 6, "wait RunePickScreen").find(" top rune_pick")) << output;
+    const AreasRun run{output, bundle, world.Folder()};
+    for (const AreasCheck& check : kAreasChecks)
+    {
+        SCOPED_TRACE(check.name);
+        check.expect(run);
     }
 }

@@ -94,14 +94,13 @@ def _unfiltered(kind, line, previous, channels, masks):
         low, high = masks
         a, b = int.from_bytes(line, "little"), int.from_bytes(previous, "little")
         return (((a & low) + (b & low)) ^ ((a ^ b) & high)).to_bytes(len(line), "little")
-    if kind not in (1, 3, 4):
+    if kind == 1:
+        return _sub_undone(line, channels, masks)
+    if kind not in (3, 4):
         return bytes(line)
     out = bytearray(line)
     n = len(out)
-    if kind == 1:
-        for i in range(channels, n):
-            out[i] = (out[i] + out[i - channels]) & 255
-    elif kind == 3:
+    if kind == 3:
         for i in range(min(channels, n)):
             out[i] = (out[i] + (previous[i] >> 1)) & 255
         for i in range(channels, n):
@@ -124,6 +123,24 @@ def _unfiltered(kind, line, previous, channels, masks):
                 pc = -pc
             out[i] = (out[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
     return bytes(out)
+
+
+def _sub_undone(line, channels, masks):
+    """A row of the left-neighbour filter undone: each byte is the running sum
+    (modulo 256) of the bytes `channels` apart up to it. Summed by doubling,
+    the whole row a number: after the step of distance d every byte holds the
+    sum of its last 2d lane neighbours, so ten steps undo a 640-pixel row
+    (one byte at a time, the player's screenshots took a second each)."""
+    low, high = masks
+    n = len(line)
+    everything = (1 << (8 * n)) - 1
+    total = int.from_bytes(line, "little")
+    distance = channels
+    while distance < n:
+        shifted = (total << (8 * distance)) & everything
+        total = ((total & low) + (shifted & low)) ^ ((total ^ shifted) & high)
+        distance *= 2
+    return total.to_bytes(n, "little")
 
 
 def write_png(path, width, height, rgba):

@@ -275,6 +275,8 @@ private:
     void ProcessTargetRequests();
     void RefineLongestWaitingPath(float deltaTime);
     void UpdateSpatialHash();
+    void SizeSpatialHash(int agentCount, int obstacleCount);
+    void FillSpatialHash(int agentCount, int obstacleCount);
     void ValidateCorridor(NavQuery* query, AgentRecord& agent, const NavQueryFilter& filter);
     void UpdateSlices(const CrowdUpdateContext& context, const CrowdSlice& all, float deltaTime);
     void SplitSlices(const CrowdSlice& all, int n);

@@ -125,6 +125,8 @@ void CrowdManager::RefineLongestWaitingPath(float deltaTime)
     }
 }
 
+// The neighbour hash for this update: at most 65535 items, agents first,
+// sized by their swept widths and then filled.
 void CrowdManager::UpdateSpatialHash()
 {
     if (!m_Hash)
@@ -132,8 +134,15 @@ void CrowdManager::UpdateSpatialHash()
     const int nA = m_ActiveAgentCount < 65535 ? m_ActiveAgentCount : 65535;
     const int roomO = 65535 - nA;
     const int nO = m_ActiveObstacleCount < roomO ? m_ActiveObstacleCount : roomO;
+    SizeSpatialHash(nA, nO);
+    FillSpatialHash(nA, nO);
+}
+
+// Cells as wide as the widest swept agent or obstacle, in x and in z.
+void CrowdManager::SizeSpatialHash(int agentCount, int obstacleCount)
+{
     float cellX = 0.0f, cellZ = 0.0f;
-    for (int i = 0; i < nA; ++i)
+    for (int i = 0; i < agentCount; ++i)
     {
         const AgentRecord& a = m_Agents[m_ActiveAgents[i]];
         const float wx = 2.0f * a.settings.radius + 2.0f * std::fabs(a.velocity[0]);
@@ -141,7 +150,7 @@ void CrowdManager::UpdateSpatialHash()
         cellX = wx > cellX ? wx : cellX;
         cellZ = wz > cellZ ? wz : cellZ;
     }
-    for (int j = 0; j < nO; ++j)
+    for (int j = 0; j < obstacleCount; ++j)
     {
         const CrowdObstacle& o = m_Obstacles[m_ActiveObstacles[j]];
         const float wx = 2.0f * o.radius + 2.0f * std::fabs(o.velocity[0]);
@@ -152,14 +161,20 @@ void CrowdManager::UpdateSpatialHash()
     // Zero-sized agents that stand still would give cells of width 0, whose
     // inverse is infinite: such a crowd uses unit cells.
     m_Hash->Clear(cellX > 0.0f ? cellX : 1.0f, cellZ > 0.0f ? cellZ : 1.0f);
-    for (int i = 0; i < nA; ++i)
+}
+
+// Agent i with id i, obstacle j with the id after every active agent's,
+// each by its swept bounds.
+void CrowdManager::FillSpatialHash(int agentCount, int obstacleCount)
+{
+    for (int i = 0; i < agentCount; ++i)
     {
         const AgentRecord& a = m_Agents[m_ActiveAgents[i]];
         float x0, z0, x1, z1;
         SweptBounds(a.position, a.velocity, a.settings.radius, x0, z0, x1, z1);
         m_Hash->InsertBounds(i, x0, z0, x1, z1);
     }
-    for (int j = 0; j < nO; ++j)
+    for (int j = 0; j < obstacleCount; ++j)
     {
         const CrowdObstacle& o = m_Obstacles[m_ActiveObstacles[j]];
         float x0, z0, x1, z1;

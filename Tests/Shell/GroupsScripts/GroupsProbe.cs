@@ -201,31 +201,103 @@ public class GroupsProbe : MonoBehaviour
         Application.Quit();
     }
 
+    // The walk's steps in order: each logs its name first, so a check that
+    // fails, or a wait that never ends, is placed by the last step line.
+    KeyValuePair<string, Func<IEnumerator>>[] Steps()
+    {
+        return new[] {
+            new KeyValuePair<string, Func<IEnumerator>>("log in", LogInStep),
+            new KeyValuePair<string, Func<IEnumerator>>("hub", HubStep),
+            new KeyValuePair<string, Func<IEnumerator>>("tab taps", TabTapsStep),
+            new KeyValuePair<string, Func<IEnumerator>>("pages", PagesStep),
+            new KeyValuePair<string, Func<IEnumerator>>("join", JoinStep),
+            new KeyValuePair<string, Func<IEnumerator>>("create", CreateStep),
+            new KeyValuePair<string, Func<IEnumerator>>("announcement", AnnouncementStep),
+            new KeyValuePair<string, Func<IEnumerator>>("upgrade", UpgradeStep),
+            new KeyValuePair<string, Func<IEnumerator>>("daily action", DailyActionStep),
+            new KeyValuePair<string, Func<IEnumerator>>("pickers", PickersStep),
+            new KeyValuePair<string, Func<IEnumerator>>("rewards", RewardsStep),
+            new KeyValuePair<string, Func<IEnumerator>>("paid options", PaidOptionsStep),
+            new KeyValuePair<string, Func<IEnumerator>>("card exchange", CardExchangeStep),
+            new KeyValuePair<string, Func<IEnumerator>>("settings", SettingsStep),
+            new KeyValuePair<string, Func<IEnumerator>>("text dialog", TextDialogStep),
+            new KeyValuePair<string, Func<IEnumerator>>("rename", RenameStep),
+            new KeyValuePair<string, Func<IEnumerator>>("level popup", LevelPopupStep),
+            new KeyValuePair<string, Func<IEnumerator>>("member row", MemberRowStep),
+            new KeyValuePair<string, Func<IEnumerator>>("member list", MemberListStep),
+            new KeyValuePair<string, Func<IEnumerator>>("applications", ApplicationsStep),
+            new KeyValuePair<string, Func<IEnumerator>>("remove member", RemoveMemberStep),
+            new KeyValuePair<string, Func<IEnumerator>>("leave check", LeaveCheckStep),
+            new KeyValuePair<string, Func<IEnumerator>>("leader leave", LeaderLeaveStep),
+            new KeyValuePair<string, Func<IEnumerator>>("leave", LeaveStep),
+            new KeyValuePair<string, Func<IEnumerator>>("hand over", HandOverStep),
+            new KeyValuePair<string, Func<IEnumerator>>("create dialog", CreateDialogStep),
+            new KeyValuePair<string, Func<IEnumerator>>("late answers", LateAnswersStep),
+            new KeyValuePair<string, Func<IEnumerator>>("kit dialogs", KitDialogsStep)
+        };
+    }
+
+    bool stopped;
+
+    // What the steps hand on to the later ones.
+    PlayerSession session;
+    ScreenStack stack;
+    GroupHubScreen hub;
+    GroupListPanel list;
+    GroupInfoPanel info;
+    GroupAnswerCounter answers;
+    RewardClaimList rewards;
+    RewardClaimRow earlier;
+    GroupMemberPanel members;
+
+    // A step that cannot go on ends the walk with its line.
+    void Stop(string line)
+    {
+        Log(line);
+        stopped = true;
+        Application.Quit();
+    }
+
     IEnumerator Run()
+    {
+        foreach (KeyValuePair<string, Func<IEnumerator>> step in Steps())
+        {
+            Log("step " + step.Key);
+            yield return StartCoroutine(step.Value());
+            if (stopped)
+                yield break;
+        }
+        Log("done");
+        Application.Quit();
+    }
+
+    IEnumerator LogInStep()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         PlatformResult login = null;
         yield return StartCoroutine(ProbeSteps.LogInTestAccount(r => login = r));
-        PlayerSession session = PlayerSession.Instance();
+        session = PlayerSession.Instance();
         session.RequestPlayer();
         yield return StartCoroutine(Until(() => session.GetPlayer() != null));
         PlayerProfile profile = PlayerSession.Profile;
         Log("player level " + profile.GetLevel() + " gems " + profile.GetGems());
+    }
 
-        ScreenStack stack = ScreenStack.Instance();
+    IEnumerator HubStep()
+    {
+        stack = ScreenStack.Instance();
         GroupPageState.Shared().page = 1;
         stack.Open(G.HubObject);
-        GroupHubScreen hub = null;
+        hub = null;
         yield return StartCoroutine(Until(() => (hub = FindObjectOfType(typeof(GroupHubScreen)) as GroupHubScreen) != null && hub.currentTab != null));
         if (hub == null || hub.currentTab == null)
         {
-            Log("no hub");
-            Application.Quit();
+            Stop("no hub");
             yield break;
         }
         Log("record member " + session.Group.IsMember() + " rank " + (ChatScreen.groupRank() == null ? "none" : "some"));
         Log("tabs " + Tabs(hub));
-        GroupListPanel list = hub.listPanel.GetComponent<GroupListPanel>();
+        list = hub.listPanel.GetComponent<GroupListPanel>();
         Log("page rows " + Rows(list) + " label " + GroupScreens.TextOf(list.pageLabel) + " hint " + Shown(list.hintObject));
         UISpringMotion clip = list.listArea.transform.GetChild(0).GetComponent<UISpringMotion>();
         float filledClip = clip != null ? clip.GetTarget().w : -1f;
@@ -240,7 +312,10 @@ public class GroupsProbe : MonoBehaviour
         Log("rect row0 " + ScreenRect(list.rows[0], 600, 58));
         Application.CaptureScreenshot("hub_list.png");
         yield return null;
+    }
 
+    IEnumerator TabTapsStep()
+    {
         // Two taps of the input file on the kit's tabs: the create tab, then
         // the list tab again; each comes as soon as the probe says it is
         // ready for it, once a tap at its point is taken.
@@ -254,7 +329,10 @@ public class GroupsProbe : MonoBehaviour
         Log("ready for the list tab tap");
         yield return StartCoroutine(UntilTapped(() => hub.currentTab == hub.tabList));
         Log("tapped the list tab: current " + hub.currentTab.name + " list panel shown " + hub.listPanel.activeSelf);
+    }
 
+    IEnumerator PagesStep()
+    {
         // Pressing a member tab without a group shows the list again.
         hub.ShowMembersTab();
         Log("members tab without a group: current " + hub.currentTab.name);
@@ -273,7 +351,10 @@ public class GroupsProbe : MonoBehaviour
         yield return null;
         Log("previous on the first page " + TakeOverlay());
         yield return StartCoroutine(CloseOverlays());
+    }
 
+    IEnumerator JoinStep()
+    {
         // Joining: the closed group refuses before any request; an open one
         // gets the application.
         list.rows[1].GetComponent<GroupListRow>().OnClick();
@@ -288,7 +369,10 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
         Log("join open " + TakeOverlay());
         yield return StartCoroutine(CloseOverlays());
+    }
 
+    IEnumerator CreateStep()
+    {
         // The create tab: refused names give the notice and send nothing.
         hub.ShowCreateTab();
         GroupCreateScreen create = hub.createPanel.GetComponent<GroupCreateScreen>();
@@ -327,11 +411,14 @@ public class GroupsProbe : MonoBehaviour
         Log("member tabs " + Tabs(hub) + " hint " + Shown(list.hintObject));
         hub.ShowInfoTab();
         Log("info tab " + hub.currentTab.name);
-        GroupInfoPanel info = hub.infoPanel.GetComponent<GroupInfoPanel>();
+        info = hub.infoPanel.GetComponent<GroupInfoPanel>();
         Log("info name [" + GroupScreens.TextOf(info.nameLabel) + "] level " + GroupScreens.TextOf(info.levelLabel) + " funds " +
             GroupScreens.TextOf(info.thirdLabel) + " count " + GroupScreens.TextOf(info.countLabel) + " leader objects " +
             Shown(info.leaderObjectA) + Shown(info.leaderButtons[1]));
+    }
 
+    IEnumerator AnnouncementStep()
+    {
         // The leader edits the announcement in place.
         info.ToggleEdit();
         Log("editing " + info.editMode + " button " + Picture(info.editButtonImage) + " label shown " + Shown(info.announcementLabel));
@@ -339,15 +426,18 @@ public class GroupsProbe : MonoBehaviour
         info.ToggleEdit();
         yield return StartCoroutine(Until(() => GroupScreens.TextOf(info.announcementLabel) == "Raid at [b]nine[/b]"));
         Log("announced [" + GroupScreens.TextOf(info.announcementLabel) + "] mode " + info.editMode + " button " + Picture(info.editButtonImage));
+    }
 
+    IEnumerator UpgradeStep()
+    {
         // The upgrade: the cost is shown before any request; the answer moves
         // the level and the funds.
         // From here the upgrade asks for a fresh page, and the kind picker
         // asks for the record twice (on opening and after the change), each
         // record answer for a page: every page answer fills the rewards anew.
-        GroupAnswerCounter answers = GroupAnswerCounter.Under(ScreenStack.Instance().uiRoot);
-        RewardClaimList rewards = hub.rewardsPanel.GetComponent<RewardClaimList>();
-        RewardClaimRow earlier = rewards.rows[1].GetComponent<RewardClaimRow>();
+        answers = GroupAnswerCounter.Under(ScreenStack.Instance().uiRoot);
+        rewards = hub.rewardsPanel.GetComponent<RewardClaimList>();
+        earlier = rewards.rows[1].GetComponent<RewardClaimRow>();
         info.OpenUpgrade();
         GroupActionPopup action = FindObjectOfType(typeof(GroupActionPopup)) as GroupActionPopup;
         Log("upgrade asks [" + (action != null ? action.messageLabel.Text : "none") + "]");
@@ -358,7 +448,10 @@ public class GroupsProbe : MonoBehaviour
         info.HandleStatus("z");
         yield return null;
         Log("unknown status opens " + TakeOverlay());
+    }
 
+    IEnumerator DailyActionStep()
+    {
         // The daily action: a refused cost answer takes the waiting overlay
         // down and leaves nothing to confirm; the peer's own cost answer
         // then fills the message.
@@ -373,7 +466,10 @@ public class GroupsProbe : MonoBehaviour
         Log("refused daily cost overlay " + overlayAfterRefusal + " then [" + daily.messageLabel.Text + "]");
         daily.Close();
         yield return null;
+    }
 
+    IEnumerator PickersStep()
+    {
         // The emblem picker's fifty cells, the first selected; emblem 12 at
         // the peer. The kind picker offers the kinds but the current one.
         info.OpenEmblemPicker();
@@ -407,7 +503,10 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => kinds == null));
         Log("kind now " + Picture(info.kindImage) + " " + TakeOverlay());
         yield return StartCoroutine(CloseOverlays());
+    }
 
+    IEnumerator RewardsStep()
+    {
         // The group's rewards: only the claimable one is sent, once. The
         // rows are taken once the three page answers have filled the list:
         // on a loaded machine they come well after the picker has gone, and
@@ -433,7 +532,10 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => claimable.state == ProtocolNames.Codes.Code2));
         Log("claimed " + claimable.state + " " + claimable.stateImage.GetImageName());
         claimable.OnClaimClick();
+    }
 
+    IEnumerator PaidOptionsStep()
+    {
         // The paid options on the player's own group (the peer refuses any
         // other target): 100 and 20 gems; coins in steps of 1000 up to the
         // limit.
@@ -483,7 +585,10 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(CloseOverlays());
         Destroy(amount.gameObject);
         Destroy(paidObject);
+    }
 
+    IEnumerator CardExchangeStep()
+    {
         // The card exchange: five cards and three empty cells, the two
         // clocks counting down, and the wait ended for its price.
         DataTable.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"2\", " +
@@ -514,7 +619,10 @@ public class GroupsProbe : MonoBehaviour
         Log("sped up gems " + gemsBefore + " -> " + PlayerSession.Profile.GetGems() + " wait " + exchange.waitLabel.Text);
         yield return StartCoroutine(CloseOverlays());
         Destroy(exchangeObject);
+    }
 
+    IEnumerator SettingsStep()
+    {
         // The leader's settings: both texts are needed; a sent pair empties
         // the inputs.
         hub.ShowSettingsTab();
@@ -531,7 +639,10 @@ public class GroupsProbe : MonoBehaviour
         Log("settings sent " + TakeOverlay() + " texts [" + GroupScreens.TextOf(settings.firstText) + "][" +
             GroupScreens.TextOf(settings.secondText) + "]");
         yield return StartCoroutine(CloseOverlays());
+    }
 
+    IEnumerator TextDialogStep()
+    {
         // The text dialog: an empty text does nothing, a banned word gives
         // the notice, a good text is sent once however often it is tapped.
         // The kit's dialog, as its prefab stands.
@@ -558,7 +669,10 @@ public class GroupsProbe : MonoBehaviour
         Log("rect tablist " + ScreenRect(hub.tabList, 96, 56));
         Application.CaptureScreenshot("hub_member.png");
         yield return null;
+    }
 
+    IEnumerator RenameStep()
+    {
         // The rename: a backslash is refused; a good name goes to the peer
         // and is told to the screens.
         // The information panel's own rename dialog, from its prefab.
@@ -580,7 +694,10 @@ public class GroupsProbe : MonoBehaviour
         rename.OnConfirmAnswer(1);
         yield return StartCoroutine(Until(() => rename == null));
         Log("renamed, dialog gone " + (rename == null) + " hub still open " + (stack.Top() == hub.gameObject) + " overlay " + stack.IsTransitionRunning());
+    }
 
+    IEnumerator LevelPopupStep()
+    {
         // The level popup counts levels as numbers: from 9 two steps reach
         // 11, and the table's last row leads to the top state. The row shown
         // is the shown level's own, the price of its next raise, after a
@@ -606,7 +723,12 @@ public class GroupsProbe : MonoBehaviour
             Shown(levels.upgradeButton));
         GameConstants.Use(saved);
         Destroy(levelObject);
+        // Nothing here waits for a frame.
+        yield break;
+    }
 
+    IEnumerator MemberRowStep()
+    {
         // A member row's two looks.
         GameObject rowObject = new GameObject("Member Row");
         GroupMemberRow row = rowObject.AddComponent<GroupMemberRow>();
@@ -622,11 +744,16 @@ public class GroupsProbe : MonoBehaviour
         row.Unhighlight();
         Log("member row lit " + lit + " normal " + Picture(row.upperBackground) + " " + Picture(row.lowerBackground) + " name [" +
             GroupScreens.TextOf(row.nameLabel) + "] markup " + row.nameLabel.GetComponent<UITextWidget>().SupportsEncoding);
+        // Nothing here waits for a frame.
+        yield break;
+    }
 
+    IEnumerator MemberListStep()
+    {
         // The member list: the leader's row; the applications of the peer's
         // second players are accepted and rejected; a member is removed.
         hub.ShowMembersTab();
-        GroupMemberPanel members = hub.membersPanel.GetComponent<GroupMemberPanel>();
+        members = hub.membersPanel.GetComponent<GroupMemberPanel>();
         yield return StartCoroutine(Until(() => members.rowSlots.Count == 1));
         Log("members " + Slots(members) + " roles " + Shown(members.roleObjectA) + Shown(members.roleObjectB) + Shown(members.roleObjectC) +
             Shown(members.roleObjectD));
@@ -650,6 +777,10 @@ public class GroupsProbe : MonoBehaviour
             broken += members.rowSlots.Count + " ";
         }
         Log("broken member lists rows " + broken.Trim() + " panel shown " + members.gameObject.activeSelf);
+    }
+
+    IEnumerator ApplicationsStep()
+    {
         members.OpenApplications();
         GroupApplicationPanel apps = null;
         yield return StartCoroutine(Until(() => (apps = FindObjectOfType(typeof(GroupApplicationPanel)) as GroupApplicationPanel) != null &&
@@ -691,6 +822,10 @@ public class GroupsProbe : MonoBehaviour
         apps.Close();
         yield return StartCoroutine(Until(() => members.rowSlots.Count == 3));
         Log("members " + Slots(members));
+    }
+
+    IEnumerator RemoveMemberStep()
+    {
         // The member rows on screen: the leader's row carries the mark, the
         // others not.
         yield return StartCoroutine(CloseOverlays());
@@ -715,7 +850,10 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => members.rowSlots.Count == 2));
         Log("removed " + TakeOverlay() + " members " + Slots(members));
         yield return StartCoroutine(CloseOverlays());
+    }
 
+    IEnumerator LeaveCheckStep()
+    {
         // The leave check at the peer: the leader of two may not leave; a
         // second tap while the check runs sends nothing.
         members.CheckLeave();
@@ -725,7 +863,10 @@ public class GroupsProbe : MonoBehaviour
         Log("leave check as the leader of two " + TakeOverlay() + " notices " + stack.popupQueue.Count + " dialogs " +
             FindObjectsOfType(typeof(GroupLeaveDialog)).Length);
         yield return StartCoroutine(CloseOverlays());
+    }
 
+    IEnumerator LeaderLeaveStep()
+    {
         // The leader's leave question waits five seconds for its button.
         GameObject leaveObject = Instantiate(members.leaveDialogPrefab) as GameObject;
         GroupLeaveDialog leave = leaveObject.GetComponent<GroupLeaveDialog>();
@@ -742,20 +883,26 @@ public class GroupsProbe : MonoBehaviour
         }
         Log("leader leave " + leave.questionLabel.GetTextKey() + " countdown " + seen + "button after " + Math.Round(Time.time - began) + " s");
         Destroy(leaveObject);
+    }
 
+    IEnumerator LeaveStep()
+    {
         // Leaving: the record and the page are cleared and the list shows.
         hub.OnLeftGroup();
         yield return null;
         Log("left " + TakeOverlay() + " id " + JsonText.Write(session.Group.node.Find(G.RecordId)) + " own " +
             session.GroupMembers.OwnGroupCount() + " chat rank " + (ChatScreen.groupRank() == null ? "none" : "some") + " tabs " + Tabs(hub));
         yield return StartCoroutine(CloseOverlays());
+    }
 
+    IEnumerator HandOverStep()
+    {
         // The leadership goes to p4 at the peer; as a member the player may
         // leave at once.
         session.RequestGroup();
         yield return StartCoroutine(Until(() => session.Group.IsMember()));
         members.FindRow("p4").GetComponent<MemberListRow>().OnClick();
-        detail = null;
+        MemberDetailPanel detail = null;
         yield return StartCoroutine(Until(() => (detail = FindObjectOfType(typeof(MemberDetailPanel)) as MemberDetailPanel) != null));
         MemberActionConfirm handOver = detail.OpenHandOverConfirm();
         Log("hand-over asks " + handOver.questionLabel.GetTextKey() + " warning " + handOver.warningLabel.GetTextKey());
@@ -765,8 +912,8 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(CloseOverlays());
         session.RequestGroup();
         yield return StartCoroutine(Until(() => session.Group.GetRoleText() == "4"));
-        leaveObject = Instantiate(members.leaveDialogPrefab) as GameObject;
-        leave = leaveObject.GetComponent<GroupLeaveDialog>();
+        GameObject leaveObject = Instantiate(members.leaveDialogPrefab) as GameObject;
+        GroupLeaveDialog leave = leaveObject.GetComponent<GroupLeaveDialog>();
         leave.SetObjects(members.gameObject, hub.gameObject);
         yield return null;
         Log("member leave " + leave.questionLabel.GetTextKey() + " button " + Shown(leave.confirmButton));
@@ -774,7 +921,10 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => leave == null));
         yield return StartCoroutine(Until(() => !session.Group.IsMember()));
         Log("after leaving member " + session.Group.IsMember());
+    }
 
+    IEnumerator CreateDialogStep()
+    {
         // The create dialog over the list: the level and fee shown, a banned
         // word refused before any request; the peer refuses the create (77
         // gems for a fee of 100): no fee taken, the dialog stays, one request
@@ -804,7 +954,10 @@ public class GroupsProbe : MonoBehaviour
             " member " + session.Group.IsMember());
         yield return StartCoroutine(CloseOverlays());
         Destroy(createObject);
+    }
 
+    IEnumerator LateAnswersStep()
+    {
         // Answers that come after their panel was destroyed build nothing.
         GroupListPanel goneList = new GameObject("Gone List").AddComponent<GroupListPanel>();
         GroupMemberPanel goneMembers = BenchPanel("Gone Members");
@@ -817,12 +970,13 @@ public class GroupsProbe : MonoBehaviour
         goneList.OnSearchAnswer(late);
         goneMembers.OnMemberListAnswer(late);
         Log("late answers after the panels closed: nothing built");
+    }
 
+    IEnumerator KitDialogsStep()
+    {
         // The kit's dialogs and settings panel: each member the scripts read
         // is wired to a widget, and each button relays its tap by name.
         yield return StartCoroutine(KitDialogs(hub));
-        Log("done");
-        Application.Quit();
     }
 
     // The kit's resource paths of the group dialogs and the settings panel.
