@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "Runtime/Core/Utilities/StartupShutdownTable.h"
+
 namespace
 {
 const char* const kRepeatCalendars[kRepeatCalendarCount] = {
@@ -11,6 +13,23 @@ const char* const kRepeatCalendars[kRepeatCalendarCount] = {
     "NSPersianCalendar",   "NSIndianCalendar",          "NSISO8601Calendar",
 };
 const int kCalendarsBefore40 = 7;
+
+NotificationStore* s_NotificationStore = nullptr;
+
+// The store's copies, records and texts are engine memory: they go with the
+// engine's other process-wide state at shutdown, while the memory system
+// that handed them out still takes them back (a static destroyed at the
+// process exit would free them after it went down, and they would be lost).
+void DestroyNotificationStore()
+{
+    delete s_NotificationStore;
+    s_NotificationStore = nullptr;
+}
+
+struct NotificationStoreShutdown
+{
+    NotificationStoreShutdown() { RegisterStartupShutdownPair(nullptr, &DestroyNotificationStore, 0); }
+} s_StoreShutdown;
 } // namespace
 
 RemoteNotificationRecord ParseRemoteNotification(const PlistValue& payload)
@@ -58,8 +77,11 @@ RemoteNotificationRecord ParseRemoteNotification(const PlistValue& payload)
 
 NotificationStore& NotificationStore::Get()
 {
-    static NotificationStore s_Store;
-    return s_Store;
+    // Made at the first use (a later use after the shutdown makes a new, empty
+    // one).
+    if (!s_NotificationStore)
+        s_NotificationStore = new NotificationStore;
+    return *s_NotificationStore;
 }
 
 void NotificationStore::AddLocal(const PlatformLocalNotification* notification)

@@ -45,7 +45,8 @@ struct RemoteNotificationRecord
 RemoteNotificationRecord ParseRemoteNotification(const PlistValue& payload);
 
 // What the application delegate received, kept until scripts read and clear
-// it. Main thread only.
+// it, and released with the engine's process-wide state at its shutdown.
+// Main thread only.
 class NotificationStore
 {
 public:

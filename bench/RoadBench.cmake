@@ -17,5 +17,23 @@ set_tests_properties(bench.RoadBench PROPERTIES ENVIRONMENT MESA_GLES_VERSION_OV
 # bench preloads into the player (bench/FrameStamps.cpp).
 add_library(korva_frame_stamps SHARED ${CMAKE_SOURCE_DIR}/bench/FrameStamps.cpp)
 target_link_libraries(korva_frame_stamps PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+# The preload reaches every process of the road (its Python runner and the
+# peers as well as the player), so in a sanitized build the library is built
+# without the sanitizers: a process that is not sanitized cannot load their
+# runtime, and a player built with the address sanitizer takes the plain
+# library ahead of that runtime once told to (RoadBench.cpp,
+# KORVA_FRAME_STAMPS_SANITIZED).
+if(KORVA_SANITIZE OR KORVA_TSAN)
+  foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(options korva_frame_stamps ${property})
+    if(options)
+      list(FILTER options EXCLUDE REGEX "^-fsanitize")
+      set_target_properties(korva_frame_stamps PROPERTIES ${property} "${options}")
+    endif()
+  endforeach()
+endif()
+if(KORVA_SANITIZE)
+  target_compile_definitions(RoadBench PRIVATE KORVA_FRAME_STAMPS_SANITIZED=1)
+endif()
 add_dependencies(RoadBench korva_frame_stamps)
 target_compile_definitions(RoadBench PRIVATE KORVA_FRAME_STAMPS_LIBRARY="$<TARGET_FILE:korva_frame_stamps>")

@@ -158,7 +158,14 @@ void BM_Road(benchmark::State& state)
     const std::string root = folder;
     const std::string stamps = root + "/Stamps";
     mkdir(stamps.c_str(), 0700);
-    const std::string command = "KORVA_FRAME_STAMPS=" + stamps + " LD_PRELOAD=" + KORVA_FRAME_STAMPS_LIBRARY +
+#ifdef KORVA_FRAME_STAMPS_SANITIZED
+    // The address sanitizer's runtime wants to be the player's first library;
+    // the plain stamps library comes before it.
+    const std::string sanitizerOrder = " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"";
+#else
+    const std::string sanitizerOrder;
+#endif
+    const std::string command = "KORVA_FRAME_STAMPS=" + stamps + sanitizerOrder + " LD_PRELOAD=" + KORVA_FRAME_STAMPS_LIBRARY +
                                 " python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Road/road.py --road " + RoadFile(root) +
                                 " --start-world --world " + root + "/World --protocol " + KORVA_PROTOCOL_JSON + " --kit " +
                                 KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent --player " + KORVA_PLAYER_PATH +

@@ -115,7 +115,12 @@ void PostKey(XKeyEvent& xkey, bool down)
     if (down)
         PostTyped(xkey);
     const KeySym symbol = XLookupKeysym(&xkey, 0);
-    const char* name = symbol == NoSymbol ? nullptr : XKeysymToString(symbol);
+    // A Unicode keysym (a key that a layout or a typing tool maps to a
+    // character with no keysym of its own) names none of the engine's keys,
+    // and X11 makes a new text for its name at every look-up that nobody
+    // frees: its name is not asked for.
+    const bool unicode = (symbol & 0xff000000) == 0x01000000;
+    const char* name = symbol == NoSymbol || unicode ? nullptr : XKeysymToString(symbol);
     const std::string key = name ? KeyNameForX11Keysym(name) : std::string();
     if (key.empty())
         return;

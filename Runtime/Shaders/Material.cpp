@@ -313,8 +313,14 @@ void Material::LinkToShader()
 
 void Material::UnlinkFromShader()
 {
-    // The shader may be gone already; then there is no list to leave.
-    if (Shader* shader = CastToClass<Shader>(ObjectFromInstanceID(m_LinkedShader)))
+    // The shader may be gone already; then there is no list to leave. A
+    // shader that is not loaded has no users either, so it is looked up
+    // without loading it: the material is destroyed with the object table
+    // held (at the engine's cleanup), and a load here would take the
+    // persistent manager's lock inside the table's, the reverse of a load's
+    // order.
+    Shader* shader = m_LinkedShader != 0 ? CastToClass<Shader>(FindObjectUnlocked(m_LinkedShader)) : nullptr;
+    if (shader)
         shader->RemoveUser(this);
     m_LinkedShader = 0;
 }

@@ -27,6 +27,14 @@ if(KORVA_SANITIZER STREQUAL "address")
   # the stack that led there.
   korva_sanitizer_option(UBSAN_OPTIONS
     "print_stacktrace=1:halt_on_error=1:suppressions=${KORVA_SANITIZERS_DIR}/undefined.supp")
+  # glibc keeps spare static thread-local space for libraries loaded later
+  # and may place such a library's block there (the LLVM that Mesa's
+  # software rasteriser loads): the leak checker then takes a wrong range
+  # for that block and its tracer crashes scanning it at the exit ("Tracer
+  # caught signal 11", LeakSanitizer's fatal error, the player's status 1).
+  # With no spare space the block comes from the heap, as the checker
+  # expects; the tunable changes no behaviour of the code under test.
+  korva_sanitizer_option(GLIBC_TUNABLES "glibc.rtld.optional_static_tls=0")
 elseif(KORVA_SANITIZER STREQUAL "thread")
   korva_sanitizer_option(TSAN_OPTIONS
     "halt_on_error=1:second_deadlock_stack=1:suppressions=${KORVA_SANITIZERS_DIR}/threads.supp")

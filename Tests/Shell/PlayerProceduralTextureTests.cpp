@@ -37,7 +37,9 @@ TEST_F(PlayerProceduralTexture, TheBoxShowsItsGeneratedOutput)
     const Probe probes[] = {
         {"box centre", cx, cy, 51, 204, 102},
         {"box left part", cx - s_Frame->height / 8, cy, 51, 204, 102},
-        {"left of the box", cx - s_Frame->height * 3 / 8, cy, 0, 0, 0},
+        // (The frame is portrait: a probe left of the box is placed by its
+        // width, 40 pixels from the frame's left edge.)
+        {"left of the box", cx - s_Frame->width * 7 / 16, cy, 0, 0, 0},
         {"above the box", cx, cy + s_Frame->height * 3 / 8, 0, 0, 0},
     };
     ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);

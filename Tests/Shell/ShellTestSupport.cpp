@@ -433,6 +433,14 @@ void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned hei
     for (size_t i = 0; i < count; ++i)
     {
         const Probe& p = probes[i];
+        // A frame the player did not write (or a smaller one) fails the
+        // probe instead of reading past the pixels.
+        if (p.x >= width || p.yFromBottom >= height || rgba.size() < size_t(width) * height * 4)
+        {
+            ADD_FAILURE() << p.where << ": no pixel at " << p.x << "," << p.yFromBottom << " in a frame of " << width << "x"
+                          << height << " (" << rgba.size() << " bytes)";
+            continue;
+        }
         const uint8_t* px = PixelAt(rgba, width, height, p.x, p.yFromBottom);
         EXPECT_NEAR(px[0], p.r, 3) << p.where;
         EXPECT_NEAR(px[1], p.g, 3) << p.where;

@@ -871,11 +871,16 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
             for (int i = 0; i < 16; ++i)
                 PressKey(display, window, XK_BackSpace, 0);
             // The keys go where the pointer is (the server's focus follows
-            // it): over the window, then the name, then Return.
+            // it): over the window, then the name, then Return. xdotool
+            // binds each character in turn to the same spare key, and the
+            // player reads a key through the map it has when its frame takes
+            // the event: the characters come further apart than a frame of
+            // the slowest player (a sanitized build's), so that each key is
+            // read before the next character takes it.
             const std::string xdotool = "DISPLAY=" + server.Name() + " xdotool";
             MapKeysForText(display, c.name);
             EXPECT_EQ(0, std::system((xdotool + " mousemove --window " + std::to_string(window) + " 320 360").c_str()));
-            EXPECT_EQ(0, std::system((xdotool + " type --delay 120 '" + c.name + "'").c_str()));
+            EXPECT_EQ(0, std::system((xdotool + " type --delay 600 '" + c.name + "'").c_str()));
             EXPECT_EQ(0, std::system((xdotool + " key Return").c_str()));
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             // Create, clicked until the world has the role.

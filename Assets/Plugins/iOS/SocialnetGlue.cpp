@@ -10,6 +10,7 @@
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/URLLoading/URLConnection.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/StartupShutdownTable.h"
 
 const char* const SocialnetGlue::kReceiver = "KorvaSocialnetSDKPlugin";
 
@@ -105,10 +106,35 @@ SocialnetAnswer SocialnetCall(const std::string& url, const std::string& form)
 }
 } // namespace
 
+namespace
+{
+SocialnetGlue* s_SharedSocialnetGlue = nullptr;
+
+// The shared glue (its queue's thread, the operations still queued and the
+// token) goes with the engine's other process-wide state at shutdown: its
+// queue runs what is queued and its thread ends while the engine still
+// runs, and its memory goes back while the memory system that handed it out
+// still takes it (a static destroyed at the process exit would end the
+// thread and free that memory after the memory system went down, and the
+// memory would be lost).
+void DestroySharedGlue()
+{
+    delete s_SharedSocialnetGlue;
+    s_SharedSocialnetGlue = nullptr;
+}
+
+struct SharedGlueShutdown
+{
+    SharedGlueShutdown() { RegisterStartupShutdownPair(nullptr, &DestroySharedGlue, 0); }
+} s_SharedGlueShutdown;
+} // namespace
+
 SocialnetGlue& SocialnetGlue::Shared()
 {
-    static SocialnetGlue glue;
-    return glue;
+    // Made at the first call from a script (main thread).
+    if (!s_SharedSocialnetGlue)
+        s_SharedSocialnetGlue = new SocialnetGlue;
+    return *s_SharedSocialnetGlue;
 }
 
 SocialnetGlue::SocialnetGlue() : m_Queue(new OperationQueue) {}

@@ -33,6 +33,8 @@ public:
         std::string clientSecret; // its secret
     };
 
+    // The glue the scripts' entry calls use: made at the first call and
+    // destroyed with the engine at its shutdown.
     static SocialnetGlue& Shared();
     SocialnetGlue();
     ~SocialnetGlue();

@@ -1,19 +1,34 @@
 #include "Runtime/Player/Behaviour/BehaviourManager.h"
 
+#include <atomic>
+
 #include "Runtime/Core/BaseClasses/ObjectLinkEpoch.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Player/Behaviour/Behaviour.h"
 
 namespace
 {
-uint32_t s_DirectCallGeneration = 1;
+// Moved on by a script's binding changing, which the loading thread does
+// too (a behaviour read there binds its script) while the main thread's
+// lists compare their records with it: an atomic, read relaxed (a behaviour
+// the loading thread binds reaches a list only through the integration's
+// locks, after the change).
+std::atomic<uint32_t> s_DirectCallGeneration{1};
+
+uint32_t DirectCallGeneration()
+{
+    return s_DirectCallGeneration.load(std::memory_order_relaxed);
+}
 } // namespace
 
 void InvalidateBehaviourDirectCalls()
 {
     // 0 marks a record without a direct call.
-    if (++s_DirectCallGeneration == 0)
-        s_DirectCallGeneration = 1;
+    if (s_DirectCallGeneration.fetch_add(1, std::memory_order_relaxed) + 1 == 0)
+    {
+        uint32_t wrapped = 0;
+        s_DirectCallGeneration.compare_exchange_strong(wrapped, 1, std::memory_order_relaxed);
+    }
 }
 
 BaseBehaviourManager::~BaseBehaviourManager()
@@ -105,7 +120,7 @@ void BaseBehaviourManager::RunList()
             Behaviour* owner = record.owner;
             if (!owner)
                 continue;
-            if (record.generation == s_DirectCallGeneration)
+            if (record.generation == DirectCallGeneration())
             {
                 bool holds = record.linkEpoch == epoch;
                 if (!holds && owner->GetManagedObject() == record.direct.instance &&
@@ -137,7 +152,7 @@ void BaseBehaviourManager::RunList()
                 const uint32_t seen = GetObjectLinkEpoch();
                 const bool armed = owner->GetDirectCall(m_Kind, again.direct);
                 again.gameObject = owner->GetGameObjectPtr();
-                again.generation = armed && again.gameObject ? s_DirectCallGeneration : 0;
+                again.generation = armed && again.gameObject ? DirectCallGeneration() : 0;
                 again.linkEpoch = seen;
             }
         }

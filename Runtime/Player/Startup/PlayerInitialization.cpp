@@ -15,6 +15,7 @@
 #include "Runtime/Core/Utilities/StartupShutdownTable.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -265,6 +266,13 @@ void CleanupAllObjects()
                             { return !go.IsPersistent() && (go.GetHideFlags() & kHideFlagDontSave) == 0; });
     DestroyGameObjectsWhere(+[](Korva::GameObject& go) { return !go.IsPersistent(); });
 
+    // Deleting an object drops its persistence, under the persistent
+    // manager's lock: that lock is taken ahead of the object table's, in the
+    // order every load takes them, so that the cleanup never holds the
+    // table while it waits for the manager.
+    PersistentManager* persistentManager = GetPersistentManagerInstance();
+    if (persistentManager)
+        persistentManager->Lock();
     LockObjectTable();
     CallRuntimeStep(s_RuntimeServices.flushTextMeshes);
     CallRuntimeStep(s_RuntimeServices.releasePooledRenderTextures);
@@ -299,6 +307,8 @@ void CleanupAllObjects()
             DeleteObjectUnlocked(object);
         }
     UnlockObjectTable();
+    if (persistentManager)
+        persistentManager->Unlock();
 }
 
 void PlayerCleanup()
