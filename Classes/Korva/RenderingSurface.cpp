@@ -437,6 +437,15 @@ bool IsMainDisplayMSAAEnabled()
     return main && main->surface.msaaSamples >= 2 && s_Extensions.multisample;
 }
 
+bool MainDisplayKeepsFrame()
+{
+    // The engine draws straight into the layer's renderbuffer, which keeps
+    // its colour across a present (only depth and stencil are discarded).
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    return main && main->surface.context && main->surface.systemFB && !main->surface.msaaFB &&
+           !main->surface.targetFB;
+}
+
 RenderSurfaceHandle GetMainDisplayColorSurface()
 {
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
