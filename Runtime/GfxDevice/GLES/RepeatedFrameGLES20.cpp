@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <tuple>
@@ -41,6 +42,12 @@ bool s_ColorMaskFull = true;
 bool s_DepthMask = true;
 GLuint s_StencilFront = ~0u;
 GLuint s_StencilBack = ~0u;
+// Per vertex attribute: its array is on, and it reads client memory (which
+// a draw must read when it is made, not at the frame's end).
+const int kMaxTrackedAttributes = 32;
+int s_AttributeCount = 0;
+bool s_AttributeEnabled[kMaxTrackedAttributes] = {};
+bool s_AttributeClient[kMaxTrackedAttributes] = {};
 // A clear or draw was recorded; the first was a full clear and every later
 // one went to its framebuffer.
 bool s_SawDraw = false;
@@ -140,8 +147,18 @@ bool Recording()
     return false;
 }
 
+void BeforeOtherCall();
+
+// A draw whose vertices come from client memory is made at once, after the
+// calls recorded before it.
 void NoteDraw()
 {
+    for (int i = 0; i < s_AttributeCount; ++i)
+        if (s_AttributeEnabled[i] && s_AttributeClient[i])
+        {
+            BeforeOtherCall();
+            return;
+        }
     if (!s_SawDraw)
     {
         s_SawDraw = true;
@@ -319,12 +336,13 @@ struct DrawElementsEntry
 {
     static void Call(GLenum mode, GLsizei count, GLenum type, const void* indices)
     {
+        if (s_Mode == kRecording)
+            NoteDraw();
         if (!Recording())
         {
             s_Real.DrawElements(mode, count, type, indices);
             return;
         }
-        NoteDraw();
         PutHeader(&Replay, kDrawCall);
         PutValue(mode);
         PutValue(count);
@@ -362,8 +380,26 @@ void VertexAttribPointerEntry(GLuint index, GLint size, GLenum type, GLboolean n
     // Vertices in client memory have no known length: made at once.
     if (s_Mode == kRecording && s_ArrayBuffer == 0)
         BeforeOtherCall();
+    if (s_Mode == kRecording && index < GLuint(s_AttributeCount))
+        s_AttributeClient[index] = false;
     RecordEntry<decltype(GLFunctions::VertexAttribPointer), &GLFunctions::VertexAttribPointer, kStateCall>::Call(
         index, size, type, normalized, stride, pointer);
+}
+
+void EnableVertexAttribArrayEntry(GLuint index)
+{
+    if (s_Mode == kRecording && index < GLuint(s_AttributeCount))
+        s_AttributeEnabled[index] = true;
+    RecordEntry<decltype(GLFunctions::EnableVertexAttribArray), &GLFunctions::EnableVertexAttribArray,
+                kStateCall>::Call(index);
+}
+
+void DisableVertexAttribArrayEntry(GLuint index)
+{
+    if (s_Mode == kRecording && index < GLuint(s_AttributeCount))
+        s_AttributeEnabled[index] = false;
+    RecordEntry<decltype(GLFunctions::DisableVertexAttribArray), &GLFunctions::DisableVertexAttribArray,
+                kStateCall>::Call(index);
 }
 
 void ClearEntry(GLbitfield mask)
@@ -508,8 +544,6 @@ void InstallRepeatedFrameRecording()
     g_GL.CullFace = KORVA_RECORD(CullFace);
     g_GL.DepthFunc = KORVA_RECORD(DepthFunc);
     g_GL.DepthRangef = KORVA_RECORD(DepthRangef);
-    g_GL.DisableVertexAttribArray = KORVA_RECORD(DisableVertexAttribArray);
-    g_GL.EnableVertexAttribArray = KORVA_RECORD(EnableVertexAttribArray);
     g_GL.FrontFace = KORVA_RECORD(FrontFace);
     g_GL.Hint = KORVA_RECORD(Hint);
     g_GL.LineWidth = KORVA_RECORD(LineWidth);
@@ -565,6 +599,8 @@ void InstallRepeatedFrameRecording()
     g_GL.StencilMask = &StencilMaskEntry;
     g_GL.StencilMaskSeparate = &StencilMaskSeparateEntry;
     g_GL.VertexAttribPointer = &VertexAttribPointerEntry;
+    g_GL.EnableVertexAttribArray = &EnableVertexAttribArrayEntry;
+    g_GL.DisableVertexAttribArray = &DisableVertexAttribArrayEntry;
     // Clears and draws: left out of a repeated frame.
     g_GL.Clear = &ClearEntry;
     g_GL.DrawArrays = &DrawArraysEntry;
@@ -611,6 +647,15 @@ void BeginRepeatedFrameRecording(unsigned mainFramebuffer, int width, int height
     s_DepthMask = depthMask != GL_FALSE;
     s_StencilFront = GLuint(QueryInteger(GL_STENCIL_WRITEMASK));
     s_StencilBack = GLuint(QueryInteger(GL_STENCIL_BACK_WRITEMASK));
+    s_AttributeCount = std::min(QueryInteger(GL_MAX_VERTEX_ATTRIBS), kMaxTrackedAttributes);
+    for (int i = 0; i < s_AttributeCount; ++i)
+    {
+        GLint enabled = 0, buffer = 0;
+        s_Real.GetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        s_Real.GetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+        s_AttributeEnabled[i] = enabled != 0;
+        s_AttributeClient[i] = buffer == 0;
+    }
     s_SawDraw = false;
     s_Repeatable = false;
 }
