@@ -147,8 +147,6 @@ bool Recording()
     return false;
 }
 
-void BeforeOtherCall();
-
 // A draw whose vertices come from client memory is made at once, after the
 // calls recorded before it.
 void NoteDraw()
