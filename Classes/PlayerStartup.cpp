@@ -438,6 +438,7 @@ void InstallShellHooks()
     gfx.presentMainDisplay = PresentMainDisplay;
     gfx.mainDisplayIsMultisampled = IsMainDisplayMSAAEnabled;
     gfx.mainDisplayColorSurface = GetMainDisplayColorSurface;
+    gfx.mainDisplayKeepsFrame = MainDisplayKeepsFrame;
     SetGfxDeviceShellHooks(gfx);
     InstallGfxDeviceModuleServices();
 

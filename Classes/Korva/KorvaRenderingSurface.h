@@ -98,4 +98,7 @@ void ResolveFrameForPresent(KorvaRenderingSurface* s, GLESContext* mainContext);
 void DestroyRenderingSurface(KorvaRenderingSurface* s);
 
 bool IsMainDisplayMSAAEnabled();
+// Whether the main display's colour buffer holds the presented frame until
+// the next one draws (no multisample buffer, no lower-resolution target).
+bool MainDisplayKeepsFrame();
 RenderSurfaceHandle GetMainDisplayColorSurface();

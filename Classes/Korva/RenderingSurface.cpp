@@ -8,6 +8,7 @@
 #include "Classes/Korva/LowerResBlit.h"
 #include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GLES/RepeatedFrameGLES20.h"
 #include "Runtime/Player/Utilities/ScreenShot.h"
 
 #ifndef GL_RENDERBUFFER_SAMPLES_APPLE
@@ -322,6 +323,8 @@ void DestroyKorvaRenderSurfaces(KorvaRenderingSurface* s)
 unsigned RebuildRenderingSurface(KorvaRenderingSurface* s, const RenderingSurfaceParams& params, unsigned screenW,
                                  unsigned screenH)
 {
+    // Its buffers may be made again, with nothing of the last frame in them.
+    ForgetRepeatedFrame();
     ScopedGLESContext scope(s->context);
     const bool screenSizeChanged = screenW != s->systemW || screenH != s->systemH;
     const bool renderSizeChanged = (params.renderWidth > 0 && unsigned(params.renderWidth) != s->targetW) ||
@@ -418,6 +421,7 @@ void DestroyRenderingSurface(KorvaRenderingSurface* s)
 {
     if (!s->context)
         return;
+    ForgetRepeatedFrame();
     {
         ScopedGLESContext scope(s->context);
         ReleaseScreenFramebuffer(s);
@@ -435,6 +439,15 @@ bool IsMainDisplayMSAAEnabled()
 {
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
     return main && main->surface.msaaSamples >= 2 && s_Extensions.multisample;
+}
+
+bool MainDisplayKeepsFrame()
+{
+    // The engine draws straight into the layer's renderbuffer, which keeps
+    // its colour across a present (only depth and stencil are discarded).
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    return main && main->surface.context && main->surface.systemFB && !main->surface.msaaFB &&
+           !main->surface.targetFB;
 }
 
 RenderSurfaceHandle GetMainDisplayColorSurface()

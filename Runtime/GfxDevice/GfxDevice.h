@@ -486,6 +486,11 @@ struct GfxDeviceShellHooks
     // (whose renderbuffer holds the samples).
     bool (*mainDisplayIsMultisampled)() = nullptr;
     RenderSurfaceHandle (*mainDisplayColorSurface)() = nullptr;
+    // Whether the main display's colour buffer still holds the presented
+    // frame when the next one starts (drawn straight into it, no samples
+    // resolved, no lower-resolution copy): a frame that repeats the previous
+    // one's calls then draws nothing.
+    bool (*mainDisplayKeepsFrame)() = nullptr;
 };
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
 const GfxDeviceShellHooks& GetGfxDeviceShellHooks();

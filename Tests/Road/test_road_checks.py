@@ -343,6 +343,39 @@ class ContactSheetPng(unittest.TestCase):
             self.assertEqual((0x20, 0x20, 0x28, 255), at(0, 0))
 
 
+    def test_each_cell_pixel_is_its_blocks_average_at_every_scale(self):
+        # Random bytes and the extremes, reduced by each scale (powers of two
+        # and not) into a sheet with a margin, against the plain average.
+        rnd = random.Random(7)
+        for scale in (1, 2, 3, 4, 8, 16):
+            with self.subTest(scale=scale):
+                cell_w, cell_h = 5, 3
+                iw, ih = cell_w * scale + 3, cell_h * scale + 2
+                rgba = bytes(rnd.choice((0, 255, rnd.randrange(256))) for _ in range(iw * ih * 4))
+                width = cell_w + 4
+                sheet = bytearray(b"\x01\x02\x03\x04" * (width * (cell_h + 4)))
+                contact_sheet.reduce_into(sheet, width, 2, 1, (iw, ih, rgba), cell_w, cell_h, scale)
+                expected = bytearray(b"\x01\x02\x03\x04" * (width * (cell_h + 4)))
+                for y in range(cell_h):
+                    for x in range(cell_w):
+                        for c in range(3):
+                            total = sum(rgba[((y * scale + dy) * iw + x * scale + dx) * 4 + c]
+                                        for dy in range(scale) for dx in range(scale))
+                            expected[((1 + y) * width + 2 + x) * 4 + c] = total // (scale * scale)
+                self.assertEqual(bytes(expected), bytes(sheet))
+
+    def test_a_shot_is_decoded_once_until_it_is_written_again(self):
+        with tempfile.TemporaryDirectory() as folder:
+            shot = os.path.join(folder, "shot.png")
+            contact_sheet.write_png(shot, 2, 1, b"\x10\x20\x30\xff" * 2)
+            decoded = {}
+            first = contact_sheet.read_png_once(shot, decoded)
+            self.assertIs(first, contact_sheet.read_png_once(shot, decoded))
+            contact_sheet.write_png(shot, 3, 1, b"\x40\x50\x60\xff" * 3)
+            os.utime(shot, ns=(1, 1))
+            self.assertEqual((3, 1, b"\x40\x50\x60\xff" * 3), contact_sheet.read_png_once(shot, decoded))
+
+
 class RoadInterrupt(unittest.TestCase):
     def test_ctrl_c_ends_the_road_with_status_130_and_one_line(self):
         # A "player" that only waits: road.py is interrupted while it runs.

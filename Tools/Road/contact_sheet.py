@@ -1,6 +1,7 @@
 """PNG reading and writing (8-bit RGB and RGBA, not interlaced) and the
 road's contact sheet: the screenshots in a grid, each reduced and captioned
 under it in a small bitmap font. Standard library only."""
+import os
 import struct
 import sys
 import zlib
@@ -153,6 +154,19 @@ def write_png(path, width, height, rgba):
                 chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
+def read_png_once(path, decoded):
+    """read_png, kept in `decoded` (a dict; None keeps nothing) by the
+    file's path, size and time: a shot the road checks and then puts on the
+    contact sheet is decoded once, and one written again is read again."""
+    if decoded is None:
+        return read_png(path)
+    st = os.stat(path)
+    key = (os.path.abspath(path), st.st_mtime_ns, st.st_size)
+    if key not in decoded:
+        decoded[key] = read_png(path)
+    return decoded[key]
+
+
 def pixel(image, x, y_from_bottom):
     """The RGB of a pixel, y counted from the bottom as the GL frame is."""
     width, height, rgba = image
@@ -160,15 +174,16 @@ def pixel(image, x, y_from_bottom):
     return tuple(rgba[i:i + 3])
 
 
-def contact_sheet(path, shots, columns=4, scale=4, caption_lines=2):
+def contact_sheet(path, shots, columns=4, scale=4, caption_lines=2, decoded=None):
     """shots: [(png path or None, [caption lines])]; a missing shot is a
-    grey cell. Each cell is the shot reduced by `scale`, captions below."""
+    grey cell. Each cell is the shot reduced by `scale`, captions below.
+    decoded: the shots already decoded (read_png_once)."""
     images = []
     for shot, caption in shots:
         image = None
         if shot:
             try:
-                image = read_png(shot)
+                image = read_png_once(shot, decoded)
             except (OSError, ValueError) as e:
                 # Another run writing the same folder, or a player that ended
                 # while it wrote the shot: the cell stays grey and says so.
@@ -224,11 +239,14 @@ def contact_sheet(path, shots, columns=4, scale=4, caption_lines=2):
 def reduce_into(sheet, width, ox, oy, img, cell_w, cell_h, scale):
     """The image's top left cell_w x cell_h blocks of scale x scale pixels,
     each the average of its block (rounded down), put into the sheet's RGB at
-    ox, oy; the sheet's alpha is kept. Row by row, each colour's block sums
-    taken over whole rows at once."""
-    iw, _, rgba = img
+    ox, oy; the sheet's alpha is kept."""
     count = scale * scale
+    if count & (count - 1) == 0 and count <= 256:
+        reduce_rows_as_numbers(sheet, width, ox, oy, img, cell_w, cell_h, scale)
+        return
+    iw, _, rgba = img
     span = cell_w * scale * 4
+    # Row by row, each colour's block sums taken over whole rows at once.
     for y in range(cell_h):
         rows = [rgba[((y * scale + dy) * iw) * 4:((y * scale + dy) * iw) * 4 + span] for dy in range(scale)]
         at = ((oy + y) * width + ox) * 4
@@ -237,4 +255,33 @@ def reduce_into(sheet, width, ox, oy, img, cell_w, cell_h, scale):
             columns = list(map(sum, zip(*(row[c::4] for row in rows))))
             blocks = map(sum, zip(*(columns[k::scale] for k in range(scale))))
             cell_row[c::4] = bytes(total // count for total in blocks)
+        sheet[at:at + cell_w * 4] = cell_row
+
+
+def reduce_rows_as_numbers(sheet, width, ox, oy, img, cell_w, cell_h, scale):
+    """reduce_into for a block of a power of two pixels (at most 256): each
+    source row becomes one number with a 16-bit lane a byte, so a block row's
+    sums are additions of whole rows and of the row shifted by a pixel, and
+    the average a shift, never a loop over pixels."""
+    iw, _, rgba = img
+    span = cell_w * scale * 4
+    shift = (scale * scale).bit_length() - 1
+    wide = bytearray(span * 2)
+    low_bytes = int.from_bytes(b"\xff\x00" * span, "little")
+    for y in range(cell_h):
+        rows = 0
+        for dy in range(scale):
+            start = (y * scale + dy) * iw * 4
+            wide[0::2] = rgba[start:start + span]
+            rows += int.from_bytes(wide, "little")
+        # Each lane gains the same channel of the next scale - 1 pixels
+        # (64 bits a pixel); no lane overflows (256 x 255 < 65536).
+        blocks = rows
+        for k in range(1, scale):
+            blocks += rows >> (64 * k)
+        lanes = (((blocks >> shift) & low_bytes).to_bytes(span * 2, "little"))[0::2]
+        at = ((oy + y) * width + ox) * 4
+        cell_row = sheet[at:at + cell_w * 4]
+        for c in range(3):
+            cell_row[c::4] = lanes[c::4 * scale]
         sheet[at:at + cell_w * 4] = cell_row

@@ -386,12 +386,13 @@ def through(runs, name):
     return runs
 
 
-def check(stages, output, out, sound=None, heard=None, sent=(), walls=None, guides=None):
+def check(stages, output, out, sound=None, heard=None, sent=(), walls=None, guides=None, decoded=None):
     """[(stage, reached, why)] in the road's order; the stages' sound parts
     are checked in sound, each line said appended to heard; sent holds the
     (wall time, text) of the socket lines the world sent in the run, walls
     the wall time of each screenshot written (none known: any time), guides
-    the guide progress the world keeps for the road's player (key: text)."""
+    the guide progress the world keeps for the road's player (key: text);
+    decoded keeps the screenshots read (contact_sheet.read_png_once)."""
     results, position = [], 0
     for stage in stages:
         if stage.later is not None:
@@ -423,7 +424,7 @@ def check(stages, output, out, sound=None, heard=None, sent=(), walls=None, guid
             if not why and kept != value:
                 why = "the world keeps the guide %s at %s, not %s" % (key, kept if kept is not None else "no progress", value)
         if why is None:
-            image = contact_sheet.read_png(shot)
+            image = contact_sheet.read_png_once(shot, decoded)
             for x, y, colour in stage.probes:
                 r, g, b = contact_sheet.pixel(image, x, image[1] - 1 - y)
                 if not COLOURS[colour](r, g, b):
@@ -967,6 +968,8 @@ def play(args, out, world, runs, world_peers, recorded=None):
     results, logs, failed_runs = [], [], []
     player_log = PlayerLog(os.path.join(out, "player.log"))
     limit = args.limit
+    # The screenshots checked, kept for the contact sheet.
+    decoded = {}
     # The player record's member of the guides' progress (read when a stage
     # asks for a guide's).
     guide_member = (world_peers.peerlib.load_protocol(args.protocol)["Player"]["Map"]
@@ -1031,7 +1034,7 @@ def play(args, out, world, runs, world_peers, recorded=None):
                 heard.append("road: the sound %s cannot be read (%s)" % (args.wav, e))
         requests = peer_records(os.path.join(world, "game_server", "requests.jsonl"))
         results += check(run.stages, output, out, sound, heard, socket_lines(requests[run_first:]), run.walls,
-                         kept_guides(world, values.get("ACCOUNT"), guide_member) if guide_member else None)
+                         kept_guides(world, values.get("ACCOUNT"), guide_member) if guide_member else None, decoded)
         for line in heard or ():
             print(line)
         if limit.reached:
@@ -1069,7 +1072,7 @@ def play(args, out, world, runs, world_peers, recorded=None):
         cells.append((shot if os.path.exists(shot) else None,
                       [stage.caption, "frame %d" % (frame - 1) if ok else "not reached"]))
     if args.sheet:
-        contact_sheet.contact_sheet(os.path.abspath(args.sheet), cells)
+        contact_sheet.contact_sheet(os.path.abspath(args.sheet), cells, decoded=decoded)
         print("road: contact sheet %s" % args.sheet)
     if args.wav:
         print("road: the sound has %.1f s that is not silent" % sounding_seconds(args.wav))

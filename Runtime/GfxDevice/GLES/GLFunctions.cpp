@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
 
+#include "Runtime/GfxDevice/GLES/RepeatedFrameGLES20.h"
+
 #include <EGL/egl.h>
 
 namespace
@@ -38,4 +40,7 @@ void LoadGLExtensionFunctions()
 #define KORVA_GL_EXTENSION_LOOKUP(name, type) g_GL.name = reinterpret_cast<type>(eglGetProcAddress("gl" #name));
     KORVA_GL_EXTENSION_FUNCTIONS(KORVA_GL_EXTENSION_LOOKUP)
 #undef KORVA_GL_EXTENSION_LOOKUP
+    // Under the recording entries, the looked-up ones are what they make.
+    if (IsRepeatedFrameRecordingInstalled())
+        RefreshRepeatedFrameExtensions(g_GL);
 }

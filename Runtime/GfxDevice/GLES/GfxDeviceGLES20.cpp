@@ -12,6 +12,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GLES/FixedFunctionGLES20.h"
 #include "Runtime/GfxDevice/GLES/GLFunctions.h"
+#include "Runtime/GfxDevice/GLES/RepeatedFrameGLES20.h"
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/GLES/TextureUploadGLES20.h"
 #include "Runtime/GfxDevice/GLES/VBOGLES20.h"
@@ -176,6 +177,9 @@ GfxDeviceGLES20& GetGLES20Device()
 
 void GfxDeviceGLES20::InvalidateState()
 {
+    // GL calls made behind the device's back: what they drew is not the
+    // previous frame's.
+    FlushRepeatedFrameRecording();
     PassStateChanged();
     m_FogParams.mode = -1;
     m_FogParams.color = ColorRGBAf(-1.0f, -1.0f, -1.0f, -1.0f);
@@ -689,6 +693,19 @@ bool GfxDeviceGLES20::IsActiveTargetMultisampled() const
 void GfxDeviceGLES20::BeginFrame()
 {
     m_InsideFrame = true;
+    const GfxDeviceShellHooks& hooks = GetGfxDeviceShellHooks();
+    if (hooks.mainDisplayKeepsFrame && hooks.mainDisplayKeepsFrame())
+    {
+        InstallRepeatedFrameRecording();
+        if (m_MainFramebufferNoted)
+            BeginRepeatedFrameRecording(m_MainFramebuffer, m_MainFramebufferSize[0], m_MainFramebufferSize[1]);
+        else
+            ForgetRepeatedFrame();
+    }
+    else
+    {
+        ForgetRepeatedFrame();
+    }
     if (gGraphicsCaps.isMobileGPUVendor)
     {
         BindMainFramebuffer();
@@ -714,6 +731,7 @@ void GfxDeviceGLES20::BindMainFramebuffer()
 void GfxDeviceGLES20::EndFrame()
 {
     m_InsideFrame = false;
+    EndRepeatedFrameRecording();
 }
 
 void GfxDeviceGLES20::PresentFrame()

@@ -187,6 +187,12 @@ public class LaunchProbe : MonoBehaviour
         return false;
     }
 
+    static bool LoadingFinished()
+    {
+        LoadingScreen loading = FindObjectOfType<LoadingScreen>();
+        return loading != null && loading.IsAllFinished();
+    }
+
     static bool Overlay() { return ScreenStack.Instance().transitionBlocker != null; }
 
     IEnumerator Launch()
@@ -260,8 +266,11 @@ public class LaunchProbe : MonoBehaviour
         LaunchScreen platform = launch;
         platform.RunLaunch();
         yield return StartCoroutine(Until(() => PassportLogin.state.accountAnswered && !platform.IsInvoking(ProtocolNames.Launch.WatchMethod)));
-        // (The kit's home may have its server notice over it by now.)
-        yield return StartCoroutine(Until(() => HomeUp() && !platform.IsInvoking(ProtocolNames.Launch.PollMethod)));
+        // The log-in goes on to home (the kit's home may have its server
+        // notice over it by now), or to the loading screen first, whose
+        // tables this game server does not give: the road ends once either
+        // is reached and the polls are over.
+        yield return StartCoroutine(Until(() => (HomeUp() || LoadingFinished()) && !platform.IsInvoking(ProtocolNames.Launch.PollMethod)));
         Say("platform mode: answered " + PassportLogin.state.accountAnswered + " servers " + PassportLogin.state.serverList.Count +
             " stop " + PassportLogin.state.stopAfterAccount + " | polls " + platform.IsInvoking(ProtocolNames.Launch.PollMethod) +
             " watches " + platform.IsInvoking(ProtocolNames.Launch.WatchMethod) + " | panel z " + panel.transform.localPosition.z +

@@ -443,6 +443,13 @@ public class TerritoryProbe : MonoBehaviour
             {
                 seen = offer.polls;
                 polls.Add(I(Time.time - started));
+                // The clock holds while the poll's answer (the peer's
+                // 3725 s) is on its way, as a device's clock runs on little
+                // in the few milliseconds a local answer takes: frames that
+                // cost next to nothing would pass seconds of it meanwhile.
+                Time.timeScale = 0f;
+                yield return StartCoroutine(UntilAnswered(() => offer.remainingSeconds == 3725));
+                Time.timeScale = 1f;
             }
             yield return null;
         }
