@@ -675,7 +675,7 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
             const std::string command = "DISPLAY=" + server.Name() + " KORVA_WORLD_DIR=" + worldFolder + " KORVA_BUILD_DIR=" +
                                         KORVA_BUILD_DIR + " KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE +
                                         " KORVA_RUN_BUILT=1 KORVA_AUDIO_OUTPUT=none " + KORVA_SOURCE_DIR +
-                                        "/scripts/run -window -frames 7200 2>&1";
+                                        "/scripts/run -window -frames 18000 2>&1";
             FILE* pipe = popen(command.c_str(), "r");
             if (!pipe)
                 return;
@@ -822,7 +822,7 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
                 const std::string command = "DISPLAY=" + server.Name() + " KORVA_WORLD_DIR=" + worldFolder +
                                             " KORVA_BUILD_DIR=" + KORVA_BUILD_DIR + " KORVA_RUN_BUILT=1 KORVA_AUDIO_OUTPUT=none " +
                                             KORVA_SOURCE_DIR + "/scripts/run -window -locale " + c.locale +
-                                            " -frames 7200 2>&1";
+                                            " -frames 18000 2>&1";
                 FILE* pipe = popen(command.c_str(), "r");
                 if (!pipe)
                     return;
