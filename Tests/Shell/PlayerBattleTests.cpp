@@ -740,7 +740,7 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
                             {"speed_up", 320, 860},     {"speed_up_yes", 430, 570}, {"timed_back", 70, 50},  {"event", 320, 316},
                             {"event_notice_ok", 320, 560}, {"maze", 320, 412},    {"maze_enter", 320, 780},  {"maze_close", 320, 860},
                             {"extras_back", 70, 50},    {"campaign", 530, 478},   {"stage", 140, 580},       {"dialogue_ok", 580, 480},
-                            {"challenges", 320, 560},   {"challenges_speed_up", 320, 800}, {"challenges_speed_up_yes", 430, 570},
+                            {"challenges", 320, 560},   {"challenges_speed_up", 200, 800}, {"challenges_speed_up_yes", 430, 570},
                             {"challenges_back", 70, 50}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     // The challenge's battle plays its whole log before the result popup's
@@ -848,7 +848,7 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     // closed with its opening (its light panel drew where the map shows).
     probe("challenges", ScreenRect{120, 180, 600, 235}, 220, 170, 40, 15000);
     probe("challenges", ScreenRect{120, 310, 600, 365}, 50, 70, 90, 15000);
-    probe("challenges", ScreenRect{230, 785, 410, 835}, 240, 170, 40, 5000);           // the speed-up button
+    probe("challenges", ScreenRect{110, 785, 290, 835}, 240, 170, 40, 5000);           // the speed-up button, left of Details
     probe("challenges_speed_up", ScreenRect{100, 350, 540, 520}, 230, 225, 210, 20000); // its question
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/challenges_back.png", rgba, width, height));
     EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{140, 250, 500, 440}, 230, 225, 210, 30), 3000u) << "the stage popup's panel";
