@@ -112,8 +112,6 @@ Window FindWindowNamed(Display* display, const char* name)
     return found;
 }
 
-// A pixel half-way across and a quarter down: background, above the
-// sample level's cube in the middle of the screen.
 // A window found by its name may not be mapped yet, and reading an unmapped
 // window's pixels is an X error, which by default ends the whole test
 // process: the read waits for the window to be viewable, and a window that
@@ -124,7 +122,8 @@ int IgnoreXError(Display*, XErrorEvent*)
     return 0;
 }
 
-unsigned long PixelAboveCube(Display* display, Window window, int width, int height)
+// The RGB of a window pixel (from the top left); ~0 when it cannot be read.
+unsigned long WindowPixel(Display* display, Window window, int x, int y)
 {
     XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
     XWindowAttributes attributes;
@@ -133,7 +132,7 @@ unsigned long PixelAboveCube(Display* display, Window window, int width, int hei
         XSetErrorHandler(previous);
         return ~0ul;
     }
-    XImage* image = XGetImage(display, window, width / 2, height / 4, 1, 1, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
     XSync(display, False);
     XSetErrorHandler(previous);
     if (!image)
@@ -141,6 +140,13 @@ unsigned long PixelAboveCube(Display* display, Window window, int width, int hei
     const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
     XDestroyImage(image);
     return pixel;
+}
+
+// A pixel half-way across and a quarter down: background, above the
+// sample level's cube in the middle of the screen.
+unsigned long PixelAboveCube(Display* display, Window window, int width, int height)
+{
+    return WindowPixel(display, window, width / 2, height / 4);
 }
 
 // Waits for what the window shows, looking every 50 ms. A loaded machine
@@ -551,25 +557,6 @@ void MapKeysForText(Display* display, const std::string& text)
     EXPECT_EQ(symbols.size(), next) << "unused keys for the characters of " << text;
 }
 
-// The RGB of a window pixel (from the top left); ~0 when it cannot be read.
-unsigned long WindowPixel(Display* display, Window window, int x, int y)
-{
-    XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
-    {
-        XSetErrorHandler(previous);
-        return ~0ul;
-    }
-    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    if (!image)
-        return ~0ul;
-    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
-    XDestroyImage(image);
-    return pixel;
-}
 
 bool IsOrange(unsigned long p)
 {
