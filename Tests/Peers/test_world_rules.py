@@ -455,6 +455,26 @@ class WorldRules(unittest.TestCase):
         self.assertEqual(1, self.game("DebugRequest", [(self.p["Fields"]["DebugCase"], "two2")], session)[0])
         self.assertEqual(0, self.game("DebugRequest", [(self.p["Fields"]["DebugCase"], "four")], session)[0])
 
+    def test_a_groups_leader_renames_it_and_no_other_player_can(self):
+        """The rename dialog's request renames the leader's own group in the
+        world's kept groups; another player's rename, or a refused name,
+        changes nothing."""
+        with open(os.path.join(self.folder, "veterans.json")) as f:
+            elder = self.log_in("elder", json.load(f)["elder"]["password"])
+        g = self.p["Groups"]
+        name = lambda s: self.game("GroupMine", (), s)[1][g["RecordName"]]
+        before = name(elder)
+        stranger = self.new_player()
+        for session, wanted in ((stranger, "Taken Oaks"), (elder, "Bad\\Oaks"), (elder, "")):
+            code, _, doc = self.game("GroupRename", [(g["Name"], wanted)], session)
+            self.assertEqual(0, code, (wanted, doc))
+            self.assertTrue(doc.get(self.p["Members"]["Message"]), doc)
+        self.assertEqual(before, name(elder))
+        self.assertEqual(1, self.game("GroupRename", [(g["Name"], "Golden Oaks")], elder)[0])
+        self.assertEqual("Golden Oaks", name(elder))
+        found = self.game("GroupFind", [(self.p["Fields"]["GroupSearch"], "Golden")], stranger)[1][g["PageList"]]
+        self.assertEqual(["Golden Oaks"], [row[g["Name"]] for row in found])
+
     def test_a_refused_strengthen_says_why_in_the_games_own_text(self):
         session = self.new_player()
         s, rec = self.p["Strengthen"], self.p["Records"]
