@@ -475,6 +475,36 @@ class WorldRules(unittest.TestCase):
         found = self.game("GroupFind", [(self.p["Fields"]["GroupSearch"], "Golden")], stranger)[1][g["PageList"]]
         self.assertEqual(["Golden Oaks"], [row[g["Name"]] for row in found])
 
+    def test_a_form_whose_text_is_not_utf8_is_refused_and_changes_nothing(self):
+        """The game writes its forms' texts in UTF-8: other bytes, escaped,
+        raw or in a multipart field, are refused with an error status and
+        the rename they carry is not kept (read with replacement characters
+        they became the role's name)."""
+        session = self.new_player()
+        name_field, name = self.p["Fields"]["NewName"], self.p["Records"]["PeerName"]
+        before = self.record(session)[name]
+        path = self.p["Paths"]["PlayerRename"] + self.p["Query"]["RequestNumberPrefix"] + "1"
+        bodies = [
+            ("application/x-www-form-urlencoded", urllib.parse.urlencode([(name_field, b"Ren\xff\xfe")]).encode()),
+            ("application/x-www-form-urlencoded", name_field.encode() + b"=Ren\xff\xfe"),
+            ("multipart/form-data; boundary=b0", b"--b0\r\nContent-Disposition: form-data; name=\"" + name_field.encode() +
+             b"\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nRen\xff\xfe\r\n--b0--\r\n"),
+        ]
+        m = self.p["Members"]
+        for content_type, body in bodies:
+            connection = self.connection("ServerAddress")
+            connection.request("POST", path, body=body, headers={"Content-Type": content_type,
+                                                                  "Cookie": "%s=%s" % (game_world.SESSION_COOKIE, session)})
+            answer = connection.getresponse()
+            doc = json.loads(answer.read())
+            connection.close()
+            self.assertEqual((400, 0), (answer.status, doc[m["Code"]]), (content_type, body, doc))
+            self.assertTrue(doc[m["Message"]], doc)
+        self.assertEqual(before, self.record(session)[name])
+        # The same rename in UTF-8 is taken.
+        self.assertEqual(1, self.game("PlayerRename", [(name_field, "Renée%d" % self.players)], session)[0])
+        self.assertEqual("Renée%d" % self.players, self.record(session)[name])
+
     def test_a_refused_strengthen_says_why_in_the_games_own_text(self):
         session = self.new_player()
         s, rec = self.p["Strengthen"], self.p["Records"]
