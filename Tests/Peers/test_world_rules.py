@@ -188,7 +188,10 @@ class WorldRules(unittest.TestCase):
         f, c, b, s, g = (self.p[k] for k in ("Fields", "Campaign", "Battle", "Strengthen", "Groups"))
         sh, d = self.p["Shops"], self.p["Dialogs"]
         with open(game_campaign.KIT_TABLE, encoding="utf-8") as fh:
-            stage = str(json.load(fh)[0][c["ChapterStages"]][0][c["RowId"]])
+            chapter = json.load(fh)[0]
+        stage = str(chapter[c["ChapterStages"]][0][c["RowId"]])
+        # The maze stage's attempt requests name its code or its chapter.
+        maze_code, maze_chapter = str(chapter[c["ChapterStages"]][0][c["StageCode"]]), str(chapter[c["RowId"]])
         with open(game_maze.KIT_TABLE, encoding="utf-8") as fh:
             maze = json.load(fh)[0][f["MazeId"]]
         # The stage's run repeats a step won: the player wins its first one.
@@ -227,6 +230,8 @@ class WorldRules(unittest.TestCase):
             "AchievementClaim": [(f["TextType"], "1"), (f["Id"], reached[0])],
             "CampaignOpponents": [(c["StageIdField"], stage)],
             "StageRun": [(c["StageIdField"], stage)],
+            "StageState": [(c["StageCodeField"], maze_code)],
+            "StageMultiRun": [(c["StageCodeField"], maze_chapter)],
             "MazeFloor": [(f["MazeId"], maze), (f["Floor"], "1")],
             "ChallengeRefresh": [(c["ChallengeIdField"], challenge)],
             "ChallengeReset": [(c["ChallengeIdField"], challenge)],
