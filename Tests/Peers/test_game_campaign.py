@@ -7,6 +7,7 @@ state is kept per player and written to campaign.json.
 
 Needs the registry's JSON table in PROTOCOL_JSON.
 """
+import copy
 import json
 import os
 import sys
@@ -173,6 +174,16 @@ class CampaignRoutes(unittest.TestCase):
         self.assertEqual(2, campaign.route("StageAttempt", code)["data"][self.c["GemsMember"]])  # paid 10
         self.assertEqual(0, campaign.route("StageAttempt", code)["code"])  # 2 gems < 10
         self.assertEqual(0, campaign.route("StageMultiRun", code)["code"])  # 2 gems < 5
+        # A code no chapter or stage has is refused by each attempt request
+        # and keeps nothing: a multi-run of it paid its cards and coins for
+        # free, and each made-up code grew the kept attempts.
+        attempts = copy.deepcopy(campaign.player(None)["attempts"])
+        for made_up in ("-5", "c9", "", "x" * 200):
+            for name in ("StageState", "StageAttempt", "StageMultiRun"):
+                self.assertEqual(0, campaign.route(name, [[self.c["StageCodeField"], made_up]]).get("code", 1), (name, made_up))
+        self.assertEqual(attempts, campaign.player(None)["attempts"])
+        # The chapter's id and the stage code both name the chapter's stages.
+        self.assertEqual(1, campaign.route("StageState", [[self.c["StageCodeField"], "1"]]).get("code", 1))
         self.assertEqual(0, campaign.route("StageRun", [[self.c["StageIdField"], "11"]])["code"])  # no step won
         fight = [[self.b["TextField"], "ch1"]]
         self.assertTrue(campaign.handles("FightStage", fight))

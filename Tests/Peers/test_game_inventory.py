@@ -125,6 +125,15 @@ class Inventory(unittest.TestCase):
         self.assertEqual([], record["items"])
         self.assertEqual([{"cards": ["a", "nobody"], "items": []}, {"cards": ["a", "b"], "items": ["i"]}], record["sold"])
 
+    def test_a_card_or_item_named_twice_in_a_sale_is_refused_and_nothing_goes(self):
+        sep = self.f["SellSeparator"]
+        before = self.record()
+        for cards, items in ((sep.join(["a", "a"]), ""), ("b", sep.join(["i", "i"]))):
+            with self.assertRaises(game_inventory.Refused):
+                self.inv.sell([[self.f["SellCards"], cards], [self.f["SellEquipment"], items]])
+        after = self.record()
+        self.assertEqual((before["gold"], before["cards"], before["items"]), (after["gold"], after["cards"], after["items"]))
+
     def test_with_the_shops_as_wallet_fees_take_its_coins_and_sales_its_gems(self):
         # The playable world's inventory pays from the balances the player's
         # record shows (the shop's): a strengthen fee from the coins, the
@@ -187,6 +196,12 @@ class Inventory(unittest.TestCase):
     def test_a_skill_change_keeps_the_evolution(self):
         answer = self.inv.change_skill([[self.s["MainCardField"], "t"], [self.s["SkillField"], "7"]])
         self.assertEqual({self.s["EvolutionMember"]: "0", self.s["SkillAMember"]: "0", self.s["SkillBMember"]: "7"}, answer)
+        # A skill the server did not offer, a number or not, is refused and
+        # the card keeps its skill.
+        for skill in ("8", "x", "-1"):
+            with self.assertRaises(game_inventory.Refused):
+                self.inv.change_skill([[self.s["MainCardField"], "t"], [self.s["SkillField"], skill]])
+        self.assertEqual(7, [c for c in self.record()["cards"] if c["card_id"] == "t"][0]["extra_skill"])
 
 
 if __name__ == "__main__":

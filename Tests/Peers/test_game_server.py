@@ -105,7 +105,8 @@ class GameServerWire(WireClient):
                     self.assertEqual(doc[self.m["Code"]], 0)
                 # The campaign refuses a request that names no stage or
                 # challenge of the player's (test_game_campaign.py has them).
-                elif name in ("CampaignOpponents", "ChallengeRefresh", "ChallengeReset", "StageRun"):
+                elif name in ("CampaignOpponents", "ChallengeRefresh", "ChallengeReset", "StageRun", "StageState",
+                              "StageAttempt", "StageMultiRun"):
                     self.assertEqual(doc[self.m["Code"]], 0)
                 elif name != "GameEntry":
                     self.assertEqual(doc[self.m["Code"]], 1)

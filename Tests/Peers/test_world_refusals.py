@@ -27,6 +27,10 @@ import game_world  # noqa: E402
 import peerlib  # noqa: E402
 import world_accounts  # noqa: E402
 
+# A peer this process starts ends with it, however it ends (the peers'
+# KORVA_PEER_OWNER).
+os.environ.setdefault("KORVA_PEER_OWNER", str(os.getpid()))
+
 PROTOCOL_JSON = os.environ.get("PROTOCOL_JSON", "")
 KIT = os.environ.get("KIT", "")
 

@@ -29,6 +29,10 @@ import game_world  # noqa: E402
 import peerlib  # noqa: E402
 import world_accounts  # noqa: E402
 
+# A peer this process starts ends with it, however it ends (the peers'
+# KORVA_PEER_OWNER).
+os.environ.setdefault("KORVA_PEER_OWNER", str(os.getpid()))
+
 PROTOCOL_JSON = os.environ.get("PROTOCOL_JSON", "")
 KIT = os.environ.get("KIT", "")
 
@@ -188,7 +192,10 @@ class WorldRules(unittest.TestCase):
         f, c, b, s, g = (self.p[k] for k in ("Fields", "Campaign", "Battle", "Strengthen", "Groups"))
         sh, d = self.p["Shops"], self.p["Dialogs"]
         with open(game_campaign.KIT_TABLE, encoding="utf-8") as fh:
-            stage = str(json.load(fh)[0][c["ChapterStages"]][0][c["RowId"]])
+            chapter = json.load(fh)[0]
+        stage = str(chapter[c["ChapterStages"]][0][c["RowId"]])
+        # The maze stage's attempt requests name its code or its chapter.
+        maze_code, maze_chapter = str(chapter[c["ChapterStages"]][0][c["StageCode"]]), str(chapter[c["RowId"]])
         with open(game_maze.KIT_TABLE, encoding="utf-8") as fh:
             maze = json.load(fh)[0][f["MazeId"]]
         # The stage's run repeats a step won: the player wins its first one.
@@ -227,6 +234,8 @@ class WorldRules(unittest.TestCase):
             "AchievementClaim": [(f["TextType"], "1"), (f["Id"], reached[0])],
             "CampaignOpponents": [(c["StageIdField"], stage)],
             "StageRun": [(c["StageIdField"], stage)],
+            "StageState": [(c["StageCodeField"], maze_code)],
+            "StageMultiRun": [(c["StageCodeField"], maze_chapter)],
             "MazeFloor": [(f["MazeId"], maze), (f["Floor"], "1")],
             "ChallengeRefresh": [(c["ChallengeIdField"], challenge)],
             "ChallengeReset": [(c["ChallengeIdField"], challenge)],
@@ -454,6 +463,56 @@ class WorldRules(unittest.TestCase):
         self.refused("CardMark", [(rec["CardId"], "nobody's")], session, "You do not own this card.")
         self.assertEqual(1, self.game("DebugRequest", [(self.p["Fields"]["DebugCase"], "two2")], session)[0])
         self.assertEqual(0, self.game("DebugRequest", [(self.p["Fields"]["DebugCase"], "four")], session)[0])
+
+    def test_a_groups_leader_renames_it_and_no_other_player_can(self):
+        """The rename dialog's request renames the leader's own group in the
+        world's kept groups; another player's rename, or a refused name,
+        changes nothing."""
+        with open(os.path.join(self.folder, "veterans.json")) as f:
+            elder = self.log_in("elder", json.load(f)["elder"]["password"])
+        g = self.p["Groups"]
+        name = lambda s: self.game("GroupMine", (), s)[1][g["RecordName"]]
+        before = name(elder)
+        stranger = self.new_player()
+        for session, wanted in ((stranger, "Taken Oaks"), (elder, "Bad\\Oaks"), (elder, "")):
+            code, _, doc = self.game("GroupRename", [(g["Name"], wanted)], session)
+            self.assertEqual(0, code, (wanted, doc))
+            self.assertTrue(doc.get(self.p["Members"]["Message"]), doc)
+        self.assertEqual(before, name(elder))
+        self.assertEqual(1, self.game("GroupRename", [(g["Name"], "Golden Oaks")], elder)[0])
+        self.assertEqual("Golden Oaks", name(elder))
+        found = self.game("GroupFind", [(self.p["Fields"]["GroupSearch"], "Golden")], stranger)[1][g["PageList"]]
+        self.assertEqual(["Golden Oaks"], [row[g["Name"]] for row in found])
+
+    def test_a_form_whose_text_is_not_utf8_is_refused_and_changes_nothing(self):
+        """The game writes its forms' texts in UTF-8: other bytes, escaped,
+        raw or in a multipart field, are refused with an error status and
+        the rename they carry is not kept (read with replacement characters
+        they became the role's name)."""
+        session = self.new_player()
+        name_field, name = self.p["Fields"]["NewName"], self.p["Records"]["PeerName"]
+        before = self.record(session)[name]
+        path = self.p["Paths"]["PlayerRename"] + self.p["Query"]["RequestNumberPrefix"] + "1"
+        bodies = [
+            ("application/x-www-form-urlencoded", urllib.parse.urlencode([(name_field, b"Ren\xff\xfe")]).encode()),
+            ("application/x-www-form-urlencoded", name_field.encode() + b"=Ren\xff\xfe"),
+            ("multipart/form-data; boundary=b0", b"--b0\r\nContent-Disposition: form-data; name=\"" + name_field.encode() +
+             b"\"\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nRen\xff\xfe\r\n--b0--\r\n"),
+        ]
+        m = self.p["Members"]
+        for content_type, body in bodies:
+            connection = self.connection("ServerAddress")
+            connection.request("POST", path, body=body, headers={"Content-Type": content_type,
+                                                                  "Cookie": "%s=%s" % (game_world.SESSION_COOKIE, session)})
+            answer = connection.getresponse()
+            doc = json.loads(answer.read())
+            connection.close()
+            self.assertEqual((400, 0), (answer.status, doc[m["Code"]]), (content_type, body, doc))
+            self.assertTrue(doc[m["Message"]], doc)
+        self.assertEqual(before, self.record(session)[name])
+        # The same rename in UTF-8 is taken.
+        self.assertEqual(1, self.game("PlayerRename", [(name_field, "Renée%d" % self.players)], session)[0])
+        self.assertEqual("Renée%d" % self.players, self.record(session)[name])
 
     def test_a_refused_strengthen_says_why_in_the_games_own_text(self):
         session = self.new_player()

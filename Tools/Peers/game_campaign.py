@@ -257,11 +257,17 @@ class Campaign:
     def code_of(self, value):
         """The stage code an attempt names: the state request sends the stage
         code, the attempt and multi-run requests the chapter's id, whose
-        stages share one code."""
+        stages share one code. A value that names no chapter and no stage
+        code of the campaign (nor one the scenario's attempts seed) is
+        refused: kept, each made-up code would give its own attempts and
+        runs and grow the player's kept state."""
         for chapter in self.chapters:
             if str(chapter[self.c["RowId"]]) == value and chapter.get(self.c["ChapterStages"]):
                 return str(chapter[self.c["ChapterStages"]][0].get(self.c["StageCode"], value))
-        return value
+        codes = {str(stage.get(self.c["StageCode"])) for _, _, stage in self.stages.values() if self.c["StageCode"] in stage}
+        if value in codes or value in self.scenario.get("attempts", {}):
+            return value
+        raise Refused("no stage has the code %r" % value)
 
     def attempt_state(self, state, code):
         c = self.c
@@ -444,7 +450,7 @@ class Campaign:
                 if name == "CampaignProgress":
                     return {"data": self.progress(state)}
                 if name == "StageState":
-                    return {"data": self.attempt_state(state, values.get(c["StageCodeField"], ""))}
+                    return {"data": self.attempt_state(state, self.code_of(values.get(c["StageCodeField"], "")))}
                 if name == "StageAttempt":
                     return {"data": self.attempt(state, self.code_of(values.get(c["StageCodeField"], "")))}
                 if name == "StageMultiRun":

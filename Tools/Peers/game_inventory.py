@@ -265,6 +265,11 @@ class Inventory:
         with self.lock:
             self.sold.append({"cards": cards, "items": items})
             self.save()
+            # Every check before anything goes: a card named twice would be
+            # paid twice and its second removal would fail with the first
+            # card gone and nothing paid.
+            if len(set(cards)) != len(cards) or len(set(items)) != len(items):
+                raise Refused("a card or item is named twice")
             for c in cards:
                 if c not in self.cards:
                     raise Refused("no such card %r" % c)
@@ -338,6 +343,10 @@ class Inventory:
         with self.lock:
             if main not in self.cards:
                 raise Refused("no such card %r" % main)
+            # As for an operation, the skill is one of the options this
+            # server offered (or "0", none).
+            if skill != "0" and skill not in self.options:
+                raise Refused("the skill %r is none of the options" % skill)
             card = self.cards[main]
             old_skill = str(card.get("extra_skill", "0"))
             card["extra_skill"] = int(skill)

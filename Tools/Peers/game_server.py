@@ -130,25 +130,37 @@ def seconds_left_of_day(now=None):
     return 86400 - now % 86400
 
 
+class FormError(ValueError):
+    """A form whose text fields are not UTF-8 text, as the game writes them."""
+
+
+NOT_TEXT = "the form's fields are not UTF-8 text"
+
+
 def parse_form(content_type, body):
     """The form's fields as an ordered list of [name, value] (binary values
-    as their byte count)."""
+    as their byte count). A text field that is not UTF-8 raises FormError:
+    read with replacement characters it would be kept as a name or text
+    nobody typed."""
     if not body:
         return []
-    if content_type.startswith("multipart/form-data"):
-        message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
-            b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n" + body)
-        fields = []
-        for part in message.iter_parts():
-            name = part.get_param("name", header="content-disposition")
-            payload = part.get_payload(decode=True) or b""
-            if part.get_filename() is not None:
-                fields.append([name, {"file": part.get_filename(), "bytes": len(payload)}])
-            else:
-                fields.append([name, payload.decode("utf-8", errors="replace")])
-        return fields
-    return [[k, v] for k, v in urllib.parse.parse_qsl(body.decode("utf-8", errors="replace"),
-                                                       keep_blank_values=True)]
+    try:
+        if content_type.startswith("multipart/form-data"):
+            message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+                b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n" + body)
+            fields = []
+            for part in message.iter_parts():
+                name = part.get_param("name", header="content-disposition")
+                payload = part.get_payload(decode=True) or b""
+                if part.get_filename() is not None:
+                    fields.append([name, {"file": part.get_filename(), "bytes": len(payload)}])
+                else:
+                    fields.append([name, payload.decode("utf-8")])
+            return fields
+        return [[k, v] for k, v in urllib.parse.parse_qsl(body.decode("utf-8"), keep_blank_values=True,
+                                                           encoding="utf-8", errors="strict")]
+    except UnicodeError as e:
+        raise FormError(NOT_TEXT) from e
 
 
 FAULTS = {"delay", "reset", "empty", "badjson", "status", "redirect"}
@@ -785,9 +797,17 @@ class Handler(peerlib.PeerHandler):
             "echo": self.headers.get(headers["EchoRequest"]),
             "body_bytes": len(body),
         }
-        self.form = parse_form(self.headers.get(headers["Content"]) or "", body)
         # The locale the game sends with each request (its skill names).
         self.locale = entry["query"].get(state.query_names["locale"])
+        try:
+            self.form = parse_form(self.headers.get(headers["Content"]) or "", body)
+        except FormError as e:
+            # Refused before any rule reads it: nothing of the player's
+            # state changes.
+            entry.update(status=400, code=0, reason=str(e))
+            self.server.log.record(entry)
+            self.send_json(400, {members["Code"]: 0, members["Message"]: str(e), members["ErrorNumber"]: "400"})
+            return
         # The account the request's session cookie is bound to (None: the one
         # that logged in last, or, in a world bound to its sessions, none).
         self.account = state.players.account_of(game_world.session_cookie(self.headers)) if state.players is not None else None
