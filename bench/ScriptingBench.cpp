@@ -569,6 +569,7 @@ BENCHMARK(BM_UnloadUnusedAssetsOverFloor)->Iterations(1)->Unit(benchmark::kMilli
 // cannot be copied directly), alternated with the same floor as above.
 void BM_UnloadOverScriptRecordsOverFloor(benchmark::State& state)
 {
+    const int kTextAssetClassID = 49;
     Fixture& f = Get();
     f.MakeBehaviours();
     LivenessGraph();
@@ -581,10 +582,12 @@ void BM_UnloadOverScriptRecordsOverFloor(benchmark::State& state)
             Fail((std::string("cannot find KorvaBench.RecordHolder in ") + BENCH_SCRIPTS_DLL).c_str());
         MonoMethod* fill = mono_class_get_method_from_name(klass, "Fill", 2);
         MonoScript* script = CreateMonoScriptForClass(klass);
-        MonoArray* targets = mono_array_new(mono_domain_get(), mono_get_object_class(), 100);
+        MonoArray* targets = mono_array_new(mono_domain_get(), f.manager->GetClassForClassID(0), 100);
         ScriptingGCHandle held = ScriptingGCHandleNew((MonoObject*)targets);
         for (int i = 0; i < 100; ++i)
-            mono_array_setref(targets, i, GetOrCreateManagedWrapper(CreateObjectFromClassID(49, 0, kMemBaseObject, kCreateObjectDefault)));
+            mono_array_setref(targets, i,
+                              GetOrCreateManagedWrapper(
+                                  CreateObjectFromClassID(kTextAssetClassID, 0, kMemBaseObject, kCreateObjectDefault)));
         for (int i = 0; i < 1000; ++i)
         {
             Korva::GameObject* go = CreateGameObjectWithComponents("Holder", nullptr);

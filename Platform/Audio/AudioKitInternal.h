@@ -5,16 +5,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-#include <cstdio>
-#include <cstring>
 
 #include <sys/mman.h>
-
 
 #include "Platform/Audio/AudioKit.h"
 

@@ -131,8 +131,9 @@ class GenericSlowGarbageCollector : public GenerateIDFunctor
 {
 public:
     explicit GenericSlowGarbageCollector(int options)
-        : m_Options(options), m_Remapper(0x2002000, false), m_WalkedRemapper(0x2002000 | kTransferScriptFieldsWalked, false),
-          m_Entries(kMemDynamicArray), m_Stack(kMemDynamicArray), m_Scripts(kMemDynamicArray)
+        : m_Options(options), m_Remapper(0x2002000, false),
+          m_WalkedRemapper(0x2002000 | kTransferScriptFieldsWalked, false), m_Entries(kMemDynamicArray),
+          m_Stack(kMemDynamicArray), m_Scripts(kMemDynamicArray)
     {
         m_Remapper.SetGenerateIDFunctor(this);
         m_WalkedRemapper.SetGenerateIDFunctor(this);
@@ -231,7 +232,8 @@ public:
             const Entry& entry = m_Entries[size_t(k)];
             // A script whose managed instance the walk followed has its
             // fields' references marked already: only its header is remapped.
-            const bool walked = scriptsWalked && IsDerivedFrom(int(entry.flags & kClassIDMask), kScriptBehaviourClassID) &&
+            const bool walked = scriptsWalked &&
+                                IsDerivedFrom(int(entry.flags & kClassIDMask), kScriptBehaviourClassID) &&
                                 IsManagedWalkRoot(entry.object);
             entry.object->RemapReferences(walked ? m_WalkedRemapper : m_Remapper);
         }
