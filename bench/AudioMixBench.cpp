@@ -2,7 +2,12 @@
 // mixer against OpenAL Soft's loopback device on the same clips (a mono
 // 16-bit tone per voice, stereo float output at 44100 Hz). And the kit's
 // resampler (6-point Lagrange) against libsoxr at ratio 1.5: THD+N of a resampled
-// 1 kHz tone, reported as a counter in dB.
+// 1 kHz tone, reported as a counter in dB. And three minutes of a headless
+// player's sound rendered one display frame (735 frames) a call into the
+// offline output, which keeps all of it, against the same mix into no
+// output, the two systems' calls alternated: the worst call of each and
+// the median of each (a capture that copied what it held as it grew had
+// its worst call many times the other's).
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +16,10 @@
 #include <AL/alext.h>
 #include <soxr.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "Platform/Audio/AudioKit.h"
@@ -222,8 +230,92 @@ void SoxrResampler(benchmark::State& state)
 }
 } // namespace
 
+// A system of 8 looping 2D voices mixing into `output`.
+AudioKit::System* FrameMixSystem(int output)
+{
+    AudioKit::System* sys = nullptr;
+    AudioKit::System_Create(&sys);
+    sys->setDSPBufferSize(kBlock, 4);
+    sys->setOutput(output);
+    sys->init(12, 0, nullptr);
+    for (int v = 0; v < 8; ++v)
+    {
+        std::vector<int16_t> pcm = Tone(200.0 + 10.0 * v, kRate);
+        AudioKit::CreateSoundExInfo info{};
+        info.length = (unsigned)(pcm.size() * 2);
+        info.format = AudioKit::kFormatPCM16;
+        info.numchannels = 1;
+        info.defaultfrequency = kRate;
+        AudioKit::Sound* s = nullptr;
+        sys->createSound(reinterpret_cast<const char*>(pcm.data()),
+                         AudioKit::kModeOpenMemory | AudioKit::kModeOpenRaw | AudioKit::kMode2D |
+                             AudioKit::kModeLoopNormal,
+                         &info, &s);
+        AudioKit::Channel ch;
+        sys->playSound(-1, s, false, &ch);
+    }
+    return sys;
+}
+
+void OfflineCaptureFrames(benchmark::State& state)
+{
+    AudioKit::OutputDriverConfig config;
+    AudioKit::SetOutputDriverConfig(&config);
+    const int kFrameSamples = kRate / 60;
+    const int calls = 3 * 60 * 60;
+    std::vector<double> captured, dropped;
+    for (auto _ : state)
+    {
+        AudioKit::System* offline = FrameMixSystem(AudioKit::kOutputOffline);
+        AudioKit::System* none = FrameMixSystem(AudioKit::kOutputNoSound);
+        std::mt19937 order(7);
+        captured.clear();
+        dropped.clear();
+        const auto time = [&](AudioKit::System* sys, std::vector<double>& into)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            sys->update(); // one display frame's sound, 1/60 s
+            into.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        };
+        for (int i = 0; i < calls; ++i)
+        {
+            if (order() & 1)
+            {
+                time(offline, captured);
+                time(none, dropped);
+            }
+            else
+            {
+                time(none, dropped);
+                time(offline, captured);
+            }
+        }
+        const float* data = nullptr;
+        size_t frames = 0;
+        offline->getOfflineBuffer(&data, &frames, nullptr);
+        if (frames + kBlock < size_t(calls) * size_t(kFrameSamples))
+            state.SkipWithError("the offline output did not keep every frame");
+        offline->release();
+        none->release();
+    }
+    AudioKit::SetOutputDriverConfig(nullptr);
+    const auto median = [](std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double worstCaptured = *std::max_element(captured.begin(), captured.end());
+    const double worstDropped = *std::max_element(dropped.begin(), dropped.end());
+    state.counters["offline_worst_us"] = worstCaptured;
+    state.counters["none_worst_us"] = worstDropped;
+    state.counters["offline_median_us"] = median(captured);
+    state.counters["none_median_us"] = median(dropped);
+    state.counters["worst_ratio"] = worstCaptured / worstDropped;
+}
+
 BENCHMARK(KitMix)->Arg(32)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OpenALMix)->Arg(32)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KitResampler)->Unit(benchmark::kMillisecond);
 BENCHMARK(SoxrResampler)->Unit(benchmark::kMillisecond);
+BENCHMARK(OfflineCaptureFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

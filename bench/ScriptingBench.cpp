@@ -562,6 +562,75 @@ void BM_UnloadUnusedAssetsOverFloor(benchmark::State& state)
     state.counters["objects"] = double(kept);
 }
 BENCHMARK(BM_UnloadUnusedAssetsOverFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The asset unload with 1,000 more game objects, each with a script
+// component whose serialised fields are an engine object and a list of 8
+// records, each record holding one of 100 text assets (the scripts' fields
+// cannot be copied directly), alternated with the same floor as above.
+void BM_UnloadOverScriptRecordsOverFloor(benchmark::State& state)
+{
+    const int kTextAssetClassID = 49;
+    Fixture& f = Get();
+    f.MakeBehaviours();
+    LivenessGraph();
+    InstallUnloadManagedReferenceWalker();
+    static std::vector<MonoBehaviour*> holders;
+    if (holders.empty())
+    {
+        MonoClass* klass = f.manager->FindClassInAssemblies("RecordHolder", "KorvaBench");
+        if (!klass)
+            Fail((std::string("cannot find KorvaBench.RecordHolder in ") + BENCH_SCRIPTS_DLL).c_str());
+        MonoMethod* fill = mono_class_get_method_from_name(klass, "Fill", 2);
+        MonoScript* script = CreateMonoScriptForClass(klass);
+        MonoArray* targets = mono_array_new(mono_domain_get(), f.manager->GetClassForClassID(0), 100);
+        ScriptingGCHandle held = ScriptingGCHandleNew((MonoObject*)targets);
+        for (int i = 0; i < 100; ++i)
+            mono_array_setref(targets, i,
+                              GetOrCreateManagedWrapper(
+                                  CreateObjectFromClassID(kTextAssetClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+        for (int i = 0; i < 1000; ++i)
+        {
+            Korva::GameObject* go = CreateGameObjectWithComponents("Holder", nullptr);
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
+                AddComponentByClassID(*go, MonoBehaviour::GetClassIDStatic(), script, nullptr));
+            behaviour->SetScript(script->GetInstanceID());
+            behaviour->PostLoad(4);
+            if (!behaviour->GetInstance())
+                Fail("a record holder has no managed instance");
+            int count = 8;
+            void* arguments[] = {targets, &count};
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(fill, behaviour->GetInstance(), arguments, &exception);
+            if (exception)
+                Fail("a record holder could not be filled");
+            holders.push_back(behaviour);
+        }
+        ScriptingGCHandleRelease(held);
+    }
+    const size_t live = GetObjectTableSize();
+    const auto unload = [] { UnloadUnusedAssets(kUnloadFollowManagedReferences); };
+    const auto floor = []
+    {
+        dynamic_array<Object*> all(kMemTempAlloc);
+        FindObjectsOfClass(0, &all, false);
+        benchmark::DoNotOptimize(all.data());
+        mono_gc_collect(mono_gc_max_generation());
+    };
+    SetConsoleHook(&SilentConsole);
+    unload();
+    const size_t kept = GetObjectTableSize();
+    AlternatedPairResult result;
+    for (auto _ : state)
+        result = RunAlternatedPair(unload, floor, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
+    SetConsoleHook(nullptr);
+    if (GetObjectTableSize() != kept || kept + 100 < live)
+        Fail("the unload deleted objects that the record holders hold");
+    state.counters["ratio_to_floor"] = result.ratio;
+    state.counters["unload_ms"] = result.firstNs / 1e6;
+    state.counters["floor_ms"] = result.secondNs / 1e6;
+    state.counters["objects"] = double(kept);
+}
+BENCHMARK(BM_UnloadOverScriptRecordsOverFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

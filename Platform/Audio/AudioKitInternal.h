@@ -5,12 +5,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-#include <cstdio>
+
+#include <sys/mman.h>
 
 #include "Platform/Audio/AudioKit.h"
 
@@ -295,6 +298,57 @@ extern std::vector<RecordDriverEntry> g_RecordDrivers;
 const std::vector<RecordDriverEntry>& RecordDrivers();
 
 // Incremental 16-bit WAV writing; the header sizes are patched at close.
+// The offline output's samples: one run of memory that grows by remapping
+// its pages rather than by copying them, so the block that crosses a
+// growth step costs what any block costs (a vector's doubling copied
+// everything rendered so far, tens of megabytes in a long headless run).
+class OfflineSamples
+{
+public:
+    OfflineSamples() = default;
+    ~OfflineSamples()
+    {
+        if (m_Data)
+            munmap(m_Data, m_Bytes);
+    }
+    OfflineSamples(const OfflineSamples&) = delete;
+    OfflineSamples& operator=(const OfflineSamples&) = delete;
+
+    const float* data() const { return m_Data; }
+    size_t size() const { return m_Size; }
+    void clear() { m_Size = 0; }
+    // Appends the samples; false (nothing appended) when no memory is left.
+    bool append(const float* samples, size_t count)
+    {
+        if (count == 0)
+            return true;
+        if ((m_Size + count) * sizeof(float) > m_Bytes && !grow((m_Size + count) * sizeof(float)))
+            return false;
+        memcpy(m_Data + m_Size, samples, count * sizeof(float));
+        m_Size += count;
+        return true;
+    }
+
+private:
+    bool grow(size_t needed)
+    {
+        size_t bytes = m_Bytes ? m_Bytes : size_t(1) << 20;
+        while (bytes < needed)
+            bytes *= 2;
+        void* moved = m_Data ? mremap(m_Data, m_Bytes, bytes, MREMAP_MAYMOVE)
+                             : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (moved == MAP_FAILED)
+            return false;
+        m_Data = static_cast<float*>(moved);
+        m_Bytes = bytes;
+        return true;
+    }
+
+    float* m_Data = nullptr;
+    size_t m_Size = 0;
+    size_t m_Bytes = 0;
+};
+
 struct WavStream
 {
     FILE* file = nullptr;
@@ -394,7 +448,7 @@ struct System::Impl
     std::vector<Reverb*> reverbs;
     std::vector<Voice> voices;
 
-    std::vector<float> offline;
+    OfflineSamples offline;
     size_t offlineCap = 44100 * 600;
     WavStream wav;
     std::vector<Recording> recordings;

@@ -149,7 +149,8 @@ Result System::Impl::renderBlocks(uint64_t blocks)
         if (output == kOutputOffline)
         {
             size_t room = offlineCap * (size_t)outChannels - std::min(offline.size(), offlineCap * (size_t)outChannels);
-            offline.insert(offline.end(), block.begin(), block.begin() + (long)std::min(room, n));
+            // A block the memory cannot hold is dropped, as those past the cap are.
+            offline.append(block.data(), std::min(room, n));
         }
         else if (output == kOutputWavWriter)
         {

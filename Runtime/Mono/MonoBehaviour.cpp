@@ -184,6 +184,10 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
     transfer.Align();
     if (transfer.IsReading() || (transfer.IsRemapping() && script.instanceID != m_Script))
         SetScript(script.instanceID);
+    // The asset unload's remap pass skips the fields of an instance the
+    // managed walk already followed.
+    if (transfer.IsRemapping() && (transfer.GetFlags() & kTransferScriptFieldsWalked))
+        return;
     // The managed instance's fields follow; without an instance (a missing
     // script, or one that cannot be instantiated) only the header is
     // transferred.

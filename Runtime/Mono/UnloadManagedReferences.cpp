@@ -11,8 +11,6 @@
 
 namespace
 {
-const int kHideFlagDontSave = 4;
-
 struct MarkTarget
 {
     UnloadMarkFunction mark;
@@ -29,17 +27,16 @@ void MarkReachedWrappers(MonoObject** objects, int count, void* userData)
 }
 
 // The managed roots: every static field of the script assemblies, then the
-// managed instance and the running coroutines of each script component that
-// the collector keeps as a root (one on a game object, or one that is never
-// saved), out of the script components the collector found. Walks of one
-// state report each object once.
-void WalkManagedReferences(Object* const* scripts, size_t scriptCount, UnloadMarkFunction mark, void* context)
+// managed instance and the running coroutines of each script component the
+// collector handed over (its roots of the managed walk). Walks of one state
+// report each object once. True when every handed script was walked.
+bool WalkManagedReferences(Object* const* scripts, size_t scriptCount, UnloadMarkFunction mark, void* context)
 {
     if (!HasMonoManager())
-        return;
+        return false;
     ScriptingClassPtr engineObjectClass = GetMonoManager().GetClassForClassID(0);
     if (!engineObjectClass)
-        return;
+        return false;
     MarkTarget target = {mark, context};
     LivenessState* state =
         korva_liveness_begin(engineObjectClass, uint32_t(GetObjectTableSize()), &MarkReachedWrappers, &target);
@@ -48,8 +45,6 @@ void WalkManagedReferences(Object* const* scripts, size_t scriptCount, UnloadMar
     for (size_t i = 0; i < scriptCount; ++i)
     {
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(scripts[i]);
-        if (!behaviour->GetGameObjectPtr() && !(behaviour->GetHideFlags() & kHideFlagDontSave))
-            continue;
         if (ScriptingObjectPtr instance = behaviour->GetInstance())
             korva_liveness_from_root(instance, state);
         for (Coroutine* coroutine = behaviour->GetFirstCoroutine(); coroutine; coroutine = coroutine->next)
@@ -57,6 +52,7 @@ void WalkManagedReferences(Object* const* scripts, size_t scriptCount, UnloadMar
                 korva_liveness_from_root(enumerator, state);
     }
     korva_liveness_end(state);
+    return true;
 }
 } // namespace
 

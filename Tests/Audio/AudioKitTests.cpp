@@ -133,6 +133,40 @@ TEST_F(AudioKitTest, APlayingSampleReachesTheOutputUnchangedAndEnds)
     EXPECT_EQ(kErrInvalidHandle, ch.setVolume(0.5f));
 }
 
+// The offline output keeps every rendered frame in order while it grows
+// past several of its growth steps (a looping tone of 100 frames a cycle,
+// 12 s of it, rendered in pieces of one to three blocks), stops at its cap and starts again
+// empty after a clear.
+TEST_F(AudioKitTest, TheOfflineOutputKeepsEveryFrameAcrossItsGrowthAndStopsAtItsCap)
+{
+    std::vector<float> tone = SineTone(441.0, 44100, 100, 0.5f);
+    Channel ch;
+    ASSERT_EQ(kOK, sys->playSound(-1, MakeSound(tone, 44100, kMode2D | kModeLoopNormal), false, &ch));
+    // Whole blocks of 1,024 frames, one to three a call.
+    const size_t total = 1024 * 520;
+    for (size_t done = 0; done < total;)
+    {
+        const unsigned piece = unsigned(std::min<size_t>(total - done, 1024 * (1 + done / 1024 % 3)));
+        ASSERT_EQ(kOK, sys->render(piece));
+        done += piece;
+    }
+    std::vector<float> left = Output(0), right = Output(1);
+    ASSERT_EQ(total, left.size());
+    for (size_t i = 0; i < total; ++i)
+    {
+        ASSERT_EQ(tone[i % tone.size()], left[i]) << i;
+        ASSERT_EQ(left[i], right[i]) << i;
+    }
+
+    ASSERT_EQ(kOK, sys->clearOfflineBuffer());
+    ASSERT_EQ(kOK, sys->setOfflineCapacity(44100));
+    ASSERT_EQ(kOK, sys->render(44100 * 2));
+    left = Output(0);
+    ASSERT_EQ(44100u, left.size());
+    EXPECT_EQ(tone[(total) % tone.size()], left[0]);
+    EXPECT_EQ(tone[(total + 44099) % tone.size()], left[44099]);
+}
+
 // What the end callback heard: the channels and their user data, in order.
 struct EndedChannels
 {

@@ -252,8 +252,9 @@ TEST(ForwardPassOrder, OpaqueAndTransparentOrders)
 // The loop's keyed sort gives exactly the comparators' orders: signed
 // layers, orders and queues, static batches (which hide the material slot),
 // shaders and materials by signed instance id, equal and signed-zero
-// distances, several passes per record, items out of record order; and, with
-// too many distinct wide values to pack, through the comparators themselves.
+// distances, several passes per record, items out of record order; with
+// few distinct values, keys that fit in one 64-bit word; and, with too many
+// distinct wide values to pack, through the comparators themselves.
 TEST_F(RendererTest, KeyedSortMatchesTheComparators)
 {
     std::vector<Shader*> shaders;
@@ -268,22 +269,25 @@ TEST_F(RendererTest, KeyedSortMatchesTheComparators)
     materials.push_back(nullptr);
     std::mt19937 rng(5);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-    for (bool wide : {false, true})
+    for (int kind : {0, 1, 2})
     {
+        const bool narrow = kind == 0, wide = kind == 2;
         RenderObjectDataList objects(400);
         for (RenderObjectData& r : objects)
         {
             const int16_t layers[] = {-3, 0, 2};
             const int16_t orders[] = {-1, 0, 7};
             r.sortingKey = uint32_t(uint16_t(layers[pick(3)])) | (uint32_t(uint16_t(orders[pick(3)])) << 16);
-            r.queue = int16_t(wide ? int(rng()) : 1990 + 10 * pick(4) - (pick(8) == 0 ? 3000 : 0));
-            r.lightmapIndex = uint16_t(wide ? rng() : (pick(3) == 0 ? 255 : pick(3)));
+            r.queue = int16_t(wide ? int(rng()) : 1990 + 10 * pick(4) - (pick(8) == 0 && !narrow ? 3000 : 0));
+            r.lightmapIndex = uint16_t(wide ? rng() : (pick(3) == 0 && !narrow ? 255 : pick(3)));
             r.staticBatchIndex = wide ? int32_t(rng()) : (pick(3) == 0 ? pick(4) - 1 : 0);
-            r.materialIndex = int16_t(pick(4) - 1);
-            r.shader = shaders[size_t(pick(4))];
-            r.material = materials[size_t(pick(4))];
+            r.materialIndex = int16_t(pick(4) - (narrow ? 0 : 1));
+            r.shader = shaders[size_t(pick(narrow ? 3 : 4))];
+            r.material = materials[size_t(pick(narrow ? 3 : 4))];
             const float distances[] = {-0.0f, 0.0f, -4.5f, 12.0f, -1e30f};
-            r.distance = wide ? float(int(rng())) * 1e-3f : (pick(3) == 0 ? distances[pick(5)] : -float(pick(1000)));
+            r.distance = wide     ? float(int(rng())) * 1e-3f
+                         : narrow ? 1.5f
+                                  : (pick(3) == 0 ? distances[pick(5)] : -float(pick(1000)));
         }
         std::vector<ForwardPassItem> items;
         for (int i = 0; i < int(objects.size()); ++i)
@@ -306,7 +310,7 @@ TEST_F(RendererTest, KeyedSortMatchesTheComparators)
             for (size_t i = 0; i < sorted.size(); ++i)
             {
                 ASSERT_EQ(expected[i].objectIndex, sorted[i].objectIndex)
-                    << "wide " << wide << " opaque " << opaque << " at " << i;
+                    << "kind " << kind << " opaque " << opaque << " at " << i;
                 ASSERT_EQ(expected[i].flags, sorted[i].flags) << i;
             }
         }

@@ -48,9 +48,10 @@ bool Loaded(int pathID)
 int32_t g_StaticHeld = 0;
 // Stands in for the scripting bridge's walk: one engine object held by a
 // managed static.
-void WalkStatics(Object* const*, size_t, UnloadMarkFunction mark, void* context)
+bool WalkStatics(Object* const*, size_t, UnloadMarkFunction mark, void* context)
 {
     mark(g_StaticHeld, context);
+    return true;
 }
 } // namespace
 

@@ -243,6 +243,7 @@ void SortForwardPassItems(const RenderObjectDataList& objects, std::vector<Forwa
     // Scratch kept per thread: a frame's sort allocates nothing once warm.
     static thread_local std::vector<uint32_t> words;
     static thread_local std::vector<ForwardSortKey> keys;
+    static thread_local std::vector<uint64_t> keys64;
     static thread_local std::vector<ForwardPassItem> unsorted;
     words.resize(n * kSortFields);
     uint32_t* w[kSortFields];
@@ -319,7 +320,26 @@ void SortForwardPassItems(const RenderObjectDataList& objects, std::vector<Forwa
         return;
     }
 
-    // The item index is the key's lowest field (it always varies).
+    // The item index is the key's lowest field (it always varies). Keys of
+    // up to 64 bits sort as plain words, the common case, at the cost of a
+    // sort of words; wider ones as 128-bit keys.
+    unsorted.assign(items.begin(), items.end());
+    const uint64_t itemMask = (uint64_t(1) << BitWidth(uint32_t(n - 1))) - 1;
+    if (shift <= 64)
+    {
+        keys64.resize(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            uint64_t key = i;
+            for (int p = 1; p < placed; ++p)
+                key |= uint64_t(w[place[p].field][i] - place[p].minimum) << place[p].shift;
+            keys64[i] = key;
+        }
+        std::sort(keys64.begin(), keys64.end());
+        for (size_t i = 0; i < n; ++i)
+            items[i] = unsorted[size_t(keys64[i] & itemMask)];
+        return;
+    }
     keys.resize(n);
     for (size_t i = 0; i < n; ++i)
     {
@@ -339,8 +359,6 @@ void SortForwardPassItems(const RenderObjectDataList& objects, std::vector<Forwa
         keys[i] = (ForwardSortKey(high) << 64) | low;
     }
     std::sort(keys.begin(), keys.end());
-    const uint64_t itemMask = (uint64_t(1) << BitWidth(uint32_t(n - 1))) - 1;
-    unsorted.assign(items.begin(), items.end());
     for (size_t i = 0; i < n; ++i)
         items[i] = unsorted[size_t(uint64_t(keys[i]) & itemMask)];
 }

@@ -21,7 +21,13 @@ enum TransferInstructionFlags : uint32_t
     // With kTransferCopy: the passes of a clone leave out the serialised
     // fields of script instances that the clone copies directly afterwards
     // (the scripting layer's direct field copy, installed with the clone).
-    kTransferCloneScriptFields = 0x2000000
+    // Its bit is clear of the asset unload's remap options word (0x2002000),
+    // whose pass must see every script's fields.
+    kTransferCloneScriptFields = 0x8000000,
+    // A reference remap pass leaves out the fields of script instances: the
+    // asset unload's pass over script components whose managed instances
+    // the managed walk has already followed, every reference included.
+    kTransferScriptFieldsWalked = 0x10000000
 };
 
 // Per-field meta flags given by the describing code.

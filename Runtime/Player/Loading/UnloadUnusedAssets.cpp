@@ -114,6 +114,14 @@ private:
     std::vector<Slot> m_Slots;
 };
 
+// Whether a script component is a root of the managed walk: one on a game
+// object, or one that is never saved.
+bool IsManagedWalkRoot(Object* script)
+{
+    return static_cast<Korva::Component*>(script)->GetGameObjectPtr() != nullptr ||
+           (script->GetHideFlags() & kHideFlagDontSaveValue) != 0;
+}
+
 double Milliseconds(std::chrono::steady_clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
@@ -123,10 +131,12 @@ class GenericSlowGarbageCollector : public GenerateIDFunctor
 {
 public:
     explicit GenericSlowGarbageCollector(int options)
-        : m_Options(options), m_Remapper(0x2002000, false), m_Entries(kMemDynamicArray), m_Stack(kMemDynamicArray),
-          m_Scripts(kMemDynamicArray)
+        : m_Options(options), m_Remapper(0x2002000, false),
+          m_WalkedRemapper(0x2002000 | kTransferScriptFieldsWalked, false), m_Entries(kMemDynamicArray),
+          m_Stack(kMemDynamicArray), m_Scripts(kMemDynamicArray)
     {
         m_Remapper.SetGenerateIDFunctor(this);
+        m_WalkedRemapper.SetGenerateIDFunctor(this);
     }
 
     int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
@@ -146,8 +156,8 @@ public:
             const int classID = object->GetClassID();
             m_Entries.push_back(
                 {object, (uint32_t(classID) & kClassIDMask) | (object->IsPersistent() ? kPersistentBit : 0)});
-            // The script components, for the scripting bridge's walk.
-            if (IsDerivedFrom(classID, kScriptBehaviourClassID))
+            // The script components that root the scripting bridge's walk.
+            if (IsDerivedFrom(classID, kScriptBehaviourClassID) && IsManagedWalkRoot(object))
                 m_Scripts.push_back(object);
         }
 
@@ -212,13 +222,20 @@ public:
         for (int index = 0; index < kManagerCount; ++index)
             if (Object* manager = GetGameManagerOrNull(index))
                 MarkInstanceID(manager->GetInstanceID());
+        bool scriptsWalked = false;
         if ((m_Options & kUnloadFollowManagedReferences) && s_ManagedWalker)
-            s_ManagedWalker(m_Scripts.data(), m_Scripts.size(), &MarkFromWalker, this);
+            scriptsWalked = s_ManagedWalker(m_Scripts.data(), m_Scripts.size(), &MarkFromWalker, this);
         while (!m_Stack.empty())
         {
             int32_t k = m_Stack[m_Stack.size() - 1];
             m_Stack.pop_back();
-            m_Entries[size_t(k)].object->RemapReferences(m_Remapper);
+            const Entry& entry = m_Entries[size_t(k)];
+            // A script whose managed instance the walk followed has its
+            // fields' references marked already: only its header is remapped.
+            const bool walked = scriptsWalked &&
+                                IsDerivedFrom(int(entry.flags & kClassIDMask), kScriptBehaviourClassID) &&
+                                IsManagedWalkRoot(entry.object);
+            entry.object->RemapReferences(walked ? m_WalkedRemapper : m_Remapper);
         }
     }
 
@@ -268,6 +285,9 @@ private:
 
     int m_Options;
     ReferenceRemapper m_Remapper;
+    // The same pass without the fields of the scripts the managed walk
+    // followed.
+    ReferenceRemapper m_WalkedRemapper;
     dynamic_array<Entry> m_Entries;
     dynamic_array<int32_t> m_Stack;
     dynamic_array<Object*> m_Scripts;

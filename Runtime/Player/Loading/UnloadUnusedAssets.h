@@ -20,11 +20,14 @@ void UnloadUnusedAssets(int options);
 // The scripting bridge's part: reports, through `mark`, the instance ids of
 // engine objects that managed memory refers to (statics, script components'
 // managed instances and their coroutines). Without it managed references
-// keep nothing alive. `scripts` are the loaded objects of the script
-// component class and its subclasses, which the collector's own walk of the
-// object table found, so the bridge needs no walk of its own.
+// keep nothing alive. `scripts` are the script components that are roots of
+// the managed walk (those on a game object and those never saved), which
+// the collector's own walk of the object table found, so the bridge needs
+// no walk of its own. It answers whether it followed every reference of
+// those scripts' managed instances: the collector's remap pass then leaves
+// their fields out instead of walking them a second time.
 class Object;
 typedef void (*UnloadMarkFunction)(int32_t instanceID, void* context);
-typedef void (*UnloadManagedReferenceWalker)(Object* const* scripts, size_t scriptCount, UnloadMarkFunction mark,
+typedef bool (*UnloadManagedReferenceWalker)(Object* const* scripts, size_t scriptCount, UnloadMarkFunction mark,
                                              void* context);
 void SetUnloadManagedReferenceWalker(UnloadManagedReferenceWalker walker);

@@ -193,3 +193,33 @@ TEST(LivenessWalker, UnloadingKeepsWhatManagedMemoryHolds)
     EXPECT_NE(nullptr, ObjectFromInstanceID(byScriptID));
     DestroyTestObject(ObjectFromInstanceID(byScriptID));
 }
+
+// A script component's serialised field keeps its asset through the
+// collector's own pass over the component's fields when the managed
+// references are not followed, and through the managed walk when they are:
+// the object the field holds stays either way, the unheld one goes.
+TEST(LivenessWalker, AScriptFieldKeepsItsAssetWithOrWithoutTheManagedWalk)
+{
+    for (int options : {int(kUnloadFollowManagedReferences), 0})
+    {
+        SCOPED_TRACE(options);
+        UnloadIsolation isolation;
+        Object* held = NewObject(kTextAssetClassID);
+        Object* unheld = NewObject(kTextAssetClassID);
+        const int heldID = held->GetInstanceID();
+        const int unheldID = unheld->GetInstanceID();
+        TestGameObject holder;
+        MonoBehaviour* behaviour = holder.AddScript("HoldingBehaviour");
+        ScriptingArgumentList arguments;
+        arguments.AddObject(GetOrCreateManagedWrapper(held));
+        CallOn(behaviour, "Hold", &arguments);
+        {
+            LogCapture console;
+            UnloadUnusedAssets(options);
+        }
+        EXPECT_EQ(nullptr, ObjectFromInstanceID(unheldID));
+        EXPECT_NE(nullptr, ObjectFromInstanceID(heldID));
+        if (Object* kept = ObjectFromInstanceID(heldID))
+            DestroyTestObject(kept);
+    }
+}
