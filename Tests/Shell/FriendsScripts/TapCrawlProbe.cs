@@ -365,10 +365,15 @@ public class TapCrawlProbe : MonoBehaviour
         s_Touches.Enqueue(new KeyValuePair<Vector2, TouchStage>(new Vector2(p.x, p.y), TouchStage.Ended));
     }
 
+    // What a tap set going has come to rest: its touches fed, the requests
+    // it sent answered (on a loaded machine a screen's own request may still
+    // be on its way when a slow frame rate has passed the frames below, and
+    // the screen then takes no tap yet), its transition ended.
     IEnumerator AfterTap()
     {
         yield return StartCoroutine(Until(() => s_Touches.Count == 0, 5));
         yield return StartCoroutine(Settle(90));
+        yield return StartCoroutine(Until(() => RequestRoutine.InFlight == 0, 20));
         yield return StartCoroutine(Until(() => TransitionEnded(), 10));
         yield return StartCoroutine(Settle(30));
     }
@@ -447,6 +452,23 @@ public class TapCrawlProbe : MonoBehaviour
                 yield break;
             }
             string after = Looks();
+            if (after == before)
+            {
+                // Dead only when a second touch, once everything has come to
+                // rest, changes nothing either: on a loaded machine the first
+                // may land while the screen still waits for its answer or
+                // its transition and takes no tap.
+                yield return StartCoroutine(Settle(60));
+                Touch(widget);
+                yield return StartCoroutine(AfterTap());
+                if (Application.loadedLevelName != m_Scene)
+                {
+                    Log("left the scene by " + key);
+                    m_Taps = m_Budget;
+                    yield break;
+                }
+                after = Looks();
+            }
             if (after == before)
             {
                 if (!Known(where, widget))
