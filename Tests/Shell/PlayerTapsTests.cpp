@@ -152,12 +152,18 @@ TEST(PlayerTaps, TheMainMenusTopUpListsThePlatformsGemGoods)
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenC;"
-                              "wait TopUpScreen;seen 10 gems;seen 60 gems;shot hub_top_up";
+                              "wait TopUpScreen;seen 10 gems;seen 60 gems;shot hub_top_up;"
+                              // The card shop's Rune Bag, bought in points,
+                              // holds the world's five-star Wave Sage: its
+                              // notice comes up with the purchase's result.
+                              "tap Close;wait MenuHubScreen;tap ScreenB;wait CardShopScreen;tap 02_s3/Buy;tap Yes;seen You got new cards!;"
+                              "tap Ok;wait CardShopResultDialog;wait HighStarCardNotice;shot high_star";
     std::string bundle;
     const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     ExpectEveryStepMet(output, steps);
     EXPECT_EQ(std::string::npos, output.find("DralmLib: the request to")) << "no platform call failed";
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown high_star").find("[Wave Sage]")) << ProbeLine(output, "SocialWalk", "shown high_star");
 }
 
 // The world's elder player (level 46) reaches the evolve screen from the card

@@ -32,7 +32,8 @@ using static ProbeSteps;
 // KORVA_CRAWL_EXPECT ("name name ...", the fronts' names) it also logs
 // "TapCrawl unreached <n> [<name>]..." for the expected fronts the crawl
 // never met. With KORVA_CRAWL_NO_OPS (a file of lines "<kind> <front>
-// <widget>  # reason", '*' matching any run of characters, the widget's
+// <widget>  # reason", '*' matching any run of characters within one name
+// of the path, the widget's
 // path below the UI camera) a dead tap that a line of kind "no-op" (a tap
 // that has nothing to do in that state) or "open" (a dead button known and
 // still to be mended) matches is logged as "TapCrawl no-op <front>
@@ -111,7 +112,7 @@ public class TapCrawlProbe : MonoBehaviour
                 Log("unreasoned " + line);
                 continue;
             }
-            string pattern = "^" + Regex.Escape(parts[1] + " " + parts[2].Trim()).Replace("\\*", ".*") + "$";
+            string pattern = "^" + Regex.Escape(parts[1] + " " + parts[2].Trim()).Replace("\\*", "[^/]*") + "$";
             m_Known.Add(new KeyValuePair<Regex, string[]>(new Regex(pattern), new[] { parts[0], reason }));
         }
         Log("known lines " + m_Known.Count);
