@@ -777,6 +777,14 @@ class World(unittest.TestCase):
         owned_now = self.game("Cards")[1][self.p["Collections"]["StoreCards"]]
         self.assertEqual(5 + len(given), len(owned_now))
         self.assertEqual(given, [card[rec["TemplateId"]] for card in owned_now[5:]])
+        # An entry that names its own cards gives those: the rune bag's, in
+        # the third currency, holds a five-star card, which joins the
+        # collection with the bag's other cards.
+        bag = [e for e in shop[m["Data"]][sh["NormalList"]] if e.get(sh["ThirdCurrency"])][0]
+        opened = self.answer("CardShopBuy", [(sh["EntryId"], bag[sh["EntryId"]])])
+        self.assertEqual((1, "112_102_102"), (opened[m["Code"]], opened[m["Data"]]))
+        owned_now = self.game("Cards")[1][self.p["Collections"]["StoreCards"]]
+        self.assertEqual(["112", "102", "102"], [card[rec["TemplateId"]] for card in owned_now[5 + len(given):]])
         self.assertEqual(1, self.game("LineupSave", [(c["SaveCardsField"], "104," + owned_now[5][rec["CardId"]])])[0])
         self.top_up("t-ann-1", "gem.10")
         confirm = [(sh["ConfirmedTransaction"], "t-ann-1"), (sh["ConfirmedProduct"], "gem.10")]
@@ -796,7 +804,7 @@ class World(unittest.TestCase):
         self.log_in("ann", "pw-ann")
         self.assertEqual((5000 - price, 50), self.balances())
         self.assertEqual(2, len(self.game("Lineups")[1][c["LineupList"]]))
-        self.assertEqual(5 + len(given), len(self.game("Cards")[1][self.p["Collections"]["StoreCards"]]))
+        self.assertEqual(5 + len(given) + 3, len(self.game("Cards")[1][self.p["Collections"]["StoreCards"]]))
         self.assertEqual(0, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]], "credited once, also after a restart")
 
     def test_the_cards_a_stage_win_pays_join_the_players_collection_and_stay_across_a_restart(self):

@@ -1308,6 +1308,11 @@ const std::vector<AreasSection>& AreasWalk()
           "tap 02", "wait StepDetailPanel", "seen Ten coins", "text StepDetailPanel/Title",
           "image StepDetailPanel/Image", "shot area_step_detail", "tap Next", "seen A rune",
           "image StepDetailPanel/Image", "shot area_step_next", "tap Close", "gone StepDetailPanel", "seen at step",
+          // The ladder's code button: the split entry panel, whose send
+          // waits for all four parts and then sends them joined.
+          "tap Code", "wait SplitEntryPanel", "tap InputA", "type AB12", "release", "tap InputB", "type CD34", "release",
+          "tap InputC", "type EF56", "release", "tap Send", "frames 30", "tap InputD", "type GH78", "release",
+          "shot area_split_entry", "tap Send", "frames 30", "tap Close", "gone SplitEntryPanel", "wait StepStatusPanel",
           "tap Back", "wait AchievementScreen"}}
     };
     return walk;
@@ -1637,6 +1642,7 @@ void ExpectAreasShotsShowTitles(const AreasRun& run)
         {"area_card_album", "Card books", "[Fire]"},
         {"area_step_detail", "Rewards of this step", "[Ten coins]"},
         {"area_step_next", "Rewards of this step", "[A rune]"},
+        {"area_split_entry", "Type the code in its four parts", "[Send]"},
     };
     for (const ShopsShot& shot : shown)
         ShopsExpectShotShows(output, bundle, shot);
@@ -1686,6 +1692,26 @@ void ExpectAreasStepDetailAlone(const AreasRun& run)
     // The next step's detail shows its own entry alone.
     EXPECT_EQ(std::string::npos, ProbeLine(output, "SocialWalk", "shown area_step_next ").find("[Ten coins]"))
         << ProbeLine(output, "SocialWalk", "shown area_step_next ");
+}
+
+void ExpectAreasSplitEntry(const AreasRun& run)
+{
+    // Three parts typed sent nothing; the fourth sent the four joined once,
+    // and the world kept the code with the player's rewards.
+    const std::string requests = ReadText(run.world + "/game_server/requests.jsonl");
+    size_t sent = 0;
+    for (size_t at = requests.find("\"name\": \"SplitEntry\""); at != std::string::npos;
+         at = requests.find("\"name\": \"SplitEntry\"", at + 1))
+        ++sent;
+    EXPECT_EQ(1u, sent) << requests;
+    std::string codes;
+    for (const auto& player : std::filesystem::directory_iterator(run.world + "/game_server/players"))
+    {
+        PlatformJson kept;
+        if (PlatformJson::Parse(ReadText(player.path().string() + "/rewards.json"), &kept) && kept.Find("codes"))
+            codes += kept.Find("codes")->Write();
+    }
+    EXPECT_EQ("[\"AB12CD34EF56GH78\"]", codes);
 }
 
 void ExpectAreasCarousels(const AreasRun& run)
@@ -1922,6 +1948,7 @@ const AreasCheck kAreasChecks[] = {
     {"shots show their titles and content", ExpectAreasShotsShowTitles},
     {"picker legends", ExpectAreasPickerLegends},
     {"step detail alone", ExpectAreasStepDetailAlone},
+    {"split entry", ExpectAreasSplitEntry},
     {"carousels", ExpectAreasCarousels},
     {"event board clock", ExpectAreasEventBoardClock},
     {"rune figures", ExpectAreasRuneFigures},

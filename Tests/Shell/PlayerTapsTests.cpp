@@ -60,6 +60,10 @@ std::string KitScreenNames()
     return joined;
 }
 
+// The crawler's list of the taps it meets that change nothing, each with
+// its reason (state no-ops, and dead buttons still to be mended).
+std::string CrawlNoOps() { return std::string(KORVA_SOURCE_DIR) + "/Tests/Shell/FriendsScripts/tap_crawl_no_ops.txt"; }
+
 // The tap crawler after the social walk's road from the title: the walk
 // (KORVA_LAUNCH_WALK) logs in by taps and leaves the player on home, then
 // the crawler taps from there. Its lines are printed; the output.
@@ -74,7 +78,7 @@ std::string RunCrawlFromTitle(TestWorld& world, const std::string& road, int tap
         return "(no bundle) " + error;
     std::string output;
     RunPlayer("KORVA_LAUNCH_WALK=\"" + road + "\" KORVA_CRAWL_AFTER_WALK=1 KORVA_CRAWL_PER_FRONT=4 KORVA_CRAWL_TAPS=" + std::to_string(taps) +
-                  " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                  " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
                   "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() +
                   "/config XDG_CONFIG_HOME=" + world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
               "-frames 200000", &output);
@@ -91,13 +95,25 @@ std::string RunCrawlFromTitle(TestWorld& world, const std::string& road, int tap
     return output;
 }
 
+// Every tap of the crawl changed something, or its list knows why it did
+// not: no dead tap is left unexplained (each one is logged with its screen
+// and widget), and every line of the list gives its reason.
+void ExpectNoUnknownDeadTap(const std::string& output)
+{
+    EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "known lines ").find("known lines ")) << "the crawl read its list";
+    EXPECT_EQ(std::string::npos, output.find("TapCrawl unreasoned ")) << ProbeLine(output, "TapCrawl", "unreasoned ");
+    EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "taps ").find(" dead 0 ")) << ProbeLine(output, "TapCrawl", "taps ") << "\n"
+                                                                                         << ProbeLine(output, "TapCrawl", "dead ");
+}
+
 // What every crawl must show: it ended, no tap raised an exception (each
-// one named with the screen it was raised on), it reached home and at least
-// the given number of screens.
+// one named with the screen it was raised on), no dead tap is unexplained,
+// it reached home and at least the given number of screens.
 void ExpectCrawlSound(const std::string& output, int screens)
 {
     ASSERT_NE(std::string::npos, output.find("TapCrawl done")) << output;
     EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "taps ").find(" exceptions 0")) << ProbeLine(output, "TapCrawl", "exception ");
+    ExpectNoUnknownDeadTap(output);
     const std::string reached = ProbeLine(output, "TapCrawl", "reached ");
     EXPECT_NE(std::string::npos, reached.find("[home]")) << reached;
     EXPECT_GE(std::atoi(reached.c_str() + std::string("reached ").size()), screens) << reached;
@@ -136,12 +152,18 @@ TEST(PlayerTaps, TheMainMenusTopUpListsThePlatformsGemGoods)
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenC;"
-                              "wait TopUpScreen;seen 10 gems;seen 60 gems;shot hub_top_up";
+                              "wait TopUpScreen;seen 10 gems;seen 60 gems;shot hub_top_up;"
+                              // The card shop's Rune Bag, bought in points,
+                              // holds the world's five-star Wave Sage: its
+                              // notice comes up with the purchase's result.
+                              "tap Close;wait MenuHubScreen;tap ScreenB;wait CardShopScreen;tap 02_s3/Buy;tap Yes;seen You got new cards!;"
+                              "tap Ok;wait CardShopResultDialog;wait HighStarCardNotice;shot high_star";
     std::string bundle;
     const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     ExpectEveryStepMet(output, steps);
     EXPECT_EQ(std::string::npos, output.find("DralmLib: the request to")) << "no platform call failed";
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown high_star").find("[Wave Sage]")) << ProbeLine(output, "SocialWalk", "shown high_star");
 }
 
 // The world's elder player (level 46) reaches the evolve screen from the card
@@ -300,9 +322,9 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
     ASSERT_FALSE(bundle.empty()) << error;
     std::string output;
     RunPlayer("KORVA_CRAWL_PLAYER=\"elder " + password + " Maren\" KORVA_CRAWL_TAPS=" + std::string(std::getenv("KORVA_CRAWL_TAPS") ? std::getenv("KORVA_CRAWL_TAPS") : "250") +
-                  " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
-                  "/deployment.json HOME=" + world.Folder() + "/config XDG_CONFIG_HOME=" + world.Folder() +
-                  "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
+                  " KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() + "/config XDG_CONFIG_HOME=" +
+                  world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
               "-frames 200000", &output);
     WriteTextFile(bundle + "/output.txt", output);
     ASSERT_NE(std::string::npos, output.find("TapCrawl done")) << output;
@@ -316,6 +338,7 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
     }
     const std::string table = ProbeLine(output, "TapCrawl", "taps ");
     EXPECT_NE(std::string::npos, table.find(" exceptions 0")) << output;
+    ExpectNoUnknownDeadTap(output);
     const std::string reached = ProbeLine(output, "TapCrawl", "reached ");
     EXPECT_GE(std::atoi(reached.c_str() + std::string("reached ").size()), 40) << reached;
 }

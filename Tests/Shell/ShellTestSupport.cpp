@@ -779,8 +779,10 @@ void ExpectEveryStepMet(const std::string& output, const std::string& steps)
         const std::string line = ProbeLine(output, "SocialWalk", "tap " + std::to_string(n) + " " + step + " -> ");
         const std::string verb = step.substr(0, step.find(' '));
         const std::string name = step.substr(step.find(' ') + 1);
+        // A tap of "PARENT/CHILD" hits the CHILD below that parent.
+        const std::string hit = name.find('/') == std::string::npos ? name : name.substr(name.rfind('/') + 1);
         if (verb == "tap")
-            EXPECT_EQ(0u, line.find("tap " + std::to_string(n) + " " + step + " -> hits " + name + " ")) << line;
+            EXPECT_EQ(0u, line.find("tap " + std::to_string(n) + " " + step + " -> hits " + hit + " ")) << line;
         else if (verb == "wait" || verb == "gone" || verb == "seen")
             EXPECT_EQ(0u, line.find("tap " + std::to_string(n) + " " + step + " -> ok ")) << step << ": " << line;
     }

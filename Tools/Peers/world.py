@@ -593,8 +593,10 @@ def player_worlds(kit, protocol, answers, template):
                        for o in points.get(sh["PointEntries"], [])],
             "featured": [entry(row) for row in shop_answer.get("special", [])],
             "normal": [entry(row) for row in shop_answer.get("regular", [])],
-            "rewards": {str(row["shop_id"]): "_".join(str(b) for b in bought) for row in shop_answer.get("special", []) +
-                        shop_answer.get("regular", [])},
+            # What a purchase gives: the entry's own cards where the kit
+            # names them, else the kit's purchase answer's cards.
+            "rewards": {str(row["shop_id"]): "_".join(str(b) for b in row.get("cards", bought))
+                        for row in shop_answer.get("special", []) + shop_answer.get("regular", [])},
             "gems_per_product": {product: gems for product, _, _, gems in GEM_GOODS + CARD_GOODS},
             # The kit's prepaid cards, each paying once, and its top-up levels.
             "cards": {"accept": kit_shops.get("prepaid_cards", [])},

@@ -1,7 +1,9 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.IO;
 using System.Text;
+using System.Text.RegularExpressions;
 using KorvaEngine;
 using static ProbeSteps;
 
@@ -29,7 +31,14 @@ using static ProbeSteps;
 // on the same probe object) leaves the player, on home. With
 // KORVA_CRAWL_EXPECT ("name name ...", the fronts' names) it also logs
 // "TapCrawl unreached <n> [<name>]..." for the expected fronts the crawl
-// never met.
+// never met. With KORVA_CRAWL_NO_OPS (a file of lines "<kind> <front>
+// <widget>  # reason", '*' matching any run of characters within one name
+// of the path, the widget's
+// path below the UI camera) a dead tap that a line of kind "no-op" (a tap
+// that has nothing to do in that state) or "open" (a dead button known and
+// still to be mended) matches is logged as "TapCrawl no-op <front>
+// <widget>: <reason>" or "TapCrawl open ...", and only the others as dead;
+// a line without its reason is logged as "TapCrawl unreasoned <line>".
 public class TapCrawlProbe : MonoBehaviour
 {
     static void Log(string line) { Console.WriteLine("TapCrawl " + line); }
@@ -47,6 +56,11 @@ public class TapCrawlProbe : MonoBehaviour
     readonly HashSet<string> m_Tried = new HashSet<string>();
     readonly SortedDictionary<string, int> m_Reached = new SortedDictionary<string, int>();
     readonly List<string> m_Dead = new List<string>();
+    // The known taps that change nothing: the pattern over "<front> <widget
+    // path>", its kind ("no-op" or "open") and its reason.
+    readonly List<KeyValuePair<Regex, string[]>> m_Known = new List<KeyValuePair<Regex, string[]>>();
+    readonly List<string> m_Allowed = new List<string>();
+    int m_NoOps, m_Open;
     static readonly List<string> s_Exceptions = new List<string>();
 
     void Start()
@@ -71,6 +85,7 @@ public class TapCrawlProbe : MonoBehaviour
             m_Depth = n;
         if (int.TryParse(Environment.GetEnvironmentVariable("KORVA_CRAWL_PER_FRONT") ?? "", out n) && n > 0)
             m_PerFront = n;
+        LoadKnown(Environment.GetEnvironmentVariable("KORVA_CRAWL_NO_OPS") ?? "");
         s_Crawling = true;
         DontDestroyOnLoad(gameObject);
         Application.RegisterLogCallback(OnLog);
@@ -78,6 +93,52 @@ public class TapCrawlProbe : MonoBehaviour
             StartCoroutine(RunAfterWalk());
         else
             StartCoroutine(Run(player[0], player[1], player[2]));
+    }
+
+    void LoadKnown(string file)
+    {
+        if (file.Length == 0)
+            return;
+        foreach (string raw in File.ReadAllLines(file))
+        {
+            string line = raw.Trim();
+            if (line.Length == 0 || line[0] == '#')
+                continue;
+            int hash = line.IndexOf(" #", StringComparison.Ordinal);
+            string reason = hash >= 0 ? line.Substring(hash + 2).Trim() : "";
+            string[] parts = (hash >= 0 ? line.Substring(0, hash) : line).Trim().Split(new[] { ' ' }, 3);
+            if (reason.Length == 0 || parts.Length != 3 || (parts[0] != "no-op" && parts[0] != "open"))
+            {
+                Log("unreasoned " + line);
+                continue;
+            }
+            string pattern = "^" + Regex.Escape(parts[1] + " " + parts[2].Trim()).Replace("\\*", "[^/]*") + "$";
+            m_Known.Add(new KeyValuePair<Regex, string[]>(new Regex(pattern), new[] { parts[0], reason }));
+        }
+        Log("known lines " + m_Known.Count);
+    }
+
+    // A dead tap the list knows, kept with its kind and reason; false for
+    // one it does not know.
+    bool Known(string where, Transform widget)
+    {
+        string path = PathOf(widget, widget.root);
+        Camera camera = UiCamera();
+        string below = camera != null ? PathOf(camera.transform, camera.transform.root) + "/" : "";
+        if (below.Length > 1 && path.StartsWith(below, StringComparison.Ordinal))
+            path = path.Substring(below.Length);
+        string key = where + " " + path;
+        foreach (KeyValuePair<Regex, string[]> known in m_Known)
+            if (known.Key.IsMatch(key))
+            {
+                if (known.Value[0] == "open")
+                    ++m_Open;
+                else
+                    ++m_NoOps;
+                m_Allowed.Add(known.Value[0] + " " + key + ": " + known.Value[1]);
+                return true;
+            }
+        return false;
     }
 
     static void OnLog(string condition, string stackTrace, LogType type)
@@ -142,8 +203,11 @@ public class TapCrawlProbe : MonoBehaviour
             reached.Append('[').Append(name).Append(']');
         Log("reached " + m_Reached.Count + " " + reached);
         Log("taps " + m_Taps + " dead " + m_Dead.Count + " exceptions " + s_Exceptions.Count);
+        Log("allowed no-ops " + m_NoOps + " open " + m_Open);
         foreach (string dead in m_Dead)
             Log("dead " + dead);
+        foreach (string allowed in m_Allowed)
+            Log(allowed);
         foreach (string e in s_Exceptions)
             Log("exception " + e);
         string expected = Environment.GetEnvironmentVariable("KORVA_CRAWL_EXPECT") ?? "";
@@ -203,15 +267,28 @@ public class TapCrawlProbe : MonoBehaviour
         return Stack() + "|" + stack.popupQueue.Count + "|" + (stack.noticeObject != null ? stack.noticeObject.name : "");
     }
 
-    // What the screen shows: the state, every shown text of the fronts and
-    // where their touch areas lie (a panel that slides in moves them).
+    // What the screen shows and what the player did: the state, every shown
+    // text of the fronts (their labels and the inputs' own texts), the
+    // pictures they show, where their touch areas lie (a panel that slides
+    // in moves them), the input being typed in and the count of the
+    // requests sent (a tap that only asks the game server is no dead tap).
     static string Looks()
     {
         StringBuilder b = new StringBuilder(State());
+        HttpRequester requester = HttpRequester.Instance();
+        b.Append("|sent ").Append(requester != null ? requester.requestCounter : 0);
+        GameObject typing = UICamera.Selection();
+        b.Append("|typing ").Append(typing != null && typing.GetComponent<UITextEntry>() != null ? typing.name : "");
         Camera camera = UiCamera();
         foreach (GameObject front in Fronts())
         {
             b.Append('|').Append(ActiveTexts(front));
+            foreach (UITextWidget text in front.GetComponentsInChildren<UITextWidget>())
+                if (text.gameObject.activeInHierarchy && text.enabled)
+                    b.Append('{').Append(text.Text).Append('}');
+            foreach (UIImageWidget image in front.GetComponentsInChildren<UIImageWidget>())
+                if (image.gameObject.activeInHierarchy && image.enabled)
+                    b.Append('<').Append(image.GetImageName()).Append('>');
             if (camera != null)
                 foreach (BoxCollider box in front.GetComponentsInChildren<BoxCollider>())
                     if (box.enabled && box.gameObject.activeInHierarchy)
@@ -241,21 +318,27 @@ public class TapCrawlProbe : MonoBehaviour
             return found;
         foreach (GameObject front in Fronts())
             foreach (BoxCollider box in front.GetComponentsInChildren<BoxCollider>())
-            {
-                if (!box.enabled || !box.gameObject.activeInHierarchy)
-                    continue;
-                Vector3 p = camera.WorldToScreenPoint(box.transform.TransformPoint(box.center));
-                if (p.x < 0 || p.y < 0 || p.x > Screen.width || p.y > Screen.height)
-                    continue;
-                RaycastHit hit;
-                if (UICamera.CastPointerRay(p, out hit) && hit.collider == box && !found.Contains(box.transform))
+                if (TopHit(box) && !found.Contains(box.transform))
                     found.Add(box.transform);
-            }
         // The buttons that leave the front go last, so the rest of it is
         // tapped before the crawl leaves it.
         List<Transform> ordered = found.FindAll(t => !Leaves(t.name));
         ordered.AddRange(found.FindAll(t => Leaves(t.name)));
         return ordered;
+    }
+
+    // Whether the touch area is the first the ray at its own centre meets:
+    // what a finger there would touch.
+    static bool TopHit(BoxCollider box)
+    {
+        Camera camera = UiCamera();
+        if (camera == null || box == null || !box.enabled || !box.gameObject.activeInHierarchy)
+            return false;
+        Vector3 p = camera.WorldToScreenPoint(box.transform.TransformPoint(box.center));
+        if (p.x < 0 || p.y < 0 || p.x > Screen.width || p.y > Screen.height)
+            return false;
+        RaycastHit hit;
+        return UICamera.CastPointerRay(p, out hit) && hit.collider == box;
     }
 
     static readonly string[] s_Leaving = { "Back", "Close", "OK", "No", "Cancel", "Yes", "Confirm", "LogOut" };
@@ -283,10 +366,15 @@ public class TapCrawlProbe : MonoBehaviour
         s_Touches.Enqueue(new KeyValuePair<Vector2, TouchStage>(new Vector2(p.x, p.y), TouchStage.Ended));
     }
 
+    // What a tap set going has come to rest: its touches fed, the requests
+    // it sent answered (on a loaded machine a screen's own request may still
+    // be on its way when a slow frame rate has passed the frames below, and
+    // the screen then takes no tap yet), its transition ended.
     IEnumerator AfterTap()
     {
         yield return StartCoroutine(Until(() => s_Touches.Count == 0, 5));
         yield return StartCoroutine(Settle(90));
+        yield return StartCoroutine(Until(() => RequestRoutine.InFlight == 0, 20));
         yield return StartCoroutine(Until(() => TransitionEnded(), 10));
         yield return StartCoroutine(Settle(30));
     }
@@ -339,7 +427,10 @@ public class TapCrawlProbe : MonoBehaviour
         for (int i = 0; i < widgets.Count && m_Taps < m_Budget; ++i)
         {
             Transform widget = widgets[i];
-            if (widget == null || !widget.gameObject.activeInHierarchy)
+            // A tap that changed this front without leaving it (a detail
+            // shown over its list) may have covered the widgets after it:
+            // those a finger cannot reach now wait for a later visit.
+            if (widget == null || !widget.gameObject.activeInHierarchy || !TopHit(widget.GetComponent<BoxCollider>()))
                 continue;
             string key = where + " " + PathOf(widget, widget.root);
             int tapsHere;
@@ -364,7 +455,25 @@ public class TapCrawlProbe : MonoBehaviour
             string after = Looks();
             if (after == before)
             {
-                m_Dead.Add(key);
+                // Dead only when a second touch, once everything has come to
+                // rest, changes nothing either: on a loaded machine the first
+                // may land while the screen still waits for its answer or
+                // its transition and takes no tap.
+                yield return StartCoroutine(Settle(60));
+                Touch(widget);
+                yield return StartCoroutine(AfterTap());
+                if (Application.loadedLevelName != m_Scene)
+                {
+                    Log("left the scene by " + key);
+                    m_Taps = m_Budget;
+                    yield break;
+                }
+                after = Looks();
+            }
+            if (after == before)
+            {
+                if (!Known(where, widget))
+                    m_Dead.Add(key);
                 continue;
             }
             if (State() == state)

@@ -171,11 +171,13 @@ public class RewardTableItem : MonoBehaviour
 
 // The buttons that open the reward screens from the screens that already
 // show the player's rewards: the reward list opens the table, the entries
-// to claim and the reward log, the achievements screen the steps.
+// to claim and the reward log, the achievements screen the steps, the step
+// ladder the split entry panel.
 public class RewardScreenOpener : MonoBehaviour
 {
     public void OpenTable() { ScreenStack.Instance().Open(ProtocolNames.Rewards.TableScreenPath); }
     public void OpenSteps() { ScreenStack.Instance().Open(ProtocolNames.Rewards.StepScreenPath); }
     public void OpenEntries() { ScreenStack.Instance().Open(ProtocolNames.Rewards.EntryScreenPath); }
     public void OpenPages() { ScreenStack.Instance().Open(ProtocolNames.Rewards.PagedScreenPath); }
+    public void OpenSplitEntry() { ScreenStack.Instance().Open(ProtocolNames.Rewards.SplitScreenPath); }
 }

@@ -123,6 +123,10 @@ public class CardShopScreen : MonoBehaviour
             GameObject item = prefab != null ? Object.Instantiate(prefab) as GameObject : null;
             if (item == null)
                 continue;
+            // Each row named by its place in the shop's order and its entry
+            // id, so the rows keep that order in a grid laid out by name and
+            // each can be told from the others.
+            item.name = views.Count.ToString("D2", CultureInfo.InvariantCulture) + "_" + id;
             if (parent != null)
                 item.transform.parent = parent.transform;
             item.transform.localPosition = Vector3.zero;
