@@ -523,6 +523,39 @@ class WorldRules(unittest.TestCase):
         self.refused("StrengthenCard", [(s["CardTargetField"], "nobody's"), (s["CardMaterialsField"], card)], session,
                      "Choose a card to strengthen first.")
 
+    def test_a_material_use_takes_its_cost_gives_its_card_and_keeps_the_progress(self):
+        session, other = self.new_player(), self.new_player()
+        c, rec, coins = self.p["Cards"], self.p["Records"], self.p["Screens"]["Coins"]
+
+        def materials(who):
+            return {m[c["MaterialTemplate"]]: (m[c["MaterialCurrent"]], m[c["MaterialMaximum"]], m[c["MaterialCost"]])
+                    for m in self.game("Materials", (), who)[1][c["MaterialList"]]}
+
+        def owned(template):
+            return sum(1 for card in self.game("Cards", (), session)[1][self.p["Collections"]["StoreCards"]]
+                       if card[rec["TemplateId"]] == template)
+
+        def use(template, all_mode="0"):
+            return self.game("MaterialUse", [(c["MaterialTemplate"], template), (c["MaterialAllField"], all_mode)], session)
+
+        # The kit's 3-star material 103 at 2 of 10, 40 coins a step of 3.
+        self.assertEqual(("2", "10", "40"), materials(session)["103"])
+        start, cards = int(self.record(session)[coins]), owned("103")
+        self.assertEqual(1, use("103")[0])
+        self.assertEqual((start - 40, cards + 1), (int(self.record(session)[coins]), owned("103")))
+        self.assertEqual("5", materials(session)["103"][0])
+        # All at once: the 5 left take two steps, paid for both.
+        self.assertEqual(1, use("103", "1")[0])
+        self.assertEqual((start - 120, "10"), (int(self.record(session)[coins]), materials(session)["103"][0]))
+        # At its maximum (and the kit's 102 starts there), or unknown: refused,
+        # nothing taken.
+        for template in ("103", "102", "-5"):
+            self.refused("MaterialUse", [(c["MaterialTemplate"], template), (c["MaterialAllField"], "0")], session,
+                         "These materials cannot be used now.")
+        self.assertEqual((start - 120, cards + 2), (int(self.record(session)[coins]), owned("103")))
+        # The progress is the player's own.
+        self.assertEqual("2", materials(other)["103"][0])
+
     def test_answers_carry_the_members_their_screens_read(self):
         session = self.new_player()
         d, c = self.p["Dialogs"], self.p["Cards"]

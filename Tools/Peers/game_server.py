@@ -1258,7 +1258,7 @@ class Handler(peerlib.PeerHandler):
         inventory = self.world().inventory
         if inventory is None:
             return None
-        if not name.startswith("Strengthen") or not state.content.folder:
+        if not name.startswith(("Strengthen", "Material")) or not state.content.folder:
             return self.inventory_answer(inventory, name)
         try:
             return self.inventory_answer(inventory, name)
@@ -1459,7 +1459,7 @@ class Handler(peerlib.PeerHandler):
     # The inventory's paths (inventory_answer).
     INVENTORY_ROUTES = ("Cards", "Items", "AlbumOwned", "AlbumOwnedOther", "StrengthenCard", "StrengthenItem",
                         "StrengthenCardPreview", "StrengthenItemPreview", "Sell", "StrengthenOptions",
-                        "StrengthenOperation", "StrengthenSkill")
+                        "StrengthenOperation", "StrengthenSkill", "Materials", "MaterialUse")
 
     def inventory_answer(self, inventory, name):
         """The inventory's routes: the card and item lists, strengthen and its
@@ -1478,6 +1478,8 @@ class Handler(peerlib.PeerHandler):
             "StrengthenOptions": lambda: inventory.evolve_options(self.form),
             "StrengthenOperation": lambda: inventory.operate(self.form),
             "StrengthenSkill": lambda: inventory.change_skill(self.form),
+            "Materials": lambda: inventory.material_list(),
+            "MaterialUse": lambda: inventory.material_use(self.form),
         }
         return {"data": routes[name]()} if name in routes else None
 
