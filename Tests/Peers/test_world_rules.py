@@ -523,6 +523,30 @@ class WorldRules(unittest.TestCase):
         self.refused("StrengthenCard", [(s["CardTargetField"], "nobody's"), (s["CardMaterialsField"], card)], session,
                      "Choose a card to strengthen first.")
 
+    def test_a_multi_run_is_paid_in_gems_and_energy_and_needs_a_won_stage(self):
+        session = self.new_player()
+        c, b, gems = self.p["Campaign"], self.p["Battle"], self.p["Player"]["Currency"]
+        with open(game_campaign.KIT_TABLE, encoding="utf-8") as fh:
+            chapter = json.load(fh)[0]
+        run = [(c["StageCodeField"], str(chapter[c["RowId"]]))]
+        # Before any stage of the chapter is won.
+        self.refused("StageMultiRun", run, session, "This stage cannot be played now.")
+        self.assertEqual(1, self.game("FightMode0", [(b["OpponentField"], str(chapter[c["ChapterStages"]][0][c["RowId"]]))],
+                                      session)[0])
+        price = self.game("StageState", [(c["StageCodeField"], str(chapter[c["ChapterStages"]][0][c["StageCode"]]))],
+                          session)[1][c["MultiRunPrice"]]
+        self.assertGreater(int(price), 0)
+        # Two multi-runs: each takes the price, and the energy of its three
+        # runs (the stage's repeat cost 3 each) that its answer shows.
+        before = self.record(session)
+        energy = []
+        for _ in range(2):
+            code, data, doc = self.game("StageMultiRun", run, session)
+            self.assertEqual(1, code, doc)
+            energy.append(int(data[c["PlayerMember"]][c["EnergyMember"]]))
+        self.assertEqual(int(before[gems]) - 2 * int(price), int(self.record(session)[gems]))
+        self.assertEqual(9, energy[0] - energy[1])
+
     def test_a_material_use_takes_its_cost_gives_its_card_and_keeps_the_progress(self):
         session, other = self.new_player(), self.new_player()
         c, rec, coins = self.p["Cards"], self.p["Records"], self.p["Screens"]["Coins"]

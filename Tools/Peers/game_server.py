@@ -1720,6 +1720,7 @@ REFUSED_GENERAL = "world.refused"
 # A reason is matched whole by its pattern.
 REFUSED_REASONS = {
     r"not enough gems": "world.gems.short",
+    r"not enough energy": "stage.overlay",
     r"the player is in no group": "home.group.not.joined",
     r"no player is named .*": "player.unknown",
     # The card form's refusals (the form shows its error's own notice).
