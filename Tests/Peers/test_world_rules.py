@@ -547,6 +547,30 @@ class WorldRules(unittest.TestCase):
         self.assertEqual(int(before[gems]) - 2 * int(price), int(self.record(session)[gems]))
         self.assertEqual(9, energy[0] - energy[1])
 
+    def test_friend_requests_go_to_known_players_once(self):
+        session, other = self.new_player(), self.new_player()
+        uid, pid = self.p["Fields"]["Uid"], self.p["Player"]["Id"]
+        other_id = str(self.record(other)[self.p["Player"]["Id"]])
+        unknown, again = "No such player.", "You have asked this player already."
+        # Ids the world knows: another player, a group's seed member, a
+        # ranking opponent; each is asked once, by either path.
+        for target in (other_id, "p4", "opp-0"):
+            self.assertEqual(1, self.game("FriendRequest", [(uid, target)], session)[0], target)
+            self.refused("FriendRequest", [(uid, target)], session, again)
+            self.refused("ActionRequestPath", [(pid, target)], session, again)
+        self.assertEqual(1, self.game("ActionRequestPath", [(pid, "p5")], session)[0])
+        self.refused("FriendRequest", [(uid, "p5")], session, again)
+        for target in ("-5", "p99", ""):
+            self.refused("FriendRequest", [(uid, target)], session, unknown)
+            self.refused("ActionRequestPath", [(pid, target)], session, unknown)
+        # The other player holds the one request; refused, it may be sent again.
+        f, fl = self.p["Friends"], self.p["Fields"]
+        waiting = self.game("FriendRequests", (), other)[1][f["RequestMember"]]
+        self.assertEqual(1, len(waiting), waiting)
+        self.assertEqual(1, self.game("FriendRequestAnswer", [(fl["PlayerIdField"], waiting[0][f["Uid"]]),
+                                                              (fl["Action"], f["RefuseValue"])], other)[0])
+        self.assertEqual(1, self.game("FriendRequest", [(uid, other_id)], session)[0])
+
     def test_a_material_use_takes_its_cost_gives_its_card_and_keeps_the_progress(self):
         session, other = self.new_player(), self.new_player()
         c, rec, coins = self.p["Cards"], self.p["Records"], self.p["Screens"]["Coins"]

@@ -396,6 +396,8 @@ class GameServerState:
         self.secret_fields = secret_fields(protocol)
         self.friends = (game_friends.FriendWorld(protocol, scenario["friends"], state_folder)
                         if "friends" in scenario else None)
+        if self.friends is not None:
+            self.friends.known_elsewhere = self.shown_player_ids
         # The territory (game_territory.py) with a "territory" member, kept
         # as the regions are; its pushes go to the socket channel once main()
         # has made it.
@@ -533,6 +535,14 @@ class GameServerState:
         territory = (game_territory.Territory(self.protocol, self.scenario["territory"], folder, push=self.push_territory)
                      if "territory" in self.scenario else None)
         return regions, territory
+
+    def shown_player_ids(self):
+        """The ids of the players the server's lists show beside its own
+        players and the friends' books: the groups' seed players (members
+        and applicants) and the ranking's and challenge list's rows."""
+        with self.groups.lock:
+            ids = {str(uid) for uid in self.groups.players if str(uid) != self.groups.me}
+        return ids | self.battles.row_ids()
 
     def scripted(self, name):
         return name in self.scenario.get("answers", {})
