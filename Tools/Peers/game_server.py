@@ -1491,6 +1491,10 @@ class Handler(peerlib.PeerHandler):
             "Materials": lambda: inventory.material_list(),
             "MaterialUse": lambda: inventory.material_use(self.form),
         }
+        # The material routes are the inventory's where it offers materials
+        # (the world's); a scenario without offers answers them as it scripts.
+        if name in ("Materials", "MaterialUse") and not inventory.material_offers:
+            return None
         return {"data": routes[name]()} if name in routes else None
 
     def play(self, name, answer, second):
