@@ -197,6 +197,35 @@ class CampaignRoutes(unittest.TestCase):
         self.assertEqual(1, campaign.route("ChallengeRefresh", [[self.c["ChallengeIdField"], "ch1"]])["data"]
                          [self.c["ChallengeMember"]][self.c["ChallengeCount"]])
 
+    def test_a_multi_run_needs_a_won_stage_and_its_energy_and_takes_its_price(self):
+        code = [[self.c["StageCodeField"], "c1"]]
+        gems, energy = self.c["GemsMember"], self.c["EnergyMember"]
+        # Each case: the scenario, then whether the multi-run is taken. The
+        # stage's repeat cost is 3 energy, three runs 9; the campaign's price
+        # stands where the attempt state names none.
+        cases = [
+            ("no stage won", dict(player={"energy": 30, "gold": 0, "gem": 50}, multi_price=5), False),
+            ("too little energy", dict(stages=[{"id": "11", "stars": 1}], player={"energy": 8, "gold": 0, "gem": 50},
+                                       multi_price=5), False),
+            ("too few gems", dict(stages=[{"id": "11", "stars": 1}], player={"energy": 30, "gold": 0, "gem": 4},
+                                  multi_price=5), False),
+            ("won, with energy and gems", dict(stages=[{"id": "11", "stars": 1}], player={"energy": 9, "gold": 0, "gem": 5},
+                                               multi_price=5), True),
+        ]
+        for name, scenario, taken in cases:
+            campaign = self.make(**scenario)
+            self.assertEqual(5, campaign.route("StageState", code)["data"][self.c["MultiRunPrice"]], name)
+            before = copy.deepcopy(campaign.player(None))
+            answer = campaign.route("StageMultiRun", code)
+            if not taken:
+                self.assertEqual(0, answer["code"], name)
+                self.assertEqual(before, campaign.player(None), name)
+                continue
+            data = answer["data"]
+            self.assertEqual((0, 0, "0"), (data[gems], data[energy], data[self.c["PlayerMember"]][energy]), name)
+            # Nothing is left for a second one.
+            self.assertEqual(0, campaign.route("StageMultiRun", code)["code"], name)
+
     def test_runs_of_a_complete_stage_and_the_multi_run_answer_their_items(self):
         campaign = self.make(stages=[{"id": "11", "stars": 3}], attempts={"c1": {"multi_price": 5}})
         many = campaign.route("StageRun", [[self.c["StageIdField"], "11"], [self.c["RunModeField"], "1"]])["data"]

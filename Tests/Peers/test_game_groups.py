@@ -189,7 +189,13 @@ class GroupRules(unittest.TestCase):
         self.refused(state, "GroupApplies", "low", [], 403)
         answer = lambda uid, code: [[self.f["Applicant"], uid], [self.f["TextType"], PROTOCOL["Codes"][code]]]
         self.refused(state, "GroupApplication", None, answer("low", "Code3"), 400)
+        # An applicant who is in a group meanwhile cannot be taken in; the
+        # refused answer leaves the application for the leader to decline.
+        state.groups["100"]["roles"]["low"] = game_groups.MEMBER
+        self.refused(state, "GroupApplication", None, answer("low", "Code1"), 409)
+        self.assertEqual("2", waiting())
         state.answer("GroupApplication", None, answer("low", "Code2"))
+        self.assertEqual("1", waiting())
         state.answer("GroupApplication", None, answer("p9", "Code1"))
         self.assertEqual("0", waiting())
         self.refused(state, "GroupApplication", None, answer("p9", "Code1"), 404)

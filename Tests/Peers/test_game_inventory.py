@@ -59,6 +59,24 @@ class Inventory(unittest.TestCase):
         # The fee came off the coins (as many as the gold to start with).
         self.assertEqual((10, 100), (record["coins"], record["gold"]))
 
+    def test_a_material_use_short_of_coins_is_refused_and_changes_nothing(self):
+        c = PROTOCOL["Cards"]
+        given = json.loads(json.dumps(GIVEN))
+        given.update({"coins": 50, "material_offers": [{"template_id": "B", "cost": 30, "current": 0, "maximum": 4}],
+                      "material_steps": {"3": 3, "4": 2, "other": 1}})
+        inv = game_inventory.Inventory(PROTOCOL, given, self.folder)
+        form = [[c["MaterialTemplate"], "B"], [c["MaterialAllField"], "1"]]
+        # All four steps cost 120 of the 50 coins.
+        with self.assertRaises(game_inventory.Refused) as refused:
+            inv.material_use(form)
+        self.assertEqual("shop.coins.short", refused.exception.key)
+        record = self.record()
+        self.assertEqual((50, {"B": 0}, 3), (record["coins"], record["material_progress"], len(record["cards"])))
+        # One step is paid for.
+        form[1][1] = "0"
+        self.assertEqual("1", inv.material_use(form)[c["MaterialCurrent"]])
+        self.assertEqual((20, 4), (self.record()["coins"], len(self.record()["cards"])))
+
     def test_the_level_stops_at_the_templates_cap(self):
         self.inv.cards["t"]["exp"] = 80
         answer = self.inv.strengthen(self.strengthen_form("t", ["a", "b"]), True, True)

@@ -523,6 +523,87 @@ class WorldRules(unittest.TestCase):
         self.refused("StrengthenCard", [(s["CardTargetField"], "nobody's"), (s["CardMaterialsField"], card)], session,
                      "Choose a card to strengthen first.")
 
+    def test_a_multi_run_is_paid_in_gems_and_energy_and_needs_a_won_stage(self):
+        session = self.new_player()
+        c, b, gems = self.p["Campaign"], self.p["Battle"], self.p["Player"]["Currency"]
+        with open(game_campaign.KIT_TABLE, encoding="utf-8") as fh:
+            chapter = json.load(fh)[0]
+        run = [(c["StageCodeField"], str(chapter[c["RowId"]]))]
+        # Before any stage of the chapter is won.
+        self.refused("StageMultiRun", run, session, "This stage cannot be played now.")
+        self.assertEqual(1, self.game("FightMode0", [(b["OpponentField"], str(chapter[c["ChapterStages"]][0][c["RowId"]]))],
+                                      session)[0])
+        price = self.game("StageState", [(c["StageCodeField"], str(chapter[c["ChapterStages"]][0][c["StageCode"]]))],
+                          session)[1][c["MultiRunPrice"]]
+        self.assertGreater(int(price), 0)
+        # Two multi-runs: each takes the price, and the energy of its three
+        # runs (the stage's repeat cost 3 each) that its answer shows.
+        before = self.record(session)
+        energy = []
+        for _ in range(2):
+            code, data, doc = self.game("StageMultiRun", run, session)
+            self.assertEqual(1, code, doc)
+            energy.append(int(data[c["PlayerMember"]][c["EnergyMember"]]))
+        self.assertEqual(int(before[gems]) - 2 * int(price), int(self.record(session)[gems]))
+        self.assertEqual(9, energy[0] - energy[1])
+
+    def test_friend_requests_go_to_known_players_once(self):
+        session, other = self.new_player(), self.new_player()
+        uid, pid = self.p["Fields"]["Uid"], self.p["Player"]["Id"]
+        other_id = str(self.record(other)[self.p["Player"]["Id"]])
+        unknown, again = "No such player.", "You have asked this player already."
+        # Ids the world knows: another player, a group's seed member, a
+        # ranking opponent; each is asked once, by either path.
+        for target in (other_id, "p4", "opp-0"):
+            self.assertEqual(1, self.game("FriendRequest", [(uid, target)], session)[0], target)
+            self.refused("FriendRequest", [(uid, target)], session, again)
+            self.refused("ActionRequestPath", [(pid, target)], session, again)
+        self.assertEqual(1, self.game("ActionRequestPath", [(pid, "p5")], session)[0])
+        self.refused("FriendRequest", [(uid, "p5")], session, again)
+        for target in ("-5", "p99", ""):
+            self.refused("FriendRequest", [(uid, target)], session, unknown)
+            self.refused("ActionRequestPath", [(pid, target)], session, unknown)
+        # The other player holds the one request; refused, it may be sent again.
+        f, fl = self.p["Friends"], self.p["Fields"]
+        waiting = self.game("FriendRequests", (), other)[1][f["RequestMember"]]
+        self.assertEqual(1, len(waiting), waiting)
+        self.assertEqual(1, self.game("FriendRequestAnswer", [(fl["PlayerIdField"], waiting[0][f["Uid"]]),
+                                                              (fl["Action"], f["RefuseValue"])], other)[0])
+        self.assertEqual(1, self.game("FriendRequest", [(uid, other_id)], session)[0])
+
+    def test_a_material_use_takes_its_cost_gives_its_card_and_keeps_the_progress(self):
+        session, other = self.new_player(), self.new_player()
+        c, rec, coins = self.p["Cards"], self.p["Records"], self.p["Screens"]["Coins"]
+
+        def materials(who):
+            return {m[c["MaterialTemplate"]]: (m[c["MaterialCurrent"]], m[c["MaterialMaximum"]], m[c["MaterialCost"]])
+                    for m in self.game("Materials", (), who)[1][c["MaterialList"]]}
+
+        def owned(template):
+            return sum(1 for card in self.game("Cards", (), session)[1][self.p["Collections"]["StoreCards"]]
+                       if card[rec["TemplateId"]] == template)
+
+        def use(template, all_mode="0"):
+            return self.game("MaterialUse", [(c["MaterialTemplate"], template), (c["MaterialAllField"], all_mode)], session)
+
+        # The kit's 3-star material 103 at 2 of 10, 40 coins a step of 3.
+        self.assertEqual(("2", "10", "40"), materials(session)["103"])
+        start, cards = int(self.record(session)[coins]), owned("103")
+        self.assertEqual(1, use("103")[0])
+        self.assertEqual((start - 40, cards + 1), (int(self.record(session)[coins]), owned("103")))
+        self.assertEqual("5", materials(session)["103"][0])
+        # All at once: the 5 left take two steps, paid for both.
+        self.assertEqual(1, use("103", "1")[0])
+        self.assertEqual((start - 120, "10"), (int(self.record(session)[coins]), materials(session)["103"][0]))
+        # At its maximum (and the kit's 102 starts there), or unknown: refused,
+        # nothing taken.
+        for template in ("103", "102", "-5"):
+            self.refused("MaterialUse", [(c["MaterialTemplate"], template), (c["MaterialAllField"], "0")], session,
+                         "These materials cannot be used now.")
+        self.assertEqual((start - 120, cards + 2), (int(self.record(session)[coins]), owned("103")))
+        # The progress is the player's own.
+        self.assertEqual("2", materials(other)["103"][0])
+
     def test_answers_carry_the_members_their_screens_read(self):
         session = self.new_player()
         d, c = self.p["Dialogs"], self.p["Cards"]

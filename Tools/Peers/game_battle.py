@@ -366,6 +366,14 @@ class Battles:
                    for i, name in enumerate(self.CHALLENGERS)]
         return {"data": {b["ListMember"]: entries, b["CooldownMember"]: cooldown, b["PriceMember"]: str(price), b["OwnNumberMember"]: "17"}}
 
+    def row_ids(self):
+        """The ids of the players the ranking and challenge lists show
+        beside the world's own: the opponents and the challengers."""
+        b = self.b
+        with self.lock:
+            ids = {str(o[b["EntryId"]]) for o in self.opponents}
+        return ids | {"rank-%d" % i for i in range(len(self.CHALLENGERS))}
+
     def challenge_try_price(self):
         """The gems the next bought try of the timed challenge costs."""
         with self.lock:

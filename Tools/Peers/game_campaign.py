@@ -26,7 +26,8 @@ another names the follow-up (the game then offers the opponents).
 The scenario's "campaign" member seeds the state:
   {"player": {"energy", "gold", "gem", "exp"}, "stages": [{"id", "stars"}],
    "lose": [stage id, ...], "attempts": {code: {"free", "price", "can_pay",
-   "multi_price", "floor", "entry"}}, "challenges": [challenge, ...],
+   "multi_price", "floor", "entry"}}, "multi_price": the multi-run price
+   where an attempt state names none, "challenges": [challenge, ...],
    "opponents": [{"id", "name", "level"}], "first_clear": {stage id: card id},
    "chapters": [chapter table]}
 """
@@ -274,7 +275,7 @@ class Campaign:
         a = state["attempts"].setdefault(code, {})
         return {self.f["Floor"]: int(a.get("floor", 1)), c["EntryFlag"]: int(a.get("entry", 1)), c["FreeCount"]: int(a.get("free", 0)),
                 c["PayAllowed"]: int(a.get("can_pay", 1)), c["AttemptPrice"]: int(a.get("price", 10)),
-                c["MultiRunPrice"]: int(a.get("multi_price", 0))}
+                c["MultiRunPrice"]: int(a.get("multi_price", self.scenario.get("multi_price", 0)))}
 
     def attempt(self, state, code):
         a = state["attempts"].setdefault(code, {})
@@ -289,15 +290,32 @@ class Campaign:
         self.write()
         return self.balances(state)
 
+    # The runs of a multi-run.
+    MULTI_RUNS = 3
+
     def multi_run(self, state, code, uid=None):
+        """Three runs of a stage of the code that the player has won, each at
+        the repeat energy of its last step, for the multi-run price in gems
+        (the attempt state's, else the campaign's "multi_price"). A code
+        with no won stage, too little energy or too few gems is refused and
+        changes nothing."""
         c = self.c
+        won = [stage for _, _, stage in sorted(self.stages.values(), key=lambda x: (x[0], x[1]))
+               if str(stage.get(c["StageCode"])) == code and state["stages"].get(str(stage[c["RowId"]]), 0) >= 1]
+        if not won:
+            raise Refused("no stage of %r is won" % code)
         a = state["attempts"].setdefault(code, {})
-        price = int(a.get("multi_price", 0))
+        price = int(a.get("multi_price", self.scenario.get("multi_price", 0)))
+        steps = self.steps(won[0])
+        energy = int(steps[-1].get(c["RewardRepeatCost"], 0)) * self.MULTI_RUNS if steps else 0
+        if state["energy"] < energy:
+            raise Refused("not enough energy")
         if self.funds(state, "gems") < price:
-            raise Refused("not enough gems for the multi-run")
+            raise Refused("not enough gems")
         self.pay(state, "gems", -(price))
+        state["energy"] -= energy
         runs = []
-        for i in range(3):
+        for i in range(self.MULTI_RUNS):
             runs.append({c["RunReward"]: {c["ExpItem"]: 10, c["CoinsItem"]: 20, c["RunCards"]: ["10%d" % (i % 2 + 1)], c["RunPair"]: ["201", str(i + 1)]},
                          c["RunSecond"]: {c["RunFlag"]: 1 if i == 0 else 0, c["RunCard"]: "102", c["CoinsItem"]: 5}})
         # The cards the runs list: each run's cards and the second part's

@@ -78,6 +78,10 @@ class FriendWorld:
         self.taken_names = {str(n).lower() for n in scenario.get("taken_names", [])}
         self.books = self.restored()
         self.book(self.player)
+        # The ids of players the server shows beyond the books and its own
+        # players (the groups' seed players, the ranking's rows): the
+        # server sets a callable giving them.
+        self.known_elsewhere = lambda: set()
         self.save()
 
     def restored(self):
@@ -261,18 +265,33 @@ class FriendWorld:
                  if str(e.get(self.f["Name"], "")) == name]
         return {self.f["ListMember"]: found}
 
+    # The refusal of a request that still waits (the kit's text).
+    SENT_ALREADY = "You have asked this player already."
+
     def on_FriendRequest(self, form, field=None):
+        """A friend request to a player the server knows: one of its
+        players, a player of the books (suggested players, friends, those
+        who asked) or one the server shows elsewhere. A request to oneself,
+        to a friend, to an id nobody has or one that still waits is
+        refused and records nothing."""
         uid = self.value(form, field or self.fields["Uid"])
         if uid == self.me:
-            raise Refused("a request to oneself")
+            raise Refused("You cannot add yourself.")
         if self.find(self.mine["friends"], uid) is not None:
             raise Refused("%s is a friend already" % uid)
+        known = set(self.players) | set(self.known_elsewhere()) | \
+            {self.uid(e) for name in ("candidates", "requests") for e in self.mine[name]}
+        if uid not in known:
+            raise Refused("no player is named %r" % uid)
+        # A request to a player of the server waits in that player's
+        # requests until an answer takes it out; to another it stays sent.
+        waiting = self.find(self.book(uid)["requests"], self.me) is not None if uid in self.players \
+            else uid in self.mine["sent_requests"]
+        if waiting:
+            raise Refused(self.SENT_ALREADY)
         self.mine["sent_requests"].append(uid)
-        # A request to a player of the server waits in that player's requests.
         if uid in self.players and self.me in self.players:
-            requests = self.book(uid)["requests"]
-            if self.find(requests, self.me) is None:
-                requests.append(dict(self.players[self.me]))
+            self.book(uid)["requests"].append(dict(self.players[self.me]))
         return {}
 
     def on_ChatFriendRequest(self, form):

@@ -484,10 +484,12 @@ class Groups:
         codes = self.p["Codes"]
         if kind not in (codes["Code1"], codes["Code2"]):
             raise Refusal("unknown answer", 400)
+        # The application leaves the list only with an answer taken: a
+        # refused one stays for the leader to answer again.
+        if kind == codes["Code1"] and self.group_of(applicant) is not None:
+            raise Refusal("the applicant is in a group already", 409)
         group["applications"].remove(applicant)
         if kind == codes["Code1"]:
-            if self.group_of(applicant) is not None:
-                raise Refusal("the applicant is in a group already", 409)
             group["roles"][applicant] = MEMBER
         return {}
 

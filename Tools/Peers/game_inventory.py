@@ -45,7 +45,7 @@ def check_kept(path, doc):
     writes: the pieces as lists of objects with their ids, the counts as
     whole numbers."""
     peerlib.check_shape(path, doc, {"gold": int, "coins": int, "stones": int, "materials": list, "sold": list, "cards": list,
-                                    "items": list}, required=("cards", "items"))
+                                    "items": list, "material_progress": dict}, required=("cards", "items"))
     for member, key in (("cards", "card_id"), ("items", "item_id")):
         for piece in doc[member]:
             if not isinstance(piece, dict) or not isinstance(piece.get(key), (str, int)) or \
@@ -85,6 +85,12 @@ class Inventory:
         self.stones = int(given.get("stones", 0))
         self.materials = []
         self.sold = []
+        # The material screen's offers: each template's cost and maximum,
+        # its progress kept per player (material_progress), and the steps a
+        # use moves the progress by, by the template's star count.
+        self.material_offers = [dict(o) for o in given.get("material_offers", [])]
+        self.material_steps = {str(k): int(v) for k, v in given.get("material_steps", {}).items()}
+        self.material_progress = {str(o["template_id"]): int(o.get("current", 0) or 0) for o in self.material_offers}
         # In the playable world the fees and sales go to the balance the
         # player's record shows under the currency member, the shop's gems
         # (game_shops.Shops): a wallet with spend_gems, credit_gems and
@@ -151,6 +157,9 @@ class Inventory:
         self.stones = int(record.get("stones", self.stones))
         self.materials = list(record.get("materials", []))
         self.sold = list(record.get("sold", []))
+        for template, current in (record.get("material_progress") or {}).items():
+            if str(template) in self.material_progress:
+                self.material_progress[str(template)] = int(current)
         self.cards = {c["card_id"]: dict(c) for c in record.get("cards", [])}
         self.items = {i["item_id"]: dict(i) for i in record.get("items", [])}
         self.card_order = [c["card_id"] for c in record.get("cards", [])]
@@ -161,6 +170,7 @@ class Inventory:
         # With a wallet the gold is the wallet's: no second figure is kept.
         record = {} if self.wallet is not None else {"gold": self.gold, "coins": self.coins}
         record.update({"stones": self.stones, "materials": self.materials, "sold": self.sold,
+                       "material_progress": self.material_progress,
                         "cards": [self.cards[k] for k in self.card_order if k in self.cards],
                   "items": [self.items[k] for k in self.item_order if k in self.items]})
         peerlib.write_atomic(os.path.join(self.folder, "inventory.json"), json.dumps(record) + "\n")
@@ -178,6 +188,59 @@ class Inventory:
     def item_list(self):
         with self.lock:
             return {self.protocol["Collections"]["StoreItems"]: [self.items[k] for k in self.item_order if k in self.items]}
+
+    # The steps of the material offers, by star count, and the answer's
+    # member of each.
+    STEP_MEMBERS = (("3", "MaterialStep3"), ("4", "MaterialStep4"), ("other", "MaterialStepOther"))
+
+    def material_step(self, template):
+        """How far one use moves a material's progress: the step of its
+        template's star count (3, 4, any other), at least 1."""
+        stars = int(self.card_templates.get(str(template), {}).get("stars", 0) or 0)
+        key = "3" if stars == 3 else "4" if stars == 4 else "other"
+        return max(1, self.material_steps.get(key, 1))
+
+    def material_list(self):
+        """The material screen's answer: each offer with the player's kept
+        progress, and the three steps."""
+        c = self.protocol["Cards"]
+        with self.lock:
+            rows = [{c["MaterialTemplate"]: str(o["template_id"]), c["MaterialCost"]: str(o.get("cost", 0)),
+                     c["MaterialCurrent"]: str(self.material_progress.get(str(o["template_id"]), 0)),
+                     c["MaterialMaximum"]: str(o.get("maximum", 0))} for o in self.material_offers]
+            answer = {c["MaterialList"]: rows}
+            answer.update({c[name]: str(self.material_steps[key]) for key, name in self.STEP_MEMBERS
+                           if key in self.material_steps})
+            return answer
+
+    def material_use(self, form):
+        """A use of a material: one step of progress toward its maximum (in
+        all mode every step up to the maximum at once), each step paid at
+        the material's cost in coins, and one card of its template given.
+        A material at its maximum, an unknown one or a short balance is
+        refused and changes nothing."""
+        c = self.protocol["Cards"]
+        template = str(self.field(form, c["MaterialTemplate"]) or "").strip()
+        all_mode = str(self.field(form, c["MaterialAllField"]) or "0").strip() == "1"
+        with self.lock:
+            offer = next((o for o in self.material_offers if str(o["template_id"]) == template), None)
+            if offer is None:
+                raise Refused("no material %r" % template)
+            current = self.material_progress.get(template, 0)
+            maximum = int(offer.get("maximum", 0) or 0)
+            if current >= maximum:
+                raise Refused("material %s is at its maximum" % template)
+            step = self.material_step(template)
+            steps = -(-(maximum - current) // step) if all_mode else 1
+            cost = int(offer.get("cost", 0) or 0) * steps
+            if self.coin_balance() < cost:
+                raise Refused("not enough coins", "shop.coins.short")
+            self.charge_coins(cost)
+            self.material_progress[template] = min(maximum, current + step * steps)
+            self.save()
+        self.add_cards([template])
+        return {c["MaterialTemplate"]: template, c["MaterialCurrent"]: str(self.material_progress[template]),
+                c["MaterialMaximum"]: str(maximum), c["MaterialCost"]: str(cost)}
 
     def album_owned(self, cards):
         """The album's ownership answer: the template ids of the player's

@@ -396,6 +396,8 @@ class GameServerState:
         self.secret_fields = secret_fields(protocol)
         self.friends = (game_friends.FriendWorld(protocol, scenario["friends"], state_folder)
                         if "friends" in scenario else None)
+        if self.friends is not None:
+            self.friends.known_elsewhere = self.shown_player_ids
         # The territory (game_territory.py) with a "territory" member, kept
         # as the regions are; its pushes go to the socket channel once main()
         # has made it.
@@ -533,6 +535,14 @@ class GameServerState:
         territory = (game_territory.Territory(self.protocol, self.scenario["territory"], folder, push=self.push_territory)
                      if "territory" in self.scenario else None)
         return regions, territory
+
+    def shown_player_ids(self):
+        """The ids of the players the server's lists show beside its own
+        players and the friends' books: the groups' seed players (members
+        and applicants) and the ranking's and challenge list's rows."""
+        with self.groups.lock:
+            ids = {str(uid) for uid in self.groups.players if str(uid) != self.groups.me}
+        return ids | self.battles.row_ids()
 
     def scripted(self, name):
         return name in self.scenario.get("answers", {})
@@ -1258,7 +1268,7 @@ class Handler(peerlib.PeerHandler):
         inventory = self.world().inventory
         if inventory is None:
             return None
-        if not name.startswith("Strengthen") or not state.content.folder:
+        if not name.startswith(("Strengthen", "Material")) or not state.content.folder:
             return self.inventory_answer(inventory, name)
         try:
             return self.inventory_answer(inventory, name)
@@ -1459,7 +1469,7 @@ class Handler(peerlib.PeerHandler):
     # The inventory's paths (inventory_answer).
     INVENTORY_ROUTES = ("Cards", "Items", "AlbumOwned", "AlbumOwnedOther", "StrengthenCard", "StrengthenItem",
                         "StrengthenCardPreview", "StrengthenItemPreview", "Sell", "StrengthenOptions",
-                        "StrengthenOperation", "StrengthenSkill")
+                        "StrengthenOperation", "StrengthenSkill", "Materials", "MaterialUse")
 
     def inventory_answer(self, inventory, name):
         """The inventory's routes: the card and item lists, strengthen and its
@@ -1478,7 +1488,13 @@ class Handler(peerlib.PeerHandler):
             "StrengthenOptions": lambda: inventory.evolve_options(self.form),
             "StrengthenOperation": lambda: inventory.operate(self.form),
             "StrengthenSkill": lambda: inventory.change_skill(self.form),
+            "Materials": lambda: inventory.material_list(),
+            "MaterialUse": lambda: inventory.material_use(self.form),
         }
+        # The material routes are the inventory's where it offers materials
+        # (the world's); a scenario without offers answers them as it scripts.
+        if name in ("Materials", "MaterialUse") and not inventory.material_offers:
+            return None
         return {"data": routes[name]()} if name in routes else None
 
     def play(self, name, answer, second):
@@ -1718,6 +1734,7 @@ REFUSED_GENERAL = "world.refused"
 # A reason is matched whole by its pattern.
 REFUSED_REASONS = {
     r"not enough gems": "world.gems.short",
+    r"not enough energy": "stage.overlay",
     r"the player is in no group": "home.group.not.joined",
     r"no player is named .*": "player.unknown",
     # The card form's refusals (the form shows its error's own notice).

@@ -60,6 +60,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import game_friends  # noqa: E402
+import game_inventory  # noqa: E402
 import game_regions  # noqa: E402
 import game_world  # noqa: E402
 import peer_ctl  # noqa: E402
@@ -559,11 +560,23 @@ def player_worlds(kit, protocol, answers, template):
                  "options": [str(row["skill_key"]) for row in skill_rows[:3]], "cost": EVOLVE_COST, "stones": EVOLVE_STONES,
                  "card_templates": {key: {"exp": levels(row), "material_exp": int(row.get(s["CardBaseExp"], 0) or 0),
                                           "exp_factor": factor(CARD_EXP_FACTOR_TENTHS, row), "fee_factor": factor(CARD_FEE_FACTORS, row),
-                                          "sale": 100 * int(row.get("star", 1)), "cost": int(row.get("cost", 0) or 0)}
+                                          "sale": 100 * int(row.get("star", 1)), "cost": int(row.get("cost", 0) or 0),
+                                          "stars": int(row.get(grade, 1) or 1)}
                                     for key, row in card_table.items()},
                  "item_templates": {key: {"exp": levels(row), "material_exp": int(row.get(s["RuneBaseExp"], 0) or 0),
                                           "fee_factor": factor(ITEM_FEE_FACTORS, row), "sale": 80}
                                     for key, row in gear_table.items()}}
+    # The material screen's offers: the kit's materials, each player's
+    # progress starting on the kit's figures and kept by the inventory.
+    kit_materials = answers.pop("Materials", {}).get("data", {})
+    answers.pop("MaterialUse", None)
+    inventory["material_offers"] = [{"template_id": str(m[c["MaterialTemplate"]]), "cost": int(m.get(c["MaterialCost"], 0) or 0),
+                                     "current": int(m.get(c["MaterialCurrent"], 0) or 0),
+                                     "maximum": int(m.get(c["MaterialMaximum"], 0) or 0)}
+                                    for m in kit_materials.get(c["MaterialList"], [])
+                                    if str(m.get(c["MaterialTemplate"])) in card_table]
+    inventory["material_steps"] = {key: int(kit_materials[c[name]]) for key, name in game_inventory.Inventory.STEP_MEMBERS
+                                   if c[name] in kit_materials}
     # A further lineup is for sale at the kit's price (the game offers it
     # from level 35).
     lineups = {c["LineupList"]: [{c["LineupKey"]: "L1", c["LineupName"]: "Main",
