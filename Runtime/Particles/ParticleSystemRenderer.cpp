@@ -242,7 +242,7 @@ void WriteParticleQuads(ParticleQuadVertex* out, const ParticleDrawContext& c, c
     }
 }
 
-bool MakeParticleSortKeys(ParticleSortKey* keys, const Matrix4x4f& M, const ParticleArrays& p, int mode)
+bool ParticleSystemRenderer::MakeSortKeys(ParticleSortKey* keys, const Matrix4x4f& M, const ParticleArrays& p, int mode)
 {
     if (mode < 1 || mode > 3)
         return false;
@@ -263,13 +263,13 @@ bool MakeParticleSortKeys(ParticleSortKey* keys, const Matrix4x4f& M, const Part
     return true;
 }
 
-void SortParticles(const Matrix4x4f& M, ParticleArrays& p, int mode, ParticleDrawValues* values)
+void ParticleSystemRenderer::SortParticles(const Matrix4x4f& M, ParticleArrays& p, int mode, ParticleDrawValues* values)
 {
     const uint32_t c = p.GetCount();
     if (c < 2)
         return;
     std::vector<ParticleSortKey> keys(c);
-    if (!MakeParticleSortKeys(keys.data(), M, p, mode))
+    if (!MakeSortKeys(keys.data(), M, p, mode))
         return;
     std::sort(keys.begin(), keys.end(),
               [](const ParticleSortKey& a, const ParticleSortKey& b) { return a.key < b.key; });

@@ -71,10 +71,6 @@ void BuildParticleDrawContext(ParticleDrawContext& ctx, const Matrix4x4f& view, 
 void WriteParticleQuads(ParticleQuadVertex* out, const ParticleDrawContext& ctx, const Matrix4x4f& MV,
                         const ParticleArrays& particles, const ParticleDrawValues& values, uint32_t first,
                         uint32_t end);
-// The sort keys of a mode; a mode outside 1..3 writes none and returns false.
-bool MakeParticleSortKeys(ParticleSortKey* keys, const Matrix4x4f& M, const ParticleArrays& particles, int mode);
-// Sorts the particles (and the values, when given) by the mode's keys.
-void SortParticles(const Matrix4x4f& M, ParticleArrays& particles, int mode, ParticleDrawValues* values);
 
 // Draws the particles of the particle system on its game object (and of its
 // descendants without a renderer of their own) as quads or mesh copies.
@@ -87,6 +83,11 @@ public:
     DECLARE_OBJECT_SERIALIZE()
 
     static void InitializeClass();
+
+    // The sort keys of a mode; a mode outside 1..3 writes none and returns false.
+    static bool MakeSortKeys(ParticleSortKey* keys, const Matrix4x4f& M, const ParticleArrays& particles, int mode);
+    // Sorts the particles (and the values, when given) by the mode's keys.
+    static void SortParticles(const Matrix4x4f& M, ParticleArrays& particles, int mode, ParticleDrawValues* values);
 
     void Reset() override;
     void PostLoad(int mode) override;
