@@ -80,8 +80,8 @@ TEST_F(MeshCollisionDataTest, UsageFlagsPreCookAndChangesMarkShapesDirty)
         EXPECT_EQ(c.flags != 0, mesh.GetCollisionData().IsDirty()) << "dirty only while a shape exists";
     }
     TestMesh mesh;
-    void* first = mesh.GetCollisionData().GetSharedConvex(mesh);
-    EXPECT_EQ(first, mesh.GetCollisionData().GetSharedConvex(mesh)) << "cooked once";
+    void* first = mesh.GetSharedConvexKitMesh();
+    EXPECT_EQ(first, mesh.GetSharedConvexKitMesh()) << "cooked once";
     mesh.UnloadRuntimeData();
     EXPECT_EQ("release " + FakeCooking::Id(first), FakeCooking::Log().back());
     EXPECT_FALSE(mesh.GetCollisionData().HasShape());
@@ -94,12 +94,12 @@ TEST_F(MeshCollisionDataTest, PostLoadModesMarkAndRemakeExistingShapes)
     TestMesh mesh;
     mesh.PostLoad(0);
     EXPECT_FALSE(mesh.GetCollisionData().IsDirty()) << "no shape, nothing to mark";
-    void* shape = mesh.GetCollisionData().GetSharedTriangleMesh(mesh);
+    void* shape = mesh.GetSharedTriangleKitMesh();
     mesh.GetCollisionData().PostLoad(1);
     EXPECT_FALSE(mesh.GetCollisionData().IsDirty());
     mesh.GetCollisionData().PostLoad(2);
     EXPECT_TRUE(mesh.GetCollisionData().IsDirty());
     const std::vector<std::string> expected = {"triangles 1", "again of 1 2", "release 1"};
     EXPECT_EQ(expected, FakeCooking::Log());
-    EXPECT_NE(shape, mesh.GetCollisionData().GetSharedTriangleMesh(mesh));
+    EXPECT_NE(shape, mesh.GetSharedTriangleKitMesh());
 }

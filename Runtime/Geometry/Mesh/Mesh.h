@@ -187,6 +187,10 @@ public:
     bool m_IndicesDirty = true;
     // The shared cooked collision shapes.
     MeshCollisionData& GetCollisionData() { return m_CollisionData; }
+    // The mesh's cached kit meshes, cooked through the physics module with
+    // identity scale on first use; null when cooking fails.
+    void* GetSharedTriangleKitMesh() { return m_CollisionData.GetSharedTriangleKitMesh(*this); }
+    void* GetSharedConvexKitMesh() { return m_CollisionData.GetSharedConvexKitMesh(*this); }
 
 private:
     void WaitOnSkinningFence();

@@ -53,19 +53,19 @@ void MeshCollisionData::PostLoad(int mode)
 void MeshCollisionData::PreCook(Mesh& mesh, int usageFlags)
 {
     if (usageFlags & kMeshUsageCookTriangleMesh)
-        GetSharedTriangleMesh(mesh);
+        GetSharedTriangleKitMesh(mesh);
     if (usageFlags & kMeshUsageCookConvex)
-        GetSharedConvex(mesh);
+        GetSharedConvexKitMesh(mesh);
 }
 
-void* MeshCollisionData::GetSharedTriangleMesh(Mesh& mesh)
+void* MeshCollisionData::GetSharedTriangleKitMesh(Mesh& mesh)
 {
     if (!m_TriangleMesh && s_Cooking.cookTriangleMesh)
         m_TriangleMesh = s_Cooking.cookTriangleMesh(mesh);
     return m_TriangleMesh;
 }
 
-void* MeshCollisionData::GetSharedConvex(Mesh& mesh)
+void* MeshCollisionData::GetSharedConvexKitMesh(Mesh& mesh)
 {
     if (!m_Convex && s_Cooking.cookConvex)
         m_Convex = s_Cooking.cookConvex(mesh);

@@ -47,8 +47,10 @@ public:
     void PostLoad(int mode);
     // The shapes the usage flags ask for, cooked on the loading thread.
     void PreCook(Mesh& mesh, int usageFlags);
-    void* GetSharedTriangleMesh(Mesh& mesh);
-    void* GetSharedConvex(Mesh& mesh);
+    // The mesh's cached kit meshes, cooked on first use (null when cooking
+    // fails); the mesh's members of these names read them.
+    void* GetSharedTriangleKitMesh(Mesh& mesh);
+    void* GetSharedConvexKitMesh(Mesh& mesh);
 
 private:
     void* m_TriangleMesh = nullptr;
