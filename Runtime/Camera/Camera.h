@@ -272,7 +272,8 @@ public:
     void CustomCull(const CullingOptions& options, CameraCullOutput& out);
     void PrepareSceneCullingParameters(const CullingOptions& options, int renderingPath, CameraCullOutput& out);
     void CalculateCullingParameters(SceneCullingParameters& params) const;
-    float CalculateFrustumPlanes(const Matrix4x4f& worldToClip, float farDistance, Plane planes[6]) const;
+    float CalculateFrustumPlanes(const Matrix4x4f& worldToClip, float farDistance, bool forceExact,
+                                 Plane planes[6]) const;
     void SetupCullingParameters(const Plane* planes, int planeCount, SceneCullingParameters& params) const;
     void RenderFromCullResults(CameraCullOutput& cull, int options);
     // The script-driven render of one camera.
