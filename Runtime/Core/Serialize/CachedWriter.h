@@ -35,7 +35,7 @@ public:
                 m_Cursor += size;
                 return;
             }
-            WriteThroughBlocks(static_cast<const uint8_t*>(data), size);
+            UpdateWriteCache(static_cast<const uint8_t*>(data), size);
             return;
         }
         size_t at = m_Buffer.size();
@@ -45,7 +45,7 @@ public:
     }
     void WriteUInt32(uint32_t v) { Write(&v, 4); }
     void WriteInt32(int32_t v) { Write(&v, 4); }
-    void WriteInt16(int16_t v) { Write(&v, 2); }
+    void WriteUInt16(uint16_t v) { Write(&v, 2); }
     void WriteUInt8(uint8_t v) { Write(&v, 1); }
 
     size_t GetPosition() const
@@ -60,7 +60,7 @@ public:
     bool CompleteWriting();
 
 private:
-    void WriteThroughBlocks(const uint8_t* data, size_t size);
+    void UpdateWriteCache(const uint8_t* data, size_t size);
     void SetPosition(size_t position);
 
     dynamic_array<uint8_t> m_Buffer;
