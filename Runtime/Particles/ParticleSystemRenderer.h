@@ -103,6 +103,8 @@ public:
     // Draws several renderers grouped by the batch renderer: groups of at
     // most 5,333 particles share one chunk.
     static void RenderBatch(ParticleSystemRenderer* const* renderers, int count, const VertexChannelMap& channels);
+    static void DrawGroup(ParticleSystemRenderer* const* renderers, int first, int k, int t,
+                          const VertexChannelMap& channels);
 
     void SetLocalAABB(const AABB& bounds);
     const AABB& GetLocalAABB() const { return m_LocalBounds; }
