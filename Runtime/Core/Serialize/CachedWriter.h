@@ -45,7 +45,7 @@ public:
     }
     void WriteUInt32(uint32_t v) { Write(&v, 4); }
     void WriteInt32(int32_t v) { Write(&v, 4); }
-    void WriteUInt16(uint16_t v) { Write(&v, 2); }
+    void WriteInt16(int16_t v) { Write(&v, 2); }
     void WriteUInt8(uint8_t v) { Write(&v, 1); }
 
     size_t GetPosition() const

@@ -32,8 +32,8 @@ GameObject* LoadedGameObject(const std::vector<std::pair<int32_t, int32_t>>& ent
     w.WriteUInt32(0);
     w.WriteInt32(6);
     w.Write("loaded", 6);
-    w.WriteUInt16(0);
-    w.WriteUInt16(0);
+    w.WriteInt16(0);
+    w.WriteInt16(0);
     w.WriteUInt8(1);
     GameObject* go = NewLoose<GameObject>();
     CachedReader cache(w.GetData(), w.GetPosition());
