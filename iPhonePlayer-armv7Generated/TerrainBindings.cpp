@@ -750,10 +750,7 @@ void Terrain_Internal_Flush(ScriptingObjectPtr, intptr_t h)
 void Terrain_INTERNAL_CALL_Internal_RemoveTrees(ScriptingObjectPtr, intptr_t h, const Vector2f* position, float radius,
                                                 int index)
 {
-    TerrainInstance& t = TerrainInstanceOf(h);
-    if (TerrainData* data = t.m_TerrainData.Get())
-        if (data->GetTreeDatabase().RemoveTrees(*position, radius, index) != 0)
-            t.OnTerrainChanged(kTreesChanged);
+    TerrainInstanceOf(h).RemoveTrees(*position, radius, index);
 }
 void Terrain_Internal_OnTerrainChanged(ScriptingObjectPtr, intptr_t h, int flags)
 {
