@@ -126,7 +126,7 @@ public:
     // through the buffer object; false when there is nothing to draw.
     bool DrawSubMesh(const VertexChannelMap& channels, uint32_t channelMask, int subMesh);
     // The mesh a mesh filter hands out when a script asks for its own.
-    static Mesh* GetInstantiated(Mesh* current, Object& owner);
+    static Mesh* GetInstanceForOwner(Mesh* current, Object& owner);
     int32_t m_OwnerID = 0;
     bool m_InternalTextMesh = false;
 

@@ -158,7 +158,7 @@ bool Mesh::DrawSubMesh(const VertexChannelMap& channels, uint32_t channelMask, i
     return true;
 }
 
-Mesh* Mesh::GetInstantiated(Mesh* current, Object& owner)
+Mesh* Mesh::GetInstanceForOwner(Mesh* current, Object& owner)
 {
     const int32_t ownerID = owner.GetInstanceID();
     if (current && current->m_OwnerID == ownerID)
