@@ -131,7 +131,7 @@ TerrainBenchDetails& TerrainBenchDetailData()
     details.SetDetailPrototypes({grass});
     details.RefreshPrototypes();
     std::vector<int> cells(8 * 8, 4);
-    details.SetLayer(80, 80, 8, 8, 0, cells.data());
+    details.SetLayers(80, 80, 8, 8, 0, cells.data());
     return d;
 }
 

@@ -56,8 +56,7 @@ void AssignKeys(AnimationCurve& curve, ScriptingArrayPtr keys)
     stored.resize(count);
     if (count)
         std::memcpy(stored.data(), ScriptingArrayElementAddress(keys, 0, sizeof(Keyframe)), count * sizeof(Keyframe));
-    std::sort(stored.begin(), stored.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
-    curve.ResetCaches();
+    curve.Sort();
 }
 
 void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys)

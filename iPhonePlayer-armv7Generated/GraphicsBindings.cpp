@@ -252,17 +252,8 @@ void GL_INTERNAL_CALL_Internal_Clear(MonoBoolean clearDepth, MonoBoolean clearCo
 void GL_ClearWithSkybox(MonoBoolean clearDepth, ScriptingObjectPtr cameraObject)
 {
     Camera* camera = static_cast<Camera*>(ScriptingObjectToObject(cameraObject, Camera::GetClassIDStatic()));
-    GfxDevice* device = Device();
-    if (!camera || !device || !camera->HasSkybox())
-        return;
-    device->SetProjectionMatrix(camera->GetProjectionMatrix());
-    device->SetViewMatrix(camera->GetWorldToCameraMatrix());
-    if (clearDepth)
-    {
-        const float black[4] = {0, 0, 0, 0};
-        GfxClear(kGfxClearDepth | kGfxClearStencil, black, 1.0f, 0);
-    }
-    camera->DrawSkybox();
+    if (camera)
+        camera->DrawSkyboxForCamera(clearDepth);
 }
 
 void GL_InvalidateState()

@@ -362,8 +362,7 @@ void TerrainData_SetDetailResolution(ScriptingObjectPtr self, int resolution, in
 }
 void TerrainData_ResetDirtyDetails(ScriptingObjectPtr self)
 {
-    for (DetailPatch& patch : TerrainSelf(self).GetDetailDatabase().GetPatches())
-        patch.dirty = false;
+    TerrainSelf(self).GetDetailDatabase().ResetDirtyDetails();
 }
 void TerrainData_RefreshPrototypes(ScriptingObjectPtr self)
 {
@@ -386,21 +385,7 @@ void TerrainData_set_detailPrototypes(ScriptingObjectPtr self, ScriptingArrayPtr
 
 ScriptingArrayPtr TerrainData_GetSupportedLayers(ScriptingObjectPtr self, int x, int y, int width, int height)
 {
-    DetailDatabase& details = TerrainSelf(self).GetDetailDatabase();
-    std::vector<int> layers;
-    if (details.GetPatchCount() > 0)
-    {
-        const int s = details.GetPatchSamples(), p = details.GetPatchCount();
-        std::vector<bool> present(details.GetDetailPrototypes().size() + 256, false);
-        auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
-        for (int py = clamp(y / s, 0, p - 1); py <= clamp((y + height) / s, 0, p - 1); ++py)
-            for (int px = clamp(x / s, 0, p - 1); px <= clamp((x + width) / s, 0, p - 1); ++px)
-                for (uint8_t layer : details.GetPatches()[size_t(px + py * p)].layerIndices)
-                    present[layer] = true;
-        for (size_t l = 0; l < present.size(); ++l)
-            if (present[l])
-                layers.push_back(int(l));
-    }
+    const std::vector<int> layers = TerrainSelf(self).GetDetailDatabase().GetSupportedLayers(x, y, width, height);
     ScriptingArrayPtr array = CreateScriptingArray(TerrainClasses().int32, layers.size());
     if (!layers.empty())
         std::memcpy(ScriptingArrayElementAddress(array, 0, sizeof(int)), layers.data(), layers.size() * sizeof(int));
@@ -428,7 +413,7 @@ void TerrainData_Internal_SetDetailLayer(ScriptingObjectPtr self, int x, int y, 
         size_t(GetScriptingArrayLength(array)) < size_t(width) * size_t(height))
         RaiseKorvaException("%s", kTerrainHeightsOutOfBounds);
     if (width && height)
-        details.SetLayer(x, y, width, height, layer,
+        details.SetLayers(x, y, width, height, layer,
                          static_cast<const int*>(ScriptingArrayElementAddress(array, 0, sizeof(int))));
 }
 
@@ -750,10 +735,7 @@ void Terrain_Internal_Flush(ScriptingObjectPtr, intptr_t h)
 void Terrain_INTERNAL_CALL_Internal_RemoveTrees(ScriptingObjectPtr, intptr_t h, const Vector2f* position, float radius,
                                                 int index)
 {
-    TerrainInstance& t = TerrainInstanceOf(h);
-    if (TerrainData* data = t.m_TerrainData.Get())
-        if (data->GetTreeDatabase().RemoveTrees(*position, radius, index) != 0)
-            t.OnTerrainChanged(kTreesChanged);
+    TerrainInstanceOf(h).RemoveTrees(*position, radius, index);
 }
 void Terrain_Internal_OnTerrainChanged(ScriptingObjectPtr, intptr_t h, int flags)
 {

@@ -90,6 +90,11 @@ AnimationState::~AnimationState()
     m_ParentName.clear();
     ReleaseCurves();
     m_ClipLink.Unlink();
+    ReleaseManagedWrapper();
+}
+
+void AnimationState::ReleaseManagedWrapper()
+{
     if (m_ManagedHandle && s_ReleaseWrapper)
         s_ReleaseWrapper(*this);
 }

@@ -144,6 +144,10 @@ public:
     static void SetReleaseWrapperFunction(ReleaseWrapperFunction function);
 
 private:
+    // The managed wrapper, when one exists, loses its native pointer and its
+    // handle is released (through the scripting layer's function).
+    void ReleaseManagedWrapper();
+
     void SetFlag(uint32_t flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag); }
     void SetCursorState(int s) { m_Flags = (m_Flags & ~kCursorMask) | (uint32_t(s) << kCursorShift); }
     void RecomputeStopTime();

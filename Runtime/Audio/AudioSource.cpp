@@ -315,7 +315,7 @@ void AudioSource::Play(double delay)
     ApplyFilters();
     m_Channel.setUserData(this);
     ApplyParameters();
-    UpdateChannel(false);
+    UpdateSource();
     m_Channel.setPosition(m_SamplePosition, kTimeUnitPCM);
     manager->ScheduleSource(*this, delay);
     m_Paused = false;
@@ -358,7 +358,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     ReverbChannelProperties reverb{0, m_BypassReverbZones ? -10000 : 0, 0, nullptr};
     channel.setReverbProperties(&reverb);
     m_OneShots.push_back(std::move(shot));
-    UpdateChannel(false);
+    UpdateSource();
     channel.setPaused(manager->GetPause() && !m_IgnoreListenerPause);
     if (!IsPlaying() || true)
         manager->AddPlaying(*this);
@@ -759,21 +759,28 @@ void AudioSource::Update()
 {
     ResolveVelocityUpdateMode();
     if (m_VelocityUpdateMode == 2)
-        UpdateChannel(false);
+        UpdateSource();
 }
 
 void AudioSource::FixedUpdate()
 {
     ResolveVelocityUpdateMode();
     if (m_VelocityUpdateMode == 1)
-        UpdateChannel(true);
+        UpdateSource();
 }
 
-void AudioSource::UpdateChannel(bool fixedStep)
+// The source's 3D state for this frame: its pose and velocity, and what the
+// distance to the active listener gives its channels. Ended channels are
+// dropped by the kit's end callback (ChannelStopped), so only live ones are
+// left here.
+void AudioSource::UpdateSource()
 {
+    if (!GetEnabled() || !IsGameObjectActive())
+        return;
     Transform* t = AudioTransformOf(*this);
     if (!t)
         return;
+    ChannelFrame frame;
     Vector3f position = t->GetPosition();
     // A rigid body on the object gives its own velocity; anything else
     // moves by its position's change over the frame.
@@ -790,7 +797,9 @@ void AudioSource::UpdateChannel(bool fixedStep)
     }
     m_LastPosition = position;
     Vector3f forward = t->TransformDirection(Vector3f(0, 0, 1));
-    Vector kitPosition = ToKit(position), kitVelocity = ToKit(velocity), kitForward = ToKit(forward);
+    frame.position = ToKit(position);
+    frame.velocity = ToKit(velocity);
+    frame.forward = ToKit(forward);
     // Pan level and spread follow the distance to the active listener.
     float distance = 0.0f;
     AudioManager* manager = GetAudioManagerIfExists();
@@ -801,7 +810,7 @@ void AudioSource::UpdateChannel(bool fixedStep)
             float dx = lp.x - position.x, dy = lp.y - position.y, dz = lp.z - position.z;
             distance = std::sqrt(dx * dx + dy * dy + dz * dz);
         }
-    const bool haveListener = manager && manager->GetActiveListener();
+    frame.haveListener = manager && manager->GetActiveListener();
     float relative = m_MaxDistance > 0.0f ? distance / m_MaxDistance : 0.0f;
     // A curve of one key is that key's value; a longer one is read at the
     // relative distance, held inside its time range.
@@ -815,11 +824,11 @@ void AudioSource::UpdateChannel(bool fixedStep)
         float t = std::max(curve.GetKey(0).time, std::min(relative, curve.GetKey(keys - 1).time));
         return curve.Evaluate(t);
     };
-    float panLevel = std::max(0.0f, std::min(curveAt(m_PanLevelCustomCurve), 1.0f));
-    float spread = std::max(0.0f, std::min(curveAt(m_SpreadCustomCurve), 1.0f)) * 360.0f;
+    frame.panLevel = std::max(0.0f, std::min(curveAt(m_PanLevelCustomCurve), 1.0f));
+    frame.spread = std::max(0.0f, std::min(curveAt(m_SpreadCustomCurve), 1.0f)) * 360.0f;
     // A low-pass filter on the object with a distance curve follows the
     // listener's distance.
-    if (haveListener)
+    if (frame.haveListener)
         if (Korva::GameObject* go = GetGameObjectPtr())
             if (auto* lowPass = static_cast<AudioLowPassFilter*>(
                     go->FindComponentDerivedFrom(AudioLowPassFilter::GetClassIDStatic())))
@@ -828,20 +837,26 @@ void AudioSource::UpdateChannel(bool fixedStep)
                     lowPass->m_CutoffFrequency = 22000.0f - 21990.0f * curveAt(lowPass->m_LowpassLevelCustomCurve);
                     lowPass->Update();
                 }
-    const bool withClip = (AudioClip*)m_AudioClip != nullptr;
-    auto apply = [&](Channel& c)
-    {
-        c.set3DConeOrientation(&kitForward);
-        c.set3DAttributes(&kitPosition, &kitVelocity);
-        if (!haveListener)
-            return;
-        c.set3DPanLevel(panLevel);
-        if (withClip)
-            c.set3DSpread(spread);
-    };
+    frame.withClip = (AudioClip*)m_AudioClip != nullptr;
     if (!m_Channel.isNull())
-        apply(m_Channel);
+        UpdateChannel(m_Channel, frame);
     for (auto& shot : m_OneShots)
-        apply(shot->channel);
-    (void)fixedStep;
+        UpdateChannel(shot->channel, frame);
+}
+
+// One channel given the frame's 3D state; a handle the kit no longer knows
+// is left alone.
+void AudioSource::UpdateChannel(Channel& channel, const ChannelFrame& frame)
+{
+    bool playing = false;
+    if (channel.isPlaying(&playing) == kErrInvalidHandle)
+        return;
+    Vector position = frame.position, velocity = frame.velocity, forward = frame.forward;
+    channel.set3DConeOrientation(&forward);
+    channel.set3DAttributes(&position, &velocity);
+    if (!frame.haveListener)
+        return;
+    channel.set3DPanLevel(frame.panLevel);
+    if (frame.withClip)
+        channel.set3DSpread(frame.spread);
 }

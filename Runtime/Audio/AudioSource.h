@@ -151,7 +151,15 @@ private:
     };
     void SetupGroups();
     void ApplyParameters();
-    void UpdateChannel(bool fixedStep);
+    // What a channel's 3D update takes from the source, computed once a frame.
+    struct ChannelFrame
+    {
+        AudioKit::Vector position, velocity, forward;
+        bool haveListener = false, withClip = false;
+        float panLevel = 0.0f, spread = 0.0f;
+    };
+    void UpdateSource();
+    void UpdateChannel(AudioKit::Channel& channel, const ChannelFrame& frame);
     void ForEachChannel(void (*apply)(AudioKit::Channel& channel, AudioSource& source, float scale));
     void ResolveVelocityUpdateMode();
 

@@ -830,6 +830,22 @@ void Camera::DrawSkybox()
         hooks.drawSkybox(*this);
 }
 
+void Camera::DrawSkyboxForCamera(bool clearDepth)
+{
+    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    if (!IsGfxDevice() || !HasSkybox() || !hooks.drawSkybox)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(GetProjectionMatrix());
+    device.SetViewMatrix(GetWorldToCameraMatrix());
+    if (clearDepth)
+    {
+        const float black[4] = {0, 0, 0, 0};
+        device.Clear(kGfxClearDepth | kGfxClearStencil, black, 1.0f, 0);
+    }
+    hooks.drawSkybox(*this);
+}
+
 void Camera::Clear()
 {
     uint32_t flags;

@@ -252,7 +252,13 @@ public:
     void Clear();
     void ClearNoSkybox(bool colorOnly);
     bool HasSkybox() const;
+    // The skybox of a skybox-clearing camera, drawn after its clear.
     void DrawSkybox();
+    // The skybox drawn for this camera whatever its clear flags (the
+    // scripts' GL.ClearWithSkybox): with a skybox material, the camera's
+    // projection and view are loaded into the device, depth and stencil
+    // cleared when asked, and the skybox drawn; else nothing.
+    void DrawSkyboxForCamera(bool clearDepth);
     // The camera's render loop, made on first use.
     struct RenderLoop& GetRenderLoop();
     // The one-frame draws only this camera draws; emptied after each of its
@@ -266,7 +272,8 @@ public:
     void CustomCull(const CullingOptions& options, CameraCullOutput& out);
     void PrepareSceneCullingParameters(const CullingOptions& options, int renderingPath, CameraCullOutput& out);
     void CalculateCullingParameters(SceneCullingParameters& params) const;
-    float CalculateFrustumPlanes(const Matrix4x4f& worldToClip, float farDistance, Plane planes[6]) const;
+    float CalculateFrustumPlanes(const Matrix4x4f& worldToClip, float farDistance, bool forceExact,
+                                 Plane planes[6]) const;
     void SetupCullingParameters(const Plane* planes, int planeCount, SceneCullingParameters& params) const;
     void RenderFromCullResults(CameraCullOutput& cull, int options);
     // The script-driven render of one camera.

@@ -216,13 +216,15 @@ void Camera::PrepareSceneCullingParameters(const CullingOptions& options, int re
 }
 
 // The six planes of a world-to-clip matrix, with the far plane at
-// farDistance; when the world-to-camera matrix is implicit, the near and far
-// planes are made exact from the camera's position and back axis. Returns
-// the base distance that the per-layer far distances are counted from.
-float Camera::CalculateFrustumPlanes(const Matrix4x4f& worldToClip, float farDistance, Plane planes[6]) const
+// farDistance; when the world-to-camera matrix is implicit or forceExact is
+// set (the shadow caster culling), the near and far planes are made exact
+// from the camera's position and back axis. Returns the base distance that
+// the per-layer far distances are counted from.
+float Camera::CalculateFrustumPlanes(const Matrix4x4f& worldToClip, float farDistance, bool forceExact,
+                                     Plane planes[6]) const
 {
     ExtractProjectionPlanes(worldToClip, planes);
-    if (!m_ImplicitWorldToCamera)
+    if (!m_ImplicitWorldToCamera && !forceExact)
         return planes[5].distance - farDistance;
     Vector3f back = GetCameraToWorldMatrix().GetAxis(2);
     const float length = Magnitude(back);
@@ -255,7 +257,7 @@ void Camera::SetupCullingParameters(const Plane* planes, int planeCount, SceneCu
 
 void Camera::CalculateCullingParameters(SceneCullingParameters& params) const
 {
-    const float base = CalculateFrustumPlanes(GetWorldToClipMatrix(), m_FarClip, params.planes);
+    const float base = CalculateFrustumPlanes(GetWorldToClipMatrix(), m_FarClip, false, params.planes);
     SetupCullingParameters(params.planes, 6, params);
     if (m_LayerCullSpherical)
     {

@@ -250,6 +250,9 @@ public:
     bool GetAnimatorTransitionInfo(int layer, AnimatorTransitionInfo& info);
     void GetAnimationClipState(int layer, bool current, std::vector<AnimatorClipInfo>& clips);
     bool IsInTransition(int layer);
+    // The first layer, in order, that is not a synchronised layer and whose
+    // state machine has a state of that name or path hash; -1 when none has.
+    int FindStateByHash(uint32_t stateHash) const;
     void GotoState(int layer, uint32_t stateHash, float normalizedTime, float transitionDuration,
                    float transitionTime);
 

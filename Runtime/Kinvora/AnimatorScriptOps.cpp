@@ -339,6 +339,22 @@ bool Animator::IsInTransition(int layer)
     return ValidateLayer(layer) && AsoMachineMemory(m_Set, layer).m_InTransition;
 }
 
+int Animator::FindStateByHash(uint32_t stateHash) const
+{
+    if (!m_Set.controllerConstant)
+        return -1;
+    const ControllerConstant& constant = *m_Set.controllerConstant;
+    for (uint32_t l = 0; l < constant.m_LayerCount; ++l)
+    {
+        const LayerConstant& candidate = *constant.m_LayerArray[l];
+        if (candidate.m_StateMachineMotionSetIndex == 0 &&
+            candidate.m_StateMachineIndex < constant.m_StateMachineCount &&
+            FindStateIndex(*constant.m_StateMachineArray[candidate.m_StateMachineIndex], stateHash) != -1)
+            return int(l);
+    }
+    return -1;
+}
+
 void Animator::GotoState(int layer, uint32_t stateHash, float normalizedTime, float transitionDuration,
                          float transitionTime)
 {
@@ -349,19 +365,8 @@ void Animator::GotoState(int layer, uint32_t stateHash, float normalizedTime, fl
     {
         if (stateHash == 0)
             layer = 0;
-        else
-        {
-            for (uint32_t l = 0; l < constant.m_LayerCount && layer == -1; ++l)
-            {
-                const LayerConstant& candidate = *constant.m_LayerArray[l];
-                if (candidate.m_StateMachineMotionSetIndex == 0 &&
-                    candidate.m_StateMachineIndex < constant.m_StateMachineCount &&
-                    FindStateIndex(*constant.m_StateMachineArray[candidate.m_StateMachineIndex], stateHash) != -1)
-                    layer = int(l);
-            }
-            if (layer == -1)
-                ErrorString("Animator.GotoState: State could not be found");
-        }
+        else if ((layer = FindStateByHash(stateHash)) == -1)
+            ErrorString("Animator.GotoState: State could not be found");
     }
     if (layer < 0 || uint32_t(layer) >= constant.m_LayerCount)
     {

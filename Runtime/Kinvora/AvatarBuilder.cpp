@@ -71,6 +71,21 @@ Transform* GetHumanBoneTransform(const AvatarDescription& description, const std
     return t ? t->m_Transform : nullptr;
 }
 
+// The transform of the list that the description's "Hips" entry names;
+// null without that entry or without such a transform.
+const NamedTransform* FindHipsTransform(const AvatarDescription& description, const std::vector<NamedTransform>& list)
+{
+    const HumanBoneMapping* hips = FindHumanBoneByHumanName(description, HumanTrait::GetBodyBoneName(0));
+    return hips ? FindNamedTransformByName(list, hips->m_BoneName) : nullptr;
+}
+
+// The transform of the list named as the root motion bone, or null.
+const NamedTransform* FindRootMotionTransform(const AvatarDescription& description,
+                                              const std::vector<NamedTransform>& list)
+{
+    return FindNamedTransformByName(list, description.m_RootMotionBoneName);
+}
+
 std::string ValidateHumanDescription(const AvatarDescription& description)
 {
     for (int i = 0; i < HumanTrait::GetBodyBoneCount(); ++i)
@@ -409,17 +424,15 @@ void CollectAvatarTransforms(std::string& problem, Korva::GameObject& gameObject
     CollectNamedTransforms(*root, all, std::vector<std::string>());
     if (kind == kHumanAvatar)
     {
-        const HumanBoneMapping* hips = FindHumanBoneByHumanName(description, HumanTrait::GetBodyBoneName(0));
-        const std::string hipsName = hips ? hips->m_BoneName : std::string();
-        if (!hips || !FindNamedTransformByName(all, hipsName))
+        if (!FindHipsTransform(description, all))
         {
-            problem =
-                BuilderFormat("Transform '%s' for human bone '%s' not found", hipsName, HumanTrait::GetBodyBoneName(0));
+            const HumanBoneMapping* hips = FindHumanBoneByHumanName(description, HumanTrait::GetBodyBoneName(0));
+            problem = BuilderFormat("Transform '%s' for human bone '%s' not found",
+                                    hips ? hips->m_BoneName : std::string(), HumanTrait::GetBodyBoneName(0));
             return;
         }
     }
-    else if (!description.m_RootMotionBoneName.empty() &&
-             !FindNamedTransformByName(all, description.m_RootMotionBoneName))
+    else if (!description.m_RootMotionBoneName.empty() && !FindRootMotionTransform(description, all))
     {
         problem = BuilderFormat("Cannot find root motion transform '%s'", description.m_RootMotionBoneName);
         return;

@@ -242,7 +242,7 @@ void WriteParticleQuads(ParticleQuadVertex* out, const ParticleDrawContext& c, c
     }
 }
 
-bool MakeParticleSortKeys(ParticleSortKey* keys, const Matrix4x4f& M, const ParticleArrays& p, int mode)
+bool ParticleSystemRenderer::MakeSortKeys(ParticleSortKey* keys, const Matrix4x4f& M, const ParticleArrays& p, int mode)
 {
     if (mode < 1 || mode > 3)
         return false;
@@ -263,13 +263,13 @@ bool MakeParticleSortKeys(ParticleSortKey* keys, const Matrix4x4f& M, const Part
     return true;
 }
 
-void SortParticles(const Matrix4x4f& M, ParticleArrays& p, int mode, ParticleDrawValues* values)
+void ParticleSystemRenderer::SortParticles(const Matrix4x4f& M, ParticleArrays& p, int mode, ParticleDrawValues* values)
 {
     const uint32_t c = p.GetCount();
     if (c < 2)
         return;
     std::vector<ParticleSortKey> keys(c);
-    if (!MakeParticleSortKeys(keys.data(), M, p, mode))
+    if (!MakeSortKeys(keys.data(), M, p, mode))
         return;
     std::sort(keys.begin(), keys.end(),
               [](const ParticleSortKey& a, const ParticleSortKey& b) { return a.key < b.key; });
@@ -811,47 +811,52 @@ int ParticleSystemRenderer::DrawMeshParticles(const ParticleArrays& p, const Par
     return chunks;
 }
 
+// The renderers [first, first + k) of a batch, t particles in all: written
+// into one quad chunk and drawn at once when t fits a chunk, else each drawn
+// through its own chunked path.
+void ParticleSystemRenderer::DrawGroup(ParticleSystemRenderer* const* renderers, int first, int k, int t,
+                                       const VertexChannelMap& channels)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (k > 0)
+        if (const MaterialPropertyBlock* block = renderers[first]->GetCustomProperties())
+            device.SetCustomProperties(*block);
+    const Matrix4x4f saved = device.GetViewMatrix();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    void* memory = nullptr;
+    const bool chunk = t <= kParticleQuadChunk;
+    if (chunk &&
+        (!vbo.GetChunk(kParticleQuadChannels, uint32_t(4 * t), 0, DynamicVBO::kDrawQuads, &memory, nullptr) ||
+         !memory))
+        return;
+    int s = 0;
+    for (int e = first; e < first + k; ++e)
+    {
+        ParticleSystem* system = ParticleRendererSystemOf(renderers[e]->GetGameObjectPtr());
+        const int m = system ? renderers[e]->CountParticles(*system) : 0;
+        if (m <= 0)
+            continue;
+        renderers[e]->DrawParticles(*system, channels,
+                                    chunk ? static_cast<ParticleQuadVertex*>(memory) + size_t(s) * 4 : nullptr, m);
+        s += m;
+    }
+    if (chunk)
+    {
+        vbo.ReleaseChunk(uint32_t(4 * t), 0);
+        device.SetViewMatrix(Matrix4x4f());
+        vbo.DrawChunk(channels);
+        if (k > 1)
+            device.AddBatchingStats(2 * t, 4 * t, k);
+        device.SetViewMatrix(saved);
+    }
+}
+
 void ParticleSystemRenderer::RenderBatch(ParticleSystemRenderer* const* renderers, int count,
                                          const VertexChannelMap& channels)
 {
     ParticleSystem::CompletePendingUpdate();
     if (!IsGfxDevice())
         return;
-    auto drawGroup = [&](int first, int k, int t)
-    {
-        GfxDevice& device = GetGfxDevice();
-        if (k > 0)
-            if (const MaterialPropertyBlock* block = renderers[first]->GetCustomProperties())
-                device.SetCustomProperties(*block);
-        const Matrix4x4f saved = device.GetViewMatrix();
-        DynamicVBO& vbo = device.GetDynamicVBO();
-        void* memory = nullptr;
-        const bool chunk = t <= kParticleQuadChunk;
-        if (chunk &&
-            (!vbo.GetChunk(kParticleQuadChannels, uint32_t(4 * t), 0, DynamicVBO::kDrawQuads, &memory, nullptr) ||
-             !memory))
-            return;
-        int s = 0;
-        for (int e = first; e < first + k; ++e)
-        {
-            ParticleSystem* system = ParticleRendererSystemOf(renderers[e]->GetGameObjectPtr());
-            const int m = system ? renderers[e]->CountParticles(*system) : 0;
-            if (m <= 0)
-                continue;
-            renderers[e]->DrawParticles(*system, channels,
-                                        chunk ? static_cast<ParticleQuadVertex*>(memory) + size_t(s) * 4 : nullptr, m);
-            s += m;
-        }
-        if (chunk)
-        {
-            vbo.ReleaseChunk(uint32_t(4 * t), 0);
-            device.SetViewMatrix(Matrix4x4f());
-            vbo.DrawChunk(channels);
-            if (k > 1)
-                device.AddBatchingStats(2 * t, 4 * t, k);
-            device.SetViewMatrix(saved);
-        }
-    };
     int first = 0, total = 0;
     for (int e = 0; e < count;)
     {
@@ -865,16 +870,16 @@ void ParticleSystemRenderer::RenderBatch(ParticleSystemRenderer* const* renderer
         }
         if (total > 0)
         {
-            drawGroup(first, e - first, total);
+            DrawGroup(renderers, first, e - first, total, channels);
             first = e;
             total = 0;
             continue;
         }
-        drawGroup(e, 1, m);
+        DrawGroup(renderers, e, 1, m, channels);
         ++e;
         first = e;
         total = 0;
     }
     if (total > 0)
-        drawGroup(first, count - first, total);
+        DrawGroup(renderers, first, count - first, total, channels);
 }

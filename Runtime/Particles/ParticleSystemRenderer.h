@@ -71,10 +71,6 @@ void BuildParticleDrawContext(ParticleDrawContext& ctx, const Matrix4x4f& view, 
 void WriteParticleQuads(ParticleQuadVertex* out, const ParticleDrawContext& ctx, const Matrix4x4f& MV,
                         const ParticleArrays& particles, const ParticleDrawValues& values, uint32_t first,
                         uint32_t end);
-// The sort keys of a mode; a mode outside 1..3 writes none and returns false.
-bool MakeParticleSortKeys(ParticleSortKey* keys, const Matrix4x4f& M, const ParticleArrays& particles, int mode);
-// Sorts the particles (and the values, when given) by the mode's keys.
-void SortParticles(const Matrix4x4f& M, ParticleArrays& particles, int mode, ParticleDrawValues* values);
 
 // Draws the particles of the particle system on its game object (and of its
 // descendants without a renderer of their own) as quads or mesh copies.
@@ -87,6 +83,11 @@ public:
     DECLARE_OBJECT_SERIALIZE()
 
     static void InitializeClass();
+
+    // The sort keys of a mode; a mode outside 1..3 writes none and returns false.
+    static bool MakeSortKeys(ParticleSortKey* keys, const Matrix4x4f& M, const ParticleArrays& particles, int mode);
+    // Sorts the particles (and the values, when given) by the mode's keys.
+    static void SortParticles(const Matrix4x4f& M, ParticleArrays& particles, int mode, ParticleDrawValues* values);
 
     void Reset() override;
     void PostLoad(int mode) override;
@@ -102,6 +103,8 @@ public:
     // Draws several renderers grouped by the batch renderer: groups of at
     // most 5,333 particles share one chunk.
     static void RenderBatch(ParticleSystemRenderer* const* renderers, int count, const VertexChannelMap& channels);
+    static void DrawGroup(ParticleSystemRenderer* const* renderers, int first, int k, int t,
+                          const VertexChannelMap& channels);
 
     void SetLocalAABB(const AABB& bounds);
     const AABB& GetLocalAABB() const { return m_LocalBounds; }

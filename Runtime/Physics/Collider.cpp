@@ -938,8 +938,7 @@ void MeshCollider::Create(Rigidbody* ignored)
     else
     {
         m_SharedCook = true;
-        MeshCollisionData& data = mesh->GetCollisionData();
-        kitMesh = static_cast<KitMesh*>(m_Convex ? data.GetSharedConvex(*mesh) : data.GetSharedTriangleMesh(*mesh));
+        kitMesh = static_cast<KitMesh*>(m_Convex ? mesh->GetSharedConvexKitMesh() : mesh->GetSharedTriangleKitMesh());
     }
     if (!kitMesh)
         return;

@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
-#include "Runtime/Geometry/Mesh/MeshCollisionData.h"
+#include "Runtime/Geometry/Mesh/CollisionMeshData.h"
 
 namespace
 {

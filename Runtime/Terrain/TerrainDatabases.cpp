@@ -644,7 +644,34 @@ void DetailDatabase::GetLayer(int x, int y, int width, int height, int layer, in
                       });
 }
 
-void DetailDatabase::SetLayer(int x, int y, int width, int height, int layer, const int* in)
+std::vector<int> DetailDatabase::GetSupportedLayers(int x, int y, int width, int height) const
+{
+    std::vector<int> layers;
+    if (m_PatchCount <= 0)
+    {
+        ErrorString("Terrain has zero detail resolution");
+        return layers;
+    }
+    const int s = m_PatchSamples, p = m_PatchCount;
+    std::vector<bool> present(m_DetailPrototypes.size() + 256, false);
+    auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
+    for (int py = clamp(y / s, 0, p - 1); py <= clamp((y + height) / s, 0, p - 1); ++py)
+        for (int px = clamp(x / s, 0, p - 1); px <= clamp((x + width) / s, 0, p - 1); ++px)
+            for (uint8_t layer : m_Patches[size_t(px + py * p)].layerIndices)
+                present[layer] = true;
+    for (size_t l = 0; l < present.size(); ++l)
+        if (present[l])
+            layers.push_back(int(l));
+    return layers;
+}
+
+void DetailDatabase::ResetDirtyDetails()
+{
+    for (DetailPatch& patch : m_Patches)
+        patch.dirty = false;
+}
+
+void DetailDatabase::SetLayers(int x, int y, int width, int height, int layer, const int* in)
 {
     // Patches store layer indices as bytes, so a layer past 255 has no slot.
     if (layer < 0 || size_t(layer) >= m_DetailPrototypes.size() || layer > 255)

@@ -316,7 +316,12 @@ public:
     void SetDetailResolution(int resolution, int patchSamples);
     // Layer `layer`'s counts over a block of the detail grid, [row][column].
     void GetLayer(int x, int y, int width, int height, int layer, int* out) const;
-    void SetLayer(int x, int y, int width, int height, int layer, const int* in);
+    void SetLayers(int x, int y, int width, int height, int layer, const int* in);
+    // The layers present in any patch the block [x, x + width] x [y, y + height]
+    // touches, ascending; none without patches.
+    std::vector<int> GetSupportedLayers(int x, int y, int width, int height) const;
+    // Every patch marked as drawn as it is.
+    void ResetDirtyDetails();
     bool IsConsistent() const;
 
     // Rebuilds every prototype's run-time geometry (grass quads from their

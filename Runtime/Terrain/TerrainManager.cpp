@@ -59,6 +59,13 @@ Vector3f TerrainInstance::GetPosition() const
     return t ? t->GetPosition() : Vector3f(0, 0, 0);
 }
 
+void TerrainInstance::RemoveTrees(const Vector2f& position, float radius, int prototype)
+{
+    if (TerrainData* data = m_TerrainData.Get())
+        if (data->GetTreeDatabase().RemoveTrees(position, radius, prototype) != 0)
+            OnTerrainChanged(kTreesChanged);
+}
+
 void TerrainInstance::Flush()
 {
     m_Renderers.clear();

@@ -82,6 +82,9 @@ public:
     TerrainInstance* GetNeighbor(int direction) const { return m_Neighbors.Get(direction); }
     float SampleHeight(const Vector3f& point) const;
     void OnTerrainChanged(int flags);
+    // The trees of a prototype within the radius removed from the data; when
+    // any went, the terrain's renderers hear that the trees changed.
+    void RemoveTrees(const Vector2f& position, float radius, int prototype);
     void ApplyPendingChanges();
     void ApplyDelayedHeightmapModification();
     void SetLightmapIndex(int index);

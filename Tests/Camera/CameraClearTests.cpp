@@ -98,3 +98,46 @@ TEST_F(CameraClearTest, AScriptRenderDrawsADisabledCameraAndPutsTheDeviceStateBa
     EXPECT_EQ(std::vector<int>(viewport, viewport + 4), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_TRUE(MatricesNearlyEqual(device->GetViewMatrix(), view));
 }
+
+namespace
+{
+// A sky that always exists (or never) and records each draw with the
+// projection the device holds at that moment.
+struct SkyRecord
+{
+    static bool exists;
+    static std::vector<Matrix4x4f> projections;
+    static bool Has(const Camera&) { return exists; }
+    static void Draw(Camera&) { projections.push_back(GetGfxDevice().GetProjectionMatrix()); }
+};
+bool SkyRecord::exists = false;
+std::vector<Matrix4x4f> SkyRecord::projections;
+} // namespace
+
+// The scripts' skybox clear draws the sky for any camera with a sky
+// material, not only for one whose clear flags are the skybox's.
+TEST_F(CameraClearTest, SkyboxForCameraDrawsWheneverASkyMaterialExists)
+{
+    const CameraRenderHooks saved = GetCameraRenderHooks();
+    CameraRenderHooks hooks = saved;
+    hooks.hasSkybox = &SkyRecord::Has;
+    hooks.drawSkybox = &SkyRecord::Draw;
+    SetCameraRenderHooks(hooks);
+    for (uint32_t flags : {kCameraClearSkybox, kCameraClearSolidColor, kCameraClearDepthOnly, kCameraClearNothing})
+        for (bool exists : {true, false})
+        {
+            SkyRecord::exists = exists;
+            SkyRecord::projections.clear();
+            Camera* camera = Make(0, ColorRGBAf(1, 1, 1, 1), Rectf(0, 0, 1, 1), flags);
+            camera->SetFov(30.0f);
+            device->SetProjectionMatrix(Matrix4x4f());
+            camera->DrawSkyboxForCamera(true);
+            ASSERT_EQ(SkyRecord::projections.size(), exists ? 1u : 0u) << "clear flags " << flags;
+            if (exists)
+                EXPECT_TRUE(MatricesNearlyEqual(SkyRecord::projections[0], camera->GetProjectionMatrix()))
+                    << "the camera's projection is loaded before the sky is drawn, flags " << flags;
+            DisableAllCameras();
+            DestroyAllObjects();
+        }
+    SetCameraRenderHooks(saved);
+}

@@ -229,24 +229,24 @@ TEST(ParticleGeometryTest, SortKeysOrderByDepthAndAgeWithoutOverflow)
     }
     const Matrix4x4f view;
     ParticleArrays byDepth = a;
-    SortParticles(view, byDepth, 1, nullptr);
+    ParticleSystemRenderer::SortParticles(view, byDepth, 1, nullptr);
     EXPECT_EQ(byDepth.position[0].z, -10.0f); // the farthest first
     EXPECT_EQ(byDepth.position[2].z, -2.0f);
     ParticleArrays byAge = a;
-    SortParticles(view, byAge, 2, nullptr);
+    ParticleSystemRenderer::SortParticles(view, byAge, 2, nullptr);
     EXPECT_EQ(byAge.randomSeed[0], 1u); // youngest first, the oldest on top
     EXPECT_EQ(byAge.randomSeed[2], 0u);
     ParticleArrays reverse = a;
-    SortParticles(view, reverse, 3, nullptr);
+    ParticleSystemRenderer::SortParticles(view, reverse, 3, nullptr);
     EXPECT_EQ(reverse.randomSeed[0], 0u);
     // Far beyond the integer range: clamped keys, still ordered.
     a.position[0].z = -1e9f;
     a.position[1].z = 1e9f;
     ParticleSortKey keys[3];
-    ASSERT_TRUE(MakeParticleSortKeys(keys, view, a, 1));
+    ASSERT_TRUE(ParticleSystemRenderer::MakeSortKeys(keys, view, a, 1));
     EXPECT_EQ(keys[0].key, INT_MIN);
     EXPECT_EQ(keys[1].key, INT_MAX);
-    EXPECT_FALSE(MakeParticleSortKeys(keys, view, a, 7));
+    EXPECT_FALSE(ParticleSystemRenderer::MakeSortKeys(keys, view, a, 7));
 }
 
 TEST_F(ParticleRendererTest, QuadsGoOutInChunksOfAtMost5333Particles)

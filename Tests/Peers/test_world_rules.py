@@ -8,85 +8,36 @@ expect and refuse, in the game's own text, what the state does not allow.
 
 Needs PROTOCOL_JSON (the registry's JSON table) and KIT (the content kit).
 """
-import http.client
 import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PEERS = os.path.join(HERE, "..", "..", "Tools", "Peers")
-sys.path.insert(0, PEERS)
 sys.path.insert(0, HERE)
 import answer_readers  # noqa: E402
+from world_client import WorldTestCase  # noqa: E402 (puts the peers' folder on the path)
 import game_campaign  # noqa: E402
-import game_maze  # noqa: E402
 import game_world  # noqa: E402
-import peerlib  # noqa: E402
-import world_accounts  # noqa: E402
-
-# A peer this process starts ends with it, however it ends (the peers'
-# KORVA_PEER_OWNER).
-os.environ.setdefault("KORVA_PEER_OWNER", str(os.getpid()))
-
-PROTOCOL_JSON = os.environ.get("PROTOCOL_JSON", "")
-KIT = os.environ.get("KIT", "")
+import game_maze  # noqa: E402
 
 
-def world(*args):
-    return subprocess.run([sys.executable, os.path.join(PEERS, "world.py")] + list(args), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, text=True)
-
-
-class WorldRules(unittest.TestCase):
+class WorldRules(WorldTestCase):
     """One world for the class: each test makes its own player."""
+
+    PREFIX = "korva-rules-"
 
     @classmethod
     def setUpClass(cls):
-        if not PROTOCOL_JSON or not KIT:
-            raise unittest.SkipTest("PROTOCOL_JSON and KIT name the registry and the kit")
-        cls.p = peerlib.load_protocol(PROTOCOL_JSON)
-        cls.root = tempfile.mkdtemp(prefix="korva-rules-")
-        cls.folder = os.path.join(cls.root, "World")
-        result = world("start", "--world", cls.folder, "--protocol", PROTOCOL_JSON, "--kit", KIT)
-        if result.returncode != 0:
-            shutil.rmtree(cls.root, True)
-            raise AssertionError(result.stderr)
-        with open(os.path.join(cls.folder, "deployment.json")) as f:
-            cls.deployment = json.load(f)
+        super().setUpClass()
         cls.players = 0
-
-    @classmethod
-    def tearDownClass(cls):
-        world("stop", "--world", cls.folder)
-        shutil.rmtree(cls.root, True)
 
     # --- requests ------------------------------------------------------------
 
-    def connection(self, key):
-        names = self.p["Deployment"]
-        address = urllib.parse.urlsplit(self.deployment[names[key]])
-        return http.client.HTTPSConnection(address.hostname, address.port,
-                                           context=peerlib.client_context(self.deployment[names["CaFile"]]), timeout=30)
-
     def send(self, name, form=(), session=None):
         """The game server's HTTP status and answer document of a request."""
-        connection = self.connection("ServerAddress")
-        headers = {"Content-Type": "application/x-www-form-urlencoded"}
-        if session:
-            headers["Cookie"] = "%s=%s" % (game_world.SESSION_COOKIE, session)
-        connection.request("POST", self.p["Paths"][name] + self.p["Query"]["RequestNumberPrefix"] + "1",
-                           body=urllib.parse.urlencode(list(form)), headers=headers)
-        answer = connection.getresponse()
-        cookie = answer.getheader("Set-Cookie") or ""
-        doc = json.loads(answer.read())
-        connection.close()
-        self.cookie = cookie.split(";")[0].split("=", 1)[1] if cookie.startswith(game_world.SESSION_COOKIE + "=") else None
-        return answer.status, doc
+        return self.post(name, form, session)
 
     def game(self, name, form=(), session=None):
         """The code, data and whole answer of a request."""
@@ -95,34 +46,14 @@ class WorldRules(unittest.TestCase):
         m = self.p["Members"]
         return doc[m["Code"]], doc.get(m["Data"]), doc
 
-    def platform(self, service, **parameters):
-        s = self.p["PlatformService"]
-        connection = self.connection("PlatformAddress")
-        connection.request("POST", s["CallPath"], body=json.dumps({s["ParameterMember"]: parameters, s["ServiceMember"]: service}),
-                           headers={"Content-Type": "application/x-www-form-urlencoded"})
-        doc = json.loads(connection.getresponse().read())
-        connection.close()
-        return doc[s["ResultCode"]], doc[s["ResultObjects"]]
-
     def login_form(self, name="captain"):
         """The game log-in's form of a fresh platform log-in of a world's
         player."""
-        with open(os.path.join(self.folder, "veterans.json")) as f:
-            password = json.load(f)[name]["password"]
-        calls, lg = self.p["PlatformCalls"], self.p["Login"]
-        code, account = self.platform(calls["Login"], **{calls["User"]: name, calls["Password"]: password})
-        self.assertEqual("0", code)
-        return [(lg["FieldUid"], account[lg["AccountRequired"]]), (lg["FieldSession"], account[lg["AccountSecond"]]),
-                (lg["FieldSign"], account[lg["AccountThird"]])]
+        return self.login_fields(name, self.veteran_password(name))
 
     def log_in(self, name, password):
         """The session of a platform account's game log-in."""
-        calls, lg = self.p["PlatformCalls"], self.p["Login"]
-        code, account = self.platform(calls["Login"], **{calls["User"]: name, calls["Password"]: password})
-        self.assertEqual("0", code)
-        code, _, _ = self.game("AccountLogin", [(lg["FieldUid"], account[lg["AccountRequired"]]),
-                                                (lg["FieldSession"], account[lg["AccountSecond"]]),
-                                                (lg["FieldSign"], account[lg["AccountThird"]])])
+        code, _, _ = self.game("AccountLogin", self.login_fields(name, password))
         self.assertEqual(1, code)
         return self.cookie
 
@@ -130,11 +61,7 @@ class WorldRules(unittest.TestCase):
         """A new account of the world with its role: its session value."""
         type(self).players += 1
         name, password, role = "rules%d" % self.players, "pw-rules-%d" % self.players, "Rule%d" % self.players
-        calls, a, lg = self.p["PlatformCalls"], self.p["Accounts"], self.p["Login"]
-        picture = world_accounts.read_picture(os.path.join(self.folder, "accounts.json"))
-        self.assertEqual("0", self.platform(calls["Register"], **{calls["User"]: name, calls["Password"]: password,
-                                                                  a["CodeKeyField"]: picture["key"],
-                                                                  calls["Code"]: picture["code"]})[0])
+        self.register(name, password)
         session = self.log_in(name, password)
         self.assertEqual(1, self.game("RoleCreate", [(self.p["Role"]["NameField"], role)], session)[0])
         return session
@@ -212,8 +139,7 @@ class WorldRules(unittest.TestCase):
         # The world's second veteran applies to the group, whose leader then
         # reads the application's row.
         found = self.game("GroupFind", [(f["GroupSearch"], name)], session)[1][g["PageList"]]
-        with open(os.path.join(self.folder, "veterans.json")) as fh:
-            veteran = self.log_in("veteran", json.load(fh)["veteran"]["password"])
+        veteran = self.log_in("veteran", self.veteran_password("veteran"))
         self.assertEqual(1, self.game("GroupJoin", [(f["GroupId"], found[0][g["RecordId"]])], veteran)[0])
         exchange = self.game("ExchangeList", (), session)[1][g["ExchangeCards"]][0]
         # An achievement whose progress reached its target and which is not
@@ -298,8 +224,7 @@ class WorldRules(unittest.TestCase):
         with readers is checked but the few named with a reason."""
         # A new player, and the world's own player of level 35, whom the
         # level-gated paths answer.
-        with open(os.path.join(self.folder, "veterans.json")) as f:
-            captain = self.log_in("captain", json.load(f)["captain"]["password"])
+        captain = self.log_in("captain", self.veteran_password("captain"))
         readers, rows = answer_readers.readers(self.p), answer_readers.row_readers(self.p)
         self.rows_seen = set()
         m = self.p["Members"]

@@ -487,7 +487,7 @@ TEST_F(PhysicsComponents, MeshCollidersShareOrCookPrivately)
     ASSERT_NE(nullptr, second.GetShape());
     EXPECT_TRUE(first.UsesSharedMesh());
     EXPECT_EQ(first.GetShape()->GetMesh(), second.GetShape()->GetMesh());
-    EXPECT_EQ(first.GetShape()->GetMesh(), quad.GetCollisionData().GetSharedTriangleMesh(quad));
+    EXPECT_EQ(first.GetShape()->GetMesh(), quad.GetSharedTriangleKitMesh());
 
     PhysicsManager& manager = *GetPhysicsManagerPtr();
     RaycastHitRecord hit;

@@ -58,7 +58,7 @@ struct DetailPatchMeshTest : ::testing::Test
     void Fill(int layer, int count)
     {
         std::vector<int> cells(8 * 8, count);
-        data->GetDetailDatabase().SetLayer(8, 8, 8, 8, layer, cells.data()); // patch (1, 1)
+        data->GetDetailDatabase().SetLayers(8, 8, 8, 8, layer, cells.data()); // patch (1, 1)
     }
 };
 } // namespace
@@ -149,10 +149,24 @@ TEST_F(DetailPatchMeshTest, LayersPastAByteAreRefused)
     DetailDatabase& details = data->GetDetailDatabase();
     details.SetDetailPrototypes(std::vector<DetailPrototype>(257, details.GetDetailPrototypes()[0]));
     std::vector<int> cells(8 * 8, 5);
-    details.SetLayer(8, 8, 8, 8, 256, cells.data());
+    details.SetLayers(8, 8, 8, 8, 256, cells.data());
     std::vector<int> layer0(8 * 8, 0);
     details.GetLayer(8, 8, 8, 8, 0, layer0.data());
     EXPECT_EQ(std::vector<int>(8 * 8, 0), layer0);
+}
+
+// The layers a block supports are those of every patch it touches, even
+// where its own cells hold none, in ascending order.
+TEST_F(DetailPatchMeshTest, SupportedLayersAreThoseOfTheTouchedPatches)
+{
+    DetailDatabase& details = data->GetDetailDatabase();
+    std::vector<int> cells(8 * 8, 0);
+    cells[63] = 2; // one cell at the far corner of patch (1, 1)
+    details.SetLayers(8, 8, 8, 8, 1, cells.data());
+    details.SetLayers(8, 8, 8, 8, 0, cells.data());
+    EXPECT_EQ((std::vector<int>{0, 1}), details.GetSupportedLayers(8, 8, 1, 1)) << "cells of the block hold none";
+    EXPECT_EQ(std::vector<int>(), details.GetSupportedLayers(24, 24, 4, 4)) << "a patch without layers";
+    EXPECT_EQ((std::vector<int>{0, 1}), details.GetSupportedLayers(0, 0, 31, 31)) << "the whole map";
 }
 
 // The prototypes' textures are packed into one atlas; each grass quad's

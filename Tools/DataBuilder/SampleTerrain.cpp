@@ -137,7 +137,7 @@ std::vector<Object*> MakeSampleTerrainForFile(const std::string& fileName)
     // Its texture is packed into the detail atlas while the level loads.
     details.GetPreloadTextureAtlasData().assign(1, PPtr<Texture2D>(detail));
     std::vector<int> counts(64 * 32, 4);
-    details.SetLayer(0, 0, 64, 32, 0, counts.data());
+    details.SetLayers(0, 0, 64, 32, 0, counts.data());
 
     // One tree kind; the first tree stands 24 units ahead of the terrain
     // camera (which looks along +z from (64, -, 8)), the others to the sides.

@@ -190,10 +190,7 @@ void CalculateShadowCullData(Camera& camera, const Vector3f& cameraPosition, Sha
                                                  camera.GetWorldToCameraMatrix());
     InvertMatrix4x4Full(out.shadowWorldToClip, out.shadowClipToWorld);
 
-    ExtractProjectionPlanes(out.shadowWorldToClip, out.shadowPlanes);
-    Plane& range = out.shadowPlanes[5];
-    out.farPlaneBase = -Dot(range.normal, out.eyePos);
-    range.distance = out.farPlaneBase + out.shadowDistance;
+    out.farPlaneBase = camera.CalculateFrustumPlanes(out.shadowWorldToClip, out.shadowDistance, true, out.shadowPlanes);
     std::copy(out.shadowPlanes, out.shadowPlanes + 6, out.cameraFarPlanes);
     out.cameraFarPlanes[5].distance = out.farPlaneBase + farPlane;
 
@@ -323,8 +320,13 @@ void CullShadowCasters(const Light& light, const ShadowCullData& data, bool skip
     SceneCullingParameters params;
     if (data.sceneCullParameters)
         params = *data.sceneCullParameters;
-    std::copy(planes.planes, planes.planes + planes.count, params.planes);
-    params.planeCount = planes.count;
+    if (data.camera)
+        data.camera->SetupCullingParameters(planes.planes, planes.count, params);
+    else
+    {
+        std::copy(planes.planes, planes.planes + planes.count, params.planes);
+        params.planeCount = planes.count;
+    }
     if (type == kLightDirectional)
         params.lightDirection = light.GetLightToWorldMatrix().MultiplyVector3(Vector3f(0, 0, -1));
     // The scene has no occlusion query of its own for casters: every light

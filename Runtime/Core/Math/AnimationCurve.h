@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -133,6 +134,14 @@ public:
     {
         m_EvaluationCache.Reset();
         m_ClampCache.Reset();
+    }
+
+    // The keys in ascending time (equal times in no defined order), the
+    // caches dropped.
+    void Sort()
+    {
+        std::sort(m_Curve.begin(), m_Curve.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+        ResetCaches();
     }
 
     int GetKeyCount() const { return int(m_Curve.size()); }

@@ -181,7 +181,7 @@ void CachedReader::ReadFromBlocks(uint8_t* dst, size_t size)
 // Everything the inline fast path does not cover: the first read of a
 // block, reads that cross a block end, reads outside the range, and every
 // read of a failed stream (zero bytes).
-void CachedReader::ReadSlow(void* dst, size_t size)
+void CachedReader::UpdateReadCache(void* dst, size_t size)
 {
     if (size == 0)
         return;

@@ -44,7 +44,7 @@ public:
             m_Position += size;
             return;
         }
-        ReadSlow(dst, size);
+        UpdateReadCache(dst, size);
     }
     void Skip(size_t size) { Read(nullptr, size); }
     // One plain value, read as Read would read its bytes.
@@ -57,7 +57,7 @@ public:
             m_Position += sizeof(T);
             return v;
         }
-        ReadSlow(&v, sizeof(T));
+        UpdateReadCache(&v, sizeof(T));
         return v;
     }
     // Two plain values stored back to back (a reference's two ids): one
@@ -74,7 +74,7 @@ public:
             m_Position += 2 * sizeof(T);
             return;
         }
-        ReadSlow(&first, sizeof(T));
+        UpdateReadCache(&first, sizeof(T));
         second = ReadValue<T>();
     }
     int32_t ReadInt32() { return ReadValue<int32_t>(); }
@@ -147,7 +147,7 @@ public:
     size_t GetResourceImageSize() const { return m_ResourceImageSize; }
 
 private:
-    void ReadSlow(void* dst, size_t size);
+    void UpdateReadCache(void* dst, size_t size);
     void RepositionSlow(uint32_t position, uint32_t size);
     // The range, position and failure and image state of a fresh cursor.
     void ResetRange(uint32_t position, uint32_t size)

@@ -31,7 +31,7 @@ void CachedWriter::SetPosition(size_t position)
     m_Cursor = m_BlockBegin + (position - size_t(block) * m_BlockSize);
 }
 
-void CachedWriter::WriteThroughBlocks(const uint8_t* data, size_t size)
+void CachedWriter::UpdateWriteCache(const uint8_t* data, size_t size)
 {
     size_t position = GetPosition();
     while (size)

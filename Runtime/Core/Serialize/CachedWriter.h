@@ -35,7 +35,7 @@ public:
                 m_Cursor += size;
                 return;
             }
-            WriteThroughBlocks(static_cast<const uint8_t*>(data), size);
+            UpdateWriteCache(static_cast<const uint8_t*>(data), size);
             return;
         }
         size_t at = m_Buffer.size();
@@ -60,7 +60,7 @@ public:
     bool CompleteWriting();
 
 private:
-    void WriteThroughBlocks(const uint8_t* data, size_t size);
+    void UpdateWriteCache(const uint8_t* data, size_t size);
     void SetPosition(size_t position);
 
     dynamic_array<uint8_t> m_Buffer;

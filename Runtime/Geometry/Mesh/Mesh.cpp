@@ -89,7 +89,7 @@ bool Mesh::UnloadRuntimeData()
     WaitOnSkinningFence();
     SendToMessageUsers(kDidDeleteMesh);
     ObjectUserList::Notify(m_ObjectUsers, kObjectUserDeleted);
-    m_CollisionData.Release();
+    m_CollisionData.Destroy();
     if (m_VBO)
     {
         if (GfxDevice* device = GetGfxDevicePtr())
@@ -121,12 +121,12 @@ void Mesh::WaitOnSkinningFence()
 void Mesh::PostLoadOnLoadingThread(int mode)
 {
     (void)mode;
-    m_CollisionData.PreCook(*this, m_MeshUsageFlags);
+    m_CollisionData.PrepareOnLoadingThread(*this, m_MeshUsageFlags);
 }
 
 void Mesh::PostLoad(int mode)
 {
-    m_CollisionData.PostLoad(mode);
+    m_CollisionData.FinishOnMainThread(mode);
     UploadMeshData(!m_IsReadable);
     if (m_MeshID == 0)
         m_MeshID = AllocateMeshID();

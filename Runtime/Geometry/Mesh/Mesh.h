@@ -11,7 +11,7 @@
 #include "Runtime/Camera/ObjectUserList.h"
 #include "Runtime/Core/TagManager/NamedObject.h"
 #include "Runtime/Geometry/Mesh/CompressedMesh.h"
-#include "Runtime/Geometry/Mesh/MeshCollisionData.h"
+#include "Runtime/Geometry/Mesh/CollisionMeshData.h"
 #include "Runtime/Geometry/Mesh/MeshTypes.h"
 #include "Runtime/Geometry/Mesh/VertexData.h"
 #include "Runtime/Geometry/Utilities/BoundsGeometry.h"
@@ -186,7 +186,11 @@ public:
     bool m_VerticesDirty = true;
     bool m_IndicesDirty = true;
     // The shared cooked collision shapes.
-    MeshCollisionData& GetCollisionData() { return m_CollisionData; }
+    CollisionMeshData& GetCollisionData() { return m_CollisionData; }
+    // The mesh's cached kit meshes, cooked through the physics module with
+    // identity scale on first use; null when cooking fails.
+    void* GetSharedTriangleKitMesh() { return m_CollisionData.GetSharedTriangleMesh(*this); }
+    void* GetSharedConvexKitMesh() { return m_CollisionData.GetSharedConvexMesh(*this); }
 
 private:
     void WaitOnSkinningFence();
@@ -200,7 +204,7 @@ private:
     bool ValidateLoadedData();
 
     VertexData m_VertexData;
-    MeshCollisionData m_CollisionData;
+    CollisionMeshData m_CollisionData;
     uint32_t m_MeshID = 0;
     std::vector<uint8_t> m_IndexBuffer;
     std::vector<SubMesh> m_SubMeshes;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Runtime/Geometry/Mesh/Mesh.h"
-#include "Runtime/Geometry/Mesh/MeshCollisionData.h"
+#include "Runtime/Geometry/Mesh/CollisionMeshData.h"
 #include "Tests/Geometry/GeometryTestSupport.h"
 
 namespace
@@ -30,7 +30,7 @@ struct FakeCooking
     static std::string Id(void* shape) { return std::to_string(intptr_t(shape)); }
 };
 
-class MeshCollisionDataTest : public ::testing::Test
+class CollisionMeshDataTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -51,7 +51,7 @@ protected:
 // The loading thread cooks what the usage flags ask for; the shared shapes
 // are then reused; position or index changes mark them dirty, other
 // channels do not; unloading releases both.
-TEST_F(MeshCollisionDataTest, UsageFlagsPreCookAndChangesMarkShapesDirty)
+TEST_F(CollisionMeshDataTest, UsageFlagsCookOnTheLoadingThreadAndChangesMarkShapesDirty)
 {
     struct Case
     {
@@ -80,8 +80,8 @@ TEST_F(MeshCollisionDataTest, UsageFlagsPreCookAndChangesMarkShapesDirty)
         EXPECT_EQ(c.flags != 0, mesh.GetCollisionData().IsDirty()) << "dirty only while a shape exists";
     }
     TestMesh mesh;
-    void* first = mesh.GetCollisionData().GetSharedConvex(mesh);
-    EXPECT_EQ(first, mesh.GetCollisionData().GetSharedConvex(mesh)) << "cooked once";
+    void* first = mesh.GetSharedConvexKitMesh();
+    EXPECT_EQ(first, mesh.GetSharedConvexKitMesh()) << "cooked once";
     mesh.UnloadRuntimeData();
     EXPECT_EQ("release " + FakeCooking::Id(first), FakeCooking::Log().back());
     EXPECT_FALSE(mesh.GetCollisionData().HasShape());
@@ -89,17 +89,17 @@ TEST_F(MeshCollisionDataTest, UsageFlagsPreCookAndChangesMarkShapesDirty)
 
 // After loading, existing shapes are dirty unless mode bit 0 is set, and
 // mode bit 1 makes them again from the old ones, releasing those.
-TEST_F(MeshCollisionDataTest, PostLoadModesMarkAndRemakeExistingShapes)
+TEST_F(CollisionMeshDataTest, MainThreadLoadModesMarkAndRemakeExistingShapes)
 {
     TestMesh mesh;
     mesh.PostLoad(0);
     EXPECT_FALSE(mesh.GetCollisionData().IsDirty()) << "no shape, nothing to mark";
-    void* shape = mesh.GetCollisionData().GetSharedTriangleMesh(mesh);
-    mesh.GetCollisionData().PostLoad(1);
+    void* shape = mesh.GetSharedTriangleKitMesh();
+    mesh.GetCollisionData().FinishOnMainThread(1);
     EXPECT_FALSE(mesh.GetCollisionData().IsDirty());
-    mesh.GetCollisionData().PostLoad(2);
+    mesh.GetCollisionData().FinishOnMainThread(2);
     EXPECT_TRUE(mesh.GetCollisionData().IsDirty());
     const std::vector<std::string> expected = {"triangles 1", "again of 1 2", "release 1"};
     EXPECT_EQ(expected, FakeCooking::Log());
-    EXPECT_NE(shape, mesh.GetCollisionData().GetSharedTriangleMesh(mesh));
+    EXPECT_NE(shape, mesh.GetSharedTriangleKitMesh());
 }

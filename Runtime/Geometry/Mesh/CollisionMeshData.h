@@ -25,15 +25,16 @@ enum
 
 // A mesh's two shared cooked shapes (triangle mesh and convex), each made
 // on first request, and whether the mesh changed since one was made.
-class MeshCollisionData
+class CollisionMeshData
 {
 public:
-    MeshCollisionData() = default;
-    MeshCollisionData(const MeshCollisionData&) = delete;
-    MeshCollisionData& operator=(const MeshCollisionData&) = delete;
-    ~MeshCollisionData() { Release(); }
+    CollisionMeshData() = default;
+    CollisionMeshData(const CollisionMeshData&) = delete;
+    CollisionMeshData& operator=(const CollisionMeshData&) = delete;
+    ~CollisionMeshData() { Destroy(); }
 
-    void Release();
+    // Both shapes released (the mesh unloads or goes).
+    void Destroy();
     // Dirty only matters while a shape exists.
     void MarkDirty()
     {
@@ -44,11 +45,14 @@ public:
     bool HasShape() const { return m_TriangleMesh || m_Convex; }
     // After the mesh loaded: existing shapes are dirty unless mode bit 0 is
     // set; with mode bit 1 they are made again from the old ones.
-    void PostLoad(int mode);
+    void FinishOnMainThread(int mode);
     // The shapes the usage flags ask for, cooked on the loading thread.
-    void PreCook(Mesh& mesh, int usageFlags);
+    void PrepareOnLoadingThread(Mesh& mesh, int usageFlags);
+    // The mesh's cached kit meshes, cooked on first use (null when cooking
+    // fails); the mesh's GetSharedTriangleKitMesh and GetSharedConvexKitMesh
+    // read them.
     void* GetSharedTriangleMesh(Mesh& mesh);
-    void* GetSharedConvex(Mesh& mesh);
+    void* GetSharedConvexMesh(Mesh& mesh);
 
 private:
     void* m_TriangleMesh = nullptr;

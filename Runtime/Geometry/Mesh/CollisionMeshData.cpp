@@ -1,4 +1,4 @@
-#include "Runtime/Geometry/Mesh/MeshCollisionData.h"
+#include "Runtime/Geometry/Mesh/CollisionMeshData.h"
 
 namespace
 {
@@ -32,14 +32,14 @@ const MeshCollisionCooking& GetMeshCollisionCooking()
     return s_Cooking;
 }
 
-void MeshCollisionData::Release()
+void CollisionMeshData::Destroy()
 {
     ReleaseShape(m_TriangleMesh);
     ReleaseShape(m_Convex);
     m_Dirty = false;
 }
 
-void MeshCollisionData::PostLoad(int mode)
+void CollisionMeshData::FinishOnMainThread(int mode)
 {
     if (HasShape() && (mode & 1) == 0)
         m_Dirty = true;
@@ -50,22 +50,22 @@ void MeshCollisionData::PostLoad(int mode)
     }
 }
 
-void MeshCollisionData::PreCook(Mesh& mesh, int usageFlags)
+void CollisionMeshData::PrepareOnLoadingThread(Mesh& mesh, int usageFlags)
 {
     if (usageFlags & kMeshUsageCookTriangleMesh)
         GetSharedTriangleMesh(mesh);
     if (usageFlags & kMeshUsageCookConvex)
-        GetSharedConvex(mesh);
+        GetSharedConvexMesh(mesh);
 }
 
-void* MeshCollisionData::GetSharedTriangleMesh(Mesh& mesh)
+void* CollisionMeshData::GetSharedTriangleMesh(Mesh& mesh)
 {
     if (!m_TriangleMesh && s_Cooking.cookTriangleMesh)
         m_TriangleMesh = s_Cooking.cookTriangleMesh(mesh);
     return m_TriangleMesh;
 }
 
-void* MeshCollisionData::GetSharedConvex(Mesh& mesh)
+void* CollisionMeshData::GetSharedConvexMesh(Mesh& mesh)
 {
     if (!m_Convex && s_Cooking.cookConvex)
         m_Convex = s_Cooking.cookConvex(mesh);
