@@ -66,6 +66,9 @@ KEPT = {
     "Portrait": ("fr",), "Maintenance": ("fr",), "Score": ("fr",), "Auto": ("fr",), "Type": ("fr",), "Mage": ("fr",),
     "$0 points": ("fr",), " points": ("fr",), " tickets": ("fr",),
     "Code": ("fr",), "Runes": ("fr",), "Message": ("fr",), "Note": ("fr",), "Twitter": ("fr",), "Weibo": ("fr",),
+    "Option 1": ("fr",), "Option 2": ("fr",), "Option 3": ("fr",),
+    # the amount picker's step signs
+    "-": EVERY_LOCALE, "+": EVERY_LOCALE,
 }
 # The labels of the kit's prefabs that keep a literal word, and why:
 # (prefab, node) -> reason.

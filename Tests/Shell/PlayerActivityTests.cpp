@@ -76,10 +76,11 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
                                "korva-activity-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     // Screen points, top-left origin (the kit's 640 x 960 UI, centre 320,
-    // 480): the navigation row at 900 (page A 100, board 245, page C 395,
-    // back 540); the reward centre's a001 claim at (530, 430); the board's
-    // first entry at (320, 150), its second at (320, 280); the web page's
-    // back at (540, 40); the task overlay's box 40 at (95, 230).
+    // 480): the navigation row at 900 (page A 100, board 245, page C 395),
+    // Back top left at (70, 50) as on the kit's other screens; the reward
+    // centre's a001 claim at (530, 430); the board's first entry at
+    // (320, 150), its second at (320, 280); the task overlay's box 40 at
+    // (95, 230).
     std::string input;
     const auto tap = [&input](int frame, int x, int y)
     {
@@ -95,7 +96,7 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
     tap(first, 530, 430);
     tap(first + gap, 245, 900);
     tap(first + 2 * gap, 320, 150);
-    tap(first + 3 * gap, 540, 40);
+    tap(first + 3 * gap, 70, 50);
     tap(first + 7 * gap / 2, 320, 280);
     tap(first + 4 * gap, 395, 900);
     tap(first + 5 * gap, 100, 900);
@@ -304,9 +305,10 @@ TEST(PlayerActivity, TheFeatureMenuTheCategoryListAndThePicturePagesInOneRun)
         menuRecords += record.TextOf("name") == "RecordRefresh" && RecordedField(record, "type") == "1";
     EXPECT_EQ(1u, menuRecords) << "only the open territory asks for its record";
     // The category list of the same run: tabs 4 and 8 at the anchor's x +
-    // 110 and + 320, 40 below it; the lists scrolled to their marks. Then
+    // 110 and + 320, 40 below it (the row starts under the screen's Back);
+    // the lists scrolled to their marks. Then
     // the picture pages and the message button.
-    EXPECT_EQ("categories tabs Tab4@-210,420 Tab8@0,420 current 4 lit 4 entries 3 moved 115 marker mark_on",
+    EXPECT_EQ("categories tabs Tab4@-210,360 Tab8@0,360 current 4 lit 4 entries 3 moved 55 marker mark_on",
               ProbeLine(output, kActivityProbe, "categories tabs"))
         << output;
     EXPECT_EQ("categories tab 8 entries 5 moved 224 lit 8 current 8", ProbeLine(output, kActivityProbe, "categories tab 8"))
@@ -389,7 +391,7 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
         "korva-activity-nav-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     // The rows' buttons at y 900 (top-left origin, 640 x 960): the shared
-    // bar's board at x 245, page C at x 395 and back at 540, the board's and
+    // bar's board at x 245 and page C at x 395, Back top left at (70, 50), the board's and
     // the sign-in page's own reward-page buttons at x 245. Thirty frames apart; the script slows the frames
     // while the page a tap needs is not in yet.
     std::string input;
@@ -397,7 +399,7 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
     // The summary panel's tap at (320, 160) comes between page C and the
     // sign-in page's row, with room for its popup to open and close.
     for (const std::pair<int, int> tap : {std::make_pair(245, 900), std::make_pair(245, 900), std::make_pair(395, 900),
-                                          std::make_pair(320, 160), std::make_pair(245, 900), std::make_pair(540, 900)})
+                                          std::make_pair(320, 160), std::make_pair(245, 900), std::make_pair(70, 50)})
     {
         const std::string at = " " + std::to_string(tap.first) + " " + std::to_string(tap.second) + "\n";
         input += std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 2) + " touch 1 ended" + at;

@@ -638,7 +638,7 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     // middle.
     const WalkTap taps[] = {{"cards", 320, 412},     {"edit_cards", 120, 680},  {"detail", 320, 880},    {"detail_close", 580, 100},
                         {"gear_tab", 520, 880},  {"gear_detail", 320, 880}, {"gear_detail_close", 580, 100},
-                        {"collection_back", 120, 780}, {"lineup_back", 100, 50}, {"battle", 320, 478}, {"opponents_back", 70, 50},
+                        {"collection_back", 70, 50}, {"lineup_back", 100, 50}, {"battle", 320, 478}, {"opponents_back", 70, 50},
                         {"campaign", 530, 478},  {"stage", 140, 580},       {"dialogue_ok", 580, 480}, {"fight", 200, 640},
                         {"result_ok", 320, 750}, {"notice_ok", 320, 600}};
     const int count = sizeof(taps) / sizeof(taps[0]);

@@ -582,10 +582,10 @@ TEST(PlayerHome, ANewPlayerMeetsTheFirstGuideOnHomeAndAFinishedGuideIsNotBuiltAg
     const std::string stack = ProbeLine(again, probe, "stack ");
     EXPECT_NE(std::string::npos, stack.find(" home collection]")) << stack;
     EXPECT_EQ("waiting False sign False", ProbeLine(again, probe, "waiting ")) << again;
-    // As drawn: the collection's Sort button at the top left (dimmed by the
+    // As drawn: the collection's Back button at the top left (dimmed by the
     // dialog's veil; home has its portrait there), and the guide's light
     // dialog panel with its Continue over it.
-    EXPECT_GT(PngPixelsNear(shots + "guide_next.png", ScreenRect{60, 35, 180, 60}, 85, 60, 14, 20), 1500u);
+    EXPECT_GT(PngPixelsNear(shots + "guide_next.png", ScreenRect{20, 35, 120, 60}, 85, 60, 14, 20), 1500u);
     EXPECT_GT(PngPixelsNear(shots + "guide_next.png", ScreenRect{80, 640, 560, 680}, 230, 225, 210, 20), 5000u);
     EXPECT_GT(PngPixelsNear(shots + "guide_next.png", ScreenRect{240, 785, 400, 835}, 240, 170, 40, 40), 2000u);
 }

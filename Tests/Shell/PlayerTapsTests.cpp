@@ -195,8 +195,8 @@ TEST(PlayerTaps, ASpotsDetailOpensTheSpotsRewardPreview)
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     ExpectEveryStepMet(output, steps);
     // The first group's cards with their names (the world's spot gives two)
-    // and the preview's captioned Back.
-    EXPECT_EQ("shown spot_rewards [Fire Knight][Tide Mage][Back]", ProbeLine(output, "SocialWalk", "shown spot_rewards")) << output;
+    // and the preview's captioned link to the opponents and Back.
+    EXPECT_EQ("shown spot_rewards [Fire Knight][Tide Mage][Opponents][Back]", ProbeLine(output, "SocialWalk", "shown spot_rewards")) << output;
 }
 
 // The player list's Challenge on a listed player of the world starts the

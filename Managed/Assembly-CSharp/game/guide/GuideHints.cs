@@ -48,6 +48,12 @@ public class GuideHintFrame : MonoBehaviour
 {
     public const float PointerGap = 8f;
     public const float TextGap = 70f;
+    // The kit's screen: 640 x 960 around the centre; the text's rows are
+    // tried from the top down in steps of 10.
+    public const float ScreenTop = 480f;
+    public const float ScreenWidth = 640f;
+    public const float TextStep = 10f;
+    public const float TextMargin = 8f;
 
     public GameObject hole;
     public GameObject pointer;
@@ -99,10 +105,11 @@ public class GuideHintFrame : MonoBehaviour
             pointer.transform.localPosition = new Vector3(x, py, pointer.transform.localPosition.z);
             pointer.transform.localEulerAngles = new Vector3(0f, 0f, below ? 180f : 0f);
         }
+        float textY = 0f;
         if (textBox != null)
         {
-            float ty = below ? y - r.height / 2f - TextGap - 40f : y + r.height / 2f + TextGap + 40f;
-            textBox.transform.localPosition = new Vector3(0f, ty, textBox.transform.localPosition.z);
+            textY = PlaceText(r, below, origin);
+            textBox.transform.localPosition = new Vector3(0f, textY, textBox.transform.localPosition.z);
         }
         // The side blockers stand at the control's height, so that their
         // boxes reach from the screen's sides to the control's edges.
@@ -114,7 +121,88 @@ public class GuideHintFrame : MonoBehaviour
             frame.Layout();
         }
         GameFlow.Log(GuideHints.FrameLine + guide + " step " + number + " at " + Decimal(r.center.x) + " " + Decimal(r.center.y) +
-                     " size " + Decimal(r.width) + " " + Decimal(r.height));
+                     " size " + Decimal(r.width) + " " + Decimal(r.height) + GuideHints.TextLine + Decimal(textY + origin.y));
+    }
+
+    // The text box's height above the hint's origin: on the row of the
+    // screen that covers the fewest other controls (their tap boxes), never
+    // over the control or its pointer, and of those rows the one nearest to
+    // the control, so the text stays beside what it points at without
+    // hiding the buttons around it.
+    float PlaceText(Rect target, bool below, Vector3 origin)
+    {
+        Vector2 size = TextBoxSize();
+        float half = size.y / 2f;
+        // The control with its pointer (above it, or below it near the top)
+        // and a margin around both.
+        float reach = PointerGap + (pointer != null ? pointer.transform.localScale.y : 0f) + TextMargin;
+        Rect keepClear = Rect.MinMaxRect(target.xMin - TextMargin, target.yMin - (below ? reach : TextMargin), target.xMax + TextMargin,
+                                         target.yMax + (below ? TextMargin : reach));
+        List<Rect> controls = OtherControls();
+        float bestY = 0f, bestCover = float.MaxValue, bestDistance = float.MaxValue;
+        bool found = false;
+        for (float cy = ScreenTop - half; cy >= -ScreenTop + half; cy -= TextStep)
+        {
+            Rect box = new Rect(origin.x - size.x / 2f, cy - half, size.x, size.y);
+            if (box.Overlaps(keepClear))
+                continue;
+            float cover = 0f;
+            foreach (Rect c in controls)
+                cover += Overlap(box, c);
+            float distance = Mathf.Abs(cy - target.center.y);
+            if (!found || cover < bestCover - 0.5f || (cover < bestCover + 0.5f && distance < bestDistance))
+            {
+                found = true;
+                bestY = cy;
+                bestCover = cover;
+                bestDistance = distance;
+            }
+        }
+        if (!found)
+            bestY = below ? target.yMin - TextGap - 40f : target.yMax + TextGap + 40f;
+        return bestY - origin.y;
+    }
+
+    // The text box's panel: its first picture's size.
+    Vector2 TextBoxSize()
+    {
+        if (textBox != null)
+        {
+            UIImageWidget panel = textBox.GetComponentInChildren<UIImageWidget>();
+            if (panel != null)
+                return new Vector2(panel.transform.localScale.x, panel.transform.localScale.y);
+        }
+        return new Vector2(480f, 76f);
+    }
+
+    // The tap boxes of the screens under the hint, in the hint's parent's
+    // space: every active box collider but the hint's own blockers, the
+    // control itself and the whole-screen shades.
+    List<Rect> OtherControls()
+    {
+        List<Rect> rects = new List<Rect>();
+        Transform space = transform.parent;
+        foreach (BoxCollider c in Object.FindObjectsOfType<BoxCollider>())
+        {
+            if (c == null || !c.enabled || !c.gameObject.activeInHierarchy || c.transform.IsChildOf(transform))
+                continue;
+            if (spot != null && c.transform == spot.transform)
+                continue;
+            Vector3 a = space.InverseTransformPoint(c.transform.TransformPoint(c.center - c.size / 2f));
+            Vector3 b = space.InverseTransformPoint(c.transform.TransformPoint(c.center + c.size / 2f));
+            Rect r = Rect.MinMaxRect(Mathf.Min(a.x, b.x), Mathf.Min(a.y, b.y), Mathf.Max(a.x, b.x), Mathf.Max(a.y, b.y));
+            if (r.width >= ScreenWidth - 1f && r.height >= 2f * ScreenTop - 1f)
+                continue;
+            rects.Add(r);
+        }
+        return rects;
+    }
+
+    static float Overlap(Rect a, Rect b)
+    {
+        float w = Mathf.Min(a.xMax, b.xMax) - Mathf.Max(a.xMin, b.xMin);
+        float h = Mathf.Min(a.yMax, b.yMax) - Mathf.Max(a.yMin, b.yMin);
+        return w > 0f && h > 0f ? w * h : 0f;
     }
 
     static void SetY(Component c, float y)
@@ -141,6 +229,7 @@ public static class GuideHints
 {
     public const float HintZ = -400f;
     public const string FrameLine = "hint frame of ";
+    public const string TextLine = " text at ";
 
     static GameObject shown;
     static GuideStep shownStep;
