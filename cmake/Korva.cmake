@@ -254,11 +254,15 @@ endfunction()
 # the CHILD_PROCESS_SUITES: suites whose tests only run the player (or
 # another program) in processes of their own and check what it did, so they
 # neither rely on nor leave any state in the test process; run whole they
-# would only repeat their own runs.
+# would only repeat their own runs. CHILD_PROCESS_TESTS names single tests
+# ("<suite>.<test>") of that kind in a suite whose other tests run in the
+# test process: each is registered alone and stays out of the whole run,
+# and the rest of its suite runs as one test and whole as before.
 # GLES2: the executable asks Mesa for an OpenGL ES 2.0 context itself
 # (Tests/GLES2Environment.cpp), however it is started.
 function(korva_test target folder)
-  cmake_parse_arguments(T "ONE_PROCESS;GLES2" "" "EXCLUDE;SHARED_SUITES;WHOLE_APART;CHILD_PROCESS_SUITES;LIBS;PROPS"
+  cmake_parse_arguments(T "ONE_PROCESS;GLES2" ""
+    "EXCLUDE;SHARED_SUITES;WHOLE_APART;CHILD_PROCESS_SUITES;CHILD_PROCESS_TESTS;LIBS;PROPS"
     ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tests/${folder}/*.cpp)
   if(NOT srcs)
@@ -312,8 +316,8 @@ function(korva_test target folder)
     # of the run starting processes. The suites that only run players of
     # their own (CHILD_PROCESS_SUITES, but for the SHARED_SUITES among them)
     # are registered test by test, so that their player runs go in
-    # parallel, and so are the WHOLE_APART tests, which their suite's run
-    # leaves out. The listing is read when CTest runs (the executable's
+    # parallel, and so are the WHOLE_APART and CHILD_PROCESS_TESTS tests,
+    # which their suite's run leaves out. The listing is read when CTest runs (the executable's
     # suites are known only once it is built).
     set(per_test ${T_CHILD_PROCESS_SUITES})
     if(T_SHARED_SUITES)
@@ -325,7 +329,8 @@ set(KORVA_TEST_TARGET [==[${target}]==])
 set(KORVA_TEST_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(KORVA_SKIP_SUITES [==[${T_EXCLUDE};${T_SHARED_SUITES}]==])
 set(KORVA_PER_TEST_SUITES [==[${per_test}]==])
-set(KORVA_APART_TESTS [==[${T_WHOLE_APART}]==])
+set(KORVA_APART_TESTS [==[${T_WHOLE_APART};${T_CHILD_PROCESS_TESTS}]==])
+set(KORVA_CHILD_PROCESS_TESTS [==[${T_CHILD_PROCESS_TESTS}]==])
 set(KORVA_TEST_PROPS [==[${T_PROPS}]==])
 set(KORVA_TEST_LABELS [==[${labels}]==])
 include([==[${CMAKE_SOURCE_DIR}/cmake/KorvaSuiteTests.cmake]==])
@@ -337,7 +342,7 @@ include([==[${CMAKE_SOURCE_DIR}/cmake/KorvaSuiteTests.cmake]==])
     # (each is a fault to mend): the whole run leaves them out, and they
     # still run alone as every other test does.
     set(whole_filter)
-    set(whole_apart ${T_WHOLE_APART})
+    set(whole_apart ${T_WHOLE_APART} ${T_CHILD_PROCESS_TESTS})
     foreach(suite ${T_CHILD_PROCESS_SUITES})
       list(APPEND whole_apart ${suite}.*)
     endforeach()

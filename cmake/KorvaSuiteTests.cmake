@@ -4,10 +4,12 @@
 # process of its own with --gtest_filter=<suite>.*. The suites named in
 # KORVA_PER_TEST_SUITES and the tests in KORVA_APART_TESTS are registered
 # test by test ("<suite>.<test>") instead; suites in KORVA_SKIP_SUITES are
-# registered elsewhere.
+# registered elsewhere. KORVA_CHILD_PROCESS_TESTS, among the apart tests,
+# run the player in processes of their own, as the per-test suites' tests do.
 #
 # Inputs: KORVA_TEST_EXE, KORVA_TEST_TARGET, KORVA_TEST_DIR, KORVA_SKIP_SUITES,
-# KORVA_PER_TEST_SUITES, KORVA_APART_TESTS, KORVA_TEST_PROPS (a list of
+# KORVA_PER_TEST_SUITES, KORVA_APART_TESTS, KORVA_CHILD_PROCESS_TESTS,
+# KORVA_TEST_PROPS (a list of
 # property/value pairs for every test), KORVA_TEST_LABELS (every test's labels).
 if(NOT EXISTS "${KORVA_TEST_EXE}")
   add_test(${KORVA_TEST_TARGET}_NOT_BUILT "${KORVA_TEST_TARGET}_NOT_BUILT")
@@ -70,6 +72,7 @@ foreach(suite IN LISTS suites)
       continue()
     endif()
     korva_listed(test_apart "${suite}.${test}" ${KORVA_APART_TESTS})
+    korva_listed(child_process "${suite}.${test}" ${KORVA_CHILD_PROCESS_TESTS})
     if(per_test OR test_apart)
       korva_register("${suite}.${test}" "--gtest_filter=${suite}.${test}")
       list(APPEND apart "${suite}.${test}")
@@ -80,6 +83,11 @@ foreach(suite IN LISTS suites)
     # has no timings of earlier runs to go by).
     if(per_test)
       set_tests_properties("${suite}.${test}" PROPERTIES COST 10)
+    endif()
+    # The child-process tests (the window's) play in the window's real time,
+    # up to minutes each: they start with the executables' whole runs.
+    if(child_process)
+      set_tests_properties("${suite}.${test}" PROPERTIES COST 100)
     endif()
   endforeach()
   if(NOT per_test)

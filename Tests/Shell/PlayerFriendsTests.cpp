@@ -1164,17 +1164,22 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     std::string bundle;
-    const std::string output = RunTapWalk(
-        world, "joiner",
+    // The walk leaves by the information tab's Back: on the members tab the
+    // first shown "Back" is a member row's face, whose tap opens that
+    // member's detail.
+    const std::string steps =
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Group;wait Body;text Body;tap OK;gone Body;tap Hub;"
         "wait ScreenG;tap ScreenG;wait group_row__1;shot group_list;rect group_row__0;rect Join;tap TabCreate;"
         "wait KindButtnB;tap KindButtnB;wait Mark2;shot group_create;tap TabList;wait group_row__0;tap group_row__0;"
         "tap Join;wait Body;text Body;shot group_applied;tap OK;gone Body;tap Back;wait ScreenG;tap ScreenG;"
-        "wait GroupInfoPanel;wait Back;text Name;text FundsCaption;text CountCaption;shot group_info;tap TabMembers;wait Leave;text Position;shot group_members;tap Back;"
-        "wait ScreenG;tap Back;wait HomeScreen",
-        &bundle);
+        "wait GroupInfoPanel;wait Back;text Name;text FundsCaption;text CountCaption;shot group_info;tap TabMembers;wait Leave;text Position;shot group_members;"
+        "tap TabInfo;wait GroupInfoPanel;tap Back;wait ScreenG;tap Back;wait HomeScreen";
+    const std::string output = RunTapWalk(world, "joiner", steps, &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    // Every step met, the walk's way back home too: a wait that timed out
+    // would otherwise pass as long as an earlier step logged the same line.
+    ExpectEveryStepMet(output, steps);
     // Each step as the walk logs it after its number.
     for (const char* step : {"tap Group -> hits Group top home", "wait Body -> ok top home", "tap Hub -> hits Hub",
                              "tap ScreenG -> hits ScreenG top GroupsHub", "wait group_row__1 -> ok",

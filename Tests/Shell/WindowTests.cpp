@@ -637,6 +637,13 @@ private:
 // loaded machine one is up seconds before the role screen's scripts start,
 // and a click on the name entry then is lost with the keys typed after it.
 const char* const kRoleScreenReady = "RoleCreationScreen: ready for input";
+
+// The milliseconds between the characters xdotool types (see their use).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const int kTypingDelayMs = 600;
+#else
+const int kTypingDelayMs = 200;
+#endif
 } // namespace
 
 // A person plays with the README's command, `scripts/run -window`, on a
@@ -862,12 +869,13 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
             // binds each character in turn to the same spare key, and the
             // player reads a key through the map it has when its frame takes
             // the event: the characters come further apart than a frame of
-            // the slowest player (a sanitized build's), so that each key is
-            // read before the next character takes it.
+            // a loaded machine's player, so that each key is read before the
+            // next character takes it; a sanitized build's player draws its
+            // frames several times slower and gets them further apart still.
             const std::string xdotool = "DISPLAY=" + server.Name() + " xdotool";
             MapKeysForText(display, c.name);
             EXPECT_EQ(0, std::system((xdotool + " mousemove --window " + std::to_string(window) + " 320 360").c_str()));
-            EXPECT_EQ(0, std::system((xdotool + " type --delay 600 '" + c.name + "'").c_str()));
+            EXPECT_EQ(0, std::system((xdotool + " type --delay " + std::to_string(kTypingDelayMs) + " '" + c.name + "'").c_str()));
             EXPECT_EQ(0, std::system((xdotool + " key Return").c_str()));
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             // Create, clicked until the world has the role.
