@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -108,7 +109,8 @@ TEST(MutexTest, AMutexMadeWhereADeadMutexWasKeepsNoLockOrderOfIt)
         {
             Mutex other;
             static_assert(sizeof(Mutex) == sizeof(std::mutex), "the two mutexes share the place");
-            alignas(Mutex) alignas(std::mutex) unsigned char place[sizeof(Mutex)];
+            // Fresh memory, with no mutex of an earlier test in it.
+            void* place = std::malloc(sizeof(Mutex));
             std::mutex* dead = new (place) std::mutex;
             dead->lock();
             other.Lock();
@@ -121,6 +123,7 @@ TEST(MutexTest, AMutexMadeWhereADeadMutexWasKeepsNoLockOrderOfIt)
             fresh->Unlock();
             other.Unlock();
             fresh->~Mutex();
+            std::free(place);
             std::fflush(stderr);
             _exit(0);
         },
