@@ -100,7 +100,7 @@ int WaitOnSemaphore(void* userData)
 // (whose end the sanitizer is never told of) starts with no lock order of
 // its own: taken in the other order than the dead one was, it is no
 // deadlock. Under the sanitizer a report ends the child with its own status.
-TEST(MutexTest, AMutexMadeWhereADeadMutexWasKeepsNoLockOrderOfIt)
+TEST(MutexLockOrderTest, AMutexMadeWhereADeadMutexWasKeepsNoLockOrderOfIt)
 {
 #if !defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the lock order is checked by the thread sanitizer's build";
