@@ -215,9 +215,15 @@ void MonoBehaviour::SetName(const char* name)
 
 // ---- Binding a script --------------------------------------------------------
 
+// A behaviour read on a loading thread binds its script there: the script
+// asset is looked up under the object table's lock and, when it is not
+// loaded yet, read for the main thread to make live with the rest of the
+// load. A full load from that thread would register the script in the table
+// while the thread still writes it, under the eyes of the main thread's
+// lookups and walks of the table.
 MonoScript* MonoBehaviour::GetScript() const
 {
-    return CastToClass<MonoScript>(m_Script ? ObjectFromInstanceID(m_Script) : nullptr);
+    return CastToClass<MonoScript>(m_Script ? ObjectFromInstanceIDAnyThread(m_Script) : nullptr);
 }
 
 ScriptingClassPtr MonoBehaviour::GetScriptClass() const

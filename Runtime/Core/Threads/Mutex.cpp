@@ -1,5 +1,9 @@
 #include "Runtime/Core/Threads/Mutex.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace
 {
 void InitRecursive(pthread_mutex_t& mutex)
@@ -14,6 +18,14 @@ void InitRecursive(pthread_mutex_t& mutex)
 
 Mutex::Mutex()
 {
+#if defined(__SANITIZE_THREAD__)
+    // The engine's heaps hand a freed block out again without the thread
+    // sanitizer seeing the free, so a mutex made where a dead object's mutex
+    // was (a standard one, which never tells it of its end) would carry on
+    // that mutex's lock order and mix the two orders into false deadlock
+    // reports: the sanitizer forgets the address's past first.
+    __tsan_mutex_destroy(&m_Mutex, 0);
+#endif
     InitRecursive(m_Mutex);
 }
 

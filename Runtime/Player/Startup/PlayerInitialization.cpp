@@ -13,6 +13,7 @@
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Utilities/StartupShutdownTable.h"
+#include "Runtime/Player/Bundles/BundleDiskCache.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
@@ -320,6 +321,12 @@ void PlayerCleanup()
     CallRuntimeStep(s_RuntimeServices.resetTouches);
     CleanupEngine();
     CallRuntimeStep(s_RuntimeServices.shutdownManagedRuntime);
+    // The bundle disk cache goes after the engine's objects and the scripts
+    // that used it: its folder scan, a thread of its own started with the
+    // cache, is stopped and joined here rather than left running into the
+    // process's exit, which tears down the memory that thread allocates
+    // from.
+    DestroyBundleDiskCache();
     CallRuntimeStep(s_RuntimeServices.destroyPersistentManager);
     CallRuntimeStep(s_RuntimeServices.releaseHardwareStatistics);
 }

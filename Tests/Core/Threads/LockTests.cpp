@@ -2,9 +2,14 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <new>
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Semaphore.h"
@@ -88,6 +93,42 @@ int WaitOnSemaphore(void* userData)
         waiter->passed++;
     }
     return 0;
+}
+
+// The engine's heaps hand a freed block out again without the thread
+// sanitizer seeing the free. A mutex made where a dead standard mutex was
+// (whose end the sanitizer is never told of) starts with no lock order of
+// its own: taken in the other order than the dead one was, it is no
+// deadlock. Under the sanitizer a report ends the child with its own status.
+TEST(MutexLockOrderTest, AMutexMadeWhereADeadMutexWasKeepsNoLockOrderOfIt)
+{
+#if !defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the lock order is checked by the thread sanitizer's build";
+#else
+    EXPECT_EXIT(
+        {
+            Mutex other;
+            static_assert(sizeof(Mutex) == sizeof(std::mutex), "the two mutexes share the place");
+            // Fresh memory, with no mutex of an earlier test in it.
+            void* place = std::malloc(sizeof(Mutex));
+            std::mutex* dead = new (place) std::mutex;
+            dead->lock();
+            other.Lock();
+            other.Unlock();
+            dead->unlock();
+            dead->~mutex();
+            Mutex* fresh = new (place) Mutex;
+            other.Lock();
+            fresh->Lock();
+            fresh->Unlock();
+            other.Unlock();
+            fresh->~Mutex();
+            std::free(place);
+            std::fflush(stderr);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(SemaphoreTest, SignalsAreBankedAndEachReleasesOneWait)

@@ -1,6 +1,8 @@
 // The sample data folder, built from its description with the engine's real
 // classes (the scripting bridge's included), and read back as the player
 // reads it.
+#include <mono/jit/jit.h>
+
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
@@ -126,6 +129,73 @@ TEST(SampleData, TheSampleFolderBuildsAndItsFirstLevelCarriesTheScriptComponent)
     CleanupPersistentManager();
     // Destroying the persistent manager empties the rename registry that
     // class set-up filled; the environment's classes stay set up.
+    MonoBehaviour::RegisterFieldRenames();
+    ClearBaseFolder();
+    std::filesystem::remove_all(folder);
+}
+
+// A script component read on a loading thread (as a level's components are
+// read while its script assets wait in mainData) leaves its script asset for
+// the main thread to make live with the rest of the load: the thread never
+// puts an object into the object table while it still writes it. Made live,
+// the component has its script.
+TEST(SampleData, AScriptComponentReadOnALoadingThreadLeavesItsScriptForTheMainThreadToMakeLive)
+{
+    char pattern[] = "/tmp/korva-sample-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string folder = pattern;
+    CreatePathNamePersistentManager();
+    SetBaseFolder(folder);
+    std::string error;
+    ASSERT_TRUE(BuildSample(folder, error)) << error;
+    CleanupPersistentManager();
+    CreatePathNamePersistentManager();
+    PersistentManager& pm = *GetPersistentManagerInstance();
+    const int32_t scriptID = pm.InstanceIDForPath("mainData", 201);
+    int32_t behaviourID = 0;
+    for (int path = 202; path < 232 && !behaviourID; ++path)
+        if (pm.ClassIDForPath("mainData", path) == MonoBehaviour::GetClassIDStatic())
+            behaviourID = pm.InstanceIDForPath("mainData", path);
+    ASSERT_NE(0, behaviourID) << "the sample's script component";
+
+    Object* read = nullptr;
+    {
+        LogCapture capture; // the scripts' assembly is not loaded here
+        std::thread loader(
+            [&]
+            {
+                // In the managed runtime, as the player's loading thread is.
+                const bool attached = AttachCurrentThreadToScripting(mono_get_root_domain()) != 0;
+                read = pm.ReadObjectThreaded(behaviourID);
+                if (attached)
+                    DetachCurrentThreadFromScripting();
+            });
+        loader.join();
+    }
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(nullptr, FindObjectLocked(scriptID)) << "the loading thread made the script live";
+    EXPECT_EQ(nullptr, FindObjectLocked(behaviourID));
+
+    PostLoadQueue queue;
+    pm.MoveThreadedObjectsToQueue(queue);
+    {
+        LogCapture capture;
+        queue.RegisterObjects();
+        queue.RunSortedByInstanceID(3);
+    }
+    MonoScript* script = CastToClass<MonoScript>(FindObjectLocked(scriptID));
+    ASSERT_NE(nullptr, script) << "the script is live once the load is";
+    EXPECT_EQ("FrameCounter", script->GetScriptClassName());
+    MonoBehaviour* behaviour = CastToClass<MonoBehaviour>(FindObjectLocked(behaviourID));
+    ASSERT_EQ(read, behaviour);
+    EXPECT_EQ(script, behaviour->GetScript());
+
+    if (Korva::GameObject* owner = behaviour->GetGameObjectPtr())
+        DestroyObjectChecked(owner, false);
+    else
+        DestroyTestObject(behaviour);
+    DestroyTestObject(script);
+    CleanupPersistentManager();
     MonoBehaviour::RegisterFieldRenames();
     ClearBaseFolder();
     std::filesystem::remove_all(folder);
