@@ -1229,7 +1229,10 @@ const std::vector<AreasSection>& AreasWalk()
           "shot area_recharge", "tap Close", "wait GoodsShopScreen", "tap Close", "wait HomeScreen"}},
         {"card shop",
          {"tap Hub", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "shot area_card_shop",
-          "rect Entries/Picture", "rect Featured/Picture", "rect Entries/Icon", "text Entries", "tap Help",
+          "rect Entries/Picture", "rect Featured/Picture", "rect Entries/Icon", "text Entries",
+          // The world's Sold Out entry has no price and shows no Buy of its
+          // own: the screen's Buy with it selected says it cannot be bought.
+          "tap 03_s4", "tap CardShopScreen/Buy", "seen This entry cannot be bought.", "shot area_not_for_sale", "tap OK", "gone OK", "tap Help",
           "wait CardShopHelpScreen", "shot area_card_help", "tap Close", "wait CardShopScreen", "tap Draw",
           "wait RewardCollectScreen", "shot area_collect", "tap Draw", "seen Gems", "shot area_collect_drawn",
           "tap Shop", "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen",
@@ -1393,6 +1396,11 @@ void ExpectAreasCardShopEntry(const AreasRun& run)
         const ScreenRect icon = ProbeRect(output, "SocialWalk", "Entries/Icon");
         EXPECT_GT(ShareNear(rgba, width, height, icon, 250, 200, 40, 30), 0.4) << ProbeLine(output, "SocialWalk", "rect Entries/Icon");
     }
+    // The Buy tap with the Sold Out entry selected opened the notice and
+    // sent no purchase (the walk buys nothing else at the card shop).
+    EXPECT_NE(std::string::npos, output.find("CardShop: the entry s4 has no price and cannot be bought")) << output;
+    const std::string requests = ReadText(run.world + "/game_server/requests.jsonl");
+    EXPECT_EQ(0u, ShopsOccurrences(requests, "\"CardShopBuy\"")) << requests;
 }
 
 void ExpectAreasNamesInsideTiles(const AreasRun& run)
@@ -2035,7 +2043,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         const std::string step = steps[i];
         const std::string name = step.substr(step.find(' ') + 1);
         if (step.rfind("tap ", 0) == 0)
-            EXPECT_NE(std::string::npos, line.find("-> hits " + name)) << sectionOf[i] << ": step " << i << " " << line << "\n" << output;
+            EXPECT_NE(std::string::npos, line.find("-> hits " + name.substr(name.rfind('/') + 1))) << sectionOf[i] << ": step " << i << " " << line << "\n" << output;
         else if (step.rfind("touch card:", 0) == 0 || step.rfind("drag card:", 0) == 0)
             EXPECT_NE(std::string::npos, line.find("-> hits view")) << sectionOf[i] << ": step " << i << " " << line << "\n" << output;
         else if (step.rfind("wait ", 0) == 0 || step.rfind("seen ", 0) == 0)

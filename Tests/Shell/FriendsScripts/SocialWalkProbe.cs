@@ -397,11 +397,16 @@ public class SocialWalkProbe : MonoBehaviour
                (spring == null || !spring.enabled);
     }
 
-    // The first shown object of the name below the parent, or null.
+    // The shown object of the name below the parent, or null: a direct
+    // child first (a screen's own button of a name its list rows have too),
+    // else the first one deeper down.
     static Transform FindBelow(Transform parent, string name)
     {
         if (parent == null)
             return null;
+        foreach (Transform t in parent)
+            if (t.name == name && t.gameObject.activeInHierarchy)
+                return t;
         foreach (Transform t in parent.GetComponentsInChildren<Transform>())
             if (t != parent && t.name == name && t.gameObject.activeInHierarchy)
                 return t;

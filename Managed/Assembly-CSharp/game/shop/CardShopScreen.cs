@@ -320,7 +320,8 @@ public static class CardShopDialogs
     // Checks the balance against the price due now and, where it suffices,
     // runs `buy` at once (coins) or after the confirmation (gems, the third
     // currency). A short balance opens its notice or the recharge prompt and
-    // sends nothing.
+    // sends nothing; so does an entry with no positive price, whose notice
+    // says it cannot be bought.
     public static void Ask(CardShopEntry entry, SimpleCallback buy) { Ask(entry, buy, null, null); }
 
     // The same, with the result callbacks of the gem and third-currency
@@ -352,6 +353,12 @@ public static class CardShopDialogs
                     stack.OpenOverlay(TextTable.MessagePopupPath, popup => FillNotice(popup, Sh.ThirdShort, TextTable.MessageSecondKey));
                 else
                     Confirm(Sh.ThirdConfirm, entry.GetName(), buy, confirmThird);
+                break;
+            default:
+                // No positive price: the entry cannot be bought, and the
+                // notice says so rather than leaving the tap unanswered.
+                Debug.Log("CardShop: the entry " + entry.GetId() + " has no price and cannot be bought");
+                stack.OpenOverlay(TextTable.MessagePopupPath, popup => FillNotice(popup, Sh.NotForSale, ""));
                 break;
         }
     }
