@@ -96,10 +96,13 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
                                   names[i] != "GroupInfo" && names[i] != "GroupKinds" &&
                                   names[i] != "GroupPermission" && names[i] != "GroupChange" &&
                                   names[i] != "GroupEntry" && names[i] != "GroupList";
-        // The campaign refuses a stage run, the stage's opponents and a
-        // challenge's refresh or reset without the stage or challenge named.
+        // The campaign refuses a stage run, the stage's opponents, state,
+        // attempt and multi-run and a challenge's refresh or reset without a
+        // stage or challenge of the campaign named.
         const bool campaignRefusal = names[i] == "CampaignOpponents" || names[i] == "StageRun" ||
-                                     names[i] == "ChallengeRefresh" || names[i] == "ChallengeReset";
+                                     names[i] == "StageState" || names[i] == "StageAttempt" ||
+                                     names[i] == "StageMultiRun" || names[i] == "ChallengeRefresh" ||
+                                     names[i] == "ChallengeReset";
         // The socket's login values go to a signed-in player only, and this
         // run has none.
         const bool refused = names[i] == "Register" || names[i] == "AccountLogin" || names[i] == "GameEntry" ||
