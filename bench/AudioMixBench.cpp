@@ -37,6 +37,25 @@ std::vector<int16_t> Tone(double frequency, int frames)
     return out;
 }
 
+// Plays a looping tone of `hz` (16-bit mono PCM at the mix rate) on `sys`,
+// positioned as `mode` says (2D or 3D).
+AudioKit::Channel PlayLoopingTone(AudioKit::System* sys, double hz, unsigned mode)
+{
+    std::vector<int16_t> pcm = Tone(hz, kRate);
+    AudioKit::CreateSoundExInfo info{};
+    info.length = (unsigned)(pcm.size() * 2);
+    info.format = AudioKit::kFormatPCM16;
+    info.numchannels = 1;
+    info.defaultfrequency = kRate;
+    AudioKit::Sound* s = nullptr;
+    sys->createSound(reinterpret_cast<const char*>(pcm.data()),
+                     AudioKit::kModeOpenMemory | AudioKit::kModeOpenRaw | mode | AudioKit::kModeLoopNormal, &info,
+                     &s);
+    AudioKit::Channel ch;
+    sys->playSound(-1, s, false, &ch);
+    return ch;
+}
+
 void KitMix(benchmark::State& state)
 {
     const int voices = (int)state.range(0);
@@ -50,19 +69,7 @@ void KitMix(benchmark::State& state)
     std::vector<AudioKit::Channel> channels;
     for (int v = 0; v < voices; ++v)
     {
-        std::vector<int16_t> pcm = Tone(200.0 + 10.0 * v, kRate);
-        AudioKit::CreateSoundExInfo info{};
-        info.length = (unsigned)(pcm.size() * 2);
-        info.format = AudioKit::kFormatPCM16;
-        info.numchannels = 1;
-        info.defaultfrequency = kRate;
-        AudioKit::Sound* s = nullptr;
-        sys->createSound(reinterpret_cast<const char*>(pcm.data()),
-                         AudioKit::kModeOpenMemory | AudioKit::kModeOpenRaw | AudioKit::kMode3D |
-                             AudioKit::kModeLoopNormal,
-                         &info, &s);
-        AudioKit::Channel ch;
-        sys->playSound(-1, s, false, &ch);
+        AudioKit::Channel ch = PlayLoopingTone(sys, 200.0 + 10.0 * v, AudioKit::kMode3D);
         ch.setMode(AudioKit::kModeLoopNormal);
         ch.set3DMinMaxDistance(1.0f, 100.0f);
         channels.push_back(ch);
@@ -240,19 +247,7 @@ AudioKit::System* FrameMixSystem(int output)
     sys->init(12, 0, nullptr);
     for (int v = 0; v < 8; ++v)
     {
-        std::vector<int16_t> pcm = Tone(200.0 + 10.0 * v, kRate);
-        AudioKit::CreateSoundExInfo info{};
-        info.length = (unsigned)(pcm.size() * 2);
-        info.format = AudioKit::kFormatPCM16;
-        info.numchannels = 1;
-        info.defaultfrequency = kRate;
-        AudioKit::Sound* s = nullptr;
-        sys->createSound(reinterpret_cast<const char*>(pcm.data()),
-                         AudioKit::kModeOpenMemory | AudioKit::kModeOpenRaw | AudioKit::kMode2D |
-                             AudioKit::kModeLoopNormal,
-                         &info, &s);
-        AudioKit::Channel ch;
-        sys->playSound(-1, s, false, &ch);
+        PlayLoopingTone(sys, 200.0 + 10.0 * v, AudioKit::kMode2D);
     }
     return sys;
 }

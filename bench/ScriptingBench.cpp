@@ -527,6 +527,36 @@ int SilentConsole(int, const char*, va_list)
     return 0;
 }
 
+// Times the asset unload (managed references followed) alternated with its
+// floor, a walk of the object table and a full managed collection; fails
+// when the unload deleted any of the `live` objects the scripts hold. The
+// first unload takes whatever the earlier benches left unused. Its report
+// lines are kept off the output while it runs.
+void TimeUnloadOverFloor(benchmark::State& state, size_t live, const char* deletedHeld)
+{
+    const auto unload = [] { UnloadUnusedAssets(kUnloadFollowManagedReferences); };
+    const auto floor = []
+    {
+        dynamic_array<Object*> all(kMemTempAlloc);
+        FindObjectsOfClass(0, &all, false);
+        benchmark::DoNotOptimize(all.data());
+        mono_gc_collect(mono_gc_max_generation());
+    };
+    SetConsoleHook(&SilentConsole);
+    unload();
+    const size_t kept = GetObjectTableSize();
+    AlternatedPairResult result;
+    for (auto _ : state)
+        result = RunAlternatedPair(unload, floor, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
+    SetConsoleHook(nullptr);
+    if (GetObjectTableSize() != kept || kept + 100 < live)
+        Fail(deletedHeld);
+    state.counters["ratio_to_floor"] = result.ratio;
+    state.counters["unload_ms"] = result.firstNs / 1e6;
+    state.counters["floor_ms"] = result.secondNs / 1e6;
+    state.counters["objects"] = double(kept);
+}
+
 // The asset unload as a screen change runs it (the managed references
 // followed) over the 1,000 script components' game objects, alternated in
 // short shuffled rounds with its floor: one walk of the whole object table
@@ -539,27 +569,7 @@ void BM_UnloadUnusedAssetsOverFloor(benchmark::State& state)
     LivenessGraph();
     InstallUnloadManagedReferenceWalker();
     const size_t live = GetObjectTableSize();
-    const auto unload = [] { UnloadUnusedAssets(kUnloadFollowManagedReferences); };
-    const auto floor = []
-    {
-        dynamic_array<Object*> all(kMemTempAlloc);
-        FindObjectsOfClass(0, &all, false);
-        benchmark::DoNotOptimize(all.data());
-        mono_gc_collect(mono_gc_max_generation());
-    };
-    SetConsoleHook(&SilentConsole);
-    unload(); // whatever the earlier benches left unused goes first
-    const size_t kept = GetObjectTableSize();
-    AlternatedPairResult result;
-    for (auto _ : state)
-        result = RunAlternatedPair(unload, floor, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
-    SetConsoleHook(nullptr);
-    if (GetObjectTableSize() != kept || kept + 100 < live)
-        Fail("the unload deleted objects that the script components hold");
-    state.counters["ratio_to_floor"] = result.ratio;
-    state.counters["unload_ms"] = result.firstNs / 1e6;
-    state.counters["floor_ms"] = result.secondNs / 1e6;
-    state.counters["objects"] = double(kept);
+    TimeUnloadOverFloor(state, live, "the unload deleted objects that the script components hold");
 }
 BENCHMARK(BM_UnloadUnusedAssetsOverFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -608,27 +618,7 @@ void BM_UnloadOverScriptRecordsOverFloor(benchmark::State& state)
         ScriptingGCHandleRelease(held);
     }
     const size_t live = GetObjectTableSize();
-    const auto unload = [] { UnloadUnusedAssets(kUnloadFollowManagedReferences); };
-    const auto floor = []
-    {
-        dynamic_array<Object*> all(kMemTempAlloc);
-        FindObjectsOfClass(0, &all, false);
-        benchmark::DoNotOptimize(all.data());
-        mono_gc_collect(mono_gc_max_generation());
-    };
-    SetConsoleHook(&SilentConsole);
-    unload();
-    const size_t kept = GetObjectTableSize();
-    AlternatedPairResult result;
-    for (auto _ : state)
-        result = RunAlternatedPair(unload, floor, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
-    SetConsoleHook(nullptr);
-    if (GetObjectTableSize() != kept || kept + 100 < live)
-        Fail("the unload deleted objects that the record holders hold");
-    state.counters["ratio_to_floor"] = result.ratio;
-    state.counters["unload_ms"] = result.firstNs / 1e6;
-    state.counters["floor_ms"] = result.secondNs / 1e6;
-    state.counters["objects"] = double(kept);
+    TimeUnloadOverFloor(state, live, "the unload deleted objects that the record holders hold");
 }
 BENCHMARK(BM_UnloadOverScriptRecordsOverFloor)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -59,17 +59,48 @@ bool BuildSample(const std::string& folder, std::string& error)
     world->RebuildClassIDMap();
     return built;
 }
+
+// The sample built into a new folder with the test world's persistent
+// manager reading it; its end removes the manager and the folder, however
+// the test ends.
+struct BuiltSample
+{
+    std::string folder, error;
+    bool built = false;
+
+    BuiltSample()
+    {
+        char pattern[] = "/tmp/korva-sample-XXXXXX";
+        if (!mkdtemp(pattern))
+        {
+            error = "no temporary folder";
+            return;
+        }
+        folder = pattern;
+        CreatePathNamePersistentManager();
+        SetBaseFolder(folder);
+        built = BuildSample(folder, error);
+    }
+
+    ~BuiltSample()
+    {
+        if (folder.empty())
+            return;
+        CleanupPersistentManager();
+        // Destroying the persistent manager empties the rename registry that
+        // class set-up filled; the environment's classes stay set up.
+        MonoBehaviour::RegisterFieldRenames();
+        ClearBaseFolder();
+        std::filesystem::remove_all(folder);
+    }
+};
 } // namespace
 
 TEST(SampleData, TheSampleFolderBuildsAndItsFirstLevelCarriesTheScriptComponent)
 {
-    char pattern[] = "/tmp/korva-sample-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string folder = pattern;
-    CreatePathNamePersistentManager();
-    SetBaseFolder(folder);
-    std::string error;
-    ASSERT_TRUE(BuildSample(folder, error)) << error;
+    BuiltSample sample;
+    ASSERT_TRUE(sample.built) << sample.error;
+    const std::string& folder = sample.folder;
     for (const char* file : {"mainData", "sharedassets0.assets", "level0", "sharedassets1.assets",
                              "korva default resources", "Resources/korva_builtin_extra"})
         EXPECT_TRUE(IsRegularFile(folder + "/" + file)) << file;
@@ -126,12 +157,6 @@ TEST(SampleData, TheSampleFolderBuildsAndItsFirstLevelCarriesTheScriptComponent)
     DestroyObjectChecked(counter, false);
     DestroyObjectChecked(static_cast<Korva::GameObject*>(camera), false);
     DestroyTestObject(script);
-    CleanupPersistentManager();
-    // Destroying the persistent manager empties the rename registry that
-    // class set-up filled; the environment's classes stay set up.
-    MonoBehaviour::RegisterFieldRenames();
-    ClearBaseFolder();
-    std::filesystem::remove_all(folder);
 }
 
 // A script component read on a loading thread (as a level's components are
@@ -141,13 +166,8 @@ TEST(SampleData, TheSampleFolderBuildsAndItsFirstLevelCarriesTheScriptComponent)
 // the component has its script.
 TEST(SampleData, AScriptComponentReadOnALoadingThreadLeavesItsScriptForTheMainThreadToMakeLive)
 {
-    char pattern[] = "/tmp/korva-sample-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string folder = pattern;
-    CreatePathNamePersistentManager();
-    SetBaseFolder(folder);
-    std::string error;
-    ASSERT_TRUE(BuildSample(folder, error)) << error;
+    BuiltSample sample;
+    ASSERT_TRUE(sample.built) << sample.error;
     CleanupPersistentManager();
     CreatePathNamePersistentManager();
     PersistentManager& pm = *GetPersistentManagerInstance();
@@ -195,10 +215,6 @@ TEST(SampleData, AScriptComponentReadOnALoadingThreadLeavesItsScriptForTheMainTh
     else
         DestroyTestObject(behaviour);
     DestroyTestObject(script);
-    CleanupPersistentManager();
-    MonoBehaviour::RegisterFieldRenames();
-    ClearBaseFolder();
-    std::filesystem::remove_all(folder);
 }
 
 // The builder writes the fixture rigs as avatars of the first level's
@@ -206,13 +222,8 @@ TEST(SampleData, AScriptComponentReadOnALoadingThreadLeavesItsScriptForTheMainTh
 // bytes as the rig built afresh.
 TEST(SampleData, TheFirstLevelsSharedAssetsCarryTheFixtureAvatars)
 {
-    char pattern[] = "/tmp/korva-sample-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string folder = pattern;
-    CreatePathNamePersistentManager();
-    SetBaseFolder(folder);
-    std::string error;
-    ASSERT_TRUE(BuildSample(folder, error)) << error;
+    BuiltSample sample;
+    ASSERT_TRUE(sample.built) << sample.error;
     CleanupPersistentManager();
     CreatePathNamePersistentManager();
     PersistentManager& pm = *GetPersistentManagerInstance();
@@ -244,10 +255,6 @@ TEST(SampleData, TheFirstLevelsSharedAssetsCarryTheFixtureAvatars)
         DestroyTestObject(fresh);
         DestroyTestObject(stored);
     }
-    CleanupPersistentManager();
-    MonoBehaviour::RegisterFieldRenames();
-    ClearBaseFolder();
-    std::filesystem::remove_all(folder);
 }
 
 // The second level is listed in the build settings of "mainData" and loads
@@ -255,13 +262,8 @@ TEST(SampleData, TheFirstLevelsSharedAssetsCarryTheFixtureAvatars)
 // place of the first level.
 TEST(SampleData, TheSecondLevelLoadsByItsNameFromTheBuildSettings)
 {
-    char pattern[] = "/tmp/korva-sample-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string folder = pattern;
-    CreatePathNamePersistentManager();
-    SetBaseFolder(folder);
-    std::string error;
-    ASSERT_TRUE(BuildSample(folder, error)) << error;
+    BuiltSample sample;
+    ASSERT_TRUE(sample.built) << sample.error;
     CleanupPersistentManager();
     CreatePathNamePersistentManager();
     PersistentManager& pm = *GetPersistentManagerInstance();
@@ -321,10 +323,6 @@ TEST(SampleData, TheSecondLevelLoadsByItsNameFromTheBuildSettings)
     SetGameManagerAtIndex(kBuildSettings, previous);
     DestroyTestObject(settings);
     ResetLevelState(-1);
-    CleanupPersistentManager();
-    MonoBehaviour::RegisterFieldRenames();
-    ClearBaseFolder();
-    std::filesystem::remove_all(folder);
 }
 
 // The second level loads asynchronously through the preload manager while
@@ -333,13 +331,8 @@ TEST(SampleData, TheSecondLevelLoadsByItsNameFromTheBuildSettings)
 // once it is done.
 TEST(SampleData, TheSecondLevelLoadsAsynchronouslyWhileFramesRun)
 {
-    char pattern[] = "/tmp/korva-sample-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string folder = pattern;
-    CreatePathNamePersistentManager();
-    SetBaseFolder(folder);
-    std::string error;
-    ASSERT_TRUE(BuildSample(folder, error)) << error;
+    BuiltSample sample;
+    ASSERT_TRUE(sample.built) << sample.error;
     CleanupPersistentManager();
     CreatePathNamePersistentManager();
     PersistentManager& pm = *GetPersistentManagerInstance();
@@ -407,8 +400,4 @@ TEST(SampleData, TheSecondLevelLoadsAsynchronouslyWhileFramesRun)
     SetGameManagerAtIndex(kBuildSettings, previous);
     DestroyTestObject(settings);
     ResetLevelState(-1);
-    CleanupPersistentManager();
-    MonoBehaviour::RegisterFieldRenames();
-    ClearBaseFolder();
-    std::filesystem::remove_all(folder);
 }
