@@ -30,6 +30,7 @@
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
+#include "Runtime/Player/Streams/StreamDigests.h"
 
 namespace
 {
@@ -478,6 +479,155 @@ TapWalk MakeTapWalk(const WalkTap* taps, int count, int firstFrame, int spacing,
     return walk;
 }
 
+namespace
+{
+// What the kit's data build reads, as one digest: every file of the kit
+// folder (the description and the files it names beside it), every file of
+// the assembly folder, the data builder itself and the registry it checks the
+// texts against. Each file counts with its path, so a renamed file changes
+// the digest too. The name of the build's entry in the cache: the builder's
+// own digest, then that of all the inputs. Empty when a file cannot be read.
+std::string KitDataInputsDigest(const std::string& root, const std::string& assemblyFolder)
+{
+    std::string listing, builder;
+    auto addFile = [&](const std::string& label, const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return false;
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        if (in.bad())
+            return false;
+        const std::string text = bytes.str();
+        const std::string digest = Sha1Hex(text.data(), text.size());
+        if (label == "builder")
+            builder = digest;
+        listing += label + '\0' + std::to_string(text.size()) + ' ' + digest + '\n';
+        return true;
+    };
+    auto addFolder = [&](const std::string& label, const std::string& folder) {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const std::filesystem::path& file : files)
+            if (!addFile(label + "/" + std::filesystem::relative(file, folder).generic_string(), file))
+                return false;
+        return true;
+    };
+    try
+    {
+        if (!addFolder("kit", root + "/kit") || !addFolder("assemblies", assemblyFolder) ||
+            !addFile("builder", KORVA_DATA_BUILDER_EXE) ||
+            !addFile("registry", std::string(KORVA_SOURCE_DIR) + "/Managed/Assembly-CSharp/PROTOCOL.md"))
+            return "";
+    }
+    catch (const std::filesystem::filesystem_error&)
+    {
+        return "";
+    }
+    return builder.substr(0, 12) + "-" + Sha1Hex(listing.data(), listing.size());
+}
+
+typedef std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> FolderState;
+
+FolderState StateOfFolder(const std::string& folder)
+{
+    FolderState state;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            state[std::filesystem::relative(entry.path(), folder).generic_string()] = {entry.file_size(),
+                                                                                      entry.last_write_time()};
+    return state;
+}
+
+// The kit data builds of the build folder, one folder per digest of their
+// inputs: "files" holds what the build wrote into the data folder, "removed"
+// lists the data folder's files it removed. An entry appears whole (it is
+// made under a temporary name and renamed), so a test never reads one half
+// written; a failed build is never kept.
+const std::string& KitDataCacheFolder()
+{
+    static const std::string s_Folder = std::string(KORVA_BUILD_DIR) + "/Tests/Shell/KitDataCache";
+    return s_Folder;
+}
+
+// Puts a kept build's files into the data folder; false (and the caller
+// builds) when the entry is missing or cannot be read whole.
+bool TakeKeptKitData(const std::string& digest, const std::string& dataFolder)
+{
+    const std::string entry = KitDataCacheFolder() + "/" + digest;
+    std::error_code failed;
+    if (!std::filesystem::is_directory(entry + "/files", failed))
+        return false;
+    try
+    {
+        std::filesystem::copy(entry + "/files", dataFolder,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        std::ifstream removed(entry + "/removed");
+        for (std::string line; std::getline(removed, line);)
+            if (!line.empty())
+                std::filesystem::remove_all(dataFolder + "/" + line);
+    }
+    catch (const std::filesystem::filesystem_error&)
+    {
+        return false;
+    }
+    return true;
+}
+
+// Keeps what the build changed in the data folder (its state before is
+// `before`) under the digest. Any failure keeps nothing: the next test
+// builds again.
+void KeepKitData(const std::string& digest, const std::string& dataFolder, const FolderState& before)
+{
+    const std::string cache = KitDataCacheFolder();
+    const std::string entry = cache + "/" + digest;
+    static int s_Count = 0;
+    const std::string temp =
+        cache + "/.new-" + digest + "-" + std::to_string(getpid()) + "-" + std::to_string(++s_Count);
+    std::error_code failed;
+    try
+    {
+        std::filesystem::create_directories(temp + "/files");
+        const FolderState after = StateOfFolder(dataFolder);
+        for (const auto& file : after)
+        {
+            const auto was = before.find(file.first);
+            if (was != before.end() && was->second == file.second)
+                continue;
+            const std::filesystem::path to = temp + "/files/" + file.first;
+            std::filesystem::create_directories(to.parent_path());
+            std::filesystem::copy_file(dataFolder + "/" + file.first, to);
+        }
+        std::string removed;
+        for (const auto& file : before)
+            if (!after.count(file.first))
+                removed += file.first + "\n";
+        WriteTextFile(temp + "/removed", removed);
+        // Another process may have kept the same build meanwhile: its entry
+        // stays and this one goes.
+        std::filesystem::rename(temp, entry, failed);
+        // The entries of an earlier builder (and what a process of it left
+        // half made) are never taken again.
+        const std::string builder = digest.substr(0, digest.find('-') + 1);
+        for (const auto& kept : std::filesystem::directory_iterator(cache))
+        {
+            std::string name = kept.path().filename().string();
+            if (name.compare(0, 5, ".new-") == 0)
+                name.erase(0, 5);
+            if (name.compare(0, builder.size(), builder) != 0)
+                std::filesystem::remove_all(kept.path(), failed);
+        }
+    }
+    catch (const std::filesystem::filesystem_error&)
+    {
+    }
+    std::filesystem::remove_all(temp, failed);
+}
+} // namespace
+
 bool BuildKitDataWithStartScene(const std::string& root, const std::string& assemblyFolder, std::string* error)
 {
     // The build's kit data folder, copied (never linked: no walk may reach
@@ -495,6 +645,19 @@ bool BuildKitDataWithStartScene(const std::string& root, const std::string& asse
         *error = "the kit's data folder " + std::string(KORVA_GAME_DATA) + " could not be copied: " + failed.what();
         return false;
     }
+    // Many tests build the same kit with the same probe: a build of the same
+    // inputs is taken from the build folder's cache.
+    const std::string digest = KitDataInputsDigest(root, assemblyFolder);
+    if (!digest.empty() && TakeKeptKitData(digest, root + "/Data"))
+        return true;
+    FolderState before;
+    try
+    {
+        before = StateOfFolder(root + "/Data");
+    }
+    catch (const std::filesystem::filesystem_error&)
+    {
+    }
     const std::string build = std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
                               "/Managed/Assembly-CSharp/PROTOCOL.md -only mainData " + root + "/kit/GameData.txt " +
                               root + "/Data " + assemblyFolder + " > " + root + "/build.log 2>&1";
@@ -503,6 +666,8 @@ bool BuildKitDataWithStartScene(const std::string& root, const std::string& asse
         *error = ReadText(root + "/build.log");
         return false;
     }
+    if (!digest.empty() && !before.empty())
+        KeepKitData(digest, root + "/Data", before);
     return true;
 }
 
