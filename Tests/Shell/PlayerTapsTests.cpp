@@ -241,6 +241,30 @@ TEST(PlayerTaps, AnEventBoardEntryOpensItsPageInTheWebPageScreen)
     EXPECT_NE(std::string::npos, served.substr(at, served.find('\n', at) - at).find("\"status\": 200")) << served;
 }
 
+// Two opens of the help list in one frame, as two quick taps on home's
+// help button make them while its prefab still loads: the second joins the
+// first (the stack logs it), both are answered with the one screen, the
+// stack holds one copy, and its Back takes the player home again.
+TEST(PlayerTaps, ASecondOpenOfALoadingScreenJoinsTheFirstAndItsBackLeavesIt)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;opentwice home/help_list;stack;"
+                              "wait HelpListScreen;tap Back;gone HelpListScreen;wait HomeScreen;stack";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "captain", "Corin", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    EXPECT_EQ("opened twice help_list loading True answered True copies 1 same True", ProbeLine(output, "SocialWalk", "opened twice ")) << output;
+    EXPECT_NE(std::string::npos, output.find("ScreenStack: the screen help_list is loading already; this open joins it")) << output;
+    const std::string withList = ProbeLine(output, "SocialWalk", "stack ");
+    EXPECT_NE(std::string::npos, withList.find(" help_list]")) << withList;
+    const size_t last = output.rfind("SocialWalk stack ");
+    ASSERT_NE(std::string::npos, last);
+    const std::string after = output.substr(last, output.find('\n', last) - last);
+    EXPECT_EQ(std::string::npos, after.find("help_list")) << after;
+}
+
 // The world's captain has a friend: the friend list shows it, and a tap on
 // its row opens the friend's profile with the friend's name.
 TEST(PlayerTaps, TheCaptainsFriendRowOpensTheFriendsProfile)
