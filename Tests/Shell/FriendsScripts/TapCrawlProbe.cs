@@ -349,21 +349,23 @@ public class TapCrawlProbe : MonoBehaviour
     const int Finger = 9;
     static readonly Queue<KeyValuePair<Vector2, TouchStage>> s_Touches = new Queue<KeyValuePair<Vector2, TouchStage>>();
 
-    // What the last finger's press touched and what its release clicked,
-    // for the tap's log line.
-    static string s_Aimed = "", s_Pressed = "none", s_Clicked = "none";
+    // What the last finger was aimed at and what its press went to, for
+    // the tap's log line.
+    static string s_Aimed = "", s_Pressed = "none";
 
     static void FeedTouch()
     {
         if (s_Touches.Count == 0 || UICamera.activeUICamera == null)
             return;
         KeyValuePair<Vector2, TouchStage> touch = s_Touches.Dequeue();
-        GameObject pressed = null;
+        // The release clicks the object the press went to: named before the
+        // click, which may take the object away (a screen's Back).
+        string clicked = "none";
         if (touch.Value == TouchStage.Ended)
         {
             UICamera.MouseOrTouch finger;
-            if (UICamera.touchPointers.TryGetValue(Finger, out finger))
-                pressed = finger.pressTarget;
+            if (UICamera.touchPointers.TryGetValue(Finger, out finger) && finger.pressTarget != null)
+                clicked = Handlers(finger.pressTarget);
         }
         UICamera.activeUICamera.ProcessTouch(Finger, touch.Key, touch.Value, 1);
         if (touch.Value == TouchStage.Began)
@@ -374,10 +376,7 @@ public class TapCrawlProbe : MonoBehaviour
         }
         else if (touch.Value == TouchStage.Ended)
         {
-            // The release clicks the object the press went to: the tap's
-            // line names it and the handlers on it that take the click.
-            s_Clicked = pressed != null ? Handlers(pressed) : "none";
-            Log("touch " + s_Aimed + " pressed " + s_Pressed + " clicked " + s_Clicked);
+            Log("touch " + s_Aimed + " pressed " + s_Pressed + " clicked " + clicked);
         }
     }
 

@@ -127,7 +127,14 @@ public class ScreenStack
         return instance;
     }
 
-    static void Warn(string text) { DebugConsole.LogTimed("ScreenStack: " + text); }
+    // A Back or removal the stack refuses goes to the engine log as well:
+    // on the debug console alone a Back that leaves nothing looks like a
+    // button whose touch never arrived.
+    static void Warn(string text)
+    {
+        DebugConsole.LogTimed("ScreenStack: " + text);
+        Debug.LogWarning("ScreenStack: " + text);
+    }
 
     // A prefab the stack cannot place: the line goes to the engine log as
     // well as to the debug console, which a build may show nowhere, so that
