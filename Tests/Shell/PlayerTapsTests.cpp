@@ -241,6 +241,46 @@ TEST(PlayerTaps, AnEventBoardEntryOpensItsPageInTheWebPageScreen)
     EXPECT_NE(std::string::npos, served.substr(at, served.find('\n', at) - at).find("\"status\": 200")) << served;
 }
 
+// Two opens of the help list in one frame, as two quick taps on home's
+// help button make them while its prefab still loads: the second joins the
+// first (the stack logs it), both are answered with the one screen, the
+// stack holds one copy. A topic's page keeps its text's drag area off the
+// Back button, whose first touch goes back to the list and whose second
+// takes the player home again.
+TEST(PlayerTaps, ASecondOpenOfALoadingScreenJoinsTheFirstAndItsBackLeavesIt)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;opentwice home/help_list;stack;"
+                              "wait HelpListScreen;wait 000;touch 000;wait Detail;rect Body;rect Back;touch Back;wait 000;stack;"
+                              "touch Back;gone HelpListScreen;wait HomeScreen;stack";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "captain", "Corin", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    EXPECT_EQ("opened twice help_list loading True answered True copies 1 same True", ProbeLine(output, "SocialWalk", "opened twice ")) << output;
+    EXPECT_NE(std::string::npos, output.find("ScreenStack: the screen help_list is loading already; this open joins it")) << output;
+    const std::string withList = ProbeLine(output, "SocialWalk", "stack ");
+    EXPECT_NE(std::string::npos, withList.find(" help_list]")) << withList;
+    // The text's drag area (left, top, right, bottom on the screen) lies
+    // below the Back button, not over it.
+    float body[4] = {0, 0, 0, 0}, back[4] = {0, 0, 0, 0};
+    ASSERT_EQ(4, std::sscanf(ProbeLine(output, "SocialWalk", "rect Body ").c_str(), "rect Body %f %f %f %f", &body[0], &body[1], &body[2], &body[3]))
+        << output;
+    ASSERT_EQ(4, std::sscanf(ProbeLine(output, "SocialWalk", "rect Back ").c_str(), "rect Back %f %f %f %f", &back[0], &back[1], &back[2], &back[3]))
+        << output;
+    EXPECT_GT(body[1], back[3]) << ProbeLine(output, "SocialWalk", "rect Body ") << " / " << ProbeLine(output, "SocialWalk", "rect Back ");
+    // Back on the topic's page goes back to the list and keeps the screen;
+    // on the list it leaves.
+    const size_t onList = output.find("SocialWalk stack ", output.find("SocialWalk rect Back "));
+    ASSERT_NE(std::string::npos, onList);
+    EXPECT_NE(std::string::npos, output.substr(onList, output.find('\n', onList) - onList).find(" help_list]"));
+    const size_t last = output.rfind("SocialWalk stack ");
+    ASSERT_NE(std::string::npos, last);
+    const std::string after = output.substr(last, output.find('\n', last) - last);
+    EXPECT_EQ(std::string::npos, after.find("help_list")) << after;
+}
+
 // The world's captain has a friend: the friend list shows it, and a tap on
 // its row opens the friend's profile with the friend's name.
 TEST(PlayerTaps, TheCaptainsFriendRowOpensTheFriendsProfile)

@@ -820,6 +820,53 @@ public class SocialWalkProbe : MonoBehaviour
                 (box != null && box.checkMark != null ? N(box.checkMark.GetAlpha()) : "none"));
             result = box != null ? "ok" : "none";
         }
+        else if (verb == "opentwice")
+        {
+            // Two opens of one screen path in one frame, as two quick taps
+            // on its button make them while its bundle still downloads:
+            // the loader's index names the screen in a bundle held in its
+            // download for a few frames, after which the loader takes the
+            // kit's prefab from the built-in resources, as it does for a
+            // bundle that brought nothing. Logged: whether the first was
+            // still loading when the second came, the copies of the screen
+            // the stack holds once both are answered, and whether both
+            // answers name the one screen.
+            AssetLoader loader = AssetLoader.Instance();
+            string key = AssetLoader.KeyPrefix + ScreenStack.ScreenFolder + name;
+            BundleRecord held = new BundleRecord();
+            held.name = "held_download";
+            held.downloading = true;
+            BundleTypeEntry heldEntry = new BundleTypeEntry();
+            heldEntry.bundleName = held.name;
+            heldEntry.kind = typeof(GameObject).FullName;
+            BundleAssetEntry entry = new BundleAssetEntry();
+            entry.Add(heldEntry);
+            loader.bundles[held.name] = held;
+            loader.assetIndex[key] = entry;
+            int source = GameConfig.Instance.assetSource;
+            GameConfig.Instance.assetSource = 2;
+            GameObject first = null, second = null;
+            bool firstCalled = false, secondCalled = false;
+            stack.OpenWithCallback(name, s => { first = s; firstCalled = true; });
+            stack.OpenWithCallback(name, s => { second = s; secondCalled = true; });
+            bool loadingThen = !firstCalled && !secondCalled;
+            yield return StartCoroutine(Frames(3));
+            held.downloading = false;
+            yield return StartCoroutine(Until(() => firstCalled && secondCalled, 30));
+            loader.assetIndex.Remove(key);
+            loader.bundles.Remove(held.name);
+            GameConfig.Instance.assetSource = source;
+            yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded(), 30));
+            yield return StartCoroutine(Settle(10));
+            string screenName = name.Substring(name.LastIndexOfAny(new[] { '/', '\\' }) + 1);
+            int copies = 0;
+            foreach (GameObject screen in stack.screens)
+                if (screen != null && screen.name == screenName)
+                    ++copies;
+            Log("opened twice " + screenName + " loading " + loadingThen + " answered " + (firstCalled && secondCalled) + " copies " + copies +
+                " same " + (first != null && first == second));
+            result = firstCalled && secondCalled ? "ok" : "timed out";
+        }
         else if (verb == "release")
         {
             UICamera.SetSelection(null);

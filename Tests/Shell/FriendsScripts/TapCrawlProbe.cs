@@ -349,18 +349,69 @@ public class TapCrawlProbe : MonoBehaviour
     const int Finger = 9;
     static readonly Queue<KeyValuePair<Vector2, TouchStage>> s_Touches = new Queue<KeyValuePair<Vector2, TouchStage>>();
 
+    // What the last finger was aimed at and what its press went to, for
+    // the tap's log line.
+    static string s_Aimed = "", s_Pressed = "none";
+
     static void FeedTouch()
     {
         if (s_Touches.Count == 0 || UICamera.activeUICamera == null)
             return;
         KeyValuePair<Vector2, TouchStage> touch = s_Touches.Dequeue();
+        // The release clicks the object the press went to: named before the
+        // click, which may take the object away (a screen's Back).
+        string clicked = "none";
+        if (touch.Value == TouchStage.Ended)
+        {
+            UICamera.MouseOrTouch finger;
+            if (UICamera.touchPointers.TryGetValue(Finger, out finger) && finger.pressTarget != null)
+                clicked = Handlers(finger.pressTarget);
+        }
         UICamera.activeUICamera.ProcessTouch(Finger, touch.Key, touch.Value, 1);
+        if (touch.Value == TouchStage.Began)
+        {
+            UICamera.MouseOrTouch finger;
+            s_Pressed = UICamera.touchPointers.TryGetValue(Finger, out finger) && finger.pressTarget != null
+                            ? PathOf(finger.pressTarget.transform, finger.pressTarget.transform.root) : "none";
+        }
+        else if (touch.Value == TouchStage.Ended)
+        {
+            Log("touch " + s_Aimed + " pressed " + s_Pressed + " clicked " + clicked);
+        }
+    }
+
+    // The scripts on the object that handle the toolkit's click, each with
+    // the method it reaches: a trigger names its target and message.
+    static string Handlers(GameObject go)
+    {
+        StringBuilder b = new StringBuilder();
+        foreach (MonoBehaviour script in go.GetComponents<MonoBehaviour>())
+        {
+            if (script == null || !script.enabled)
+                continue;
+            UITriggerMessage trigger = script as UITriggerMessage;
+            if (trigger != null)
+            {
+                GameObject to = trigger.messageTarget != null ? trigger.messageTarget : go;
+                b.Append(' ').Append("UITriggerMessage->").Append(to.name).Append('.').Append(trigger.messageName);
+                continue;
+            }
+            Type type = script.GetType();
+            if (type.GetMethod(UICamera.ClickedMessage, System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.Public |
+                                                          System.Reflection.BindingFlags.NonPublic, null, Type.EmptyTypes, null) != null)
+                b.Append(' ').Append(type.Name).Append('.').Append(UICamera.ClickedMessage);
+        }
+        return go.name + (b.Length > 0 ? b.ToString() : " (no handler)");
     }
 
     static void Touch(Transform target)
     {
         BoxCollider box = target.GetComponent<BoxCollider>();
         Vector3 p = UiCamera().WorldToScreenPoint(target.TransformPoint(box != null ? box.center : Vector3.zero));
+        RaycastHit hit;
+        s_Aimed = Front() + " " + target.name + " hit " +
+                  (UICamera.CastPointerRay(p, out hit) ? PathOf(hit.collider.transform, hit.collider.transform.root) : "nothing");
+        s_Pressed = "none";
         UICamera.customInputHook = FeedTouch;
         s_Touches.Enqueue(new KeyValuePair<Vector2, TouchStage>(new Vector2(p.x, p.y), TouchStage.Began));
         s_Touches.Enqueue(new KeyValuePair<Vector2, TouchStage>(new Vector2(p.x, p.y), TouchStage.Ended));

@@ -77,6 +77,11 @@ public class ScreenStack
     public GameObject exitPopup;
     public bool animating;
     public bool busy;
+    // The screens whose prefab is still loading, by name, each with the
+    // callbacks of the opens that came while it loaded: a second open of a
+    // loading screen joins the first instead of placing a second copy
+    // under the same name.
+    readonly Dictionary<string, List<ScreenCallback>> loading = new Dictionary<string, List<ScreenCallback>>();
 
     // The answer to a screen's own request: the screen shows again (its wait
     // comes down); true when the screen is still there and the answer
@@ -122,7 +127,14 @@ public class ScreenStack
         return instance;
     }
 
-    static void Warn(string text) { DebugConsole.LogTimed("ScreenStack: " + text); }
+    // A Back or removal the stack refuses goes to the engine log as well:
+    // on the debug console alone a Back that leaves nothing looks like a
+    // button whose touch never arrived.
+    static void Warn(string text)
+    {
+        DebugConsole.LogTimed("ScreenStack: " + text);
+        Debug.LogWarning("ScreenStack: " + text);
+    }
 
     // A prefab the stack cannot place: the line goes to the engine log as
     // well as to the debug console, which a build may show nowhere, so that
@@ -254,28 +266,51 @@ public class ScreenStack
                 callback(open);
             return;
         }
+        List<ScreenCallback> waiting;
+        if (loading.TryGetValue(name, out waiting))
+        {
+            string line = "ScreenStack: the screen " + name + " is loading already; this open joins it";
+            DebugConsole.Log(line);
+            Debug.Log(line);
+            waiting.Add(callback);
+            return;
+        }
+        waiting = new List<ScreenCallback>();
+        waiting.Add(callback);
+        loading[name] = waiting;
         AssetLoader.Instance().LoadAsync(ScreenFolder + path, prefab => {
+            // A scene change in between dropped the opens that waited on
+            // this load; the load's own open still places its screen.
+            List<ScreenCallback> joined;
+            if (loading.TryGetValue(name, out joined) && joined == waiting)
+                loading.Remove(name);
+            else
+                joined = new List<ScreenCallback> { callback };
             if (prefab == null)
             {
                 NoPrefab("ScreenStack: no screen prefab " + path);
-                if (callback != null)
-                    callback(null);
+                CallAll(joined, null);
                 return;
             }
             GameObject screen = Place(prefab, name, 0f);
             if (screen == null)
             {
                 NoPrefab("ScreenStack: " + path + " is no screen prefab");
-                if (callback != null)
-                    callback(null);
+                CallAll(joined, null);
                 return;
             }
             screensByName[name] = screen;
             screens.Add(screen);
             ActivateTop();
-            if (callback != null)
-                callback(screen);
+            CallAll(joined, screen);
         });
+    }
+
+    static void CallAll(List<ScreenCallback> callbacks, GameObject screen)
+    {
+        foreach (ScreenCallback c in callbacks)
+            if (c != null)
+                c(screen);
     }
 
     void ActivateTop()
@@ -626,6 +661,7 @@ public class ScreenStack
         busy = true;
         screensByName.Clear();
         screens.Clear();
+        loading.Clear();
         popupQueue.Clear();
         noticeObject = null;
         transitionBlocker = null;
