@@ -1289,6 +1289,17 @@ const std::vector<AreasSection>& AreasWalk()
           "text EvolutionAfter", "text EvolutionCaption", "text LevelBefore", "text LevelAfter", "text SkillA",
           "text SkillB", "text StrengthenResultPopup/Title", "shot area_evolve_result", "tap Close",
           "wait EvolveScreen", "tap Back", "wait CardMenu", "tap Close", "wait MenuHubScreen"}},
+        {"materials",
+          // The card menu's material screen on the world's offers: the first
+          // (the kit's Stone Guard, three stars, progress 2 of 10 at 40 coins
+          // a step of 3) used in the all mode, confirmed, its card shown in
+          // the result, and the list and balance reloaded.
+         {"tap ScreenA", "wait CardMenu", "tap Materials", "wait MaterialScreen", "wait 01/Progress", "frames 10",
+          "text MaterialScreen/Currency", "text 01/Progress", "text 01/Amount", "shot area_materials", "tap 01", "tap All",
+          "wait TwoLabelPanel", "text Message/Title", "text Message/Body", "tap OK", "gone TwoLabelPanel", "text 01/Progress", "tap Use",
+          "wait ConfirmPopup", "seen Use 3 of this material?", "tap Yes", "wait OK", "shot area_material_result",
+          "tap OK", "gone OK", "frames 30", "text MaterialScreen/Currency", "text 01/Progress", "tap MaterialScreen/Back",
+          "wait CardMenu", "tap Close", "wait MenuHubScreen"}},
         {"achievements and rewards",
          {"tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen",
           "tap Unread", "wait RewardListScreen", "shot area_reward_list",
@@ -1551,10 +1562,11 @@ void ExpectAreasWorldRecords(const AreasRun& run)
     // The world's fee is the one the strengthen screen shows: the material's
     // base 100 and its own 70 at its two stars' factor 1.2 give 204 points
     // (shown as "204 EXP"), at the four-star target's 8 per ten 1,630
-    // coins; the item's strengthen 80 more (40 points at 2 per ten). The
-    // evolve operation's 100 gems came off the 2,000 gems.
+    // coins; the item's strengthen 80 more (40 points at 2 per ten); the
+    // material use 120 (ExpectAreasMaterialUse). The evolve operation's 100
+    // gems came off the 2,000 gems.
     EXPECT_EQ("1900", balances.Find("balances")->Find("gems")->text) << shop;
-    EXPECT_EQ("3290", balances.Find("balances")->Find("coins")->text) << shop;
+    EXPECT_EQ("3170", balances.Find("balances")->Find("coins")->text) << shop;
     EXPECT_EQ("text Fee [1630]", ProbeLine(output, "SocialWalk", "text Fee")) << output;
     // The points came off the player's third currency, once, and the card
     // bought (the kit's Ember Lord) was the Fire Knight's evolve material:
@@ -1574,6 +1586,44 @@ void ExpectAreasWorldRecords(const AreasRun& run)
     for (size_t at = requests.find("\"CardShopBuy18\""); at != std::string::npos; at = requests.find("\"CardShopBuy18\"", at + 1))
         ++pointPurchases;
     EXPECT_EQ(1u, pointPurchases) << requests;
+}
+
+void ExpectAreasMaterialUse(const AreasRun& run)
+{
+    const std::string& output = run.output;
+    // The material screen opened on the world's offers and the player's
+    // balance: the Stone Guard at 2 of 10, one step of 3 at 40 coins.
+    const size_t opened = output.find("SocialWalk text MaterialScreen/Currency [3290]");
+    ASSERT_NE(std::string::npos, opened) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text 01/Progress [2/10]", opened)) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text 01/Amount [3]", opened)) << output;
+    // The all mode's use took every step up to the maximum at the world, 3
+    // steps of 40 coins: the reloaded screen shows the progress at its
+    // maximum and the balance less the 120 the world took, not less one
+    // step's 40.
+    const size_t used = output.find("shot area_material_result", opened);
+    ASSERT_NE(std::string::npos, used) << output;
+    const size_t reloaded = output.find("SocialWalk text MaterialScreen/Currency [", used);
+    ASSERT_NE(std::string::npos, reloaded) << output;
+    EXPECT_EQ("text MaterialScreen/Currency [3170]", output.substr(reloaded + 11, output.find('\n', reloaded) - reloaded - 11)) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text 01/Progress [10/10]", reloaded)) << output;
+    // The result popup names the card the use gave.
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown area_material_result").find("[Stone Guard]")) << output;
+    // The world kept the progress and gave a card of the template: the
+    // player's first Stone Guard and the new one.
+    const std::string requests = ReadText(run.world + "/game_server/requests.jsonl");
+    EXPECT_EQ(1u, ShopsOccurrences(requests, "\"MaterialUse\"")) << requests;
+    std::string inventory;
+    for (const auto& player : std::filesystem::directory_iterator(run.world + "/game_server/players"))
+        inventory += ReadText(player.path().string() + "/inventory.json");
+    PlatformJson kept;
+    ASSERT_TRUE(PlatformJson::Parse(inventory, &kept) && kept.Find("material_progress") && kept.Find("cards")) << inventory;
+    const PlatformJson* progress = kept.Find("material_progress")->Find("103");
+    EXPECT_EQ("10", progress != nullptr ? progress->text : "none") << inventory;
+    size_t stoneGuards = 0;
+    for (const PlatformJson& card : kept.Find("cards")->items)
+        stoneGuards += card.TextOf("template_id") == "103" ? 1 : 0;
+    EXPECT_EQ(2u, stoneGuards) << inventory;
 }
 
 void ExpectAreasEvolveTabs(const AreasRun& run)
@@ -1952,6 +2002,7 @@ const AreasCheck kAreasChecks[] = {
     {"captions and figures", ExpectAreasCaptionsAndFigures},
     {"the world's records", ExpectAreasWorldRecords},
     {"evolve tabs", ExpectAreasEvolveTabs},
+    {"material use", ExpectAreasMaterialUse},
     {"draw slot glow", ExpectAreasDrawSlotGlow},
     {"shots show their titles and content", ExpectAreasShotsShowTitles},
     {"picker legends", ExpectAreasPickerLegends},

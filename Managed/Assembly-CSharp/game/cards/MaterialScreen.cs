@@ -396,7 +396,12 @@ public class MaterialScreen : MonoBehaviour
         ScreenSteps.EndWait(gameObject);
         if (!Response.Succeeded(response))
             return;
-        LineupPlayer.SetCurrencyA(LineupPlayer.CurrencyA() - lastCost);
+        // The coins the server took: the use answer's cost when it names one
+        // (the all mode pays every step up to the maximum, each at the row's
+        // cost), else the selected row's cost.
+        JsonData data = response.GetData();
+        int taken = data != null && data.Find(C.MaterialCost) != null ? MaterialRow.Member(data, C.MaterialCost) : lastCost;
+        LineupPlayer.SetCurrencyA(LineupPlayer.CurrencyA() - taken);
         ScreenStack.Instance().OpenAtDepth(C.MaterialResultPopup, ResultDepth, OnResultPopupOpened);
         ReloadKeep();
     }
