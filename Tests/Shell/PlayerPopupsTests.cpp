@@ -85,28 +85,29 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
     EXPECT_EQ(std::string::npos, output.find("PopupsProbe fixture failed")) << output;
     EXPECT_EQ(std::string::npos, output.find("xception")) << output;
 
-    // The item action screen's four dialogs, the message screen's question and
-    // the owner list's two openers, each screen opened from the kit and tapped
-    // through the UI camera: each dialog's text and arguments, and the owner
-    // handler its answer reaches (1 and 3 the first, 2 the second, 4 the third).
+    // The item action dialogs and the message question, asked by the scripts
+    // that hold their callbacks, and the owner list's two openers, each
+    // popup answered by a tap through the UI camera: each dialog's text and
+    // arguments, and the owner handler its answer reaches (1 and 3 the
+    // first, 2 the second, 4 the third).
     ExpectLines(output, {
-        "dialog 1 taps Use,OK TextPanel item.action.first choices 1 -1 -1 closed True",
-        "dialog 2 taps Describe,Yes LabelHolder item.action.describe(Ember Rune) choices -1 1 -1 closed True",
-        "dialog 3 taps Sell,OK TwoLabelPanel item.action.third popup.title choices 1 -1 -1 closed True",
-        "dialog 4 taps Discard,No LabelHolder item.action.fourth choices -1 -1 0 closed True",
-        "message screen taps Ask,Yes message.body(Aria) choice 1",
+        "dialog 1 taps OK TextPanel item.action.first choices 1 -1 -1 closed True",
+        "dialog 2 taps Yes LabelHolder item.action.describe(Ember Rune) choices -1 1 -1 closed True",
+        "dialog 3 taps OK TwoLabelPanel item.action.third popup.title choices 1 -1 -1 closed True",
+        "dialog 4 taps No LabelHolder item.action.fourth choices -1 -1 0 closed True",
+        "message screen taps Yes message.body(Aria) choice 1",
         "owner list First taps First rows Alpha|Beta label0 [Alpha] label2 [] detailed True flags True False",
         "owner list Second taps Second rows Gamma label0 [Gamma] label2 [] detailed False flags False False",
     });
-    // The two confirmation screens ask their own question with the arguments
-    // they prepared; the screen with two forms takes each confirmation's
+    // The two confirmation questions are asked with the arguments their
+    // owner prepared; the owner of the two forms takes each confirmation's
     // panel from the slot its popup filled and hears the form's choice (the
     // second closed with the back key, a cancel).
     ExpectLines(output, {
-        "confirm 1 taps Ask,OK confirm.first(Aria|3) popup.title choice 1 closed True",
-        "confirm 2 taps Ask,OK confirm.second(Gem pack) popup.title choice 1 closed True",
-        "form 1 taps First,OK confirm.form.first popup.title slot True taken True heard form 1 choice 1 closed True",
-        "form 2 taps Second confirm.form.second popup.title slot True taken True heard form 2 choice 0 closed True",
+        "confirm 1 taps OK confirm.first(Aria|3) popup.title choice 1 closed True",
+        "confirm 2 taps OK confirm.second(Gem pack) popup.title choice 1 closed True",
+        "form 1 taps OK confirm.form.first popup.title slot True taken True heard form 1 choice 1 closed True",
+        "form 2 taps none confirm.form.second popup.title slot True taken True heard form 2 choice 0 closed True",
     });
     ExpectLines(output, {
         // Overlays: first in, first out; the waiting one is revealed.

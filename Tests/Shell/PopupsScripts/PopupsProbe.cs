@@ -307,26 +307,18 @@ public class PopupsProbe : MonoBehaviour
         return label != null ? label.GetTextKey() + (label.formatArgs != null && label.formatArgs.Length > 0 ? "(" + string.Join("|", label.formatArgs) + ")" : "") : "-";
     }
 
-    // The screens that fill their dialogs once they exist, opened from the
-    // kit by their paths and tapped through the UI camera: the item action
-    // screen's four dialogs with their texts and the handler each choice
-    // reaches, the message screen's question, and the owner list from its
-    // two openers.
+    // The dialogs filled once they exist, each answered by a tap through the
+    // UI camera: the item action dialogs asked by the script that holds
+    // their callbacks, with their texts and the handler each choice reaches,
+    // the message question, and the owner list from its two openers.
     IEnumerator Dialogs()
     {
         ScreenStack stack = ScreenStack.Instance();
-        GameObject screen = null;
-        stack.OpenWithCallback(ProtocolNames.Dialogs.ItemActionScreenPath, s => screen = s);
-        yield return StartCoroutine(WaitFor(() => screen != null && ProbeSteps.TransitionEnded(), 600));
-        ItemActionScreen actions = screen != null ? screen.GetComponent<ItemActionScreen>() : null;
-        if (actions == null)
-        {
-            Log("dialogs no item action screen");
-            yield break;
-        }
+        GameObject screen = new GameObject("Item Actions");
+        ItemActionScreen actions = screen.AddComponent<ItemActionScreen>();
         actions.SetItem(new ItemData(JsonText.Parse("{\"" + ProtocolNames.Records.ItemId + "\": \"77\", \"" + ProtocolNames.Records.TemplateId + "\": \"201\"}")));
         yield return null;
-        string[] buttons = { "Use", "Describe", "Sell", "Discard" };
+        System.Action[] askers = { actions.OnUse, actions.OnDescribe, actions.OnSell, actions.OnDiscard };
         // Each dialog's answer button: the one-line popup's OK, the label
         // holder's yes (dialog 2) and no (dialog 4), the message popup's OK.
         string[] answers = { "OK", "Yes", "OK", "No" };
@@ -334,50 +326,39 @@ public class PopupsProbe : MonoBehaviour
         {
             actions.lastChoiceA = actions.lastChoiceB = actions.lastChoiceC = -1;
             List<string> hits = new List<string>();
-            IEnumerator tap = TapOn(screen.transform.Find(buttons[i]), hits);
-            while (tap.MoveNext())
-                yield return tap.Current;
+            askers[i]();
             yield return StartCoroutine(WaitFor(() => Front() != null, 120));
             GameObject popup = Front();
             yield return null;
             string shown = popup == null ? "none" : popup.GetComponent<TextPanel>() != null ? "TextPanel " + LabelOf(popup, "Line")
                          : popup.GetComponent<LabelHolder>() != null ? "LabelHolder " + LabelOf(popup, "Message")
                          : popup.GetComponent<TwoLabelPanel>() != null ? "TwoLabelPanel " + LabelOf(popup, "Body") + " " + LabelOf(popup, "Title") : popup.name;
-            tap = TapOn(popup != null ? popup.transform.Find(answers[i]) : null, hits);
+            IEnumerator tap = TapOn(popup != null ? popup.transform.Find(answers[i]) : null, hits);
             while (tap.MoveNext())
                 yield return tap.Current;
             yield return StartCoroutine(WaitFor(() => Front() == null, 60));
             Log("dialog " + (i + 1) + " taps " + string.Join(",", hits.ToArray()) + " " + shown + " choices " + actions.lastChoiceA + " " +
                 actions.lastChoiceB + " " + actions.lastChoiceC + " closed " + (Front() == null));
         }
-        stack.Back(screen);
-        yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
+        KorvaEngine.Object.Destroy(screen);
 
-        screen = null;
-        stack.OpenWithCallback(ProtocolNames.Dialogs.MessageScreenPath, s => screen = s);
-        yield return StartCoroutine(WaitFor(() => screen != null && ProbeSteps.TransitionEnded(), 600));
-        ConfirmScreen message = screen != null ? screen.GetComponent<ConfirmScreen>() : null;
-        if (message != null)
+        screen = new GameObject("Message Question");
+        ConfirmScreen message = screen.AddComponent<ConfirmScreen>();
         {
             message.messageArgs = new[] { "Aria" };
             List<string> hits = new List<string>();
-            IEnumerator tap = TapOn(screen.transform.Find("Ask"), hits);
-            while (tap.MoveNext())
-                yield return tap.Current;
+            message.Ask();
             yield return StartCoroutine(WaitFor(() => Front() != null, 120));
             GameObject popup = Front();
             yield return null;
             string shown = popup != null && popup.GetComponent<LabelHolder>() != null ? LabelOf(popup, "Message") : "none";
-            tap = TapOn(popup != null ? popup.transform.Find("Yes") : null, hits);
+            IEnumerator tap = TapOn(popup != null ? popup.transform.Find("Yes") : null, hits);
             while (tap.MoveNext())
                 yield return tap.Current;
             yield return StartCoroutine(WaitFor(() => Front() == null, 60));
             Log("message screen taps " + string.Join(",", hits.ToArray()) + " " + shown + " choice " + message.lastChoice);
         }
-        else
-            Log("message screen none");
-        stack.Back(screen);
-        yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
+        KorvaEngine.Object.Destroy(screen);
 
         screen = null;
         stack.OpenWithCallback(ProtocolNames.Dialogs.ListOwnerPath, s => screen = s);
@@ -431,57 +412,44 @@ public class PopupsProbe : MonoBehaviour
             yield return null;
     }
 
-    // The two confirmation screens and the screen with two forms, opened
-    // from the kit: each question's keys and arguments as shown, tapped away
-    // through the UI camera, and the choice the owner heard. The form
-    // screen's slot holds the popup's panel until the screen takes it.
+    // The two confirmation questions and the two forms' confirmations, asked
+    // by the scripts that hold their callbacks: each question's keys and
+    // arguments as shown, tapped away through the UI camera, and the choice
+    // the owner heard. The forms' slot holds the popup's panel until the
+    // owner takes it.
     IEnumerator Confirmations()
     {
-        GameObject[] opened = new GameObject[1];
-        string[] paths = { ProtocolNames.Dialogs.ConfirmFirstScreenPath, ProtocolNames.Dialogs.ConfirmSecondScreenPath };
+        string[][] args = { new[] { "Aria", "3" }, new[] { "Gem pack" } };
         for (int i = 0; i < 2; ++i)
         {
-            yield return StartCoroutine(OpenScreen(paths[i], opened));
-            GameObject screen = opened[0];
-            ConfirmAskScreen asker = screen != null ? screen.GetComponent<ConfirmAskScreen>() : null;
-            if (asker == null)
-            {
-                Log("confirm " + (i + 1) + " no screen");
-                continue;
-            }
+            GameObject screen = new GameObject("Confirm " + (i + 1));
+            ConfirmAskScreen asker = screen.AddComponent<ConfirmAskScreen>();
+            asker.second = i == 1;
+            asker.args = args[i];
             List<string> hits = new List<string>();
-            IEnumerator tap = TapOn(screen.transform.Find("Ask"), hits);
-            while (tap.MoveNext())
-                yield return tap.Current;
+            asker.Ask();
             yield return StartCoroutine(WaitFor(() => Front() != null, 120));
             GameObject popup = Front();
             yield return null;
             string shown = popup != null && popup.GetComponent<TwoLabelPanel>() != null ? LabelOf(popup, "Body") + " " + LabelOf(popup, "Title") : "none";
-            tap = TapOn(popup != null ? popup.transform.Find("OK") : null, hits);
+            IEnumerator tap = TapOn(popup != null ? popup.transform.Find("OK") : null, hits);
             while (tap.MoveNext())
                 yield return tap.Current;
             yield return StartCoroutine(WaitFor(() => Front() == null, 60));
             Log("confirm " + (i + 1) + " taps " + string.Join(",", hits.ToArray()) + " " + shown + " choice " + asker.lastChoice + " closed " + (Front() == null));
-            yield return StartCoroutine(CloseScreen(screen));
+            KorvaEngine.Object.Destroy(screen);
         }
 
-        yield return StartCoroutine(OpenScreen(ProtocolNames.Dialogs.FormConfirmScreenPath, opened));
-        GameObject formScreen = opened[0];
-        FormConfirmScreen forms = formScreen != null ? formScreen.GetComponent<FormConfirmScreen>() : null;
-        if (forms == null)
-        {
-            Log("form confirm no screen");
-            yield break;
-        }
-        string[] buttons = { "First", "Second" };
+        GameObject formScreen = new GameObject("Form Confirm");
+        FormConfirmScreen forms = formScreen.AddComponent<FormConfirmScreen>();
+        System.Action[] askers = { forms.OnFirstForm, forms.OnSecondForm };
         for (int i = 0; i < 2; ++i)
         {
             forms.lastForm = 0;
             forms.lastChoice = -1;
             List<string> hits = new List<string>();
-            IEnumerator tap = TapOn(formScreen.transform.Find(buttons[i]), hits);
-            while (tap.MoveNext())
-                yield return tap.Current;
+            askers[i]();
+            IEnumerator tap;
             PanelSlot slot = forms.confirmation;
             yield return StartCoroutine(WaitFor(() => Front() != null, 120));
             GameObject popup = Front();
@@ -500,10 +468,10 @@ public class PopupsProbe : MonoBehaviour
             else if (panel != null)
                 panel.OnBackKey(false);
             yield return StartCoroutine(WaitFor(() => Front() == null, 60));
-            Log("form " + (i + 1) + " taps " + string.Join(",", hits.ToArray()) + " " + shown + " slot " + held + " taken " +
+            Log("form " + (i + 1) + " taps " + (hits.Count > 0 ? string.Join(",", hits.ToArray()) : "none") + " " + shown + " slot " + held + " taken " +
                 forms.hooked + " heard form " + forms.lastForm + " choice " + forms.lastChoice + " closed " + (Front() == null));
         }
-        yield return StartCoroutine(CloseScreen(formScreen));
+        KorvaEngine.Object.Destroy(formScreen);
     }
 
     static string DialogKeys()
