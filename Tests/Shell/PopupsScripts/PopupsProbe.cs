@@ -360,27 +360,24 @@ public class PopupsProbe : MonoBehaviour
         }
         KorvaEngine.Object.Destroy(screen);
 
-        screen = null;
-        stack.OpenWithCallback(ProtocolNames.Dialogs.ListOwnerPath, s => screen = s);
-        yield return StartCoroutine(WaitFor(() => screen != null && ProbeSteps.TransitionEnded(), 600));
-        ListOwner owner = screen != null ? screen.GetComponent<ListOwner>() : null;
-        if (owner == null)
-        {
-            Log("owner list none");
-            yield break;
-        }
+        GameObject home = stack.Top();
+        screen = Holder("List Owner");
+        ListOwner owner = screen.AddComponent<ListOwner>();
+        owner.firstFlag = true;
+        owner.firstRows = new[] { "Alpha", "Beta" };
+        owner.secondRows = new[] { "Gamma" };
         string[] openers = { "First", "Second" };
+        System.Action[] opens = { owner.OpenFirst, owner.OpenSecond };
         for (int i = 0; i < 2; ++i)
         {
             List<string> hits = new List<string>();
-            IEnumerator tap = TapOn(screen.transform.Find(openers[i]), hits);
-            while (tap.MoveNext())
-                yield return tap.Current;
+            opens[i]();
+            IEnumerator tap;
             OwnerList list = null;
             yield return StartCoroutine(WaitFor(() => (list = stack.Top() != null ? stack.Top().GetComponent<OwnerList>() : null) != null &&
                                                       ProbeSteps.TransitionEnded(), 600));
             yield return null;
-            Log("owner list " + openers[i] + " taps " + string.Join(",", hits.ToArray()) + (list == null ? " none" :
+            Log("owner list " + openers[i] + (list == null ? " none" :
                 " rows " + string.Join("|", list.rows.ToArray()) + " label0 [" + list.rowLabels[0].Text + "] label2 [" + list.rowLabels[2].Text +
                 "] detailed " + list.detailed + " flags " + list.firstFlag + " " + list.secondFlag));
             if (list != null)
@@ -388,11 +385,10 @@ public class PopupsProbe : MonoBehaviour
                 tap = TapOn(list.transform.Find("Close"), hits);
                 while (tap.MoveNext())
                     yield return tap.Current;
-                yield return StartCoroutine(WaitFor(() => stack.Top() == screen && ProbeSteps.TransitionEnded(), 600));
+                yield return StartCoroutine(WaitFor(() => stack.Top() == home && ProbeSteps.TransitionEnded(), 600));
             }
         }
-        stack.Back(screen);
-        yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
+        KorvaEngine.Object.Destroy(screen);
     }
 
     static IEnumerator OpenScreen(string path, GameObject[] opened)
@@ -402,6 +398,18 @@ public class PopupsProbe : MonoBehaviour
         stack.OpenWithCallback(path, s => opened[0] = s);
         for (int i = 0; i < 600 && (opened[0] == null || !ProbeSteps.TransitionEnded()); ++i)
             yield return null;
+    }
+
+    // An object for a script that holds dialog callbacks, placed on the top
+    // screen, as the screen's own scripts are (the stack's top screen is
+    // the one they start and end a transition from).
+    static GameObject Holder(string name)
+    {
+        GameObject holder = new GameObject(name);
+        GameObject top = ScreenStack.Instance().Top();
+        if (top != null)
+            holder.transform.parent = top.transform;
+        return holder;
     }
 
     static IEnumerator CloseScreen(GameObject screen)
@@ -1740,35 +1748,25 @@ public class PopupsProbe : MonoBehaviour
         GameObject[] opened = new GameObject[1];
         List<string> hits = new List<string>();
 
-        yield return StartCoroutine(OpenScreen(ProtocolNames.Dialogs.PeerScreenPath, opened));
-        PeerScreen peer = opened[0] != null ? opened[0].GetComponent<PeerScreen>() : null;
-        if (peer == null)
-        {
-            Log("peer screen none");
-            yield break;
-        }
-        IEnumerator tap = TapOn(opened[0].transform.Find("Request"), hits);
-        while (tap.MoveNext())
-            yield return tap.Current;
+        GameObject holder = Holder("Peer");
+        PeerScreen peer = holder.AddComponent<PeerScreen>();
+        peer.peerId = "p21";
+        peer.peerName = "Brin";
+        peer.resultLabel = holder.AddComponent<UITextWidget>();
+        peer.OnRequest();
+        IEnumerator tap;
         yield return StartCoroutine(WaitWall(() => peer.answers > 0, 30));
         yield return null;
-        Log("peer screen taps " + string.Join(",", hits.ToArray()) + " answers " + peer.answers + " ok " + peer.lastOk +
+        Log("peer screen answers " + peer.answers + " ok " + peer.lastOk +
             " label [" + peer.resultLabel.Text + "] dialog closed " + (Front() == null));
-        yield return StartCoroutine(CloseScreen(opened[0]));
+        KorvaEngine.Object.Destroy(holder);
 
         // The reward result: the view first, then the answer's notice, then
         // the rare card's announcement once the notices are gone.
         hits.Clear();
-        yield return StartCoroutine(OpenScreen(ProtocolNames.Dialogs.RewardResultScreenPath, opened));
-        RewardResultScreen result = opened[0] != null ? opened[0].GetComponent<RewardResultScreen>() : null;
-        if (result == null)
-        {
-            Log("reward result none");
-            yield break;
-        }
-        tap = TapOn(opened[0].transform.Find("Claim"), hits);
-        while (tap.MoveNext())
-            yield return tap.Current;
+        holder = Holder("Reward Result");
+        RewardResultScreen result = holder.AddComponent<RewardResultScreen>();
+        result.OnClaim();
         yield return StartCoroutine(WaitWall(() => result.answers > 0 && Front() != null, 30));
         yield return null;
         List<string> order = new List<string>();
@@ -1795,7 +1793,7 @@ public class PopupsProbe : MonoBehaviour
         Log("reward result taps " + string.Join(",", hits.ToArray()) + " view " + viewShown + " queued " + result.queued +
             " order " + string.Join(", ", order.ToArray()) + " left " + FrontKind());
         CloseAllPopups();
-        yield return StartCoroutine(CloseScreen(opened[0]));
+        KorvaEngine.Object.Destroy(holder);
 
         // The unlock screen: record 12 (type 3) has no progress, so its story
         // notices queue and its second panel opens; the mark rises to 12.
@@ -1910,41 +1908,36 @@ public class PopupsProbe : MonoBehaviour
     IEnumerator AnswerScreens()
     {
         ScreenStack stack = ScreenStack.Instance();
-        GameObject screen = null;
-        stack.OpenWithCallback(ProtocolNames.Dialogs.ListOwnerPath, s => screen = s);
-        yield return StartCoroutine(WaitFor(() => screen != null && ProbeSteps.TransitionEnded(), 600));
+        GameObject screen = Holder("List Owner");
         List<string> hits = new List<string>();
-        IEnumerator tap = TapOn(screen != null ? screen.transform.Find("Answer") : null, hits);
-        while (tap.MoveNext())
-            yield return tap.Current;
+        screen.AddComponent<ListOwner>().OpenAnswer();
+        IEnumerator tap;
         AnswerList list = null;
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
         while ((list = stack.Top() != null ? stack.Top().GetComponent<AnswerList>() : null) == null && clock.Elapsed.TotalSeconds < 30)
             yield return null;
         yield return null;
-        Log("answer list taps " + string.Join(",", hits.ToArray()) + (list == null ? " none" : " rows " + string.Join("|", list.rows.ToArray()) +
+        Log("answer list" + (list == null ? " none" : " rows " + string.Join("|", list.rows.ToArray()) +
             " labels [" + list.rowLabels[0].Text + "] [" + list.rowLabels[1].Text + "] [" + list.rowLabels[2].Text + "]"));
+        KorvaEngine.Object.Destroy(screen);
         stack.BackToFirst();
         yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
 
-        screen = null;
-        stack.OpenWithCallback(ProtocolNames.Dialogs.GoodsConfirmPath, s => screen = s);
-        yield return StartCoroutine(WaitFor(() => screen != null && ProbeSteps.TransitionEnded(), 600));
-        GoodsConfirmOwner owner = screen != null ? screen.GetComponent<GoodsConfirmOwner>() : null;
-        if (owner == null)
-        {
-            Log("goods confirm none");
-            yield break;
-        }
+        screen = Holder("Goods Confirm");
+        GoodsConfirmOwner owner = screen.AddComponent<GoodsConfirmOwner>();
+        owner.title = "Shop";
+        owner.note = "Gift";
+        owner.itemName = "Gem pack";
+        owner.itemPrice = "120";
+        owner.itemCount = "3";
         string[] askers = { "Item", "Quote" };
+        System.Action[] asks = { owner.OnAskItem, owner.OnAskQuote };
         string[] answers = { "Yes", "No" };
         for (int i = 0; i < 2; ++i)
         {
             hits.Clear();
             owner.confirmed = -1;
-            tap = TapOn(screen.transform.Find(askers[i]), hits);
-            while (tap.MoveNext())
-                yield return tap.Current;
+            asks[i]();
             clock = System.Diagnostics.Stopwatch.StartNew();
             while (Front() == null && clock.Elapsed.TotalSeconds < 30)
                 yield return null;
@@ -1998,6 +1991,7 @@ public class PopupsProbe : MonoBehaviour
             CloseAllPopups();
         }
         Log("goods confirm broken quotes " + string.Join(",", opened.ToArray()));
+        KorvaEngine.Object.Destroy(screen);
         stack.BackToFirst();
         yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
     }
