@@ -1737,11 +1737,11 @@ public class PopupsProbe : MonoBehaviour
             yield return null;
     }
 
-    // The record screens against the game server, tapped through the UI
-    // camera: the peer screen's request through the request dialog, the
-    // reward result screen's result view, notices and announcement in that
-    // order, and the unlock screen's record: its notices, its panel, the
-    // panel's buy, and both detail requests.
+    // The records against the game server, their popups tapped through the
+    // UI camera: the peer request (asked by its script) through the request
+    // dialog, the reward claim's result view, notices and announcement in
+    // that order, and the unlock screen's record: its notices, its panel,
+    // the panel's buy, and both detail requests.
     IEnumerator RecordScreens()
     {
         ScreenStack stack = ScreenStack.Instance();
@@ -1901,10 +1901,11 @@ public class PopupsProbe : MonoBehaviour
                                             " name [" + panel.nameLabel.Text + "] price [" + panel.priceLabel.Text + "]";
     }
 
-    // The screens that open from the game server's answers, tapped through
-    // the UI camera: the answer list with the answer's rows, and the goods
-    // confirmation from the screen's item and from the server's quote, each
-    // answer reaching the owner's toggle.
+    // The screens that open from the game server's answers, asked by the
+    // scripts that hold their callbacks and tapped through the UI camera:
+    // the answer list with the answer's rows, and the goods confirmation
+    // from the owner's item and from the server's quote, each answer
+    // reaching the owner's toggle.
     IEnumerator AnswerScreens()
     {
         ScreenStack stack = ScreenStack.Instance();
