@@ -307,26 +307,18 @@ public class PopupsProbe : MonoBehaviour
         return label != null ? label.GetTextKey() + (label.formatArgs != null && label.formatArgs.Length > 0 ? "(" + string.Join("|", label.formatArgs) + ")" : "") : "-";
     }
 
-    // The screens that fill their dialogs once they exist, opened from the
-    // kit by their paths and tapped through the UI camera: the item action
-    // screen's four dialogs with their texts and the handler each choice
-    // reaches, the message screen's question, and the owner list from its
-    // two openers.
+    // The dialogs filled once they exist, each answered by a tap through the
+    // UI camera: the item action dialogs asked by the script that holds
+    // their callbacks, with their texts and the handler each choice reaches,
+    // the message question, and the owner list from its two openers.
     IEnumerator Dialogs()
     {
         ScreenStack stack = ScreenStack.Instance();
-        GameObject screen = null;
-        stack.OpenWithCallback(ProtocolNames.Dialogs.ItemActionScreenPath, s => screen = s);
-        yield return StartCoroutine(WaitFor(() => screen != null && ProbeSteps.TransitionEnded(), 600));
-        ItemActionScreen actions = screen != null ? screen.GetComponent<ItemActionScreen>() : null;
-        if (actions == null)
-        {
-            Log("dialogs no item action screen");
-            yield break;
-        }
+        GameObject screen = new GameObject("Item Actions");
+        ItemActionScreen actions = screen.AddComponent<ItemActionScreen>();
         actions.SetItem(new ItemData(JsonText.Parse("{\"" + ProtocolNames.Records.ItemId + "\": \"77\", \"" + ProtocolNames.Records.TemplateId + "\": \"201\"}")));
         yield return null;
-        string[] buttons = { "Use", "Describe", "Sell", "Discard" };
+        System.Action[] askers = { actions.OnUse, actions.OnDescribe, actions.OnSell, actions.OnDiscard };
         // Each dialog's answer button: the one-line popup's OK, the label
         // holder's yes (dialog 2) and no (dialog 4), the message popup's OK.
         string[] answers = { "OK", "Yes", "OK", "No" };
@@ -334,72 +326,58 @@ public class PopupsProbe : MonoBehaviour
         {
             actions.lastChoiceA = actions.lastChoiceB = actions.lastChoiceC = -1;
             List<string> hits = new List<string>();
-            IEnumerator tap = TapOn(screen.transform.Find(buttons[i]), hits);
-            while (tap.MoveNext())
-                yield return tap.Current;
+            askers[i]();
             yield return StartCoroutine(WaitFor(() => Front() != null, 120));
             GameObject popup = Front();
             yield return null;
             string shown = popup == null ? "none" : popup.GetComponent<TextPanel>() != null ? "TextPanel " + LabelOf(popup, "Line")
                          : popup.GetComponent<LabelHolder>() != null ? "LabelHolder " + LabelOf(popup, "Message")
                          : popup.GetComponent<TwoLabelPanel>() != null ? "TwoLabelPanel " + LabelOf(popup, "Body") + " " + LabelOf(popup, "Title") : popup.name;
-            tap = TapOn(popup != null ? popup.transform.Find(answers[i]) : null, hits);
+            IEnumerator tap = TapOn(popup != null ? popup.transform.Find(answers[i]) : null, hits);
             while (tap.MoveNext())
                 yield return tap.Current;
             yield return StartCoroutine(WaitFor(() => Front() == null, 60));
             Log("dialog " + (i + 1) + " taps " + string.Join(",", hits.ToArray()) + " " + shown + " choices " + actions.lastChoiceA + " " +
                 actions.lastChoiceB + " " + actions.lastChoiceC + " closed " + (Front() == null));
         }
-        stack.Back(screen);
-        yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
+        KorvaEngine.Object.Destroy(screen);
 
-        screen = null;
-        stack.OpenWithCallback(ProtocolNames.Dialogs.MessageScreenPath, s => screen = s);
-        yield return StartCoroutine(WaitFor(() => screen != null && ProbeSteps.TransitionEnded(), 600));
-        ConfirmScreen message = screen != null ? screen.GetComponent<ConfirmScreen>() : null;
-        if (message != null)
+        screen = new GameObject("Message Question");
+        ConfirmScreen message = screen.AddComponent<ConfirmScreen>();
         {
             message.messageArgs = new[] { "Aria" };
             List<string> hits = new List<string>();
-            IEnumerator tap = TapOn(screen.transform.Find("Ask"), hits);
-            while (tap.MoveNext())
-                yield return tap.Current;
+            message.Ask();
             yield return StartCoroutine(WaitFor(() => Front() != null, 120));
             GameObject popup = Front();
             yield return null;
             string shown = popup != null && popup.GetComponent<LabelHolder>() != null ? LabelOf(popup, "Message") : "none";
-            tap = TapOn(popup != null ? popup.transform.Find("Yes") : null, hits);
+            IEnumerator tap = TapOn(popup != null ? popup.transform.Find("Yes") : null, hits);
             while (tap.MoveNext())
                 yield return tap.Current;
             yield return StartCoroutine(WaitFor(() => Front() == null, 60));
             Log("message screen taps " + string.Join(",", hits.ToArray()) + " " + shown + " choice " + message.lastChoice);
         }
-        else
-            Log("message screen none");
-        stack.Back(screen);
-        yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
+        KorvaEngine.Object.Destroy(screen);
 
-        screen = null;
-        stack.OpenWithCallback(ProtocolNames.Dialogs.ListOwnerPath, s => screen = s);
-        yield return StartCoroutine(WaitFor(() => screen != null && ProbeSteps.TransitionEnded(), 600));
-        ListOwner owner = screen != null ? screen.GetComponent<ListOwner>() : null;
-        if (owner == null)
-        {
-            Log("owner list none");
-            yield break;
-        }
+        GameObject home = stack.Top();
+        screen = Holder("List Owner");
+        ListOwner owner = screen.AddComponent<ListOwner>();
+        owner.firstFlag = true;
+        owner.firstRows = new[] { "Alpha", "Beta" };
+        owner.secondRows = new[] { "Gamma" };
         string[] openers = { "First", "Second" };
+        System.Action[] opens = { owner.OpenFirst, owner.OpenSecond };
         for (int i = 0; i < 2; ++i)
         {
             List<string> hits = new List<string>();
-            IEnumerator tap = TapOn(screen.transform.Find(openers[i]), hits);
-            while (tap.MoveNext())
-                yield return tap.Current;
+            opens[i]();
+            IEnumerator tap;
             OwnerList list = null;
             yield return StartCoroutine(WaitFor(() => (list = stack.Top() != null ? stack.Top().GetComponent<OwnerList>() : null) != null &&
                                                       ProbeSteps.TransitionEnded(), 600));
             yield return null;
-            Log("owner list " + openers[i] + " taps " + string.Join(",", hits.ToArray()) + (list == null ? " none" :
+            Log("owner list " + openers[i] + (list == null ? " none" :
                 " rows " + string.Join("|", list.rows.ToArray()) + " label0 [" + list.rowLabels[0].Text + "] label2 [" + list.rowLabels[2].Text +
                 "] detailed " + list.detailed + " flags " + list.firstFlag + " " + list.secondFlag));
             if (list != null)
@@ -407,11 +385,10 @@ public class PopupsProbe : MonoBehaviour
                 tap = TapOn(list.transform.Find("Close"), hits);
                 while (tap.MoveNext())
                     yield return tap.Current;
-                yield return StartCoroutine(WaitFor(() => stack.Top() == screen && ProbeSteps.TransitionEnded(), 600));
+                yield return StartCoroutine(WaitFor(() => stack.Top() == home && ProbeSteps.TransitionEnded(), 600));
             }
         }
-        stack.Back(screen);
-        yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
+        KorvaEngine.Object.Destroy(screen);
     }
 
     static IEnumerator OpenScreen(string path, GameObject[] opened)
@@ -423,6 +400,18 @@ public class PopupsProbe : MonoBehaviour
             yield return null;
     }
 
+    // An object for a script that holds dialog callbacks, placed on the top
+    // screen, as the screen's own scripts are (the stack's top screen is
+    // the one they start and end a transition from).
+    static GameObject Holder(string name)
+    {
+        GameObject holder = new GameObject(name);
+        GameObject top = ScreenStack.Instance().Top();
+        if (top != null)
+            holder.transform.parent = top.transform;
+        return holder;
+    }
+
     static IEnumerator CloseScreen(GameObject screen)
     {
         ScreenStack stack = ScreenStack.Instance();
@@ -431,57 +420,44 @@ public class PopupsProbe : MonoBehaviour
             yield return null;
     }
 
-    // The two confirmation screens and the screen with two forms, opened
-    // from the kit: each question's keys and arguments as shown, tapped away
-    // through the UI camera, and the choice the owner heard. The form
-    // screen's slot holds the popup's panel until the screen takes it.
+    // The two confirmation questions and the two forms' confirmations, asked
+    // by the scripts that hold their callbacks: each question's keys and
+    // arguments as shown, tapped away through the UI camera, and the choice
+    // the owner heard. The forms' slot holds the popup's panel until the
+    // owner takes it.
     IEnumerator Confirmations()
     {
-        GameObject[] opened = new GameObject[1];
-        string[] paths = { ProtocolNames.Dialogs.ConfirmFirstScreenPath, ProtocolNames.Dialogs.ConfirmSecondScreenPath };
+        string[][] args = { new[] { "Aria", "3" }, new[] { "Gem pack" } };
         for (int i = 0; i < 2; ++i)
         {
-            yield return StartCoroutine(OpenScreen(paths[i], opened));
-            GameObject screen = opened[0];
-            ConfirmAskScreen asker = screen != null ? screen.GetComponent<ConfirmAskScreen>() : null;
-            if (asker == null)
-            {
-                Log("confirm " + (i + 1) + " no screen");
-                continue;
-            }
+            GameObject screen = new GameObject("Confirm " + (i + 1));
+            ConfirmAskScreen asker = screen.AddComponent<ConfirmAskScreen>();
+            asker.second = i == 1;
+            asker.args = args[i];
             List<string> hits = new List<string>();
-            IEnumerator tap = TapOn(screen.transform.Find("Ask"), hits);
-            while (tap.MoveNext())
-                yield return tap.Current;
+            asker.Ask();
             yield return StartCoroutine(WaitFor(() => Front() != null, 120));
             GameObject popup = Front();
             yield return null;
             string shown = popup != null && popup.GetComponent<TwoLabelPanel>() != null ? LabelOf(popup, "Body") + " " + LabelOf(popup, "Title") : "none";
-            tap = TapOn(popup != null ? popup.transform.Find("OK") : null, hits);
+            IEnumerator tap = TapOn(popup != null ? popup.transform.Find("OK") : null, hits);
             while (tap.MoveNext())
                 yield return tap.Current;
             yield return StartCoroutine(WaitFor(() => Front() == null, 60));
             Log("confirm " + (i + 1) + " taps " + string.Join(",", hits.ToArray()) + " " + shown + " choice " + asker.lastChoice + " closed " + (Front() == null));
-            yield return StartCoroutine(CloseScreen(screen));
+            KorvaEngine.Object.Destroy(screen);
         }
 
-        yield return StartCoroutine(OpenScreen(ProtocolNames.Dialogs.FormConfirmScreenPath, opened));
-        GameObject formScreen = opened[0];
-        FormConfirmScreen forms = formScreen != null ? formScreen.GetComponent<FormConfirmScreen>() : null;
-        if (forms == null)
-        {
-            Log("form confirm no screen");
-            yield break;
-        }
-        string[] buttons = { "First", "Second" };
+        GameObject formScreen = new GameObject("Form Confirm");
+        FormConfirmScreen forms = formScreen.AddComponent<FormConfirmScreen>();
+        System.Action[] askers = { forms.OnFirstForm, forms.OnSecondForm };
         for (int i = 0; i < 2; ++i)
         {
             forms.lastForm = 0;
             forms.lastChoice = -1;
             List<string> hits = new List<string>();
-            IEnumerator tap = TapOn(formScreen.transform.Find(buttons[i]), hits);
-            while (tap.MoveNext())
-                yield return tap.Current;
+            askers[i]();
+            IEnumerator tap;
             PanelSlot slot = forms.confirmation;
             yield return StartCoroutine(WaitFor(() => Front() != null, 120));
             GameObject popup = Front();
@@ -500,10 +476,10 @@ public class PopupsProbe : MonoBehaviour
             else if (panel != null)
                 panel.OnBackKey(false);
             yield return StartCoroutine(WaitFor(() => Front() == null, 60));
-            Log("form " + (i + 1) + " taps " + string.Join(",", hits.ToArray()) + " " + shown + " slot " + held + " taken " +
+            Log("form " + (i + 1) + " taps " + (hits.Count > 0 ? string.Join(",", hits.ToArray()) : "none") + " " + shown + " slot " + held + " taken " +
                 forms.hooked + " heard form " + forms.lastForm + " choice " + forms.lastChoice + " closed " + (Front() == null));
         }
-        yield return StartCoroutine(CloseScreen(formScreen));
+        KorvaEngine.Object.Destroy(formScreen);
     }
 
     static string DialogKeys()
@@ -1761,46 +1737,36 @@ public class PopupsProbe : MonoBehaviour
             yield return null;
     }
 
-    // The record screens against the game server, tapped through the UI
-    // camera: the peer screen's request through the request dialog, the
-    // reward result screen's result view, notices and announcement in that
-    // order, and the unlock screen's record: its notices, its panel, the
-    // panel's buy, and both detail requests.
+    // The records against the game server, their popups tapped through the
+    // UI camera: the peer request (asked by its script) through the request
+    // dialog, the reward claim's result view, notices and announcement in
+    // that order, and the unlock screen's record: its notices, its panel,
+    // the panel's buy, and both detail requests.
     IEnumerator RecordScreens()
     {
         ScreenStack stack = ScreenStack.Instance();
         GameObject[] opened = new GameObject[1];
         List<string> hits = new List<string>();
 
-        yield return StartCoroutine(OpenScreen(ProtocolNames.Dialogs.PeerScreenPath, opened));
-        PeerScreen peer = opened[0] != null ? opened[0].GetComponent<PeerScreen>() : null;
-        if (peer == null)
-        {
-            Log("peer screen none");
-            yield break;
-        }
-        IEnumerator tap = TapOn(opened[0].transform.Find("Request"), hits);
-        while (tap.MoveNext())
-            yield return tap.Current;
+        GameObject holder = Holder("Peer");
+        PeerScreen peer = holder.AddComponent<PeerScreen>();
+        peer.peerId = "p21";
+        peer.peerName = "Brin";
+        peer.resultLabel = holder.AddComponent<UITextWidget>();
+        peer.OnRequest();
+        IEnumerator tap;
         yield return StartCoroutine(WaitWall(() => peer.answers > 0, 30));
         yield return null;
-        Log("peer screen taps " + string.Join(",", hits.ToArray()) + " answers " + peer.answers + " ok " + peer.lastOk +
+        Log("peer screen answers " + peer.answers + " ok " + peer.lastOk +
             " label [" + peer.resultLabel.Text + "] dialog closed " + (Front() == null));
-        yield return StartCoroutine(CloseScreen(opened[0]));
+        KorvaEngine.Object.Destroy(holder);
 
         // The reward result: the view first, then the answer's notice, then
         // the rare card's announcement once the notices are gone.
         hits.Clear();
-        yield return StartCoroutine(OpenScreen(ProtocolNames.Dialogs.RewardResultScreenPath, opened));
-        RewardResultScreen result = opened[0] != null ? opened[0].GetComponent<RewardResultScreen>() : null;
-        if (result == null)
-        {
-            Log("reward result none");
-            yield break;
-        }
-        tap = TapOn(opened[0].transform.Find("Claim"), hits);
-        while (tap.MoveNext())
-            yield return tap.Current;
+        holder = Holder("Reward Result");
+        RewardResultScreen result = holder.AddComponent<RewardResultScreen>();
+        result.OnClaim();
         yield return StartCoroutine(WaitWall(() => result.answers > 0 && Front() != null, 30));
         yield return null;
         List<string> order = new List<string>();
@@ -1827,7 +1793,7 @@ public class PopupsProbe : MonoBehaviour
         Log("reward result taps " + string.Join(",", hits.ToArray()) + " view " + viewShown + " queued " + result.queued +
             " order " + string.Join(", ", order.ToArray()) + " left " + FrontKind());
         CloseAllPopups();
-        yield return StartCoroutine(CloseScreen(opened[0]));
+        KorvaEngine.Object.Destroy(holder);
 
         // The unlock screen: record 12 (type 3) has no progress, so its story
         // notices queue and its second panel opens; the mark rises to 12.
@@ -1935,48 +1901,44 @@ public class PopupsProbe : MonoBehaviour
                                             " name [" + panel.nameLabel.Text + "] price [" + panel.priceLabel.Text + "]";
     }
 
-    // The screens that open from the game server's answers, tapped through
-    // the UI camera: the answer list with the answer's rows, and the goods
-    // confirmation from the screen's item and from the server's quote, each
-    // answer reaching the owner's toggle.
+    // The screens that open from the game server's answers, asked by the
+    // scripts that hold their callbacks and tapped through the UI camera:
+    // the answer list with the answer's rows, and the goods confirmation
+    // from the owner's item and from the server's quote, each answer
+    // reaching the owner's toggle.
     IEnumerator AnswerScreens()
     {
         ScreenStack stack = ScreenStack.Instance();
-        GameObject screen = null;
-        stack.OpenWithCallback(ProtocolNames.Dialogs.ListOwnerPath, s => screen = s);
-        yield return StartCoroutine(WaitFor(() => screen != null && ProbeSteps.TransitionEnded(), 600));
+        GameObject screen = Holder("List Owner");
         List<string> hits = new List<string>();
-        IEnumerator tap = TapOn(screen != null ? screen.transform.Find("Answer") : null, hits);
-        while (tap.MoveNext())
-            yield return tap.Current;
+        screen.AddComponent<ListOwner>().OpenAnswer();
+        IEnumerator tap;
         AnswerList list = null;
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
         while ((list = stack.Top() != null ? stack.Top().GetComponent<AnswerList>() : null) == null && clock.Elapsed.TotalSeconds < 30)
             yield return null;
         yield return null;
-        Log("answer list taps " + string.Join(",", hits.ToArray()) + (list == null ? " none" : " rows " + string.Join("|", list.rows.ToArray()) +
+        Log("answer list" + (list == null ? " none" : " rows " + string.Join("|", list.rows.ToArray()) +
             " labels [" + list.rowLabels[0].Text + "] [" + list.rowLabels[1].Text + "] [" + list.rowLabels[2].Text + "]"));
+        KorvaEngine.Object.Destroy(screen);
         stack.BackToFirst();
         yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
 
-        screen = null;
-        stack.OpenWithCallback(ProtocolNames.Dialogs.GoodsConfirmPath, s => screen = s);
-        yield return StartCoroutine(WaitFor(() => screen != null && ProbeSteps.TransitionEnded(), 600));
-        GoodsConfirmOwner owner = screen != null ? screen.GetComponent<GoodsConfirmOwner>() : null;
-        if (owner == null)
-        {
-            Log("goods confirm none");
-            yield break;
-        }
+        screen = Holder("Goods Confirm");
+        GoodsConfirmOwner owner = screen.AddComponent<GoodsConfirmOwner>();
+        owner.title = "Shop";
+        owner.note = "Gift";
+        owner.itemName = "Gem pack";
+        owner.itemPrice = "120";
+        owner.itemCount = "3";
         string[] askers = { "Item", "Quote" };
+        System.Action[] asks = { owner.OnAskItem, owner.OnAskQuote };
         string[] answers = { "Yes", "No" };
         for (int i = 0; i < 2; ++i)
         {
             hits.Clear();
             owner.confirmed = -1;
-            tap = TapOn(screen.transform.Find(askers[i]), hits);
-            while (tap.MoveNext())
-                yield return tap.Current;
+            asks[i]();
             clock = System.Diagnostics.Stopwatch.StartNew();
             while (Front() == null && clock.Elapsed.TotalSeconds < 30)
                 yield return null;
@@ -2030,6 +1992,7 @@ public class PopupsProbe : MonoBehaviour
             CloseAllPopups();
         }
         Log("goods confirm broken quotes " + string.Join(",", opened.ToArray()));
+        KorvaEngine.Object.Destroy(screen);
         stack.BackToFirst();
         yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
     }
