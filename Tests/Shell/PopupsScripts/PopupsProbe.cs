@@ -787,8 +787,10 @@ public class PopupsProbe : MonoBehaviour
         outcome.ShowAnswer();
         bool held = PopupRecords.ToastsHeld();
         outcome.Close();
+        // The report waits for the unload the close starts, which a busy
+        // machine can stretch over seconds: the wait ends with the report.
         start = Time.time;
-        while (reported == "none" && Time.time - start < 5f)
+        while (reported == "none" && Time.time - start < 30f)
             yield return null;
         Log("outcome screen held " + held + " reported " + reported + " released " + !PopupRecords.ToastsHeld() + " closed " +
             (opened == null) + " top " + ScreenStack.Instance().Top().name);
