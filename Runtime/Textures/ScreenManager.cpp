@@ -77,28 +77,33 @@ void ScreenManager::SetAllowCursorLock(bool allow)
         SetLockCursor(false);
 }
 
-void ScreenManager::SetAutorotation(int bit, bool enable)
+int ScreenManager::SetOrientationAllowed(int bit, int allow)
 {
     if (s_OrientationSettingsChanged)
         s_OrientationSettingsChanged();
-    if (enable)
+    if (allow == 1)
         m_AutorotationFlags |= bit;
     else
         m_AutorotationFlags &= ~bit;
+    return m_AutorotationFlags;
 }
 
-void ScreenManager::InitAutorotationFromSettings()
+void ScreenManager::SetAllowedOrientationsFromSettings()
 {
     // Without player settings every orientation is allowed, as the
     // settings' defaults have it.
     const PlayerSettings* s = GetPlayerSettingsPtr();
-    SetAutorotation(kAutorotatePortrait, !s || s->allowedAutorotateToPortrait);
-    SetAutorotation(kAutorotatePortraitUpsideDown, !s || s->allowedAutorotateToPortraitUpsideDown);
-    SetAutorotation(kAutorotateLandscapeRight, !s || s->allowedAutorotateToLandscapeRight);
-    SetAutorotation(kAutorotateLandscapeLeft, !s || s->allowedAutorotateToLandscapeLeft);
+    m_AutorotationFlags = !s ? (kAutorotatePortrait | kAutorotatePortraitUpsideDown | kAutorotateLandscapeLeft |
+                                kAutorotateLandscapeRight)
+                             : (s->allowedAutorotateToPortrait ? kAutorotatePortrait : 0) |
+                                   (s->allowedAutorotateToPortraitUpsideDown ? kAutorotatePortraitUpsideDown : 0) |
+                                   (s->allowedAutorotateToLandscapeLeft ? kAutorotateLandscapeLeft : 0) |
+                                   (s->allowedAutorotateToLandscapeRight ? kAutorotateLandscapeRight : 0);
+    if (s_OrientationSettingsChanged)
+        s_OrientationSettingsChanged();
 }
 
-void ScreenManager::SetRequestedOrientationFromSetting(int setting)
+void ScreenManager::SetRequestedOrientationFromSettings(int setting)
 {
     static const int kOrientations[4] = {1, 2, 4, 3};
     if (setting >= 0 && setting <= 3)
