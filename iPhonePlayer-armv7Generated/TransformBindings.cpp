@@ -112,7 +112,7 @@ void Transform_set_parent(ScriptingObjectPtr self, ScriptingObjectPtr parent)
 
 ScriptingObjectPtr Transform_get_root(ScriptingObjectPtr self)
 {
-    return TransformWrapperOf(TransformSelf(self).GetTopmost());
+    return TransformWrapperOf(TransformSelf(self).GetRoot());
 }
 
 int Transform_get_childCount(ScriptingObjectPtr self)

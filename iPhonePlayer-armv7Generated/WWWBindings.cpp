@@ -231,7 +231,7 @@ ScriptingObjectPtr WWW_get_assetBundle(ScriptingObjectPtr self)
     WWW& www = Request(self);
     if (!www.IsDone())
         return nullptr;
-    AssetBundle* bundle = CreateAssetBundleFromWWW(www);
+    AssetBundle* bundle = www.GetAssetBundle();
     return bundle ? GetOrCreateManagedWrapper(bundle) : nullptr;
 }
 

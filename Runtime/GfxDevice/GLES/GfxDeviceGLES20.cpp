@@ -624,7 +624,7 @@ void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float dep
     g_GL.Clear(mask);
 }
 
-void GfxDeviceGLES20::ForceDepthTestOff()
+void GfxDeviceGLES20::DisableDepthTest()
 {
     PassStateChanged();
     m_State.depthFunc = GL_NEVER;

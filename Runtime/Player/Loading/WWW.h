@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class AssetBundle;
 class Object;
 class KorvaWebStream;
 
@@ -61,6 +62,11 @@ public:
     // Whether the data can be read now or by blocking (BlockUntilDone).
     virtual bool HasDownloadedOrMayBlock() = 0;
     virtual void BlockUntilDone() = 0;
+    // The asset bundle of a finished download, or null: waits for the
+    // stream, then for a cached download the bundle loaded from the cache,
+    // else the bundle made from the downloaded web stream and the URL.
+    // (Defined beside the cached download, in WWWCached.cpp.)
+    AssetBundle* GetAssetBundle();
     virtual bool IsDataReady() = 0;
     virtual int GetSecurityPolicy() { return kSecurityPolicyAllowAccess; }
     virtual int GetType() = 0;
@@ -73,6 +79,8 @@ public:
     // The size the response announced; else what a detected web stream's
     // header announces; else 0.
     virtual size_t GetExpectedSize();
+    // The complete size in the web stream's header once it is parsed, else 0.
+    size_t GetStreamCompleteSize() const;
     // With a web stream: waits for its worker to process what arrived and
     // answers whether it completed.
     virtual bool FinishWebStream();

@@ -239,7 +239,7 @@ AssetBundle* WWWCached::GetAssetBundle()
 {
     BlockUntilDone();
     if (m_Download && !m_Download->IsCached())
-        return CreateAssetBundleFromWWW(*m_Download);
+        return m_Download->GetAssetBundle();
     if (m_CacheLoad)
     {
         m_BundleHandedOut = true;
@@ -248,12 +248,12 @@ AssetBundle* WWWCached::GetAssetBundle()
     return nullptr;
 }
 
-AssetBundle* CreateAssetBundleFromWWW(WWW& www)
+AssetBundle* WWW::GetAssetBundle()
 {
-    if (!www.HasDownloadedOrMayBlock())
+    if (!HasDownloadedOrMayBlock())
         return nullptr;
-    www.BlockUntilDone();
-    if (www.GetType() == WWW::kCachedDownload)
-        return static_cast<WWWCached&>(www).GetAssetBundle();
-    return CreateAssetBundleFromStream(www.GetKorvaWebStream(), www.GetUrl(), true);
+    BlockUntilDone();
+    if (GetType() == WWW::kCachedDownload)
+        return static_cast<WWWCached&>(*this).GetAssetBundle();
+    return CreateAssetBundleFromStream(GetKorvaWebStream(), GetUrl(), true);
 }

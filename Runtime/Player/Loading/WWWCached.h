@@ -60,5 +60,3 @@ private:
     uint32_t m_CRC;
 };
 
-// The asset bundle a finished download holds, or null.
-AssetBundle* CreateAssetBundleFromWWW(WWW& www);
