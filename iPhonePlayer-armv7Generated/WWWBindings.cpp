@@ -231,7 +231,7 @@ ScriptingObjectPtr WWW_get_assetBundle(ScriptingObjectPtr self)
     WWW& www = Request(self);
     if (!www.IsDone())
         return nullptr;
-    AssetBundle* bundle = www.GetAssetBundle();
+    AssetBundle* bundle = CreateAssetBundleFromWWW(www);
     return bundle ? GetOrCreateManagedWrapper(bundle) : nullptr;
 }
 

@@ -175,7 +175,7 @@ void BlitLowerResToScreen(unsigned glName, unsigned width, unsigned height, unsi
 
     const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     device.Clear(kGfxClearColor, clear, 1.0f, 0);
-    device.DisableDepthTest();
+    device.ForceDepthTestOff();
     device.SetViewport(0, 0, int(screenW), int(screenH));
     if (GetBlitCopyMaterial(false))
         GraphicsBlitDefault(texture, nullptr);

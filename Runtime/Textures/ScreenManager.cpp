@@ -77,30 +77,31 @@ void ScreenManager::SetAllowCursorLock(bool allow)
         SetLockCursor(false);
 }
 
-int ScreenManager::SetOrientationAllowed(int bit, int allow)
+void ScreenManager::SetAutorotation(int bit, bool enable)
 {
     if (s_OrientationSettingsChanged)
         s_OrientationSettingsChanged();
-    if (allow == 1)
+    if (enable)
         m_AutorotationFlags |= bit;
     else
         m_AutorotationFlags &= ~bit;
+}
+
+int ScreenManager::SetOrientationAllowed(int bit, int allow)
+{
+    SetAutorotation(bit, allow == 1);
     return m_AutorotationFlags;
 }
 
-void ScreenManager::SetAllowedOrientationsFromSettings()
+void ScreenManager::InitAutorotationFromSettings()
 {
     // Without player settings every orientation is allowed, as the
     // settings' defaults have it.
     const PlayerSettings* s = GetPlayerSettingsPtr();
-    m_AutorotationFlags = !s ? (kAutorotatePortrait | kAutorotatePortraitUpsideDown | kAutorotateLandscapeLeft |
-                                kAutorotateLandscapeRight)
-                             : (s->allowedAutorotateToPortrait ? kAutorotatePortrait : 0) |
-                                   (s->allowedAutorotateToPortraitUpsideDown ? kAutorotatePortraitUpsideDown : 0) |
-                                   (s->allowedAutorotateToLandscapeLeft ? kAutorotateLandscapeLeft : 0) |
-                                   (s->allowedAutorotateToLandscapeRight ? kAutorotateLandscapeRight : 0);
-    if (s_OrientationSettingsChanged)
-        s_OrientationSettingsChanged();
+    SetAutorotation(kAutorotatePortrait, !s || s->allowedAutorotateToPortrait);
+    SetAutorotation(kAutorotatePortraitUpsideDown, !s || s->allowedAutorotateToPortraitUpsideDown);
+    SetAutorotation(kAutorotateLandscapeRight, !s || s->allowedAutorotateToLandscapeRight);
+    SetAutorotation(kAutorotateLandscapeLeft, !s || s->allowedAutorotateToLandscapeLeft);
 }
 
 void ScreenManager::SetRequestedOrientationFromSettings(int setting)

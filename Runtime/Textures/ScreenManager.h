@@ -58,12 +58,11 @@ public:
 
     int GetAutorotationFlags() const { return m_AutorotationFlags; }
     bool GetAutorotation(int bit) const { return (m_AutorotationFlags & bit) != 0; }
-    // Sets (allow 1) or clears (any other value) one auto-rotation bit,
-    // telling the shell first; returns the new bits.
+    void SetAutorotation(int bit, bool enable);
+    // Sets (allow 1) or clears (any other value) one auto-rotation bit
+    // through SetAutorotation; returns the new bits.
     int SetOrientationAllowed(int bit, int allow);
-    // The allowed auto-rotation bits from the player settings (all of them
-    // without settings); the shell is told once.
-    void SetAllowedOrientationsFromSettings();
+    void InitAutorotationFromSettings();
     int GetRequestedOrientation() const { return m_RequestedOrientation; }
     void SetRequestedOrientation(int orientation) { m_RequestedOrientation = orientation; }
     // "defaultScreenOrientation" 0 to 3 requests orientation 1, 2, 4 or 3;

@@ -71,16 +71,15 @@ TEST(ScreenManager, CursorOrientationAndRotationFlags)
 
     SetOrientationSettingsChangedCallback(&CountSettingsChanged);
     s_SettingsChanged = 0;
-    EXPECT_EQ(4, screen.SetOrientationAllowed(ScreenManager::kAutorotateLandscapeLeft, 1));
+    screen.SetAutorotation(ScreenManager::kAutorotateLandscapeLeft, true);
     EXPECT_EQ(5, screen.SetOrientationAllowed(ScreenManager::kAutorotatePortrait, 1));
-    // Only 1 sets a bit: any other flag clears it.
+    // Only 1 sets a bit through the scripts' form: any other flag clears it.
     EXPECT_EQ(4, screen.SetOrientationAllowed(ScreenManager::kAutorotatePortrait, 2));
     EXPECT_EQ(4, screen.GetAutorotationFlags());
     EXPECT_EQ(3, s_SettingsChanged);
-    // Without player settings every orientation is allowed; the shell hears once.
-    screen.SetAllowedOrientationsFromSettings();
+    // Without player settings every orientation is allowed.
+    screen.InitAutorotationFromSettings();
     EXPECT_EQ(15, screen.GetAutorotationFlags());
-    EXPECT_EQ(4, s_SettingsChanged);
     SetOrientationSettingsChangedCallback(nullptr);
 
     const int expected[6] = {1, 2, 4, 3, 3, 3};

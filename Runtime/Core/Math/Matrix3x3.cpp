@@ -71,7 +71,7 @@ Matrix3x3f& Matrix3x3f::Transpose()
     return *this;
 }
 
-Matrix3x3f& Matrix3x3f::MultiplyInPlace(const Matrix3x3f& b)
+Matrix3x3f& Matrix3x3f::operator*=(const Matrix3x3f& b)
 {
     Matrix3x3f r;
     for (int c = 0; c < 3; ++c)

@@ -38,8 +38,7 @@ public:
     // The normal matrix: inverse, then transpose.
     bool InvertTranspose();
     Matrix3x3f& Transpose();
-    // this = this x b (column-major).
-    Matrix3x3f& MultiplyInPlace(const Matrix3x3f& b);
+    Matrix3x3f& operator*=(const Matrix3x3f& b);
     // Right-handed rotation by `angle` radians about a unit axis (the axis
     // is used as given).
     Matrix3x3f& SetRotationAboutAxis(const Vector3f& axis, float angle);

@@ -305,7 +305,7 @@ Transform* Transform::GetChild(int index) const
     return m_Children[size_t(index)].Get();
 }
 
-Transform* Transform::GetRoot()
+Transform* Transform::GetTopmost()
 {
     Transform* top = this;
     while (Transform* father = top->GetFather())
@@ -675,7 +675,7 @@ Matrix3x3f Transform::GetWorldRotationScale3x3() const
     Matrix3x3f m;
     if (const Transform* father = GetFather())
         m = father->GetWorldRotationScale3x3();
-    m.MultiplyInPlace(RotationScale3x3(m_LocalRotation, m_LocalScale));
+    m *= RotationScale3x3(m_LocalRotation, m_LocalScale);
     return m;
 }
 
@@ -683,7 +683,7 @@ Matrix3x3f Transform::GetWorldScale() const
 {
     Matrix3x3f inverseRotation;
     QuaternionToMatrix(Conjugate(GetRotation()), inverseRotation);
-    inverseRotation.MultiplyInPlace(GetWorldRotationScale3x3());
+    inverseRotation *= GetWorldRotationScale3x3();
     return inverseRotation;
 }
 
@@ -698,7 +698,7 @@ void Transform::SetWorldRotationScale3x3(const Matrix3x3f& worldRotationScale)
     m_LocalScale = Vector3f(1.0f, 1.0f, 1.0f);
     Matrix3x3f inverse = GetWorldRotationScale3x3();
     inverse.Invert();
-    inverse.MultiplyInPlace(worldRotationScale);
+    inverse *= worldRotationScale;
     m_LocalScale = Vector3f(inverse.Get(0, 0), inverse.Get(1, 1), inverse.Get(2, 2));
     ComputeScaleKind();
     NotifyTransformChanged(kPositionRotationScaleChanged);

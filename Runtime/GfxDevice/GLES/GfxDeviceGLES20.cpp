@@ -624,7 +624,7 @@ void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float dep
     g_GL.Clear(mask);
 }
 
-void GfxDeviceGLES20::DisableDepthTest()
+void GfxDeviceGLES20::ForceDepthTestOff()
 {
     PassStateChanged();
     m_State.depthFunc = GL_NEVER;

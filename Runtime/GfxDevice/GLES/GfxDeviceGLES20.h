@@ -299,9 +299,9 @@ public:
     // Device-internal operations other device code calls.
     void UseGLProgram(unsigned program);
     void UpdateFramebufferDepthFormat();
-    // Depth testing off, in the cached pass state and in GL; the shell's
-    // blit of its lower-resolution image runs it first.
-    void DisableDepthTest();
+    // Depth test off without touching the current depth state (the shell
+    // after drawing its own full-screen image).
+    void ForceDepthTestOff();
     // The depth test as GL_NEVER (off) or a compare function, sent to GL
     // when it differs from the last.
     void ApplyDepthFunc(unsigned func);

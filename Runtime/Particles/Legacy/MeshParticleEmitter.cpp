@@ -68,7 +68,7 @@ void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3
     if (Transform* t = GetEmitterTransform())
         t->CalculateScaleOnlyMatrix(s.scale);
     Matrix3x3f rs = rotation;
-    rs.MultiplyInPlace(Matrix3x3f(s.scale));
+    rs *= Matrix3x3f(s.scale);
     s.normalMatrix = rs;
     s.normalMatrix.InvertTranspose();
 

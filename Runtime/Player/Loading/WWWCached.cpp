@@ -239,7 +239,7 @@ AssetBundle* WWWCached::GetAssetBundle()
 {
     BlockUntilDone();
     if (m_Download && !m_Download->IsCached())
-        return m_Download->GetAssetBundle();
+        return CreateAssetBundleFromWWW(*m_Download);
     if (m_CacheLoad)
     {
         m_BundleHandedOut = true;
@@ -248,12 +248,12 @@ AssetBundle* WWWCached::GetAssetBundle()
     return nullptr;
 }
 
-AssetBundle* WWW::GetAssetBundle()
+AssetBundle* CreateAssetBundleFromWWW(WWW& www)
 {
-    if (!HasDownloadedOrMayBlock())
+    if (!www.HasDownloadedOrMayBlock())
         return nullptr;
-    BlockUntilDone();
-    if (GetType() == WWW::kCachedDownload)
-        return static_cast<WWWCached&>(*this).GetAssetBundle();
-    return CreateAssetBundleFromStream(GetKorvaWebStream(), GetUrl(), true);
+    www.BlockUntilDone();
+    if (www.GetType() == WWW::kCachedDownload)
+        return static_cast<WWWCached&>(www).GetAssetBundle();
+    return CreateAssetBundleFromStream(www.GetKorvaWebStream(), www.GetUrl(), true);
 }

@@ -60,3 +60,5 @@ private:
     uint32_t m_CRC;
 };
 
+// The asset bundle a finished download holds, or null.
+AssetBundle* CreateAssetBundleFromWWW(WWW& www);

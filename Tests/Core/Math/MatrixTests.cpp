@@ -119,7 +119,7 @@ TEST(MatrixTest, Matrix3x3InverseAndNormalMatrix)
     Matrix3x3f inv = m;
     ASSERT_TRUE(inv.Invert());
     Matrix3x3f product = m;
-    product.MultiplyInPlace(inv);
+    product *= inv;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(product.Get(r, c), r == c ? 1.0f : 0.0f, 1e-6f);

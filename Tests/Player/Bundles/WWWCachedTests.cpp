@@ -63,7 +63,7 @@ TEST_F(WWWDownloads, APlainDownloadHasNoStreamAndAWebStreamDownloadMakesABundle)
     ASSERT_TRUE(RunUntilDone(*stones));
     ASSERT_NE(nullptr, stones->GetKorvaWebStream());
     EXPECT_FALSE(stones->IsCached());
-    AssetBundle* bundle = stones->GetAssetBundle();
+    AssetBundle* bundle = CreateAssetBundleFromWWW(*stones);
     ASSERT_NE(nullptr, bundle);
     int gameObject = 1;
     Object* stone = LoadNamedObjectFromAssetBundle(*bundle, "stone", AssetBundleClassFilter(&gameObject));
@@ -134,7 +134,7 @@ TEST_F(WWWDownloads, AFailedCachedDownloadFinishesWithItsError)
     ASSERT_NE(nullptr, www->GetError());
     EXPECT_STREQ("404 not found", www->GetError());
     LogCapture log;
-    EXPECT_EQ(nullptr, static_cast<WWW*>(www)->GetAssetBundle());
+    EXPECT_EQ(nullptr, CreateAssetBundleFromWWW(*www));
     EXPECT_TRUE(log.Contains("You are trying to load data from a www stream which had the following error when "
                              "downloading.\n404 not found"))
         << log.Text();
