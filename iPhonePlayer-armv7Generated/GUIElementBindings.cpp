@@ -32,6 +32,12 @@ Rectf CameraOrWindowRect(ScriptingObjectPtr camera)
     return Rectf(0, 0, window.width, window.height);
 }
 
+// A script colour as 8 bits a channel (the engine's one packing).
+ColorRGBA32 ColorRGBAfToColorRGBA(const ColorRGBAf& c)
+{
+    return c.ToColorRGBA32();
+}
+
 MonoBoolean GUIElement_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector3f* position,
                                              ScriptingObjectPtr camera)
 {
@@ -200,7 +206,7 @@ void GUIText_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* value)
 }
 void GUIText_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* value)
 {
-    SelfText(self).m_Color = value->ToColorRGBA32();
+    SelfText(self).m_Color = ColorRGBAfToColorRGBA(*value);
 }
 
 ScriptingObjectPtr GUILayer_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector3f* position)

@@ -112,7 +112,7 @@ void Transform_set_parent(ScriptingObjectPtr self, ScriptingObjectPtr parent)
 
 ScriptingObjectPtr Transform_get_root(ScriptingObjectPtr self)
 {
-    return TransformWrapperOf(TransformSelf(self).GetRoot());
+    return TransformWrapperOf(TransformSelf(self).GetTopmost());
 }
 
 int Transform_get_childCount(ScriptingObjectPtr self)

@@ -78,7 +78,7 @@ public:
     // The i-th child; null (with an error logged) for an index outside the
     // children.
     Transform* GetChild(int index) const;
-    Transform* GetRoot();
+    Transform* GetTopmost();
     int GetDepth() const;
     bool IsChildOf(const Transform* other) const;
     // Position in the children, or the child count when absent.

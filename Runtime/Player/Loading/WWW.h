@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-class AssetBundle;
 class Object;
 class KorvaWebStream;
 
@@ -62,11 +61,6 @@ public:
     // Whether the data can be read now or by blocking (BlockUntilDone).
     virtual bool HasDownloadedOrMayBlock() = 0;
     virtual void BlockUntilDone() = 0;
-    // The asset bundle of a finished download, or null: waits for the
-    // stream, then for a cached download the bundle loaded from the cache,
-    // else the bundle made from the downloaded web stream and the URL.
-    // (Defined beside the cached download, in WWWCached.cpp.)
-    AssetBundle* GetAssetBundle();
     virtual bool IsDataReady() = 0;
     virtual int GetSecurityPolicy() { return kSecurityPolicyAllowAccess; }
     virtual int GetType() = 0;

@@ -32,8 +32,8 @@ TEST_F(TransformTest, QueriesOfTheHierarchy)
 
     EXPECT_EQ(root->GetChildCount(), 2);
     EXPECT_EQ(root->GetChild(1), b);
-    EXPECT_EQ(a1->GetRoot(), root);
-    EXPECT_EQ(root->GetRoot(), root);
+    EXPECT_EQ(a1->GetTopmost(), root);
+    EXPECT_EQ(root->GetTopmost(), root);
     EXPECT_EQ(a1->GetDepth(), 2);
     EXPECT_EQ(root->GetDepth(), 0);
     EXPECT_TRUE(a1->IsChildOf(root));
@@ -258,7 +258,7 @@ TEST_F(TransformTest, LoadedChildAndFatherLinksThatLoopOrRepeatAreCut)
         EXPECT_EQ(c.read->GetChildCount(), c.children);
         EXPECT_NE(c.read->GetChild(0), c.read);
         EXPECT_LE(c.read->GetDepth(), 1);
-        EXPECT_NE(c.read->GetRoot(), nullptr);
+        EXPECT_NE(c.read->GetTopmost(), nullptr);
     }
     EXPECT_EQ(a->GetFather(), nullptr);
     EXPECT_EQ(a1->GetFather(), a);

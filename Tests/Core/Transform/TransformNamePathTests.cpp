@@ -90,7 +90,7 @@ TEST_F(TransformNamePathTest, TaggedGameObjectsAreSearchedFirst)
 TEST_F(TransformNamePathTest, BuildingAPathUpToARoot)
 {
     EXPECT_EQ(BuildTransformPath(b, main), "A/B");
-    EXPECT_EQ(BuildTransformPath(b, b->GetRoot()), "A/B");
+    EXPECT_EQ(BuildTransformPath(b, b->GetTopmost()), "A/B");
     EXPECT_EQ(BuildTransformPath(b, nullptr), "Main/A/B");
     EXPECT_EQ(BuildTransformPath(main, main), "");
     EXPECT_EQ(BuildTransformPath(nullptr, main), "");
