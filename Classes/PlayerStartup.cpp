@@ -484,7 +484,7 @@ void PlayerStartup(const std::string& bundlePath)
         FailPlayerStartup("engine intialization failed");
 
     ScreenManagerIPhone& screen = CreateScreenManager();
-    screen.SetAllowedOrientationsFromSettings();
+    screen.InitAutorotationFromSettings();
     if (PlayerSettings* settings = GetPlayerSettingsPtr())
         screen.SetRequestedOrientationFromSettings(settings->defaultScreenOrientation);
 

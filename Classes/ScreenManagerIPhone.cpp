@@ -92,31 +92,12 @@ void ScreenManagerIPhone::SetSystemScreenSize(int width, int height)
     m_Height = height;
 }
 
-void ScreenManagerIPhone::SetAllowedOrientationsFromSettings()
-{
-    // Without player settings every orientation is allowed, as the settings'
-    // defaults have it.
-    const PlayerSettings* s = GetPlayerSettingsPtr();
-    m_AutorotationFlags =
-        !s ? 15
-           : (s->allowedAutorotateToPortrait ? 1 : 0) | (s->allowedAutorotateToPortraitUpsideDown ? 2 : 0) |
-                 (s->allowedAutorotateToLandscapeLeft ? 4 : 0) | (s->allowedAutorotateToLandscapeRight ? 8 : 0);
-    MarkOrientationPermissionsChanged();
-}
-
 void ScreenManagerIPhone::SetRequestedOrientationFromSettings(int value)
 {
-    static const int kOrientations[] = {1, 2, 4, 3};
     if (value == 4)
         m_RequestedOrientation = 5;
-    else if (value >= 0 && value <= 3)
-        m_RequestedOrientation = kOrientations[value];
-}
-
-int ScreenManagerIPhone::SetOrientationAllowed(int bit, int allow)
-{
-    SetAutorotation(bit, allow == 1);
-    return m_AutorotationFlags;
+    else
+        ScreenManager::SetRequestedOrientationFromSettings(value);
 }
 
 ScreenManagerIPhone* GetScreenManagerPtr()

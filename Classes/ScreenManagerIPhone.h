@@ -31,9 +31,9 @@ public:
     // Auto-rotation bits: 1 portrait, 2 upside down, 4 landscape left,
     // 8 landscape right.
     int GetAllowedOrientations() const { return GetAutorotationFlags(); }
-    void SetAllowedOrientationsFromSettings();
+    // The start-up request: "defaultScreenOrientation" 4 asks for
+    // auto-rotation (5); the others map as the engine's screen manager has it.
     void SetRequestedOrientationFromSettings(int defaultScreenOrientation);
-    int SetOrientationAllowed(int bit, int allow);
 
     // Whether render targets of any size are supported (from the device).
     void SetNPOTRenderTargetsSupported(bool supported) { m_NPOTSupported = supported; }

@@ -32,18 +32,10 @@ Rectf CameraOrWindowRect(ScriptingObjectPtr camera)
     return Rectf(0, 0, window.width, window.height);
 }
 
-// A script colour as 8 bits a channel: negative values and NaN give 0,
-// values above 1 give 255, others are rounded.
-uint8_t ColorChannelToByte(float value)
-{
-    float v = value > 0.0f ? value : 0.0f;
-    return uint8_t(v > 1.0f ? 255.0f : v * 255.0f + 0.5f);
-}
-
+// A script colour as 8 bits a channel (the engine's one packing).
 ColorRGBA32 ColorRGBAfToColorRGBA(const ColorRGBAf& c)
 {
-    return ColorRGBA32(ColorChannelToByte(c.r), ColorChannelToByte(c.g), ColorChannelToByte(c.b),
-                       ColorChannelToByte(c.a));
+    return c.ToColorRGBA32();
 }
 
 MonoBoolean GUIElement_INTERNAL_CALL_HitTest(ScriptingObjectPtr self, const Vector3f* position,

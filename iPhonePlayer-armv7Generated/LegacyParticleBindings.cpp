@@ -176,7 +176,7 @@ void ParticleEmitter_Emit3(ScriptingObjectPtr self, const ScriptEmitParticleArgu
     ParticleEmitter& emitter = LegacyEmitterSelf(self);
     RequireLegacyEmitArgumentsLayout();
     const ScriptEmitParticleArguments& a = *RequireNonNull(args);
-    emitter.EmitParticle(a.position, a.velocity, a.size, a.energy, LegacyColorToRGBA32(a.color), a.rotation,
+    emitter.EmitParticle(a.position, a.velocity, a.size, a.energy, a.color.ToColorRGBA32(), a.rotation,
                          a.angularVelocity);
 }
 

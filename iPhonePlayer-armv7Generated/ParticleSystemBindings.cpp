@@ -169,9 +169,7 @@ void ParticleSystem_INTERNAL_get_startColor(ScriptingObjectPtr self, ColorRGBAf*
 }
 void ParticleSystem_INTERNAL_set_startColor(ScriptingObjectPtr self, const ColorRGBAf* value)
 {
-    auto channel = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f + 0.5f); };
-    ParticleSystemSelf(self).m_InitialModule.startColor.maxColor =
-        ColorRGBA32(channel(value->r), channel(value->g), channel(value->b), channel(value->a));
+    ParticleSystemSelf(self).m_InitialModule.startColor.maxColor = value->ToColorRGBA32();
 }
 float ParticleSystem_get_startRotation(ScriptingObjectPtr self)
 {

@@ -241,7 +241,7 @@ void TextMesh_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* color)
 }
 void TextMesh_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* color)
 {
-    RendererComponentSelf<TextMesh>(self).SetColor(PackColor(*color));
+    RendererComponentSelf<TextMesh>(self).SetColor(color->ToColorRGBA32());
 }
 
 // ---- TrailRenderer -----------------------------------------------------------------

@@ -99,7 +99,7 @@ void Screen_set_fullScreen(MonoBoolean value)
     }                                                                                                                  \
     void Screen_set_##Name(MonoBoolean value)                                                                          \
     {                                                                                                                  \
-        GetScreenManager().SetAutorotation(Bit, value != 0);                                                           \
+        GetScreenManager().SetOrientationAllowed(Bit, value != 0 ? 1 : 0);                                            \
     }
 SCREEN_AUTOROTATION(autorotateToPortrait, kPortrait)
 SCREEN_AUTOROTATION(autorotateToPortraitUpsideDown, kPortraitUpsideDown)

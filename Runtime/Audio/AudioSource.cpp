@@ -360,7 +360,12 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     m_OneShots.push_back(std::move(shot));
     UpdateSource();
     channel.setPaused(manager->GetPause() && !m_IgnoreListenerPause);
-    if (!IsPlaying() || true)
+    // A source whose main channel waits in the paused list stays there: the
+    // end of the listener pause plays it again and then unpauses its
+    // one-shots with the playing ones. Any other source joins the playing
+    // list, whose one-shots the end of the pause unpauses.
+    const std::vector<AudioSource*>& waiting = manager->GetPausedSources();
+    if (std::find(waiting.begin(), waiting.end(), this) == waiting.end())
         manager->AddPlaying(*this);
 }
 

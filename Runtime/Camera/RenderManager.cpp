@@ -166,6 +166,14 @@ void RenderManager::SetCurrentCamera(Camera* camera)
     m_CurrentCamera = camera ? camera->GetInstanceID() : 0;
 }
 
+void RenderManager::RestoreCurrentCamera(Camera* camera)
+{
+    if (camera)
+        camera->SetupCurrent();
+    else
+        SetCurrentCamera(nullptr);
+}
+
 void RenderManager::AddCameraRenderable(Renderable* renderable, int key)
 {
     m_Renderables.insert(std::make_pair(key, renderable));

@@ -70,6 +70,9 @@ public:
     void SetCurrentViewport(const PixelRect& viewport) { m_CurrentViewport = viewport; }
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);
+    // Makes a remembered camera current again and redoes its render set-up;
+    // with none, no camera is current.
+    void RestoreCurrentCamera(Camera* camera);
 
     void AddCameraRenderable(Renderable* renderable, int key);
     void RemoveCameraRenderable(Renderable* renderable);

@@ -388,7 +388,7 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
 
     GUITextureVertex grid[16];
     BuildGrid(GetScreenRect(cameraRect), m_LeftBorder, m_RightBorder, m_TopBorder, m_BottomBorder,
-              float(texture->GetPixelWidth()), float(texture->GetPixelHeight()), PackColor(m_Color), grid);
+              float(texture->GetPixelWidth()), float(texture->GetPixelHeight()), m_Color.ToColorRGBA32(), grid);
 
     SavedDeviceMatrices saved;
     SaveDeviceMatrices(saved);

@@ -37,8 +37,7 @@ ColorRGBAf Mul(const ColorRGBAf& a, const ColorRGBAf& b)
 
 ColorRGBA32 Pack(const ColorRGBAf& c)
 {
-    auto byte = [](float v) { return uint8_t(std::min(1.0f, std::max(0.0f, v)) * 255.0f + 0.5f); };
-    return ColorRGBA32(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+    return c.ToColorRGBA32();
 }
 
 ColorRGBAf Disabled(const GUIState& state, ColorRGBAf c)

@@ -31,7 +31,7 @@ public:
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
 
     std::string GetFullClassName() const;
-    const std::string& GetScriptClassName() const { return m_ClassName; }
+    const std::string& GetScriptClassName() const override { return m_ClassName; }
     const std::string& GetNamespace() const { return m_Namespace; }
     const std::string& GetAssemblyName() const { return m_AssemblyName; }
     uint32_t GetPropertiesHash() const { return m_PropertiesHash; }

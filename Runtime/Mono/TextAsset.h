@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "Runtime/Core/TagManager/NamedObject.h"
 
 // An asset that holds text: its own text and, for a script, the source it
@@ -14,6 +16,13 @@ public:
     const EngineString& GetScriptText() const { return m_Script; }
     virtual void SetScriptText(const EngineString& text) { m_Script = text; }
     virtual void SetPathName(const EngineString& path) { m_PathName = path; }
+    // The script class the text defines: none for plain text; a script
+    // answers its class name.
+    virtual const std::string& GetScriptClassName() const
+    {
+        static const std::string kNone;
+        return kNone;
+    }
 
 protected:
     EngineString m_Script;

@@ -47,8 +47,7 @@ float DetailNextRandom(uint32_t state[4])
 
 ColorRGBA32 DetailToColor32(const ColorRGBAf& c)
 {
-    auto to8 = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f + 0.5f); };
-    return ColorRGBA32(to8(c.r), to8(c.g), to8(c.b), to8(c.a));
+    return c.ToColorRGBA32();
 }
 
 ColorRGBA32 DetailTint(const ColorRGBA32& prototype, const ColorRGBA32& instance)

@@ -145,10 +145,8 @@ bool TreeImposterAtlas::UpdateImages(Camera& viewer)
     camera->Render(kRenderSetTarget | kRenderDontRestoreState, nullptr, std::string());
     for (size_t i = 0; i < m_Areas.size(); ++i)
         RenderPrototypeImage(int(i));
-    if (remembered)
-        remembered->SetupCurrent();
-    else if (HasRenderManager())
-        GetRenderManager().SetCurrentCamera(nullptr);
+    if (HasRenderManager())
+        GetRenderManager().RestoreCurrentCamera(remembered);
     return true;
 }
 

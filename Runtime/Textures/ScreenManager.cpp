@@ -87,6 +87,12 @@ void ScreenManager::SetAutorotation(int bit, bool enable)
         m_AutorotationFlags &= ~bit;
 }
 
+int ScreenManager::SetOrientationAllowed(int bit, int allow)
+{
+    SetAutorotation(bit, allow == 1);
+    return m_AutorotationFlags;
+}
+
 void ScreenManager::InitAutorotationFromSettings()
 {
     // Without player settings every orientation is allowed, as the
@@ -98,7 +104,7 @@ void ScreenManager::InitAutorotationFromSettings()
     SetAutorotation(kAutorotateLandscapeLeft, !s || s->allowedAutorotateToLandscapeLeft);
 }
 
-void ScreenManager::SetRequestedOrientationFromSetting(int setting)
+void ScreenManager::SetRequestedOrientationFromSettings(int setting)
 {
     static const int kOrientations[4] = {1, 2, 4, 3};
     if (setting >= 0 && setting <= 3)

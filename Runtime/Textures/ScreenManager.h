@@ -59,10 +59,15 @@ public:
     int GetAutorotationFlags() const { return m_AutorotationFlags; }
     bool GetAutorotation(int bit) const { return (m_AutorotationFlags & bit) != 0; }
     void SetAutorotation(int bit, bool enable);
+    // Sets (allow 1) or clears (any other value) one auto-rotation bit
+    // through SetAutorotation; returns the new bits.
+    int SetOrientationAllowed(int bit, int allow);
     void InitAutorotationFromSettings();
     int GetRequestedOrientation() const { return m_RequestedOrientation; }
     void SetRequestedOrientation(int orientation) { m_RequestedOrientation = orientation; }
-    void SetRequestedOrientationFromSetting(int setting);
+    // "defaultScreenOrientation" 0 to 3 requests orientation 1, 2, 4 or 3;
+    // any other value leaves the request.
+    void SetRequestedOrientationFromSettings(int setting);
 
     int GetRequestedWidth() const { return m_RequestedWidth; }
     int GetRequestedHeight() const { return m_RequestedHeight; }

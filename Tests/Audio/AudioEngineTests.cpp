@@ -447,6 +447,21 @@ TEST_F(AudioEngineTest, PlayStates)
     source->GetChannel().getPaused(&paused);
     EXPECT_FALSE(paused);
     manager->SetPause(false);
+    // A one-shot during the listener pause leaves a held main channel in
+    // the paused list, so the end of the pause resumes both.
+    source->Stop(true);
+    source->SetIgnoreListenerPause(false);
+    source->Play();
+    manager->Update();
+    manager->SetPause(true);
+    ASSERT_EQ(1u, manager->GetPausedSources().size());
+    source->PlayOneShot(*clip, 1.0f);
+    EXPECT_EQ(1u, manager->GetPausedSources().size());
+    EXPECT_TRUE(manager->GetPlayingSources().empty());
+    manager->SetPause(false);
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_EQ(1u, source->GetOneShotCount());
+    source->Stop(true);
     // A disabled source warns.
     source->SetEnabled(false);
     LogCapture log;

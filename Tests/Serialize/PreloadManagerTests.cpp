@@ -402,7 +402,7 @@ TEST_F(PreloadManagerTest, ALevelLoadCallsTheProceduralHooksWithItsProgress)
         if (!progress)
             return;
         g_PreloadHookProgress = *progress;
-        progress->Advance(0); // writes weight x done / total
+        progress->ItemsCompleted(0); // writes weight x done / total
     };
     hooks.update = [](bool stopping) { ++g_PreloadHookSteps[stopping ? 1 : 0]; };
 
@@ -439,19 +439,19 @@ TEST(LoadProgress, AdvancesWithinItsTotal)
     progress.weight = 0.9f;
     progress.total = 4.0f;
     progress.done = 1.0f;
-    progress.Advance(2.0f);
+    progress.ItemsCompleted(2.0f);
     EXPECT_FLOAT_EQ(0.675f, value.load()); // 0.9 x 3 / 4
     progress.AddTotal(2.0f);
-    progress.Advance(1.0f);
+    progress.ItemsCompleted(1.0f);
     EXPECT_FLOAT_EQ(0.6f, value.load()); // 0.9 x 4 / 6
-    progress.Advance(10.0f);
+    progress.ItemsCompleted(10.0f);
     EXPECT_FLOAT_EQ(6.0f, progress.done);
     EXPECT_FLOAT_EQ(0.9f, value.load());
 
     LoadProgress empty;
     empty.progress = &value;
     empty.weight = 0.9f;
-    empty.Advance(1.0f);
+    empty.ItemsCompleted(1.0f);
     EXPECT_FLOAT_EQ(0.0f, empty.done);
     EXPECT_FLOAT_EQ(1.0f, value.load());
 }

@@ -72,8 +72,9 @@ TEST(ScreenManager, CursorOrientationAndRotationFlags)
     SetOrientationSettingsChangedCallback(&CountSettingsChanged);
     s_SettingsChanged = 0;
     screen.SetAutorotation(ScreenManager::kAutorotateLandscapeLeft, true);
-    screen.SetAutorotation(ScreenManager::kAutorotatePortrait, true);
-    screen.SetAutorotation(ScreenManager::kAutorotatePortrait, false);
+    EXPECT_EQ(5, screen.SetOrientationAllowed(ScreenManager::kAutorotatePortrait, 1));
+    // Only 1 sets a bit through the scripts' form: any other flag clears it.
+    EXPECT_EQ(4, screen.SetOrientationAllowed(ScreenManager::kAutorotatePortrait, 2));
     EXPECT_EQ(4, screen.GetAutorotationFlags());
     EXPECT_EQ(3, s_SettingsChanged);
     // Without player settings every orientation is allowed.
@@ -84,7 +85,7 @@ TEST(ScreenManager, CursorOrientationAndRotationFlags)
     const int expected[6] = {1, 2, 4, 3, 3, 3};
     for (int setting = 0; setting < 6; ++setting)
     {
-        screen.SetRequestedOrientationFromSetting(setting);
+        screen.SetRequestedOrientationFromSettings(setting);
         EXPECT_EQ(expected[setting], screen.GetRequestedOrientation()) << setting;
     }
 }

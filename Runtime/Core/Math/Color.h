@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+struct ColorRGBA32;
+
 // Float colour (r, g, b, a).
 struct ColorRGBAf
 {
@@ -21,6 +23,10 @@ struct ColorRGBAf
 
     bool operator==(const ColorRGBAf& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
     bool operator!=(const ColorRGBAf& c) const { return !(*this == c); }
+
+    // The packed colour: each channel clamped to 0..1 (NaN gives 0), times
+    // 255, plus 0.5, truncated.
+    ColorRGBA32 ToColorRGBA32() const;
 };
 
 // Packed 8-bit colour, bytes in memory order r, g, b, a. As one 32-bit word
@@ -56,3 +62,16 @@ struct ColorRGBA32
     bool operator==(const ColorRGBA32& c) const { return GetUInt32() == c.GetUInt32(); }
     bool operator!=(const ColorRGBA32& c) const { return !(*this == c); }
 };
+
+inline ColorRGBA32 ColorRGBAf::ToColorRGBA32() const
+{
+    auto byte = [](float v) -> uint8_t
+    {
+        if (!(v > 0.0f))
+            return 0;
+        if (v > 1.0f)
+            return 255;
+        return uint8_t(v * 255.0f + 0.5f);
+    };
+    return ColorRGBA32(byte(r), byte(g), byte(b), byte(a));
+}

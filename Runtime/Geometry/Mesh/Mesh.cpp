@@ -56,14 +56,6 @@ inline Vector3f ReadVector3(const uint8_t* p)
     return v;
 }
 
-inline uint8_t PackColorChannel(float v)
-{
-    if (v < 0.0f)
-        v = 0.0f;
-    if (v > 1.0f)
-        return 255;
-    return uint8_t(v * 255.0f + 0.5f);
-}
 
 std::string Quoted(const Mesh& mesh)
 {
@@ -556,9 +548,8 @@ void Mesh::SetColors(const ColorRGBAf* colors, int count)
     StrideIterator it = m_VertexData.GetChannelAccess(kShaderChannelColor);
     for (int i = 0; i < count && it.begin; ++i)
     {
-        const uint8_t packed[4] = {PackColorChannel(colors[i].r), PackColorChannel(colors[i].g),
-                                   PackColorChannel(colors[i].b), PackColorChannel(colors[i].a)};
-        std::memcpy(it.begin + size_t(i) * it.stride, packed, 4);
+        const ColorRGBA32 packed = colors[i].ToColorRGBA32();
+        std::memcpy(it.begin + size_t(i) * it.stride, &packed, 4);
     }
     SetChannelsDirty(1u << kShaderChannelColor, false);
 }

@@ -12,11 +12,6 @@ uint8_t PackColorChannel(float value)
     return uint8_t(value * 255.0f + 0.5f);
 }
 
-ColorRGBA32 PackColor(const ColorRGBAf& c)
-{
-    return ColorRGBA32(PackColorChannel(c.r), PackColorChannel(c.g), PackColorChannel(c.b), PackColorChannel(c.a));
-}
-
 void LineBounds::Grow(const Vector3f& p)
 {
     min = Vector3f(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));

@@ -20,7 +20,6 @@ const uint32_t kStreamVertexChannels = 13;
 
 // Float colour channel to byte: below 0 gives 0, above 1 gives 255.
 uint8_t PackColorChannel(float value);
-ColorRGBA32 PackColor(const ColorRGBAf& color);
 
 // A world-space box grown point by point.
 struct LineBounds

@@ -133,13 +133,8 @@ void LineRenderer::SetWidth(float start, float end)
 
 void LineRenderer::SetColors(const ColorRGBAf& start, const ColorRGBAf& end)
 {
-    auto pack = [](const ColorRGBAf& c)
-    {
-        auto channel = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f + 0.5f); };
-        return ColorRGBA32(channel(c.r), channel(c.g), channel(c.b), channel(c.a));
-    };
-    m_Parameters.startColor = pack(start);
-    m_Parameters.endColor = pack(end);
+    m_Parameters.startColor = start.ToColorRGBA32();
+    m_Parameters.endColor = end.ToColorRGBA32();
 }
 
 void LineRenderer::UpdateTransformInfo()

@@ -205,7 +205,7 @@ ColorRGBA32 SpriteRenderer::GetDrawColor() const
         c.g = GammaToLinearSpace(c.g);
         c.b = GammaToLinearSpace(c.b);
     }
-    return PackColor(c);
+    return c.ToColorRGBA32();
 }
 
 void SpriteRenderer::WriteGeometry(const Matrix4x4f* world, StreamVertex* vertices, uint16_t* indices,

@@ -107,20 +107,6 @@ inline float RandomBetween(LegacyRand& rand, float a, float b)
     return r * a + (1.0f - r) * b;
 }
 
-// Each channel clamped to 0..1 (NaN gives 0), times 255, rounded half up.
-inline uint8_t LegacyColorChannelToByte(float v)
-{
-    if (!(v > 0.0f))
-        return 0;
-    if (v > 1.0f)
-        v = 1.0f;
-    return uint8_t(v * 255.0f + 0.5f);
-}
-inline ColorRGBA32 LegacyColorToRGBA32(const ColorRGBAf& c)
-{
-    return ColorRGBA32(LegacyColorChannelToByte(c.r), LegacyColorChannelToByte(c.g), LegacyColorChannelToByte(c.b),
-                       LegacyColorChannelToByte(c.a));
-}
 inline ColorRGBAf LegacyColorToFloat(const ColorRGBA32& c)
 {
     return ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);

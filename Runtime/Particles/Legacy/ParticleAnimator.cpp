@@ -84,7 +84,7 @@ void ParticleAnimator::GetColorAnimation(ColorRGBAf out[5]) const
 void ParticleAnimator::SetColorAnimation(const ColorRGBAf values[5])
 {
     for (int i = 0; i < 5; ++i)
-        m_ColorAnimation[i] = LegacyColorToRGBA32(values[i]);
+        m_ColorAnimation[i] = values[i].ToColorRGBA32();
 }
 
 bool ParticleAnimator::ShouldAutodestruct(const ParticleEmitterInfo& info) const

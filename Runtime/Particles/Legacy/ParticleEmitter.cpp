@@ -389,7 +389,7 @@ void ParticleEmitter::SetParticles(const ScriptParticle* values, int n)
         p.angularVelocity = LegacyDegreesToRadians(v.angularVelocity);
         p.energy = v.energy;
         p.startEnergy = std::max(v.startEnergy, v.energy);
-        p.color = LegacyColorToRGBA32(v.color);
+        p.color = v.color.ToColorRGBA32();
         if (v.energy > 0.0f)
             ++k;
     }

@@ -14,7 +14,7 @@ struct LoadProgress
     float done = 0.0f;
 
     void AddTotal(float n) { total += n; }
-    void Advance(float n)
+    void ItemsCompleted(float n)
     {
         done = std::min(done + n, total);
         if (progress)

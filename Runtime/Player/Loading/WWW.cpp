@@ -97,11 +97,16 @@ void WWW::SetThreadPriority(int priority)
         m_WebStream->SetThreadPriority(priority);
 }
 
-size_t WWW::GetExpectedSize()
+size_t WWW::GetStreamCompleteSize() const
 {
     if (m_WebStream && m_WebStream->IsHeaderParsed())
         return m_WebStream->GetHeader().completeSize;
     return 0;
+}
+
+size_t WWW::GetExpectedSize()
+{
+    return GetStreamCompleteSize();
 }
 
 bool WWW::FinishWebStream()

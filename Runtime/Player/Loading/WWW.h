@@ -73,6 +73,8 @@ public:
     // The size the response announced; else what a detected web stream's
     // header announces; else 0.
     virtual size_t GetExpectedSize();
+    // The complete size in the web stream's header once it is parsed, else 0.
+    size_t GetStreamCompleteSize() const;
     // With a web stream: waits for its worker to process what arrived and
     // answers whether it completed.
     virtual bool FinishWebStream();

@@ -244,7 +244,7 @@ void SubstanceSystem::WaitForLoadEpoch(LoadProgress* progress)
                 now = m_IntegrationQueue.size();
             }
             if (now < previous)
-                progress->Advance(float(previous - now));
+                progress->ItemsCompleted(float(previous - now));
             previous = now;
         }
         Thread::Sleep(kSubstancePollSeconds);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Quaternion.h"
@@ -56,4 +58,22 @@ TEST(ValueTypeTransferTest, Color32IsOneWordInMemoryOrder)
     TransferTest::Reader r(w.bytes);
     back.Transfer(r);
     EXPECT_EQ(back, c);
+}
+
+TEST(ValueTypeTransferTest, AFloatColourPacksEachChannelClampedAndRounded)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float in;
+        uint8_t out;
+    } cases[] = {{0.0f, 0}, {1.0f, 255}, {0.5f, 128}, {0.498f, 127}, {-3.0f, 0}, {7.0f, 255}, {nan, 0}};
+    for (const auto& k : cases)
+    {
+        const ColorRGBA32 c = ColorRGBAf(k.in, 0.0f, 1.0f, k.in).ToColorRGBA32();
+        EXPECT_EQ(k.out, c.r) << k.in;
+        EXPECT_EQ(k.out, c.a) << k.in;
+        EXPECT_EQ(0, c.g);
+        EXPECT_EQ(255, c.b);
+    }
 }
