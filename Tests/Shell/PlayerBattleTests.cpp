@@ -896,11 +896,11 @@ TEST(PlayerBattle, TheAlbumsTheMaterialsAndTheRankingListOpenByTapsFromHomeInThe
     // features menu's entries one below the other; the albums' and the
     // material screen's back buttons at the top left, the menus' at the
     // top left too; the card menu's Cards at the hub's top left, its
-    // materials above evolve, its close at its foot; the extras menu's
+    // materials above evolve, its close at the top left; the extras menu's
     // rankings below the maze, the ranking list's back at its foot.
     const WalkTap taps[] = {{"features", 320, 280},    {"card_album", 320, 220}, {"card_album_back", 100, 50}, {"item_album", 320, 316},
                             {"item_album_back", 100, 50}, {"features_back", 70, 50}, {"hub", 110, 280},          {"card_menu", 170, 160},
-                            {"materials", 320, 630},   {"materials_back", 100, 50}, {"card_menu_close", 320, 850}, {"hub_back", 70, 50},
+                            {"materials", 320, 630},   {"materials_back", 100, 50}, {"card_menu_close", 70, 50}, {"hub_back", 70, 50},
                             {"extras", 530, 280},      {"rankings", 320, 508},   {"rankings_back", 70, 50},   {"extras_back", 70, 50}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");

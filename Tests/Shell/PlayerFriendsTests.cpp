@@ -122,7 +122,7 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
     // accept button, the first mail row, the back button, the first mail
     // row, delete.
     const int taps[] = {380, 615, 665, 1450, 1505, 1595, 1650};
-    const int points[][2] = {{480, 120}, {320, 120}, {200, 860}, {320, 120}, {170, 880}, {320, 120}, {470, 880}};
+    const int points[][2] = {{480, 120}, {320, 120}, {200, 860}, {320, 120}, {70, 50}, {320, 120}, {470, 880}};
     std::string input, tapList, pointList;
     for (int i = 0; i < 7; ++i)
     {

@@ -1953,7 +1953,7 @@ void ExpectAreasStepPictures(const AreasRun& run)
     // detail's number on its picture.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_steps.png", rgba, width, height));
     {
-        ScreenRect step = Box(60, 40, 140, 120);
+        ScreenRect step = Box(500, 40, 580, 120);
         EXPECT_GT(ShareNear(rgba, width, height, step, 20, 120, 200, 30), 0.6) << "the ladder's step picture";
     }
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_step_detail.png", rgba, width, height));

@@ -240,7 +240,7 @@ TEST(PlayerSocial, AScriptedTapOpensTheSharePopupFromTheRewardScreenSharesAndSee
         "AccountLogin": {"data": {"id": "1001"}},
         "Player": {"data": {"id": "1001", "name": "Sharer", "level": 20, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
                             "reset_mark": 0, "kind": 1, "portrait": "101", "portrait_set": 0, "share_code": "K-77"}}},
-      "share": {"sharelines": "Share <b>twice</b> a day", "refuse_from": 2}})");
+      "share": {"sharelines": "Share [ffd24a]twice[-] a day", "refuse_from": 2}})");
     ASSERT_TRUE(peer.started) << peer.log;
     // Each tap some frames after the screen it needs is ready.
     const int taps[] = {110, 180};
@@ -282,7 +282,7 @@ TEST(PlayerSocial, AScriptedTapOpensTheSharePopupFromTheRewardScreenSharesAndSee
     // The reward screen: the overlay while the overview is on its way, then
     // the peer's entries; the none-marker-free bonus shows both holders.
     EXPECT_EQ("reward waiting True featured before ''", ProbeLine(output, kShareProbe, "reward waiting")) << output;
-    EXPECT_EQ("reward [Share and earn] [Share <b>twice</b> a day] [Coins x500] [Gems x20] [Energy x5] [101 x1]",
+    EXPECT_EQ("reward [Share and earn] [Share [ffd24a]twice[-] a day] [Coins x500] [Gems x20] [Energy x5] [101 x1]",
               ProbeLine(output, kShareProbe, "reward [")) << output;
     EXPECT_EQ("bonus [Weekly bonus] icon True count True [3] stored mail starts 011010", ProbeLine(output, kShareProbe, "bonus [")) << output;
     EXPECT_EQ("icons featured True bonus True", ProbeLine(output, kShareProbe, "icons")) << output;
