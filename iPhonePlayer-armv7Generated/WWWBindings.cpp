@@ -93,6 +93,10 @@ void WWW_DestroyWWW(ScriptingObjectPtr self, MonoBoolean cancel)
     if (g_MainThreadRecorded.load() && !CurrentThreadIsMainThread())
     {
         RunLoop::Main().PerformOnNextTurn([www, cancel] {
+            // The player's shutdown frees the requests left alive; a turn
+            // after it finds this one gone.
+            if (!WWW::IsLive(www))
+                return;
             if (cancel)
                 www->Cancel();
             www->Release();

@@ -293,8 +293,8 @@ TEST_F(PlayerStartupTest, CleanupTellsScriptsFirstThenTearsDownInOrder)
                                                "releaseScreenManager",
                                                "releaseEngineCaches",
                                                "shutdownManagedRuntime",
-                                               "destroyPersistentManager",
-                                               "releaseHardwareStatistics"};
+                                               "releaseHardwareStatistics",
+                                               "destroyPersistentManager"};
     EXPECT_EQ(g_Steps, expected);
 }
 

@@ -266,6 +266,13 @@ BaseAllocator* AllocatorRouter::FindOwningAllocator(const void* block) const
                 return m_Registered[i];
     if (m_Fallback->Contains(block))
         return m_Fallback;
+    // Past the tear-down, operator new's blocks are still told by their tag
+    // and given back to the system heap: the allocator keeps no state of its
+    // own and outlives the tear-down, so the static destructors that free
+    // what they took after set-up (the test framework's failure records
+    // among them) return it rather than leave it unreferenced.
+    if (!IsActive() && m_NewDelete && m_NewDelete->Contains(block))
+        return m_NewDelete;
     return nullptr;
 }
 
@@ -426,13 +433,15 @@ void AllocatorRouter::DetachThread(bool mainThread)
         heap.store(nullptr, std::memory_order_release);
     m_Active.store(false, std::memory_order_release);
     g_AllocatorRouterActive.store(false, std::memory_order_release);
+    // The operator new allocator is kept (it holds nothing but its name):
+    // its blocks are freed through it after the tear-down as well.
     for (int i = 0; i < m_RegisteredCount; ++i)
     {
-        m_Registered[i]->~BaseAllocator();
+        if (m_Registered[i] != m_NewDelete)
+            m_Registered[i]->~BaseAllocator();
         m_Registered[i] = nullptr;
     }
     m_RegisteredCount = 0;
-    m_NewDelete = nullptr;
     for (auto& entry : m_Labels)
         entry = m_Fallback;
     for (auto& heap : m_DefaultHeaps)

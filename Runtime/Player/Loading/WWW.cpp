@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <mutex>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -12,6 +13,15 @@
 namespace
 {
 WWW::CreateFunction* s_Create = nullptr;
+
+// Never destroyed: a request released by a static destructor still unlinks.
+std::mutex& LiveMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+WWW* s_FirstLive = nullptr;
+int s_LiveCount = 0;
 
 struct CompletionRecord
 {
@@ -64,12 +74,67 @@ WWW* WWW::Create(const char* url, const uint8_t* body, int bodyLength, const WWW
     return s_Create(url ? url : "", body, bodyLength, headers, cached, cacheVersion, crc);
 }
 
-WWW::WWW(bool cached, int cacheVersion, uint32_t crc) : m_Cached(cached), m_CacheVersion(cacheVersion), m_CRC(crc) {}
+WWW::WWW(bool cached, int cacheVersion, uint32_t crc) : m_Cached(cached), m_CacheVersion(cacheVersion), m_CRC(crc)
+{
+    std::lock_guard<std::mutex> lock(LiveMutex());
+    m_NextLive = s_FirstLive;
+    if (s_FirstLive)
+        s_FirstLive->m_PreviousLive = this;
+    s_FirstLive = this;
+    ++s_LiveCount;
+}
 
 WWW::~WWW()
 {
     if (m_WebStream)
         m_WebStream->Release();
+    std::lock_guard<std::mutex> lock(LiveMutex());
+    if (m_PreviousLive)
+        m_PreviousLive->m_NextLive = m_NextLive;
+    else
+        s_FirstLive = m_NextLive;
+    if (m_NextLive)
+        m_NextLive->m_PreviousLive = m_PreviousLive;
+    --s_LiveCount;
+}
+
+int WWW::GetLiveRequestCount()
+{
+    std::lock_guard<std::mutex> lock(LiveMutex());
+    return s_LiveCount;
+}
+
+bool WWW::IsLive(const WWW* www)
+{
+    std::lock_guard<std::mutex> lock(LiveMutex());
+    for (const WWW* w = s_FirstLive; w; w = w->m_NextLive)
+        if (w == www)
+            return true;
+    return false;
+}
+
+int WWW::ReleaseLiveRequests()
+{
+    int released = 0;
+    for (;;)
+    {
+        // The oldest first: a request that holds another (a cached
+        // download's own download) made it after itself, so the holder
+        // goes first and drops its reference before the held one is taken
+        // up with the references it has left.
+        WWW* www = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(LiveMutex());
+            for (WWW* w = s_FirstLive; w; w = w->m_NextLive)
+                www = w;
+        }
+        if (!www)
+            break;
+        ++released;
+        while (IsLive(www))
+            www->Release();
+    }
+    return released;
 }
 
 void WWW::Retain()

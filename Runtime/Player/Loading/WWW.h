@@ -43,6 +43,16 @@ public:
     void Release();
     int GetReferenceCount() const { return m_RefCount.load(std::memory_order_acquire); }
 
+    // Requests not yet destroyed, whoever holds them.
+    static int GetLiveRequestCount();
+    static bool IsLive(const WWW* www);
+    // The player's shutdown, once the scripts and every other holder are
+    // gone: each request still alive (a script's request whose managed
+    // object was never finalised, a release queued for a main-thread turn
+    // that never comes) is cancelled and its references dropped, which also
+    // stops and joins its web stream. Answers how many there were.
+    static int ReleaseLiveRequests();
+
     virtual const uint8_t* GetData() = 0;
     virtual const uint8_t* GetPartialData() = 0;
     virtual size_t GetSize() = 0;
@@ -113,6 +123,10 @@ private:
     uint32_t m_CRC;
     int m_ThreadPriority = kDefaultThreadPriority;
     std::atomic<int32_t> m_RefCount{1};
+    // The live list (under its own lock; no allocation, as requests can
+    // outlive the engine's allocators).
+    WWW* m_PreviousLive = nullptr;
+    WWW* m_NextLive = nullptr;
 };
 
 // Waits in a coroutine: callback(object, userData) runs once, on the main

@@ -16,6 +16,7 @@
 #include "Runtime/Player/Bundles/BundleDiskCache.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Loading/LevelLoading.h"
+#include "Runtime/Player/Loading/WWW.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -321,6 +322,14 @@ void PlayerCleanup()
     CallRuntimeStep(s_RuntimeServices.resetTouches);
     CleanupEngine();
     CallRuntimeStep(s_RuntimeServices.shutdownManagedRuntime);
+    CallRuntimeStep(s_RuntimeServices.releaseHardwareStatistics);
+    // With the scripts and the statistics' request gone, a web request
+    // still alive has no holder left (a script's request whose managed
+    // object was never finalised, a release queued for a turn of the main
+    // loop that never comes): it is freed now, while the allocators it came
+    // from still stand, and its web stream's thread is stopped and joined
+    // before the disk cache that stream may write into goes.
+    WWW::ReleaseLiveRequests();
     // The bundle disk cache goes after the engine's objects and the scripts
     // that used it: its folder scan, a thread of its own started with the
     // cache, is stopped and joined here rather than left running into the
@@ -328,7 +337,6 @@ void PlayerCleanup()
     // from.
     DestroyBundleDiskCache();
     CallRuntimeStep(s_RuntimeServices.destroyPersistentManager);
-    CallRuntimeStep(s_RuntimeServices.releaseHardwareStatistics);
 }
 
 int GetTargetFrameRate()

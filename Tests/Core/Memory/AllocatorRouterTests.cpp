@@ -5,11 +5,17 @@
 #include <cstdio>
 #include <cstring>
 #include <csignal>
+#include <malloc.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' count of their heap's live bytes (their runtimes export
+// it; the compiler ships no header that declares it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "Runtime/Core/Memory/AllocatorRouter.h"
 #include "Runtime/Core/Memory/BaseAllocator.h"
@@ -350,10 +356,26 @@ void MayFailIsSilentAndOthersAreReported()
     FreeMemory(kept, kMemBaseObject);
 }
 
+// Bytes of the system heap in use, as its allocator counts them (the
+// sanitizers' allocators stand in for it in their builds).
+size_t LiveSystemHeapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+const size_t kLargeNewBlock = 1 << 20;
+
 void LaterAllocationsWorkAfterTearDown()
 {
     void* early = AllocateMemory(128, 16, kMemBaseObject, 0, "", __LINE__);
     char* fromNew = new char[32];
+    char* largeFromNew = new char[kLargeNewBlock];
+    std::memset(largeFromNew, 'n', kLargeNewBlock);
     DetachMainThreadMemory();
     EXPECT_FALSE(Router().IsActive());
     EXPECT_EQ(0, Router().GetRegisteredAllocatorCount());
@@ -368,9 +390,16 @@ void LaterAllocationsWorkAfterTearDown()
     EXPECT_TRUE(Router().GetFallbackHeap()->Contains(late));
     FreeMemory(late, kMemDefault);
     // Blocks of the torn-down allocators are left alone, as static
-    // destructors free them.
+    // destructors free them; operator new's blocks go back to the system
+    // heap, where nothing would point at them any more.
     FreeMemory(early, kMemBaseObject);
+    BaseAllocator* newOwner = Router().FindOwningAllocator(fromNew);
+    ASSERT_NE(nullptr, newOwner);
+    EXPECT_STREQ("IOS new_delete", newOwner->GetName());
     delete[] fromNew;
+    const size_t beforeFree = LiveSystemHeapBytes();
+    delete[] largeFromNew;
+    EXPECT_GE(beforeFree - LiveSystemHeapBytes(), kLargeNewBlock) << "the block was not given back";
     AttachThreadMemory(0); // a thread starting now gets no stack
     EXPECT_EQ(nullptr, Router().GetThreadTempAllocator());
     DetachThreadMemory();

@@ -140,3 +140,36 @@ TEST_F(WWWDownloads, AFailedCachedDownloadFinishesWithItsError)
         << log.Text();
     www->Release();
 }
+
+// Requests whose holders are gone at shutdown (a script's request never
+// finalised, a cached download kept by a lost reference) are freed with
+// their inner downloads, and their web streams are stopped, so nothing
+// writes into the disk cache once it goes.
+TEST_F(WWWDownloads, ReleasingLiveRequestsFreesEveryRequestAndStopsItsStream)
+{
+    const int before = WWW::GetLiveRequestCount();
+    WWWCached* cached = new WWWCached(server.Url("/stones.lzma").c_str(), 9, 0);
+    cached->Retain(); // a holder that never releases
+    WWW* plain = WWW::Create(server.Url("/plain").c_str(), nullptr, -1, WWWHeaders());
+    // The cache has no such version: the cached download starts a download
+    // of its own, whose web stream writes into the cache.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (GetLiveWebStreamCount() == 0 && !cached->IsDone() && std::chrono::steady_clock::now() < end)
+    {
+        URLConnection::WaitAndPump(10);
+        RunLoop::Main().RunDeferredCalls();
+        GetPreloadManager().UpdatePreloading();
+    }
+    ASSERT_GT(GetLiveWebStreamCount(), 0);
+    EXPECT_EQ(before + 3, WWW::GetLiveRequestCount());
+    EXPECT_TRUE(WWW::IsLive(plain));
+
+    // The cached download goes before its own download, which it still
+    // holds (the other order would have it release freed memory).
+    EXPECT_GE(WWW::ReleaseLiveRequests(), 2);
+    EXPECT_EQ(0, WWW::GetLiveRequestCount());
+    EXPECT_FALSE(WWW::IsLive(cached));
+    EXPECT_FALSE(WWW::IsLive(plain));
+    EXPECT_EQ(0, GetLiveWebStreamCount());
+    EXPECT_EQ(0, WWW::ReleaseLiveRequests());
+}
