@@ -16,16 +16,18 @@ void InitRecursive(pthread_mutex_t& mutex)
 }
 } // namespace
 
-Mutex::Mutex()
+void ForgetLockOrderAt(void* address)
 {
 #if defined(__SANITIZE_THREAD__)
-    // The engine's heaps hand a freed block out again without the thread
-    // sanitizer seeing the free, so a mutex made where a dead object's mutex
-    // was (a standard one, which never tells it of its end) would carry on
-    // that mutex's lock order and mix the two orders into false deadlock
-    // reports: the sanitizer forgets the address's past first.
-    __tsan_mutex_destroy(&m_Mutex, 0);
+    __tsan_mutex_destroy(address, 0);
+#else
+    (void)address;
 #endif
+}
+
+Mutex::Mutex()
+{
+    ForgetLockOrderAt(&m_Mutex);
     InitRecursive(m_Mutex);
 }
 

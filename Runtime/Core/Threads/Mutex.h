@@ -4,6 +4,14 @@
 
 // A recursive platform mutex: the same thread may lock it again; each lock
 // needs its own unlock.
+// The engine's heaps hand a freed block out again without the thread
+// sanitizer seeing the free, so a mutex made where a dead object's mutex was
+// (a standard one, which never tells it of its end) would carry on that
+// mutex's lock order and mix the two orders into false deadlock reports.
+// Called before a mutex at `address` is first used, it makes the sanitizer
+// forget the address's past; it does nothing in other builds.
+void ForgetLockOrderAt(void* address);
+
 class Mutex
 {
 public:

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Utilities/KorvaGUID.h"
 #include "Runtime/Player/Bundles/AssetBundle.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
@@ -156,7 +157,11 @@ bool ReadBundleInfo(const std::string& folder, int64_t& lastUsed, std::vector<st
 
 // ---- NamedCache
 
-NamedCache::NamedCache() = default;
+NamedCache::NamedCache()
+{
+    // A new cache is often made where the one it replaces lived.
+    ForgetLockOrderAt(&m_Mutex);
+}
 
 NamedCache::~NamedCache()
 {
