@@ -406,6 +406,17 @@ class WorldRules(WorldTestCase):
         self.assertEqual(before, name(elder))
         self.assertEqual(1, self.game("GroupRename", [(g["Name"], "Golden Oaks")], elder)[0])
         self.assertEqual("Golden Oaks", name(elder))
+        # The group's own name again is no other group's: kept. Another
+        # group's name is taken.
+        self.assertEqual(1, self.game("GroupRename", [(g["Name"], "Golden Oaks")], elder)[0])
+        self.assertEqual("Golden Oaks", name(elder))
+        with open(os.path.join(self.folder, "scenario.json")) as f:
+            others = [x["name"] for x in json.load(f)["groups"]["groups"] if x["name"] not in (before, "Golden Oaks")]
+        self.assertTrue(others)
+        code, _, doc = self.game("GroupRename", [(g["Name"], others[0])], elder)
+        self.assertEqual(0, code, doc)
+        self.assertTrue(doc.get(self.p["Members"]["Message"]), doc)
+        self.assertEqual("Golden Oaks", name(elder))
         found = self.game("GroupFind", [(self.p["Fields"]["GroupSearch"], "Golden")], stranger)[1][g["PageList"]]
         self.assertEqual(["Golden Oaks"], [row[g["Name"]] for row in found])
 
