@@ -528,15 +528,19 @@ class WorldRules(WorldTestCase):
         self.assertEqual(1, use("103")[0])
         self.assertEqual((start - 40, cards + 1), (int(self.record(session)[coins]), owned("103")))
         self.assertEqual("5", materials(session)["103"][0])
-        # All at once: the 5 left take two steps, paid for both.
-        self.assertEqual(1, use("103", "1")[0])
+        # The all switch on: the one step the screen confirms, paid once, and
+        # the answer says so; the last step stops at the maximum.
+        answer = use("103", "1")
+        self.assertEqual((1, "8", "40"), (answer[0], answer[1][c["MaterialCurrent"]], answer[1][c["MaterialCost"]]))
+        self.assertEqual((start - 80, "8"), (int(self.record(session)[coins]), materials(session)["103"][0]))
+        self.assertEqual("10", use("103", "1")[1][c["MaterialCurrent"]])
         self.assertEqual((start - 120, "10"), (int(self.record(session)[coins]), materials(session)["103"][0]))
         # At its maximum (and the kit's 102 starts there), or unknown: refused,
         # nothing taken.
         for template in ("103", "102", "-5"):
             self.refused("MaterialUse", [(c["MaterialTemplate"], template), (c["MaterialAllField"], "0")], session,
                          "These materials cannot be used now.")
-        self.assertEqual((start - 120, cards + 2), (int(self.record(session)[coins]), owned("103")))
+        self.assertEqual((start - 120, cards + 3), (int(self.record(session)[coins]), owned("103")))
         # The progress is the player's own.
         self.assertEqual("2", materials(other)["103"][0])
 
