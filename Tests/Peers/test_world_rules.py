@@ -482,6 +482,14 @@ class WorldRules(WorldTestCase):
             energy.append(int(data[c["PlayerMember"]][c["EnergyMember"]]))
         self.assertEqual(int(before[gems]) - 2 * int(price), int(self.record(session)[gems]))
         self.assertEqual(9, energy[0] - energy[1])
+        # The energy the stages charge is the one home shows: the record's,
+        # which a refill adds to.
+        sc = self.p["Screens"]
+        self.assertEqual((int(before[sc["Energy"]]) - 9, energy[1]), (energy[0], int(self.record(session)[sc["Energy"]])))
+        self.assertEqual(1, self.game("PointRefill", (), session)[0])
+        code, data, doc = self.game("StageMultiRun", run, session)
+        self.assertEqual((1, energy[1] + 20 - 9), (code, int(data[c["PlayerMember"]][c["EnergyMember"]])), doc)
+        self.assertEqual(energy[1] + 11, int(self.record(session)[sc["Energy"]]))
 
     def test_friend_requests_go_to_known_players_once(self):
         session, other = self.new_player(), self.new_player()
