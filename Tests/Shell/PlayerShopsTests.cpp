@@ -700,9 +700,11 @@ TEST(PlayerShops, APlayerKilledAfterTheGameServersCreditIsCreditedOnceAfterTheRe
 {
     // The game server credits the confirmation and holds its answer; the
     // player dies meanwhile. The next start's confirmation is a replay: it
-    // credits nothing, and the purchase is finished.
+    // credits nothing, and the purchase is finished. The replay's answer is
+    // held back a little: the shop shows the gems from the record at once,
+    // and the run must still wait for it.
     ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\npurchase purchased\n", "",
-                         "[{\"check\": true, \"fault\": \"delay\", \"seconds\": 20}, {\"check\": true}]");
+                         "[{\"check\": true, \"fault\": \"delay\", \"seconds\": 20}, {\"check\": true, \"fault\": \"delay\", \"seconds\": 3}]");
     ASSERT_TRUE(rig.problem.empty()) << rig.problem;
     bool killed = false;
     const std::string first =
