@@ -545,8 +545,9 @@ class WorldRules(WorldTestCase):
         self.assertEqual((start - 120, "10"), (int(self.record(session)[coins]), materials(session)["103"][0]))
         # At its maximum (and the kit's 102 starts there), or unknown: refused,
         # nothing taken.
-        for template in ("103", "102", "-5"):
-            self.refused("MaterialUse", [(c["MaterialTemplate"], template), (c["MaterialAllField"], "0")], session,
+        # A switch other than 1 or 0 likewise.
+        for template, switch in (("103", "0"), ("102", "0"), ("-5", "0"), ("104", "2")):
+            self.refused("MaterialUse", [(c["MaterialTemplate"], template), (c["MaterialAllField"], switch)], session,
                          "These materials cannot be used now.")
         self.assertEqual((start - 120, cards + 3), (int(self.record(session)[coins]), owned("103")))
         # The progress is the player's own.
