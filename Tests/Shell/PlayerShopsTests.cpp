@@ -1624,14 +1624,14 @@ void ExpectAreasMaterialUse(const AreasRun& run)
     EXPECT_NE(std::string::npos, output.find("Use " + std::to_string(amount) + " of this material?", opened)) << output;
     const std::string requests = ReadText(run.world + "/game_server/requests.jsonl");
     EXPECT_EQ(1u, ShopsOccurrences(requests, "\"MaterialUse\"")) << requests;
-    std::string template_id, allSwitch;
+    std::string templateId, allSwitch;
     for (size_t line = 0; line < requests.size();)
     {
         const size_t next = std::min(requests.find('\n', line), requests.size());
         PlatformJson record;
         if (PlatformJson::Parse(requests.substr(line, next - line), &record) && record.TextOf("name") == "MaterialUse")
         {
-            template_id = RecordedField(record, "template_id");
+            templateId = RecordedField(record, "template_id");
             allSwitch = RecordedField(record, "all");
         }
         line = next + 1;
@@ -1644,9 +1644,9 @@ void ExpectAreasMaterialUse(const AreasRun& run)
     const PlatformJson* inventory = scenario.Find("inventory");
     const PlatformJson* offers = inventory != nullptr ? inventory->Find("material_offers") : nullptr;
     for (const PlatformJson& offer : offers != nullptr ? offers->items : std::vector<PlatformJson>())
-        if (offer.TextOf("template_id") == template_id && offer.Find("cost") != nullptr)
+        if (offer.TextOf("template_id") == templateId && offer.Find("cost") != nullptr)
             cost = std::stol(offer.Find("cost")->text);
-    ASSERT_GT(cost, 0) << "no offer of " << template_id;
+    ASSERT_GT(cost, 0) << "no offer of " << templateId;
     // The use the screen confirmed is the one the world made: the amount
     // moved the kept progress (up to the maximum), the row's cost came off
     // the kept coins, and the reloaded screen shows both.
@@ -1664,7 +1664,7 @@ void ExpectAreasMaterialUse(const AreasRun& run)
     PlatformJson keptInventory, keptShop;
     ASSERT_TRUE(PlatformJson::Parse(inventoryText, &keptInventory) && keptInventory.Find("material_progress") &&
                 keptInventory.Find("cards")) << inventoryText;
-    const PlatformJson* progress = keptInventory.Find("material_progress")->Find(template_id);
+    const PlatformJson* progress = keptInventory.Find("material_progress")->Find(templateId);
     EXPECT_EQ(std::to_string(kept), progress != nullptr ? progress->text : "none") << inventoryText;
     ASSERT_TRUE(PlatformJson::Parse(shop, &keptShop) && keptShop.Find("balances") && keptShop.Find("balances")->Find("coins")) << shop;
     EXPECT_EQ(std::to_string(balance - cost), keptShop.Find("balances")->Find("coins")->text) << shop;
@@ -1673,7 +1673,7 @@ void ExpectAreasMaterialUse(const AreasRun& run)
     EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown area_material_result").find("[Stone Guard]")) << output;
     size_t stoneGuards = 0;
     for (const PlatformJson& card : keptInventory.Find("cards")->items)
-        stoneGuards += card.TextOf("template_id") == template_id ? 1 : 0;
+        stoneGuards += card.TextOf("template_id") == templateId ? 1 : 0;
     EXPECT_EQ(2u, stoneGuards) << inventoryText;
 }
 
