@@ -59,23 +59,25 @@ class Inventory(unittest.TestCase):
         # The fee came off the coins (as many as the gold to start with).
         self.assertEqual((10, 100), (record["coins"], record["gold"]))
 
-    def test_a_material_use_short_of_coins_is_refused_and_changes_nothing(self):
+    def test_a_material_use_is_one_step_in_either_mode_and_a_short_balance_changes_nothing(self):
         c = PROTOCOL["Cards"]
         given = json.loads(json.dumps(GIVEN))
         given.update({"coins": 50, "material_offers": [{"template_id": "B", "cost": 30, "current": 0, "maximum": 4}],
                       "material_steps": {"3": 3, "4": 2, "other": 1}})
         inv = game_inventory.Inventory(PROTOCOL, given, self.folder)
         form = [[c["MaterialTemplate"], "B"], [c["MaterialAllField"], "1"]]
-        # All four steps cost 120 of the 50 coins.
-        with self.assertRaises(game_inventory.Refused) as refused:
-            inv.material_use(form)
-        self.assertEqual("shop.coins.short", refused.exception.key)
-        record = self.record()
-        self.assertEqual((50, {"B": 0}, 3), (record["coins"], record["material_progress"], len(record["cards"])))
-        # One step is paid for.
-        form[1][1] = "0"
-        self.assertEqual("1", inv.material_use(form)[c["MaterialCurrent"]])
-        self.assertEqual((20, 4), (self.record()["coins"], len(self.record()["cards"])))
+        # The all switch on: one step of 1 (B has no star count), one cost.
+        answer = inv.material_use(form)
+        self.assertEqual(("1", "30"), (answer[c["MaterialCurrent"]], answer[c["MaterialCost"]]))
+        self.assertEqual((20, {"B": 1}, 4), (self.record()["coins"], self.record()["material_progress"], len(self.record()["cards"])))
+        # 20 coins left: refused in either mode; a switch that is neither 1
+        # nor 0 too. Nothing taken.
+        for switch, key in (("1", "shop.coins.short"), ("0", "shop.coins.short"), ("2", None)):
+            form[1][1] = switch
+            with self.subTest(switch=switch), self.assertRaises(game_inventory.Refused) as refused:
+                inv.material_use(form)
+            self.assertEqual(key, refused.exception.key)
+        self.assertEqual((20, {"B": 1}, 4), (self.record()["coins"], self.record()["material_progress"], len(self.record()["cards"])))
 
     def test_the_level_stops_at_the_templates_cap(self):
         self.inv.cards["t"]["exp"] = 80

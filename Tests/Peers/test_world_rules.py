@@ -406,6 +406,17 @@ class WorldRules(WorldTestCase):
         self.assertEqual(before, name(elder))
         self.assertEqual(1, self.game("GroupRename", [(g["Name"], "Golden Oaks")], elder)[0])
         self.assertEqual("Golden Oaks", name(elder))
+        # The group's own name again is no other group's: kept. Another
+        # group's name is taken.
+        self.assertEqual(1, self.game("GroupRename", [(g["Name"], "Golden Oaks")], elder)[0])
+        self.assertEqual("Golden Oaks", name(elder))
+        with open(os.path.join(self.folder, "scenario.json")) as f:
+            others = [x["name"] for x in json.load(f)["groups"]["groups"] if x["name"] not in (before, "Golden Oaks")]
+        self.assertTrue(others)
+        code, _, doc = self.game("GroupRename", [(g["Name"], others[0])], elder)
+        self.assertEqual(0, code, doc)
+        self.assertTrue(doc.get(self.p["Members"]["Message"]), doc)
+        self.assertEqual("Golden Oaks", name(elder))
         found = self.game("GroupFind", [(self.p["Fields"]["GroupSearch"], "Golden")], stranger)[1][g["PageList"]]
         self.assertEqual(["Golden Oaks"], [row[g["Name"]] for row in found])
 
@@ -471,6 +482,14 @@ class WorldRules(WorldTestCase):
             energy.append(int(data[c["PlayerMember"]][c["EnergyMember"]]))
         self.assertEqual(int(before[gems]) - 2 * int(price), int(self.record(session)[gems]))
         self.assertEqual(9, energy[0] - energy[1])
+        # The energy the stages charge is the one home shows: the record's,
+        # which a refill adds to.
+        sc = self.p["Screens"]
+        self.assertEqual((int(before[sc["Energy"]]) - 9, energy[1]), (energy[0], int(self.record(session)[sc["Energy"]])))
+        self.assertEqual(1, self.game("PointRefill", (), session)[0])
+        code, data, doc = self.game("StageMultiRun", run, session)
+        self.assertEqual((1, energy[1] + 20 - 9), (code, int(data[c["PlayerMember"]][c["EnergyMember"]])), doc)
+        self.assertEqual(energy[1] + 11, int(self.record(session)[sc["Energy"]]))
 
     def test_friend_requests_go_to_known_players_once(self):
         session, other = self.new_player(), self.new_player()
@@ -517,15 +536,20 @@ class WorldRules(WorldTestCase):
         self.assertEqual(1, use("103")[0])
         self.assertEqual((start - 40, cards + 1), (int(self.record(session)[coins]), owned("103")))
         self.assertEqual("5", materials(session)["103"][0])
-        # All at once: the 5 left take two steps, paid for both.
-        self.assertEqual(1, use("103", "1")[0])
+        # The all switch on: the one step the screen confirms, paid once, and
+        # the answer says so; the last step stops at the maximum.
+        answer = use("103", "1")
+        self.assertEqual((1, "8", "40"), (answer[0], answer[1][c["MaterialCurrent"]], answer[1][c["MaterialCost"]]))
+        self.assertEqual((start - 80, "8"), (int(self.record(session)[coins]), materials(session)["103"][0]))
+        self.assertEqual("10", use("103", "1")[1][c["MaterialCurrent"]])
         self.assertEqual((start - 120, "10"), (int(self.record(session)[coins]), materials(session)["103"][0]))
         # At its maximum (and the kit's 102 starts there), or unknown: refused,
         # nothing taken.
-        for template in ("103", "102", "-5"):
-            self.refused("MaterialUse", [(c["MaterialTemplate"], template), (c["MaterialAllField"], "0")], session,
+        # A switch other than 1 or 0 likewise.
+        for template, switch in (("103", "0"), ("102", "0"), ("-5", "0"), ("104", "2")):
+            self.refused("MaterialUse", [(c["MaterialTemplate"], template), (c["MaterialAllField"], switch)], session,
                          "These materials cannot be used now.")
-        self.assertEqual((start - 120, cards + 2), (int(self.record(session)[coins]), owned("103")))
+        self.assertEqual((start - 120, cards + 3), (int(self.record(session)[coins]), owned("103")))
         # The progress is the player's own.
         self.assertEqual("2", materials(other)["103"][0])
 

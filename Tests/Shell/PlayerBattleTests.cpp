@@ -1321,9 +1321,14 @@ TEST(PlayerBattle, OneRunThatLeavesTooLittleEnergyOpensTheFollowUpOpponentsByTap
     const std::string player = "KORVA_WALK_PLAYER=\"lastrun pw-Last-1 Lena\" ";
     const auto walkBundle = [](const TapWalk& walk, std::string* error) { return AreaWalkBundle(walk, "", "korva-follow-up-walk-", error); };
     // Between the runs the player's campaign holds the first stage's first
-    // step won, and 4 energy: one run (3) leaves 1, too little for another.
+    // step won, and its record (whose energy the stages charge) 4 energy:
+    // one run (3) leaves 1, too little for another.
     std::string error, output;
-    ASSERT_TRUE(ReturnWithTheFirstStagesFirstStepWon(world, player, walkBundle, "campaign.player(None)['energy'] = 4\n"));
+    ASSERT_TRUE(ReturnWithTheFirstStagesFirstStepWon(world, player, walkBundle,
+                                                     "book = os.path.join(os.path.dirname(os.path.dirname(players[0].rstrip('/'))), 'players.json')\n"
+                                                     "accounts = json.load(open(book))\n"
+                                                     "accounts['lastrun']['record']['energy'] = 4\n"
+                                                     "json.dump(accounts, open(book, 'w'))\n"));
 
     // Home's campaign button; the first stage; the stage popup's one-run
     // button at its lower right; the confirm of each reward notice below

@@ -700,9 +700,11 @@ TEST(PlayerShops, APlayerKilledAfterTheGameServersCreditIsCreditedOnceAfterTheRe
 {
     // The game server credits the confirmation and holds its answer; the
     // player dies meanwhile. The next start's confirmation is a replay: it
-    // credits nothing, and the purchase is finished.
+    // credits nothing, and the purchase is finished. The replay's answer is
+    // held back a little: the shop shows the gems from the record at once,
+    // and the run must still wait for it.
     ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\npurchase purchased\n", "",
-                         "[{\"check\": true, \"fault\": \"delay\", \"seconds\": 20}, {\"check\": true}]");
+                         "[{\"check\": true, \"fault\": \"delay\", \"seconds\": 20}, {\"check\": true, \"fault\": \"delay\", \"seconds\": 3}]");
     ASSERT_TRUE(rig.problem.empty()) << rig.problem;
     bool killed = false;
     const std::string first =
@@ -1292,8 +1294,8 @@ const std::vector<AreasSection>& AreasWalk()
         {"materials",
           // The card menu's material screen on the world's offers: the first
           // (the kit's Stone Guard, three stars, progress 2 of 10 at 40 coins
-          // a step of 3) used in the all mode, confirmed, its card shown in
-          // the result, and the list and balance reloaded.
+          // a step of 3) used in the all mode, its one step confirmed, its
+          // card shown in the result, and the list and balance reloaded.
          {"tap ScreenA", "wait CardMenu", "tap Materials", "wait MaterialScreen", "wait 01/Progress", "frames 10",
           "text MaterialScreen/Currency", "text 01/Progress", "text 01/Amount", "shot area_materials", "tap 01", "tap All",
           "wait TwoLabelPanel", "text Message/Title", "text Message/Body", "tap OK", "gone TwoLabelPanel", "text 01/Progress", "tap Use",
@@ -1563,10 +1565,10 @@ void ExpectAreasWorldRecords(const AreasRun& run)
     // base 100 and its own 70 at its two stars' factor 1.2 give 204 points
     // (shown as "204 EXP"), at the four-star target's 8 per ten 1,630
     // coins; the item's strengthen 80 more (40 points at 2 per ten); the
-    // material use 120 (ExpectAreasMaterialUse). The evolve operation's 100
-    // gems came off the 2,000 gems.
+    // material use one step's 40 (ExpectAreasMaterialUse). The evolve
+    // operation's 100 gems came off the 2,000 gems.
     EXPECT_EQ("1900", balances.Find("balances")->Find("gems")->text) << shop;
-    EXPECT_EQ("3170", balances.Find("balances")->Find("coins")->text) << shop;
+    EXPECT_EQ("3250", balances.Find("balances")->Find("coins")->text) << shop;
     EXPECT_EQ("text Fee [1630]", ProbeLine(output, "SocialWalk", "text Fee")) << output;
     // The points came off the player's third currency, once, and the card
     // bought (the kit's Ember Lord) was the Fire Knight's evolve material:
@@ -1588,42 +1590,91 @@ void ExpectAreasWorldRecords(const AreasRun& run)
     EXPECT_EQ(1u, pointPurchases) << requests;
 }
 
+// The number a walk's "text NAME [..." line starts its text with, after the
+// given run position; -1 when there is no such line or no number.
+long AreasShownNumber(const std::string& output, const std::string& name, size_t from, size_t* at = nullptr)
+{
+    const std::string line = "SocialWalk text " + name + " [";
+    const size_t found = output.find(line, from);
+    if (found == std::string::npos)
+        return -1;
+    if (at != nullptr)
+        *at = found;
+    const std::string rest = output.substr(found + line.size(), 12);
+    return !rest.empty() && std::isdigit(static_cast<unsigned char>(rest[0])) ? std::stol(rest) : -1;
+}
+
 void ExpectAreasMaterialUse(const AreasRun& run)
 {
     const std::string& output = run.output;
     // The material screen opened on the world's offers and the player's
-    // balance: the Stone Guard at 2 of 10, one step of 3 at 40 coins.
-    const size_t opened = output.find("SocialWalk text MaterialScreen/Currency [3290]");
-    ASSERT_NE(std::string::npos, opened) << output;
-    EXPECT_NE(std::string::npos, output.find("SocialWalk text 01/Progress [2/10]", opened)) << output;
-    EXPECT_NE(std::string::npos, output.find("SocialWalk text 01/Amount [3]", opened)) << output;
-    // The all mode's use took every step up to the maximum at the world, 3
-    // steps of 40 coins: the reloaded screen shows the progress at its
-    // maximum and the balance less the 120 the world took, not less one
-    // step's 40.
-    const size_t used = output.find("shot area_material_result", opened);
-    ASSERT_NE(std::string::npos, used) << output;
-    const size_t reloaded = output.find("SocialWalk text MaterialScreen/Currency [", used);
-    ASSERT_NE(std::string::npos, reloaded) << output;
-    EXPECT_EQ("text MaterialScreen/Currency [3170]", output.substr(reloaded + 11, output.find('\n', reloaded) - reloaded - 11)) << output;
-    EXPECT_NE(std::string::npos, output.find("SocialWalk text 01/Progress [10/10]", reloaded)) << output;
-    // The result popup names the card the use gave.
-    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown area_material_result").find("[Stone Guard]")) << output;
-    // The world kept the progress and gave a card of the template: the
-    // player's first Stone Guard and the new one.
+    // balance: the first row's progress and the amount it will use.
+    size_t opened = 0;
+    const long balance = AreasShownNumber(output, "MaterialScreen/Currency", 0, &opened);
+    ASSERT_GT(balance, 0) << output;
+    size_t progressAt = 0;
+    const long current = AreasShownNumber(output, "01/Progress", opened, &progressAt);
+    const size_t slash = output.find('/', progressAt + std::string("SocialWalk text 01/Progress [").size());
+    ASSERT_NE(std::string::npos, slash) << output;
+    const long maximum = std::stol(output.substr(slash + 1, 12));
+    const long amount = AreasShownNumber(output, "01/Amount", opened);
+    ASSERT_TRUE(current >= 0 && amount > 0 && current < maximum) << output;
+    // The confirmation asked for that amount in the all mode, and the world
+    // was asked for the row's template with the all switch on.
+    EXPECT_NE(std::string::npos, output.find("Use " + std::to_string(amount) + " of this material?", opened)) << output;
     const std::string requests = ReadText(run.world + "/game_server/requests.jsonl");
     EXPECT_EQ(1u, ShopsOccurrences(requests, "\"MaterialUse\"")) << requests;
-    std::string inventory;
+    std::string templateId, allSwitch;
+    for (size_t line = 0; line < requests.size();)
+    {
+        const size_t next = std::min(requests.find('\n', line), requests.size());
+        PlatformJson record;
+        if (PlatformJson::Parse(requests.substr(line, next - line), &record) && record.TextOf("name") == "MaterialUse")
+        {
+            templateId = RecordedField(record, "template_id");
+            allSwitch = RecordedField(record, "all");
+        }
+        line = next + 1;
+    }
+    EXPECT_EQ("1", allSwitch) << requests;
+    // The world's own offer of the template: its cost in coins.
+    PlatformJson scenario;
+    ASSERT_TRUE(PlatformJson::Parse(ReadText(run.world + "/scenario.json"), &scenario)) << run.world;
+    long cost = -1;
+    const PlatformJson* inventory = scenario.Find("inventory");
+    const PlatformJson* offers = inventory != nullptr ? inventory->Find("material_offers") : nullptr;
+    for (const PlatformJson& offer : offers != nullptr ? offers->items : std::vector<PlatformJson>())
+        if (offer.TextOf("template_id") == templateId && offer.Find("cost") != nullptr)
+            cost = std::stol(offer.Find("cost")->text);
+    ASSERT_GT(cost, 0) << "no offer of " << templateId;
+    // The use the screen confirmed is the one the world made: the amount
+    // moved the kept progress (up to the maximum), the row's cost came off
+    // the kept coins, and the reloaded screen shows both.
+    const size_t used = output.find("shot area_material_result", opened);
+    ASSERT_NE(std::string::npos, used) << output;
+    const long kept = std::min(maximum, current + amount);
+    EXPECT_EQ(balance - cost, AreasShownNumber(output, "MaterialScreen/Currency", used)) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text 01/Progress [" + std::to_string(kept) + "/" + std::to_string(maximum) + "]", used)) << output;
+    std::string inventoryText, shop;
     for (const auto& player : std::filesystem::directory_iterator(run.world + "/game_server/players"))
-        inventory += ReadText(player.path().string() + "/inventory.json");
-    PlatformJson kept;
-    ASSERT_TRUE(PlatformJson::Parse(inventory, &kept) && kept.Find("material_progress") && kept.Find("cards")) << inventory;
-    const PlatformJson* progress = kept.Find("material_progress")->Find("103");
-    EXPECT_EQ("10", progress != nullptr ? progress->text : "none") << inventory;
+    {
+        inventoryText += ReadText(player.path().string() + "/inventory.json");
+        shop += ReadText(player.path().string() + "/shop_state.json");
+    }
+    PlatformJson keptInventory, keptShop;
+    ASSERT_TRUE(PlatformJson::Parse(inventoryText, &keptInventory) && keptInventory.Find("material_progress") &&
+                keptInventory.Find("cards")) << inventoryText;
+    const PlatformJson* progress = keptInventory.Find("material_progress")->Find(templateId);
+    EXPECT_EQ(std::to_string(kept), progress != nullptr ? progress->text : "none") << inventoryText;
+    ASSERT_TRUE(PlatformJson::Parse(shop, &keptShop) && keptShop.Find("balances") && keptShop.Find("balances")->Find("coins")) << shop;
+    EXPECT_EQ(std::to_string(balance - cost), keptShop.Find("balances")->Find("coins")->text) << shop;
+    // The result popup names the card the use gave, and the world gave it:
+    // the player's first Stone Guard and the new one.
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown area_material_result").find("[Stone Guard]")) << output;
     size_t stoneGuards = 0;
-    for (const PlatformJson& card : kept.Find("cards")->items)
-        stoneGuards += card.TextOf("template_id") == "103" ? 1 : 0;
-    EXPECT_EQ(2u, stoneGuards) << inventory;
+    for (const PlatformJson& card : keptInventory.Find("cards")->items)
+        stoneGuards += card.TextOf("template_id") == templateId ? 1 : 0;
+    EXPECT_EQ(2u, stoneGuards) << inventoryText;
 }
 
 void ExpectAreasEvolveTabs(const AreasRun& run)

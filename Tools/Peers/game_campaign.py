@@ -6,8 +6,12 @@ State is kept per player: the game's own player, or the seeded player that a
 request's OTHER_PLAYER_HEADER names. Every gate the client checks is checked
 here again: an unknown or closed stage, too little energy, no free attempt
 and too few gems, a challenge used up or cooling down are refused (code 0),
-and a refused request changes nothing. Energy, coins and gems change only
-here; each answer that changes one carries the new balance.
+and a refused request changes nothing. Each answer that changes the
+energy, coins or gems carries the new balance. Inside the game server the
+playing player's energy is the player record's (the figure home shows and
+a refill adds to), its coins and gems the shops'; the state keeps its own
+figures for a seeded player and keeps the energy member either way, so a
+kept file of an older world still loads (its own figure gives way).
 
 A stage battle (the battle start of modes 0 and 1 whose opponent key is a
 stage id) is played by the server in full: its one answer holds a short log
@@ -89,11 +93,15 @@ class Campaign:
         # The keeper of the playing player's cards (game_inventory.Inventory:
         # known_cards, add_cards), or None where no inventory is kept.
         self.collection = None
+        # The keeper of the playing player's energy (energy(), set_energy(n)):
+        # the player record's, the figure home shows, or None for the
+        # campaign's own.
+        self.pool = None
 
     # --- state ---------------------------------------------------------------
 
     def player(self, uid):
-        key = uid or "player"
+        key = uid or self.OWN_KEY
         state = self.players.get(key)
         if state is None:
             seed = self.scenario.get("player", {})
@@ -104,6 +112,23 @@ class Campaign:
                 state["stages"][str(s["id"])] = int(s.get("stars", 1))
             self.players[key] = state
         return state
+
+    OWN_KEY = "player"
+
+    def energy(self, state):
+        """The player's energy: the pool's for the playing player when the
+        server hands one over (the one energy the player sees), else the
+        campaign's own."""
+        if self.pool is not None and state is self.players.get(self.OWN_KEY):
+            return self.pool.energy()
+        return state["energy"]
+
+    def set_energy(self, state, value):
+        """Sets the player's energy where energy() reads it; the state keeps
+        the figure too, so its file keeps its shape."""
+        state["energy"] = value
+        if self.pool is not None and state is self.players.get(self.OWN_KEY):
+            self.pool.set_energy(value)
 
     def restore(self, players):
         """Takes up the players' state write() wrote in an earlier run."""
@@ -155,10 +180,10 @@ class Campaign:
         `coins`; gives the new energy."""
         with self.lock:
             state = self.player(uid)
-            state["energy"] = max(0, state["energy"] - energy)
+            self.set_energy(state, max(0, self.energy(state) - energy))
             self.pay(state, "coins", coins)
             self.write()
-            return state["energy"]
+            return self.energy(state)
 
     # The state's own members of the wallet's kinds, kept without a wallet.
     OWN = {"coins": "gold", "gems": "gem"}
@@ -193,7 +218,7 @@ class Campaign:
             self.collection.add_cards(known)
 
     def balances(self, state):
-        return {self.c["EnergyMember"]: state["energy"], self.c["CoinsBalance"]: self.funds(state, "coins"),
+        return {self.c["EnergyMember"]: self.energy(state), self.c["CoinsBalance"]: self.funds(state, "coins"),
                 self.c["GemsMember"]: self.funds(state, "gems")}
 
     # --- stage battles ---------------------------------------------------------
@@ -209,12 +234,12 @@ class Campaign:
         complete = bool(steps) and stars >= len(steps)
         step = steps[min(max(stars, 0), len(steps) - 1)] if steps else {}
         cost = int(step.get(c["RewardRepeatCost"] if complete else c["RewardCost"], 0))
-        if state["energy"] < cost:
-            raise Refused("energy %d is below the stage's cost %d" % (state["energy"], cost))
+        if self.energy(state) < cost:
+            raise Refused("energy %d is below the stage's cost %d" % (self.energy(state), cost))
         won = stage_id not in self.scenario.get("lose", [])
         info = {c["WinGradeMember"]: "1" if won else "0", c["CounterMember"]: str(state["battles"] + 1), c["LimitMember"]: c["TopLimitText"]}
         if won:
-            state["energy"] -= cost
+            self.set_energy(state, self.energy(state) - cost)
             self.pay(state, "coins", 100)
             state["exp"] += 20
             first = stage_id not in state["stages"]
@@ -308,12 +333,12 @@ class Campaign:
         price = int(a.get("multi_price", self.scenario.get("multi_price", 0)))
         steps = self.steps(won[0])
         energy = int(steps[-1].get(c["RewardRepeatCost"], 0)) * self.MULTI_RUNS if steps else 0
-        if state["energy"] < energy:
+        if self.energy(state) < energy:
             raise Refused("not enough energy")
         if self.funds(state, "gems") < price:
             raise Refused("not enough gems")
         self.pay(state, "gems", -(price))
-        state["energy"] -= energy
+        self.set_energy(state, self.energy(state) - energy)
         runs = []
         for i in range(self.MULTI_RUNS):
             runs.append({c["RunReward"]: {c["ExpItem"]: 10, c["CoinsItem"]: 20, c["RunCards"]: ["10%d" % (i % 2 + 1)], c["RunPair"]: ["201", str(i + 1)]},
@@ -326,7 +351,7 @@ class Campaign:
         state["exp"] += 30
         self.write()
         data = {c["PlayerMember"]: {c["ExpMember"]: str(state["exp"]), c["CounterMember"]: str(state["battles"]), c["LimitMember"]: c["TopLimitText"],
-                                    c["EnergyMember"]: str(state["energy"])}, c["RunList"]: runs}
+                                    c["EnergyMember"]: str(self.energy(state))}, c["RunList"]: runs}
         data.update(self.balances(state))
         return data
 
@@ -347,9 +372,9 @@ class Campaign:
         runs = 3 if many else 1
         per_run = int(steps[-1].get(c["RewardRepeatCost"], 0))
         cost = per_run * runs
-        if state["energy"] < cost:
-            raise Refused("energy %d is below the runs' cost %d" % (state["energy"], cost))
-        state["energy"] -= cost
+        if self.energy(state) < cost:
+            raise Refused("energy %d is below the runs' cost %d" % (self.energy(state), cost))
+        self.set_energy(state, self.energy(state) - cost)
         self.pay(state, "coins", 30 * runs)
         state["exp"] += 10 * runs
         items, cards = [], []
@@ -366,7 +391,7 @@ class Campaign:
             # Several runs leave their battles in the player's records: the
             # answer names how many, and the game opens the record screen.
             data[c["RecordMember"]] = {c["RecordCount"]: str(runs)}
-        elif state["energy"] < per_run:
+        elif self.energy(state) < per_run:
             # One run that leaves too little energy for another: the answer
             # carries the follow-up (the energy a run needs), and the game
             # opens the follow-up screen, the opponents, whose battles take

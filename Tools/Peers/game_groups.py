@@ -317,10 +317,13 @@ class Groups:
 
     # ---- changing ----------------------------------------------------------
 
-    def check_name(self, name):
+    def check_name(self, name, own=None):
+        """A group name's check: refused when empty, too long or holding a
+        refused character, taken when another group has it (`own`, the
+        group being renamed, never takes its own name)."""
         if not name or len(name) > NAME_LIMIT or any(c in REFUSED_NAME_CHARACTERS for c in name):
             raise Refusal("the group name is refused", 422)
-        if any(x["name"] == name for x in self.groups.values()):
+        if any(x["name"] == name for x in self.groups.values() if x is not own):
             raise Refusal("the group name is taken", 409)
 
     def create(self, uid, form, pay=None):
@@ -372,7 +375,7 @@ class Groups:
     def rename(self, uid, form):
         name = str(dict(form).get(self.g["Name"], ""))
         group = self.leader_group(uid)
-        self.check_name(name)
+        self.check_name(name, group)
         group["name"] = name
         return {}
 

@@ -214,14 +214,19 @@ class Inventory:
             return answer
 
     def material_use(self, form):
-        """A use of a material: one step of progress toward its maximum (in
-        all mode every step up to the maximum at once), each step paid at
-        the material's cost in coins, and one card of its template given.
-        A material at its maximum, an unknown one or a short balance is
-        refused and changes nothing."""
+        """A use of a material, as the material screen asks it: its template
+        and its all switch (1 or 0). Either way the use is the amount the
+        screen confirmed, one step of the template's star count (the last
+        one stops at the maximum), paid at the material's cost in coins,
+        and one card of its template is given. The answer says what was
+        done: the progress now and the coins taken. A material at its
+        maximum, an unknown one, a switch that is neither 1 nor 0 or a
+        short balance is refused and changes nothing."""
         c = self.protocol["Cards"]
         template = str(self.field(form, c["MaterialTemplate"]) or "").strip()
-        all_mode = str(self.field(form, c["MaterialAllField"]) or "0").strip() == "1"
+        switch = str(self.field(form, c["MaterialAllField"]) or "0").strip()
+        if switch not in ("0", "1"):
+            raise Refused("the all switch %r is neither 1 nor 0" % switch)
         with self.lock:
             offer = next((o for o in self.material_offers if str(o["template_id"]) == template), None)
             if offer is None:
@@ -230,13 +235,11 @@ class Inventory:
             maximum = int(offer.get("maximum", 0) or 0)
             if current >= maximum:
                 raise Refused("material %s is at its maximum" % template)
-            step = self.material_step(template)
-            steps = -(-(maximum - current) // step) if all_mode else 1
-            cost = int(offer.get("cost", 0) or 0) * steps
+            cost = int(offer.get("cost", 0) or 0)
             if self.coin_balance() < cost:
                 raise Refused("not enough coins", "shop.coins.short")
             self.charge_coins(cost)
-            self.material_progress[template] = min(maximum, current + step * steps)
+            self.material_progress[template] = min(maximum, current + self.material_step(template))
             self.save()
         self.add_cards([template])
         return {c["MaterialTemplate"]: template, c["MaterialCurrent"]: str(self.material_progress[template]),

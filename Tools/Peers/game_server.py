@@ -229,6 +229,22 @@ def check_scenario(scenario, protocol):
                 item["hostile"], ", ".join(sorted(game_socket.HOSTILE_STRINGS))))
 
 
+class RecordEnergy:
+    """The energy of a player's record, the figure home shows and a refill
+    adds to: the campaign's stage costs and runs and the maze's battles read
+    and move it, so the player has one energy."""
+
+    def __init__(self, players, name, member):
+        self.players, self.name, self.member = players, name, member
+
+    def energy(self):
+        record = self.players.record(self.name).get("data") or {}
+        return game_services.whole(record.get(self.member))
+
+    def set_energy(self, value):
+        self.players.update(self.name, {self.member: int(value)})
+
+
 class PlayerWorld:
     """The worlds that belong to one player: the shops and balances, the
     inventory, the lineups, the campaign with its mazes, the rewards, the
@@ -464,6 +480,11 @@ class GameServerState:
                     entry = self.players.directory().get(key, {})
                     f = self.protocol["Friends"]
                     self.groups.seed_led_group(key, entry.get(f["Name"], veteran["role"]), entry.get(f["Level"], 1), veteran["group"])
+                # The campaign's energy is the record's: one figure for home
+                # and the stages (a kept campaign's own figure gives way).
+                if uid:
+                    world.campaign.pool = RecordEnergy(self.players, self.players.who(account),
+                                                       self.protocol["Screens"]["Energy"])
                 world.shops.ledger = lambda transaction, player=key: self.ledger.claim(transaction, player)
                 world.shops.buyer = key
                 world.regions, world.territory = self.own_stores(folder)

@@ -841,7 +841,12 @@ public class ShopsProbe : MonoBehaviour
     IEnumerator ShowCredited(string what, PaymentPanel panel, PurchaseReceiver receiver)
     {
         int expected = CreditedGems();
-        yield return StartCoroutine(Until(() => ShopBalances.Gems() >= expected && panel.gemsLabel.Text == ShopBalances.Text(expected)));
+        // The shown gems alone do not end the wait: after a restart the
+        // player record already brings the gems an earlier run's credit
+        // added, while this run's confirmation of the same purchase is still
+        // on its way. The receiver's answered credit ends it.
+        yield return StartCoroutine(Until(() => ShopBalances.Gems() >= expected && panel.gemsLabel.Text == ShopBalances.Text(expected) &&
+                                                receiver.credited > 0));
         yield return StartCoroutine(Frames(30));
         Log(what + " gems " + ShopBalances.Gems() + " label " + panel.gemsLabel.Text + " confirmations " + receiver.confirmations +
             " credited " + receiver.credited + " refusals " + receiver.refusals);
@@ -862,8 +867,9 @@ public class ShopsProbe : MonoBehaviour
     //   buyheld  the same, but stays up to 90 s, for a test that kills the
     //            player at a step of the purchase;
     //   buy2     the next run: waits until the shop shows the credited gems
-    //            (the store delivers the transaction again, or the purchase
-    //            kept from the earlier run is credited);
+    //            and this run's confirmation is answered (the store delivers
+    //            the transaction again, or the purchase kept from the earlier
+    //            run is credited);
     //   buy3     buys and waits until the shop shows the credited gems, in
     //            the same run (a confirmation the game server refused once).
     IEnumerator Purchase()

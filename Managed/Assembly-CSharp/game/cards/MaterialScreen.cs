@@ -397,8 +397,8 @@ public class MaterialScreen : MonoBehaviour
         if (!Response.Succeeded(response))
             return;
         // The coins the server took: the use answer's cost when it names one
-        // (the all mode pays every step up to the maximum, each at the row's
-        // cost), else the selected row's cost.
+        // (what the server says it charged for the amount confirmed), else
+        // the selected row's cost.
         JsonData data = response.GetData();
         int taken = data != null && data.Find(C.MaterialCost) != null ? MaterialRow.Member(data, C.MaterialCost) : lastCost;
         LineupPlayer.SetCurrencyA(LineupPlayer.CurrencyA() - taken);
