@@ -17,7 +17,7 @@ import urllib.parse
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import answer_readers  # noqa: E402
-from world_client import WorldTestCase  # noqa: E402 (puts the peers' folder on the path)
+from world_client import KIT, WorldTestCase  # noqa: E402 (puts the peers' folder on the path)
 import game_campaign  # noqa: E402
 import game_world  # noqa: E402
 import game_maze  # noqa: E402
@@ -563,6 +563,14 @@ class WorldRules(WorldTestCase):
         counts = self.game("CollectCounts", (), session)[1]
         self.assertIsInstance(counts["1"][c["CollectId"]], int)
         self.assertIsInstance(counts["1"][c["CollectCount"]], int)
+        # Each slot's collectable is one the game's texts describe, so its
+        # information label has a text, and the slots are told apart.
+        with open(os.path.join(KIT, "Texts", "strings_en.json"), encoding="utf-8") as f:
+            texts = json.load(f)
+        ids = [counts[str(i + 1)][c["CollectId"]] for i in range(len(counts))]
+        self.assertEqual(len(ids), len(set(ids)), ids)
+        for item_id in ids:
+            self.assertIn(c["CollectKeyPrefix"] + str(item_id), texts)
         m = self.p["Members"]
         change = self.game("GroupChange", (), session)[1]
         self.assertTrue(change[m["SocketTextA"]] and change[m["SocketTextB"]], change)

@@ -310,6 +310,8 @@ TEST(PlayerFriends, TheSettingsSwitchesSurviveARestartAndARenameIsCheckedHereAnd
     EXPECT_EQ("dialog [name.change?]", ProbeLine(first, kFriendsProbe, "dialog [")) << first;
     EXPECT_EQ("taken panel open True name Me", ProbeLine(first, kFriendsProbe, "taken panel")) << first;
     EXPECT_EQ("renamed panel closed True name [ New Name ]", ProbeLine(first, kFriendsProbe, "renamed")) << first;
+    EXPECT_EQ("portrait beside the name panel picker True name panel gone True kept True", ProbeLine(first, kFriendsProbe, "portrait beside"))
+        << first;
     EXPECT_EQ("left True music 0 effects 1 option 0", ProbeLine(first, kFriendsProbe, "left ")) << first;
     std::vector<std::string> renames;
     size_t saves = 0;

@@ -179,7 +179,6 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "late answers after the panels closed: nothing built",
              // The kit's dialogs and settings panel, as a player gets them.
              "kit create dialog cost [group.create.levels 10,100] input True buttons Cancel>Cancel Confirm>Confirm",
-             "kit text dialog shows [Hello] in an entry True buttons Cancel>Cancel Confirm>Confirm",
              "kit rename dialog wired True limit 28 buttons Cancel>Cancel Confirm>Confirm",
              "kit settings inputs True buttons Close>Close Submit>Submit",
              "kit openers create True rename True",

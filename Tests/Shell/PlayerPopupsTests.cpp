@@ -471,8 +471,8 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
         "fill dialog [Pay 7?|button.ok.txt]",
     });
 
-    // The peer request and the reward result, asked by the scripts that hold
-    // their callbacks, and the unlock screen, tapped: the peer request goes through
+    // The peer request, the reward result and the unlock screen, asked by
+    // the scripts that hold their callbacks: the peer request goes through
     // the request dialog, which closes with the answer; the reward result
     // shows its view (the record's name as plain text), then the answer's
     // notice, then the rare card's announcement; the unlock screen's record
@@ -487,10 +487,10 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
         "peer screen answers 1 ok True label [Brin's deck] dialog closed True",
         "reward result taps OK view [[\xE2\x80\x8B" "ff0000]Silver chest] [3] queued 1 order view, notice, "
         "announce announce.rare(5|Flame Knight|Aria) left none",
-        "unlock open taps Open panel UnlockPanelSecond(Clone) title [Crystal gate] mark 12 stories queued 1",
+        "unlock open panel UnlockPanelSecond(Clone) under the screen True title [Crystal gate] mark 12 stories queued 1",
         "unlock open again panels 1",
-        "unlock buy taps Buy obtained 102|101|103 currency 450 front announce announce.rare(5|Flame Knight|Aria)",
-        "unlock close taps Close slot free True panel gone True",
+        "unlock buy obtained 102|101|103 currency 450 front announce announce.rare(5|Flame Knight|Aria)",
+        "unlock close slot free True panel gone True",
         "unlock detail sent request current 12 answers 1 story [Guide: gate found|Guide: gate opened] "
         "front announce announce.rare(5|Flame Knight|Aria)",
         "unlock detail alt answers 2 front ErrorDialog story False",
@@ -500,10 +500,6 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     // under the popup's modal background, whose dim sheet darkens it.
     EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 180, 490, {230, 225, 210}));
     EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 60, 490, {7, 22, 26}));
-    // The unlock screen's second panel (the grey template, not the first
-    // one's light panel), placed in its middle over the screen's backdrop.
-    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/unlock.png", 120, 400, {90, 90, 90}));
-    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/unlock.png", 40, 400, {20, 60, 70}));
     EXPECT_EQ(1u, CountConsoleLines(output, "UnlockScreen: a record panel is open; not opening 12")) << output;
     EXPECT_EQ(1u, CountConsoleLines(output, "UnlockScreen: the detail was refused for 12")) << output;
     EXPECT_EQ(1u, CountConsoleLines(output, "RequestDialog: the request failed, code 0")) << output;

@@ -416,9 +416,12 @@ class Rules:
         return {"data": {d["AnswerRows"]: rows}}
 
     def collect_counts(self):
-        """The collectables: one member a slot ("1", "2", ...), each item
-        template of the item table with the count of the player's items of
-        it."""
+        """The collectables: one member a slot ("1", "2", ...), each with the
+        count of the player's items of it. The collectables are the ones the
+        game's texts describe (a text under the collectables screen's key
+        prefix and the item's id, in id order), since the screen shows each
+        slot's information by that text; a content folder without them
+        lists the item table's templates."""
         c, rec, col = self.p["Cards"], self.p["Records"], self.p["Collections"]
         inventory = self.h.world().inventory
         items = inventory.item_list()[col["StoreItems"]] if inventory is not None else []
@@ -426,9 +429,14 @@ class Rules:
         for item in items:
             key = str(item.get(rec["TemplateId"], ""))
             counts[key] = counts.get(key, 0) + 1
+        prefix = c["CollectKeyPrefix"]
+        texts = self.state.content.texts(self.h.locale) if self.state.content.folder else {}
+        ids = sorted(int(k[len(prefix):]) for k in texts if k.startswith(prefix) and k[len(prefix):].isdigit())
+        if not ids:
+            ids = [whole(r.get("id")) for r in self.table("ItemTable") if isinstance(r, dict)]
         data = {}
-        for index, row in enumerate(r for r in self.table("ItemTable") if isinstance(r, dict)):
-            data[str(index + 1)] = {c["CollectId"]: whole(row.get("id")), c["CollectCount"]: counts.get(str(row.get("id")), 0)}
+        for index, item_id in enumerate(ids):
+            data[str(index + 1)] = {c["CollectId"]: item_id, c["CollectCount"]: counts.get(str(item_id), 0)}
         return {"data": data}
 
     def payment_report(self):

@@ -476,6 +476,22 @@ public class FriendsProbe : MonoBehaviour
         names.OnConfirmChoice(1);
         yield return StartCoroutine(Until(() => names == null));
         Log("renamed panel closed " + (names == null) + " name [" + PlayerSession.Profile.GetName() + "]");
+
+        // The portrait button beside the open name panel puts the picker in
+        // the name panel's place; a second tap keeps the picker it opened.
+        settings.OpenNamePanel();
+        GameObject namePanel = settings.openPanel;
+        settings.OpenPortraitPicker();
+        GameObject pickerPanel = settings.openPanel;
+        settings.OpenPortraitPicker();
+        PortraitPanel swapped = pickerPanel != null ? pickerPanel.GetComponent<PortraitPanel>() : null;
+        if (swapped != null)
+            yield return StartCoroutine(Until(() => swapped == null || swapped.grid.transform.childCount > 0));
+        yield return null;
+        Log("portrait beside the name panel picker " + (swapped != null) + " name panel gone " + (namePanel == null) + " kept " +
+            (settings.openPanel == pickerPanel));
+        settings.OnBack();
+        yield return null;
         settings.OnBack();
         yield return null;
         Log("left " + (Find<PlayerSettingsScreen>() == null) + " music " + SoundSettings.GetMusicVolume() + " effects " +

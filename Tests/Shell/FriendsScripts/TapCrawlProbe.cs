@@ -270,8 +270,10 @@ public class TapCrawlProbe : MonoBehaviour
     // What the screen shows and what the player did: the state, every shown
     // text of the fronts (their labels and the inputs' own texts), the
     // pictures they show, where their touch areas lie (a panel that slides
-    // in moves them), the input being typed in and the count of the
-    // requests sent (a tap that only asks the game server is no dead tap).
+    // in moves them, one shown or hidden by its depth, as home's chat is,
+    // moves them nearer or beyond the camera's reach), the input being
+    // typed in and the count of the requests sent (a tap that only asks the
+    // game server is no dead tap).
     static string Looks()
     {
         StringBuilder b = new StringBuilder(State());
@@ -294,7 +296,7 @@ public class TapCrawlProbe : MonoBehaviour
                     if (box.enabled && box.gameObject.activeInHierarchy)
                     {
                         Vector3 p = camera.WorldToScreenPoint(box.transform.TransformPoint(box.center));
-                        b.Append(' ').Append(N(p.x)).Append(',').Append(N(p.y));
+                        b.Append(' ').Append(N(p.x)).Append(',').Append(N(p.y)).Append(',').Append(N(p.z));
                     }
         }
         return b.ToString();

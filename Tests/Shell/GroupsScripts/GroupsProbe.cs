@@ -644,10 +644,14 @@ public class GroupsProbe : MonoBehaviour
     {
         // The text dialog: an empty text does nothing, a banned word gives
         // the notice, a good text is sent once however often it is tapped.
-        // The kit's dialog, as its prefab stands.
-        GameObject textObject = Instantiate(AssetLoader.LoadResource("screens/groups/dialogs/text_dialog", typeof(GameObject))) as GameObject;
+        // No screen of the game opens the dialog, so the kit has none: the
+        // script on an object of its own, its input a text widget.
+        GameObject textObject = new GameObject("Text Dialog");
         textObject.transform.parent = hub.transform;
-        GroupTextDialog textDialog = textObject.GetComponent<GroupTextDialog>();
+        GroupTextDialog textDialog = textObject.AddComponent<GroupTextDialog>();
+        textDialog.textInput = new GameObject("Input");
+        textDialog.textInput.transform.parent = textObject.transform;
+        textDialog.textInput.AddComponent<UITextWidget>();
         textDialog.Show("", 3);
         textDialog.Confirm();
         yield return null;
@@ -980,7 +984,6 @@ public class GroupsProbe : MonoBehaviour
 
     // The kit's resource paths of the group dialogs and the settings panel.
     const string KitCreateDialogPath = "screens/groups/dialogs/create_dialog";
-    const string KitTextDialogPath = "screens/groups/dialogs/text_dialog";
     const string KitRenameDialogPath = "screens/groups/dialogs/rename_dialog";
     const string KitSettingsPanelPath = "screens/groups/settings_panel";
 
@@ -1011,14 +1014,6 @@ public class GroupsProbe : MonoBehaviour
         Log("kit create dialog cost [" + (cost != null ? cost.GetTextKey() + " " + string.Join(",", cost.formatArgs ?? new string[0]) : "none") +
             "] input " + (create != null && create.nameInput != null) + " buttons " + (created != null ? Relays(created) : "none"));
 
-        GameObject texted = KitInstance(KitTextDialogPath, hub.transform);
-        GroupTextDialog text = texted != null ? texted.GetComponent<GroupTextDialog>() : null;
-        if (text != null)
-            text.Show("Hello", 2);
-        Log("kit text dialog shows [" + (text != null ? GroupScreens.TextOf(text.textInput) : "") + "] in an entry " +
-            (text != null && text.textInput != null && text.textInput.transform.parent.GetComponent<UITextEntry>() != null) + " buttons " +
-            (texted != null ? Relays(texted) : "none"));
-
         GameObject renamed = KitInstance(KitRenameDialogPath, hub.transform);
         GroupRenameDialog rename = renamed != null ? renamed.GetComponent<GroupRenameDialog>() : null;
         bool wired = rename != null && rename.currentNameLabel != null && rename.nameText != null && rename.nameInputField != null;
@@ -1045,7 +1040,7 @@ public class GroupsProbe : MonoBehaviour
         Log("kit action popup buttons " + (popupObject != null ? Relays(popupObject) : "none"));
         if (popupObject != null)
             Destroy(popupObject);
-        foreach (GameObject o in new[] { created, texted, renamed, settingsObject })
+        foreach (GameObject o in new[] { created, renamed, settingsObject })
             if (o != null)
                 Destroy(o);
         yield return null;

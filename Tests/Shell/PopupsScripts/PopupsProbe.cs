@@ -412,6 +412,16 @@ public class PopupsProbe : MonoBehaviour
         return holder;
     }
 
+    // A record panel template of the unlock screen: the panel with its title
+    // label, an object of its own outside the screen.
+    static GameObject UnlockTemplate(string name)
+    {
+        GameObject template = new GameObject(name);
+        UnlockPanel panel = template.AddComponent<UnlockPanel>();
+        panel.titleLabel = Child<UITextWidget>(template, "Title");
+        return template;
+    }
+
     static IEnumerator CloseScreen(GameObject screen)
     {
         ScreenStack stack = ScreenStack.Instance();
@@ -621,22 +631,27 @@ public class PopupsProbe : MonoBehaviour
         yield return null;
     }
 
-    // The four-choice buttons tapped through the UI camera; the small
+    // The four-choice buttons tapped through the UI camera, on the kit's
+    // popup that carries them (the chat's player actions); the small
     // popups' setters and buttons.
     IEnumerator SmallPopups()
     {
-        // Screen positions from the bottom left: the buttons lie at (-100, 60),
-        // (100, 60), (-100, -60) and (100, -60) from the centre.
-        Vector2[] buttons = { new Vector2(220, 540), new Vector2(420, 540), new Vector2(220, 420), new Vector2(420, 420) };
+        string[] buttons = { "Friend", "Chat", "Info", "Close" };
         StringBuilder results = new StringBuilder();
+        List<string> hits = new List<string>();
         for (int i = 0; i < 4; ++i)
         {
-            GameObject popup = Open("Common/FourChoice", -500);
-            FourChoicePopup four = popup.GetComponent<FourChoicePopup>();
+            GameObject popup = Open("player_actions", -500);
+            FourChoicePopup four = popup != null ? popup.GetComponent<FourChoicePopup>() : null;
+            if (four == null)
+            {
+                results.Append("none; ");
+                continue;
+            }
             four.SetResultCallback(r => results.Append(r).Append(" "));
             // The new colliders take touches from the next frame.
             yield return null;
-            IEnumerator tap = Tap(buttons[i]);
+            IEnumerator tap = TapOn(popup.transform.Find(buttons[i]), hits);
             while (tap.MoveNext())
                 yield return tap.Current;
             results.Append(popup == null ? "closed " : "open ").Append(four != null && four.choiceCallback != null ? "kept; " : "; ");
@@ -1807,50 +1822,40 @@ public class PopupsProbe : MonoBehaviour
              " 'notices': [{'content': 'gate found', 'kind': 1, 'sender': 'Guide', 'sender_id': 'g'}]," +
              " 'follow_notices': [{'content': 'gate opened', 'kind': 1, 'sender': 'Guide', 'sender_id': 'g'}]}]}]").Replace('\'', '"')));
         PlayerSession.Instance().GetPlayer().node.SetMember(ProtocolNames.Player.Currency, JsonText.Parse("500"));
-        hits.Clear();
-        yield return StartCoroutine(OpenScreen(ProtocolNames.Dialogs.UnlockScreenPath, opened));
-        UnlockScreen unlock = opened[0] != null ? opened[0].GetComponent<UnlockScreen>() : null;
-        if (unlock == null)
-        {
-            Log("unlock none");
-            yield break;
-        }
-        tap = TapOn(opened[0].transform.Find("Open"), hits);
-        while (tap.MoveNext())
-            yield return tap.Current;
+        // No screen of the game opens the unlock screen, so the kit has
+        // none: its script on an object of the top screen, with two panel
+        // templates of a title label each, asked by its entries.
+        GameObject unlockObject = Holder("Unlock Screen");
+        UnlockScreen unlock = unlockObject.AddComponent<UnlockScreen>();
+        unlock.recordId = "12";
+        unlock.secondId = "g2";
+        unlock.firstTemplate = UnlockTemplate("UnlockPanelFirst");
+        unlock.secondTemplate = UnlockTemplate("UnlockPanelSecond");
+        unlock.OnOpen();
         yield return null;
         UnlockPanel panel = unlock.openPanel;
-        Log("unlock open taps " + string.Join(",", hits.ToArray()) + " panel " + (panel != null ? panel.name : "none") +
-            " title [" + (panel != null ? panel.titleLabel.Text : "") + "] mark " + NoticeFollowUp.HighestAnnounced(player) +
-            " stories queued " + MarqueeQueue.Count);
-        Application.CaptureScreenshot("unlock.png");
-        yield return null;
-        yield return null;
+        Log("unlock open panel " + (panel != null ? panel.name : "none") + " under the screen " +
+            (panel != null && panel.transform.parent == unlockObject.transform) + " title [" + (panel != null ? panel.titleLabel.Text : "") +
+            "] mark " + NoticeFollowUp.HighestAnnounced(player) + " stories queued " + MarqueeQueue.Count);
         // A second open while the panel is up opens nothing more.
         unlock.OpenRecord("12");
         yield return null;
-        Log("unlock open again panels " + opened[0].GetComponentsInChildren<UnlockPanel>().Length);
+        Log("unlock open again panels " + unlockObject.GetComponentsInChildren<UnlockPanel>().Length);
         if (panel == null)
             yield break;
 
         // The panel's buy: the price leaves the currency, the obtained cards
         // are kept, and the last rare one is announced.
-        hits.Clear();
-        tap = TapOn(panel.transform.Find("Buy"), hits);
-        while (tap.MoveNext())
-            yield return tap.Current;
+        panel.OnBuy();
         yield return StartCoroutine(WaitWall(() => panel.buyAnswers > 0, 30));
         yield return StartCoroutine(WaitFor(() => Front() != null, 60));
-        Log("unlock buy taps " + string.Join(",", hits.ToArray()) + " obtained " + string.Join("|", panel.obtained.ToArray()) +
-            " currency " + PlayerSession.Instance().GetPlayer().GetCurrency() + " front " + FrontKind());
+        Log("unlock buy obtained " + string.Join("|", panel.obtained.ToArray()) + " currency " + PlayerSession.Instance().GetPlayer().GetCurrency() +
+            " front " + FrontKind());
         CloseAllPopups();
         yield return null;
-        hits.Clear();
-        tap = TapOn(panel.transform.Find("Close"), hits);
-        while (tap.MoveNext())
-            yield return tap.Current;
+        panel.OnClose();
         yield return null;
-        Log("unlock close taps " + string.Join(",", hits.ToArray()) + " slot free " + (unlock.openPanel == null) + " panel gone " + (panel == null));
+        Log("unlock close slot free " + (unlock.openPanel == null) + " panel gone " + (panel == null));
 
         // The detail request with the player's id: the record's follow-up
         // story, the announcement of the answer's rare card, an equal level
@@ -1893,6 +1898,9 @@ public class PopupsProbe : MonoBehaviour
         Log("unlock due sent " + dueSent + " answers " + unlock.detailAnswers + " panel " + (unlock.openPanel != null) +
             " front " + FrontKind() + " story " + (MarqueeQueue.Current != null));
         CloseAllPopups();
+        KorvaEngine.Object.Destroy(unlock.firstTemplate);
+        KorvaEngine.Object.Destroy(unlock.secondTemplate);
+        KorvaEngine.Object.Destroy(unlockObject);
         stack.BackToFirst();
         yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
     }

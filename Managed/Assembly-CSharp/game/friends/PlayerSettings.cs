@@ -155,10 +155,15 @@ public class PlayerSettingsScreen : MonoBehaviour
         }
     }
 
+    // One panel is open over the screen at a time: the other panel's
+    // button, tapped beside it, puts its own panel in the open one's place
+    // (a panel of the same kind already open stays as it is).
     T OpenOver<T>(GameObject prefab) where T : Component
     {
-        if (prefab == null || openPanel != null)
+        if (prefab == null || (openPanel != null && openPanel.GetComponent<T>() != null))
             return null;
+        if (openPanel != null)
+            Destroy(openPanel);
         openPanel = Instantiate(prefab) as GameObject;
         openPanel.transform.parent = transform;
         openPanel.transform.localScale = Vector3.one;
