@@ -100,8 +100,8 @@ public:
     {
         uint64_t key = UINT64_MAX; // none yet: above every key a stream allows
         uint64_t word = 0;
-        uintptr_t base = 0;      // the buffer's address less the take's number in the key's high bits
-        unsigned shift = 32;     // 32 less the bits used of that byte: where a value's top bit goes in a word
+        uintptr_t base = 0;  // the buffer's address less the take's number in the key's high bits
+        unsigned shift = 32; // 32 less the bits used of that byte: where a value's top bit goes in a word
     };
     // Whether the cursor is the stream's held one (nothing but its own
     // writes since it was taken) with room for one more write.
