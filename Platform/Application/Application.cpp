@@ -204,7 +204,10 @@ void SetMainFrameReader(FrameReader reader)
 
 bool WriteMainFrame(const std::string& path, std::string* error)
 {
-    std::string rgba;
+    // The frame's pixels stay in one buffer from one screenshot to the next
+    // (main thread only): a run that writes a frame every few seconds would
+    // otherwise take and clear fresh pages for every one.
+    static std::string rgba;
     unsigned w = 0, h = 0;
     if (!s_FrameReader || !s_FrameReader(&rgba, &w, &h))
     {

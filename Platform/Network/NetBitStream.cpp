@@ -1,6 +1,5 @@
 #include "Platform/Network/NetBitStream.h"
 
-#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -11,6 +10,40 @@ namespace NetKit
 {
 BitStream::BitStream(const uint8_t* data, size_t byteCount) : m_Data(data, byteCount), m_BitsUsed(byteCount * 8)
 {
+}
+
+BitStream::BitStream(const BitStream& other)
+    : m_Data(other.m_Data), m_BitsUsed(other.BitsUsed()), m_ReadOffset(other.m_ReadOffset)
+{
+}
+
+BitStream::BitStream(BitStream&& other) noexcept
+    : m_Data(std::move(other.m_Data)), m_BitsUsed(other.BitsUsed()), m_ReadOffset(other.m_ReadOffset)
+{
+    other.Settle();
+}
+
+BitStream& BitStream::operator=(const BitStream& other)
+{
+    if (this == &other)
+        return *this;
+    m_Data = other.m_Data;
+    m_BitsUsed = other.BitsUsed();
+    m_ReadOffset = other.m_ReadOffset;
+    m_Hold.end = 0;
+    return *this;
+}
+
+BitStream& BitStream::operator=(BitStream&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    other.Settle();
+    m_Data = std::move(other.m_Data);
+    m_BitsUsed = other.m_BitsUsed;
+    m_ReadOffset = other.m_ReadOffset;
+    m_Hold.end = 0;
+    return *this;
 }
 
 BitStream::Buffer::Buffer(const uint8_t* from, size_t size)
@@ -40,12 +73,13 @@ void BitStream::Reset()
     m_Data.clear();
     m_BitsUsed = 0;
     m_ReadOffset = 0;
-    m_HeldTake = 0;
+    m_Hold.end = 0;
 }
 
 BitStream::HeldCursor BitStream::TakeHeld()
 {
-    static std::atomic<uint64_t> takes{0};
+    Settle();
+    HeldCursor cursor;
     // Room for a run of held writes. They need nothing cleared: each one
     // stores its word whole.
     const size_t at = m_BitsUsed / 8;
@@ -55,14 +89,20 @@ BitStream::HeldCursor BitStream::TakeHeld()
         Clear(at);
     if (m_Data.size() < at + 64)
         Grow(at + 64);
-    m_HeldTake = takes.fetch_add(1, std::memory_order_relaxed) + 1;
-    HeldCursor cursor;
-    cursor.take = m_HeldTake.take;
-    cursor.shift = 32 - unsigned(m_BitsUsed % 8);
-    cursor.bits = m_BitsUsed;
+    // The key's offset has 32 bits; the takes' numbers run out after two
+    // billion takes of one stream. Either way the writer writes through the
+    // stream instead.
+    const size_t lastWord = m_Data.size() - 8;
+    if (lastWord > UINT32_MAX - 8 || m_Hold.nextTake == 0)
+        return cursor;
+    const uint64_t take = uint64_t(m_Hold.nextTake--) << 32;
+    m_Hold.fill = unsigned(m_BitsUsed % 8);
+    m_Hold.key = take | at;
+    m_Hold.end = take | lastWord;
+    cursor.key = m_Hold.key;
+    cursor.shift = 32 - m_Hold.fill;
     cursor.word = (uint64_t)m_Data[at] << 56;
-    cursor.out = m_Data.data() + at;
-    cursor.last = m_Data.data() + m_Data.size() - 8;
+    cursor.base = reinterpret_cast<uintptr_t>(m_Data.data()) - take;
     return cursor;
 }
 
@@ -102,6 +142,7 @@ void BitStream::WriteBits(const uint8_t* data, size_t bitCount)
 {
     if (bitCount == 0)
         return;
+    Settle();
     size_t whole = bitCount / 8;
     const unsigned rest = bitCount % 8;
     if (m_BitsUsed % 8 == 0)
@@ -230,7 +271,7 @@ void BitStream::WriteField(uint32_t value, unsigned bitCount)
 
 bool BitStream::ReadBit(bool& bit)
 {
-    if (m_ReadOffset >= m_BitsUsed)
+    if (m_ReadOffset >= BitsUsed())
         return false;
     bit = (m_Data[m_ReadOffset / 8] & (0x80 >> (m_ReadOffset % 8))) != 0;
     ++m_ReadOffset;

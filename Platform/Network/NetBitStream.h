@@ -20,6 +20,14 @@ public:
     BitStream() = default;
     // A reading stream over a copy of the given bytes.
     BitStream(const uint8_t* data, size_t byteCount);
+    // A copy or a move is the stream as it stands, with no held cursor (a
+    // cursor points into the buffer it was taken on); a stream moved from
+    // keeps its bit count and no bytes. A stream assigned to keeps its own
+    // count of takes, so that no cursor taken on it before can hold again.
+    BitStream(const BitStream& other);
+    BitStream(BitStream&& other) noexcept;
+    BitStream& operator=(const BitStream& other);
+    BitStream& operator=(BitStream&& other) noexcept;
 
     void Reset();
 
@@ -75,24 +83,29 @@ public:
     // writes) keeps across its calls: where the next byte goes and the bits
     // of the partial byte there (at the top of the word, zeros below).
     // Reading that byte back from the buffer instead waits for the previous
-    // call's wider store to reach the cache. Each write through the cursor
-    // leaves the buffer and the bit count complete, as any other write
-    // does, so every read of the stream sees it as it is. Any other write,
-    // a Reset, a copy or move of the stream, or another cursor taken on it,
-    // makes the cursor stale; its next write finds that and takes it
-    // afresh from the stream.
+    // call's wider store to reach the cache.
+    //
+    // Where the next byte goes is a key: the take's number in the high 32
+    // bits and the byte's offset in the buffer in the low 32. The stream
+    // keeps the key of its held cursor's next write, which is its bit
+    // count while the cursor holds (each write stores it, nothing adds to
+    // a count), and the highest key the take's buffer has room for. The
+    // stream numbers its takes downwards, so a cursor taken before the one
+    // that holds has a higher key than any the stream allows: one compare
+    // tells both that the cursor holds and that a word fits. Any other
+    // write, a Reset, a copy or move of the stream, or another cursor taken
+    // on it, makes the cursor stale; its next write finds that and takes it
+    // afresh from the stream. Every read of the stream sees it as it is.
     struct HeldCursor
     {
-        uint64_t take = UINT64_MAX; // none yet: never a take (the stream counts them from 1, 0 for none)
+        uint64_t key = UINT64_MAX; // none yet: above every key a stream allows
         uint64_t word = 0;
-        uint8_t* out = nullptr;  // the byte holding the next bit
-        uint8_t* last = nullptr; // the last place a word fits
-        unsigned shift = 32;     // 32 less the bits used of that byte: where a value's top bit goes in a word
-        size_t bits = 0;         // the stream's bit count
+        uintptr_t base = 0;  // the buffer's address less the take's number in the key's high bits
+        unsigned shift = 32; // 32 less the bits used of that byte: where a value's top bit goes in a word
     };
-    // Whether the cursor is the stream's state (nothing but its own writes
-    // since it was taken) with room for one more write.
-    bool IsHeld(const HeldCursor& cursor) const { return m_HeldTake == cursor.take && cursor.out <= cursor.last; }
+    // Whether the cursor is the stream's held one (nothing but its own
+    // writes since it was taken) with room for one more write.
+    bool IsHeld(const HeldCursor& cursor) const { return cursor.key <= m_Hold.end; }
     // One write through a cursor that IsHeld: the bits of WriteUInt32
     // (WriteFloat) of the value.
     void AppendHeld(HeldCursor& cursor, uint32_t value)
@@ -105,21 +118,24 @@ public:
 #endif
         // The word is stored whole, so the four bytes from the next bit's
         // are zero past the last bit, which is all a later write reads.
-        std::memcpy(cursor.out, &bytes, 8);
+        // The key's offset added to the base is the byte's address.
+        std::memcpy(reinterpret_cast<uint8_t*>(cursor.base + cursor.key), &bytes, 8);
         // The next partial byte holds only this value's low bits (the kept
         // ones went out with the four bytes): the next word comes from the
         // value alone, so no write waits on the one before.
         cursor.word = bits << 32;
-        cursor.out += 4;
-        // The count is stored, never read back here: the cursor's copy is
-        // the one the next write adds to.
-        cursor.bits += 32;
-        m_BitsUsed = cursor.bits;
+        cursor.key += 4;
+        // The stream's bit count is the key it keeps: stored, never read
+        // back here.
+        m_Hold.key = cursor.key;
     }
     // A cursor taken afresh at the stream's end, with room for a run of
     // writes: for the first write of a cursor, or one whose cursor is stale
     // or out of room. It comes back by value, so that a caller that keeps
-    // its cursor in registers never hands out the cursor's address.
+    // its cursor in registers never hands out the cursor's address. A
+    // stream that cannot hold a cursor (a buffer of 4 GB, or two billion
+    // takes used up) gives one that never IsHeld, and the writer then
+    // writes through the stream's own WriteUInt32.
     HeldCursor TakeHeld();
 
     bool ReadBit(bool& bit);
@@ -151,6 +167,7 @@ public:
     public:
         Writer(BitStream& stream, size_t expectedBits) : m_Stream(stream)
         {
+            stream.Settle();
             stream.Reserve((expectedBits + 7) / 8 + 4);
             m_Out = stream.m_Data.data() + stream.m_BitsUsed / 8;
             m_End = stream.m_Data.data() + stream.m_Data.size();
@@ -186,7 +203,7 @@ public:
 #endif
             std::memcpy(m_Out, &word, 8);
             m_Stream.m_BitsUsed = size_t(m_Out - m_Stream.m_Data.data()) * 8 + m_Fill;
-            m_Stream.m_HeldTake = 0;
+            m_Stream.m_Hold.end = 0;
             m_Out = nullptr;
         }
 
@@ -230,24 +247,42 @@ public:
         unsigned m_Fill;
     };
 
-    size_t GetNumberOfBitsUsed() const { return m_BitsUsed; }
-    size_t GetNumberOfBytesUsed() const { return (m_BitsUsed + 7) / 8; }
+    size_t GetNumberOfBitsUsed() const { return BitsUsed(); }
+    size_t GetNumberOfBytesUsed() const { return (BitsUsed() + 7) / 8; }
     size_t GetReadOffset() const { return m_ReadOffset; }
-    void SetReadOffset(size_t bits) { m_ReadOffset = bits < m_BitsUsed ? bits : m_BitsUsed; }
-    size_t GetNumberOfUnreadBits() const { return m_BitsUsed - m_ReadOffset; }
+    void SetReadOffset(size_t bits)
+    {
+        const size_t used = BitsUsed();
+        m_ReadOffset = bits < used ? bits : used;
+    }
+    size_t GetNumberOfUnreadBits() const { return BitsUsed() - m_ReadOffset; }
     void IgnoreBits(size_t bits) { SetReadOffset(m_ReadOffset + bits); }
     const uint8_t* GetData() const { return m_Data.data(); }
 
 private:
+    // The bit count: the held cursor's key while one holds, else m_BitsUsed.
+    size_t BitsUsed() const { return m_Hold.end ? size_t(uint32_t(m_Hold.key)) * 8 + m_Hold.fill : m_BitsUsed; }
+    // Ends the held cursor's hold, its count kept in m_BitsUsed: before
+    // anything but a held write uses m_BitsUsed or changes the buffer.
+    void Settle()
+    {
+        if (m_Hold.end)
+        {
+            m_BitsUsed = BitsUsed();
+            m_Hold.end = 0;
+        }
+    }
+
     // The buffer runs at least 16 bytes past the byte of the next bit (plus
     // `extra`), and those bytes are zero past the last bit written: a write
     // ORs its bits into a 64-bit word there without a check of what
     // follows, and the bytes in use are the first GetNumberOfBytesUsed.
-    // Every write but a held cursor's reserves first, which makes the held
-    // cursors stale: the write may change the byte they keep.
+    // Every write but a held cursor's reserves first, which ends the hold
+    // and so makes the held cursors stale: the write may change the byte
+    // they keep.
     void Reserve(size_t extra)
     {
-        m_HeldTake = 0;
+        Settle();
         if (m_Data.cleared < m_BitsUsed / 8 + extra + 16)
             Clear(m_BitsUsed / 8 + extra + 16);
     }
@@ -322,36 +357,21 @@ private:
     Buffer m_Data;
     size_t m_BitsUsed = 0;
     size_t m_ReadOffset = 0;
-    // The take of the held cursor that is the stream's state (0 for none):
-    // every cursor taken gets a take of its own, from a count shared by all
-    // streams, and every other write sets none. A stream copied, moved or
-    // assigned has none (a cursor points into the buffer it was taken on),
-    // nor has the stream moved from.
-    struct HeldTake
+    // The held cursor (HeldCursor): the key of its next write, the highest
+    // key its buffer has room for (0 while no cursor holds: every key is
+    // above it) and the bits used of its partial byte. The takes' numbers
+    // go down from kFirstTake; a stream that has used them all holds no
+    // more cursors. A copy, a move or an assignment holds none, and the
+    // numbers stay with the stream they were taken on.
+    static constexpr uint32_t kFirstTake = 0x7FFFFFFF;
+    struct Hold
     {
-        uint64_t take = 0;
-        HeldTake() = default;
-        HeldTake(const HeldTake&) {}
-        HeldTake(HeldTake&& from) noexcept { from.take = 0; }
-        HeldTake& operator=(const HeldTake&)
-        {
-            take = 0;
-            return *this;
-        }
-        HeldTake& operator=(HeldTake&& from) noexcept
-        {
-            take = 0;
-            from.take = 0;
-            return *this;
-        }
-        HeldTake& operator=(uint64_t value)
-        {
-            take = value;
-            return *this;
-        }
-        bool operator==(uint64_t value) const { return take == value; }
+        uint64_t key = 0;
+        uint64_t end = 0;
+        unsigned fill = 0;
+        uint32_t nextTake = kFirstTake;
     };
-    HeldTake m_HeldTake;
+    Hold m_Hold;
 };
 
 // The kit's string compressor: at most limit - 1 bytes of a text are kept

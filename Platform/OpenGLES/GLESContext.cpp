@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 struct GLESContext
 {
@@ -409,13 +410,24 @@ bool ReadLayerPixels(GLESContext* context, const GLESLayer* layer, std::string* 
     if (ok)
     {
         const unsigned w = layer->drawableWidth, h = layer->drawableHeight;
-        std::string rows(size_t(w) * h * 4, '\0');
+        const size_t rowBytes = size_t(w) * 4;
+        // Read straight into the caller's string (a string that held a frame
+        // of this size before is neither grown nor cleared again).
+        rgba->resize(rowBytes * h);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, (GLsizei)w, (GLsizei)h, GL_RGBA, GL_UNSIGNED_BYTE, &rows[0]);
-        // GL rows run bottom-up; images are stored top row first.
-        rgba->assign(rows.size(), '\0');
-        for (unsigned y = 0; y < h; ++y)
-            std::memcpy(&(*rgba)[size_t(y) * w * 4], &rows[size_t(h - 1 - y) * w * 4], size_t(w) * 4);
+        glReadPixels(0, 0, (GLsizei)w, (GLsizei)h, GL_RGBA, GL_UNSIGNED_BYTE, &(*rgba)[0]);
+        // GL rows run bottom-up; images are stored top row first: the rows
+        // are swapped in place, through one row's room.
+        std::vector<char> row(rowBytes);
+        char* pixels = &(*rgba)[0];
+        for (unsigned y = 0; y < h / 2; ++y)
+        {
+            char* top = pixels + size_t(y) * rowBytes;
+            char* bottom = pixels + size_t(h - 1 - y) * rowBytes;
+            std::memcpy(row.data(), top, rowBytes);
+            std::memcpy(top, bottom, rowBytes);
+            std::memcpy(bottom, row.data(), rowBytes);
+        }
         *width = w;
         *height = h;
     }

@@ -131,6 +131,11 @@ private:
         {
             m_Cursor = m_Stream.TakeHeld();
             m_Pass.changed = true;
+            if (!m_Stream.IsHeld(m_Cursor))
+            {
+                m_Stream.WriteUInt32(bits);
+                return;
+            }
         }
         m_Stream.AppendHeld(m_Cursor, bits);
     }

@@ -119,6 +119,28 @@ TEST_F(RenderingSurfaceTest, AFrameClearedThroughTheSurfaceIsPresentedAndReadBac
         EXPECT_EQ(0, (unsigned char)rgba[i * 4 + 2]);
         EXPECT_EQ(255, (unsigned char)rgba[i * 4 + 3]);
     }
+
+    // The top quarter blue (GL's rows count from the bottom), read into the
+    // string that holds the last frame: the image's first rows are the
+    // screen's top, and nothing of the earlier frame is left.
+    BindRenderingSurfaceFramebuffer(&surface);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 24, 64, 8);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    ResolveFrameForPresent(&surface, context);
+    ASSERT_TRUE(PresentLayerRenderbuffer(context, &layer, surface.systemColorRB));
+    ASSERT_TRUE(ReadLayerPixels(context, &layer, &rgba, &w, &h));
+    ASSERT_EQ(size_t(64 * 32 * 4), rgba.size());
+    for (unsigned y : {0u, 7u, 8u, 15u, 16u, 31u})
+        for (unsigned x : {0u, 63u})
+        {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(&rgba[(size_t(y) * w + x) * 4]);
+            const bool blue = y < 8;
+            EXPECT_EQ(blue ? 0 : 255, p[0]) << "row " << y;
+            EXPECT_EQ(blue ? 255 : 0, p[2]) << "row " << y;
+        }
 }
 
 // Left half red, right half blue at half the screen's size, presented: the

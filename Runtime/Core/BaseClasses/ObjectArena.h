@@ -112,6 +112,16 @@ private:
         return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(slot) & ~(kBlockSize - 1));
     }
     void ReturnUncounted(Block* block, void* slot);
+    // AllocatorRouter::CountPlacedBlockIn, inline for the placement's fast
+    // path: a call there costs about a tenth of making a small object.
+    static bool CountPlaced(KorvaDefaultAllocator<LowLevelAllocator>* heap, size_t size)
+    {
+        if (!g_AllocatorRouterActive.load(std::memory_order_acquire))
+            return false;
+        ++t_RouterHeapAllocations;
+        heap->CountPlacedBlock(size);
+        return true;
+    }
     // A free slot's first word links it to the next free slot.
     KORVA_NO_SANITIZE_ADDRESS static void* NextFree(void* slot) { return *static_cast<void**>(slot); }
     KORVA_NO_SANITIZE_ADDRESS static void SetNextFree(void* slot, void* next) { *static_cast<void**>(slot) = next; }
@@ -143,7 +153,7 @@ inline void* ObjectArena::Place(size_t size, MemLabel label)
             {
                 ++block->placed;
                 SanitizerPoisoning::Unpoison(slot, block->objectSize);
-                if (AllocatorRouter::CountPlacedBlockIn(block->heap, size))
+                if (CountPlaced(block->heap, size))
                     return slot;
                 ReturnUncounted(block, slot);
                 return nullptr;

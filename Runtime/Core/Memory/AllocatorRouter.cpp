@@ -189,10 +189,7 @@ void AllocatorRouter::SetupLabelAllocators()
 // Heap requests (allocations and reallocations past the thread's temporary
 // stack) the calling thread has made: what a "no allocation per frame" check
 // compares before and after its frames.
-namespace
-{
 KORVA_MEMORY_THREAD_LOCAL size_t t_RouterHeapAllocations = 0;
-}
 
 size_t AllocatorRouter::HeapAllocationsOnThisThread()
 {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "Runtime/Core/Memory/AllocationStatistics.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
 class BaseAllocator;
@@ -139,6 +140,10 @@ private:
 // Whether the router is active (AllocatorRouter::IsActive), readable with
 // one load: the inline temporary-memory paths ask on every call.
 extern std::atomic<bool> g_AllocatorRouterActive;
+
+// The calling thread's heap requests (AllocatorRouter::HeapAllocationsOnThisThread),
+// counted inline by the object arenas' placements.
+extern KORVA_MEMORY_THREAD_LOCAL size_t t_RouterHeapAllocations;
 
 // The router, created on first use (the first static constructor that
 // allocates runs single-threaded); after that one load.
