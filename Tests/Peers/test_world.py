@@ -58,20 +58,15 @@ def world(*args):
                           stderr=subprocess.PIPE, text=True)
 
 
-class World(unittest.TestCase):
+class WorldCase(unittest.TestCase):
+    """The requests of a test of the playable world; each class decides which
+    world its cases play on."""
+
     @classmethod
     def setUpClass(cls):
         if not PROTOCOL_JSON or not KIT:
             raise unittest.SkipTest("PROTOCOL_JSON and KIT name the registry and the kit")
         cls.p = peerlib.load_protocol(PROTOCOL_JSON)
-
-    def setUp(self):
-        root = tempfile.mkdtemp(prefix="korva-world-")
-        # The folder goes once its world has stopped (the cleanups run last
-        # first).
-        self.addCleanup(shutil.rmtree, root, True)
-        self.folder = os.path.join(root, "World")
-        self.addCleanup(world, "stop", "--world", self.folder)
 
     def start(self, *extra):
         result = world("start", "--world", self.folder, "--protocol", PROTOCOL_JSON, "--kit", KIT, *extra)
@@ -196,6 +191,117 @@ class World(unittest.TestCase):
         code, record = self.game("Player", (), session)
         self.assertEqual((1, role), (code, record[self.p["Records"]["PeerName"]]))
         return session, record[self.p["Records"]["OwnerId"]]
+
+    def veteran(self, account):
+        """A session of one of the world's own players, logged in with the
+        password the world drew at its start."""
+        with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as f:
+            password = json.load(f)[account]["password"]
+        self.log_in(account, password)
+        self.assertTrue(self.cookie)
+        return self.cookie
+
+    def channel(self, session, uid):
+        """The socket channel of a player, logged in with the values its own
+        session was handed."""
+        m = self.p["Members"]
+        code, data = self.game("SocketIdentity", (), session)
+        self.assertEqual(1, code, data)
+        channel = socket_client.Channel("127.0.0.1", data[m["SocketPort"]], self.deployment[
+            self.p["Deployment"]["CaFile"]])
+        channel.send(socket_frame(100, socket_string(data[m["SocketTextA"]]) + socket_string(uid) +
+                                  socket_string(data[m["SocketTextB"]]) + struct.pack("<i", int(data[m["SocketNumber"]]))))
+        self.assertEqual(struct.pack("<iHi", 6, 101, 1), channel.packet())
+        return channel
+
+    def answer(self, name, form=()):
+        """The whole envelope of a game server answer."""
+        q = self.p["Query"]
+        return self.https("ServerAddress", "POST", self.p["Paths"][name] + q["RequestNumberPrefix"] + "1",
+                          urllib.parse.urlencode(list(form)), "application/x-www-form-urlencoded")
+
+    def top_up(self, transaction, product, buyer=None):
+        """A store receipt uploaded to the world's payment platform, as the
+        game's payment service does, naming its buyer (the player's id, by
+        default the player of the last log-in's session)."""
+        if buyer is None:
+            buyer = self.game("Player")[1][self.p["Records"]["OwnerId"]]
+        text = "transaction=%s&product=%s&quantity=1&date=1797466548123" % (transaction, product)
+        der = subprocess.run(["openssl", "dgst", "-sha256", "-sign", self.deployment[self.p["Deployment"]["StoreKeyFile"]]],
+                             input=text.encode(), capture_output=True, check=True).stdout
+        receipt = text + "&signature=" + base64.b64encode(der).decode()
+        code, _ = self.platform("inAppPurchaseJson", productId=product, token=base64.b64encode(receipt.encode()).decode(),
+                                **{self.p["PlatformService"]["PayRoleId"]: buyer})
+        self.assertEqual("0", code)
+
+    def balances(self):
+        sh, m = self.p["Shops"], self.p["Members"]
+        doc = self.answer("Player")
+        self.assertEqual(1, doc[m["Code"]], doc)
+        record = doc[m["Data"]]
+        return int(record[self.p["Screens"]["Coins"]]), int(record[self.p["Player"]["Currency"]])
+
+    def raw(self, address_key, method, path, body=b"", headers=None):
+        """The status and body of one request to a peer of the world, as an
+        outside program sends it; a dropped connection fails the test."""
+        names = self.p["Deployment"]
+        address = urllib.parse.urlsplit(self.deployment[names[address_key]])
+        connection = http.client.HTTPSConnection(
+            address.hostname, address.port, context=peerlib.client_context(self.deployment[names["CaFile"]]),
+            timeout=20)
+        try:
+            connection.request(method, path, body=body, headers=dict(headers or {}))
+            answer = connection.getresponse()
+            return answer.status, answer.read()
+        finally:
+            connection.close()
+
+    MANAGED_POST = r"""
+using System; using System.IO; using System.Net; using System.Text;
+class Post {
+    static int Main(string[] a) {
+        try {
+            HttpWebRequest r = (HttpWebRequest)WebRequest.Create(a[0]);
+            r.Method = "POST";
+            r.ContentType = "application/x-www-form-urlencoded";
+            byte[] body = Encoding.UTF8.GetBytes(a[1]);
+            using (Stream s = r.GetRequestStream()) s.Write(body, 0, body.Length);
+            using (WebResponse answer = r.GetResponse())
+            using (StreamReader reader = new StreamReader(answer.GetResponseStream()))
+                Console.WriteLine(reader.ReadToEnd());
+            return 0;
+        } catch (WebException e) { Console.WriteLine("failed: " + e.Status + ": " + e.Message); return 1; }
+    }
+}
+"""
+
+    def managed_post(self, address, body):
+        """The answer of a POST by Mono's managed HTTPS, which trusts what the
+        world's certificate store holds (the platform library's road)."""
+        program = os.path.join(os.path.dirname(self.folder), "post.exe")
+        if not os.path.exists(program):
+            source = program[:-4] + ".cs"
+            with open(source, "w") as f:
+                f.write(self.MANAGED_POST)
+            subprocess.run(["mcs", "-nologo", "-out:" + program, source], check=True, capture_output=True)
+        env = dict(os.environ, HOME=os.path.join(self.folder, "config"),
+                   XDG_CONFIG_HOME=world_peers.config_home(self.folder))
+        return subprocess.run(["mono", program, address, body], env=env, capture_output=True, text=True, timeout=120)
+
+
+class World(WorldCase):
+    """The cases that need a world of their own: one started with other
+    options, or one whose files or whose own players (their levels,
+    balances and groups) the case changes or counts, or whose lists of all
+    players a case reads whole."""
+
+    def setUp(self):
+        root = tempfile.mkdtemp(prefix="korva-world-")
+        # The folder goes once its world has stopped (the cleanups run last
+        # first).
+        self.addCleanup(shutil.rmtree, root, True)
+        self.folder = os.path.join(root, "World")
+        self.addCleanup(world, "stop", "--world", self.folder)
 
     def test_two_players_in_one_world_befriend_each_other_share_a_group_and_chat(self):
         self.start()
@@ -324,15 +430,6 @@ class World(unittest.TestCase):
         for channel in channels:
             channel.close()
 
-    def veteran(self, account):
-        """A session of one of the world's own players, logged in with the
-        password the world drew at its start."""
-        with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as f:
-            password = json.load(f)[account]["password"]
-        self.log_in(account, password)
-        self.assertTrue(self.cookie)
-        return self.cookie
-
     def test_the_worlds_own_player_starts_at_level_18_and_enters_the_territory(self):
         """The world's level-18 player (its password drawn at each start,
         kept only in a private file and as a hash) comes home on its role
@@ -385,29 +482,6 @@ class World(unittest.TestCase):
         self.assertEqual("7", self.platform(calls["Login"], **{calls["User"]: "veteran", calls["Password"]: first})[0])
         self.log_in("veteran", second)
         self.assertEqual(18, int(self.game("Player", (), self.cookie)[1][pl["Level"]]))
-
-    def test_the_limit_table_is_the_kits_and_each_player_record_names_its_own_limit_record(self):
-        """Home's limit table: the kit's limit records, answered to a player
-        who has logged in and refused before any log-in; a new player's
-        record names the novice record, the world's level-35 player the
-        seasoned one."""
-        self.start()
-        c = self.p["Collections"]
-        code, data = self.game("Limits")
-        self.assertEqual(0, code, "no log-in yet: the table is refused")
-        with open(os.path.join(KIT, "Server", "player.json"), encoding="utf-8") as f:
-            kit_limits = json.load(f)["answers"]["Limits"]["data"]
-        session, _ = self.player("lim", "pw-limit-1", "Limmy")
-        code, table = self.game("Limits", (), session)
-        self.assertEqual((1, kit_limits), (code, table))
-        grades = {row[c["LimitKey"]]: row[c["GradeLimit"]] for row in table}
-        record = self.game("Player", (), session)[1]
-        self.assertEqual(("novice", 4), (record[c["LimitKey"]], grades[record[c["LimitKey"]]]))
-        with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as f:
-            password = json.load(f)["captain"]["password"]
-        self.log_in("captain", password)
-        record = self.game("Player", (), self.cookie)[1]
-        self.assertEqual(("seasoned", 5), (record[c["LimitKey"]], grades[record[c["LimitKey"]]]))
 
     def test_in_a_guided_world_a_new_player_starts_on_the_guides_and_the_veterans_have_finished_them(self):
         """A world that starts new players on the first guide leaves its own
@@ -462,114 +536,6 @@ class World(unittest.TestCase):
                     game_world.check_limits(self.p, limits, records)
                 self.assertIn(named, str(refused.exception))
         self.assertEqual(good, game_world.check_limits(self.p, good, [{key: "a"}, {}]))
-
-    def channel(self, session, uid):
-        """The socket channel of a player, logged in with the values its own
-        session was handed."""
-        m = self.p["Members"]
-        code, data = self.game("SocketIdentity", (), session)
-        self.assertEqual(1, code, data)
-        channel = socket_client.Channel("127.0.0.1", data[m["SocketPort"]], self.deployment[
-            self.p["Deployment"]["CaFile"]])
-        channel.send(socket_frame(100, socket_string(data[m["SocketTextA"]]) + socket_string(uid) +
-                                  socket_string(data[m["SocketTextB"]]) + struct.pack("<i", int(data[m["SocketNumber"]]))))
-        self.assertEqual(struct.pack("<iHi", 6, 101, 1), channel.packet())
-        return channel
-
-    def test_an_account_and_its_role_live_on_across_a_restart(self):
-        self.start()
-        names = self.p["Deployment"]
-        for key in ("ServerAddress", "PlatformAddress", "PageAddress", "AdEventAddress", "SocialAddress", "CaFile",
-                    "ScrambleKey", "StoreKeyFile"):
-            self.assertTrue(self.deployment.get(names[key]), key)
-        calls, a = self.p["PlatformCalls"], self.p["Accounts"]
-        code, options = self.platform(a["OptionsService"])
-        self.assertEqual("0", code)
-        self.assertIn(options[a["DefaultServerMember"]],
-                      [s[a["ServerKeyMember"]] for s in json.loads(options[a["ServerListMember"]])])
-        self.assertEqual(a["NameFreeStatus"], self.platform(calls["CheckAccount"], **{calls["User"]: "ria"})[0])
-        # The registration's verification picture: its page names its key,
-        # the game server serves its picture, and only its digits pass the
-        # code check and the registration.
-        self.assertEqual(a["PictureModeRequired"], options[a["PictureModeMember"]])
-        picture = world_peers.world_accounts.read_picture(os.path.join(self.folder, "accounts.json"))
-        status, page = self.fetch(a["PicturePagePath"])
-        self.assertEqual((200, a["PictureStartMarker"] + picture["key"] + a["PictureEndMarker"]),
-                         (status, page.decode("utf-8").strip()))
-        status, png = self.fetch(a["PictureImagePrefix"] + picture["key"])
-        self.assertEqual((200, b"\x89PNG"), (status, png[:4]))
-        wrong = "%04d" % ((int(picture["code"]) + 1) % 10000)
-        for key, digits, expected in ((picture["key"], picture["code"], "0"), (picture["key"], wrong, "5"),
-                                      ("verify_other.png", picture["code"], "5"), ("", "", "5")):
-            self.assertEqual(expected, self.platform(a["CheckCodeService"], **{a["CodeKeyField"]: key,
-                                                                               calls["Code"]: digits})[0], key + digits)
-        self.assertNotEqual("0", self.register("ria", "pw-world-1", **{calls["Code"]: wrong}))
-        self.assertEqual(a["NameFreeStatus"], self.platform(calls["CheckAccount"], **{calls["User"]: "ria"})[0],
-                         "a refused registration makes no account")
-        self.assertEqual("0", self.register("ria", "pw-world-1"))
-        # A taken name: the name check's zero text (the registration shows
-        # its name-taken message), and a second registration is refused.
-        self.assertEqual("0", self.platform(calls["CheckAccount"], **{calls["User"]: "ria"})[0])
-        self.assertEqual("3", self.register("ria", "x"))
-        self.assertNotEqual("0", self.platform(calls["Login"], **{calls["User"]: "ria", calls["Password"]: "wrong"})[0])
-        # A session the platform never handed out is refused by the game.
-        self.assertEqual(0, self.game("AccountLogin", [(self.p["Login"]["FieldUid"], "u0")])[0])
-        new_player = self.p["Launch"]["NewPlayerMember"]
-        self.assertEqual(1, self.log_in("ria", "pw-world-1")[new_player], "no role yet: role creation")
-        self.assertEqual(1, self.game("RoleCreate", [(self.p["Role"]["NameField"], "Riala")])[0])
-        code, record = self.game("Player")
-        self.assertEqual((1, "Riala"), (code, record[self.p["Records"]["PeerName"]]))
-        # A mail's reward claimed before the restart stays claimed after it.
-        ml, mail_id = self.p["Mail"], self.p["Fields"]["MailId"]
-        rewarded = [m[ml["Id"]] for m in self.game("MailList")[1] if m.get(ml["RewardGems"])][0]
-        self.assertEqual(1, self.game("MailClaim", [(mail_id, rewarded)])[0])
-        gems = self.game("Player")[1][self.p["Player"]["Currency"]]
-        with open(os.path.join(self.folder, "accounts.json")) as f:
-            self.assertNotIn("pw-world-1", f.read(), "only a hash of the password is kept")
-        with open(os.path.join(self.folder, "pids")) as f:
-            pids = [line.split() for line in f]
-        self.assertEqual(5, len(pids))
-        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
-        for peer, pid in pids:
-            self.assertFalse(world_peers.running_peer(int(pid), peer), peer)
-        # The kept world: the same keys, the account and its role.
-        keys = dict(self.deployment)
-        self.assertIn("the kept world", self.start().stdout)
-        self.assertEqual(keys[names["ScrambleKey"]], self.deployment[names["ScrambleKey"]])
-        self.assertEqual(0, self.log_in("ria", "pw-world-1")[new_player], "a returning player goes home")
-        self.assertEqual("Riala", self.game("Player")[1][self.p["Records"]["PeerName"]])
-        self.assertEqual(0, self.game("MailClaim", [(mail_id, rewarded)])[0], "claimed before the restart")
-        self.assertEqual(gems, self.game("Player")[1][self.p["Player"]["Currency"]])
-        # A second role for the account keeps the first.
-        self.game("RoleCreate", [(self.p["Role"]["NameField"], "Other")])
-        self.assertEqual("Riala", self.game("Player")[1][self.p["Records"]["PeerName"]])
-
-    def answer(self, name, form=()):
-        """The whole envelope of a game server answer."""
-        q = self.p["Query"]
-        return self.https("ServerAddress", "POST", self.p["Paths"][name] + q["RequestNumberPrefix"] + "1",
-                          urllib.parse.urlencode(list(form)), "application/x-www-form-urlencoded")
-
-    def top_up(self, transaction, product, buyer=None):
-        """A store receipt uploaded to the world's payment platform, as the
-        game's payment service does, naming its buyer (the player's id, by
-        default the player of the last log-in's session)."""
-        if buyer is None:
-            buyer = self.game("Player")[1][self.p["Records"]["OwnerId"]]
-        text = "transaction=%s&product=%s&quantity=1&date=1797466548123" % (transaction, product)
-        der = subprocess.run(["openssl", "dgst", "-sha256", "-sign", self.deployment[self.p["Deployment"]["StoreKeyFile"]]],
-                             input=text.encode(), capture_output=True, check=True).stdout
-        receipt = text + "&signature=" + base64.b64encode(der).decode()
-        code, _ = self.platform("inAppPurchaseJson", productId=product, token=base64.b64encode(receipt.encode()).decode(),
-                                **{self.p["PlatformService"]["PayRoleId"]: buyer})
-        self.assertEqual("0", code)
-
-    def balances(self):
-        sh, m = self.p["Shops"], self.p["Members"]
-        doc = self.answer("Player")
-        self.assertEqual(1, doc[m["Code"]], doc)
-        record = doc[m["Data"]]
-        return int(record[self.p["Screens"]["Coins"]]), int(record[self.p["Player"]["Currency"]])
 
     def test_a_new_player_sees_the_extras_pays_the_timed_challenges_speed_up_in_gems_and_ranks_in_the_event(self):
         self.start()
@@ -664,272 +630,6 @@ class World(unittest.TestCase):
         self.assertEqual(sorted(set(cards)), sorted(cards))
         self.assertIn("101", cards)
         self.assertTrue(self.game("AlbumOwnedOther", (), newcomer)[1][c["AlbumItems"]])
-
-    def test_the_challenge_lists_wait_and_the_event_queues_wait_are_sped_up_for_gems_the_world_prices(self):
-        self.start()
-        c, b, m, cur = self.p["Campaign"], self.p["Battle"], self.p["Members"], self.p["Player"]["Currency"]
-        self.player("sam", "pw-world-6", "Sami")
-        self.log_in("sam", "pw-world-6")
-
-        def list_seconds():
-            code, data = self.game("Challenges")
-            self.assertEqual(1, code, data)
-            return data[c["ListSecondsMember"]]
-
-        # The list's two-minute wait runs on the clock; its speed-up costs 5
-        # a started ten minutes, is taken from the gems and ends the wait.
-        self.assertTrue(115 <= list_seconds() <= 120)
-        gems = self.balances()[1]
-        doc = self.answer("FinishNow1", [(cur, "5")])
-        self.assertEqual(1, doc[m["Code"]], doc)
-        self.assertEqual("5", doc[m["Data"]][cur])
-        self.assertEqual(gems - 5, self.balances()[1])
-        self.assertEqual(0, list_seconds())
-        # With no wait left it costs nothing.
-        self.assertEqual("0", self.answer("FinishNow1", [(cur, "0")])[m["Data"]][cur])
-        self.assertEqual(gems - 5, self.balances()[1])
-        # The event queue's twenty seconds cost 10 (a started minute); once
-        # paid the next poll finds the fight.
-        self.assertEqual("20", self.game("EventBattleJoin")[1][b["WaitSecondsMember"]])
-        doc = self.answer("FinishNow2", [(cur, "10")])
-        self.assertEqual(1, doc[m["Code"]], doc)
-        self.assertEqual("10", doc[m["Data"]][cur])
-        self.assertEqual(gems - 15, self.balances()[1])
-        self.assertEqual(2, self.game("EventBattlePoll")[1][b["PollStatusMember"]])
-        # A balance short of the price is refused and nothing is taken.
-        while self.balances()[1] >= 10:
-            self.game("EventBattleJoin")
-            self.assertEqual(1, self.answer("FinishNow2")[m["Code"]])
-        short = self.balances()[1]
-        self.game("EventBattleJoin")
-        self.assertEqual(0, self.answer("FinishNow2")[m["Code"]])
-        self.assertEqual(short, self.balances()[1])
-        self.assertEqual(1, self.game("EventBattlePoll")[1][b["PollStatusMember"]])
-        # A battle's sides are the player's role and the challenger fought.
-        code, fight = self.game("FightMode8", [(b["TextField"], "rank-1")])
-        self.assertEqual(1, code, fight)
-        self.assertEqual(("Sami", "Fay"), (fight[b["FirstSideMember"]][b["FighterName"]], fight[b["SecondSideMember"]][b["FighterName"]]))
-
-    def test_each_player_keeps_their_own_cards_lineups_balances_and_credits_across_a_restart(self):
-        self.start()
-        calls, c, rec, sh = self.p["PlatformCalls"], self.p["Cards"], self.p["Records"], self.p["Shops"]
-        m = self.p["Members"]
-        for name in ("ann", "bo"):
-            self.assertEqual("0", self.register(name, "pw-" + name))
-        # Every fixed answer of the world is a success: no route refuses what
-        # the player did not cause.
-        with open(os.path.join(self.folder, "scenario.json")) as f:
-            for name, answers in json.load(f)["answers"].items():
-                for answer in answers if isinstance(answers, list) else [answers]:
-                    self.assertEqual(1, answer.get("code", 1), name)
-                    self.assertNotIn("fault", answer, name)
-        self.log_in("ann", "pw-ann")
-        self.game("RoleCreate", [(self.p["Role"]["NameField"], "Annika")])
-        # The data tables are the kit's, with the members the game's tables
-        # read; the asset base is the server's own address.
-        ct, rows = self.p["CardTemplate"], self.p["DataTables"]["AnswerRows"]
-        code, table = self.game("CardTable")
-        self.assertEqual(1, code)
-        self.assertTrue(all(set(row) >= {ct["Key"], ct["Name"], ct["Grade"], ct["TypeCode"]} for row in table[rows]))
-        self.assertIsInstance(self.game("ProgressTable")[1], list)
-        address = self.game("AssetAddress")[1][self.p["Loading"]["AssetAddressMember"]]
-        self.assertEqual(self.deployment[self.p["Deployment"]["ServerAddress"]].rstrip("/") + "/", address)
-        record = self.game("Player")[1]
-        for member in ("Gain1", "Gain2", "Gain3", "ResetMark", "Id", "Name", "Level"):
-            self.assertIn(self.p["Player"][member], record)
-        # The starter collection: the cards and gear carry the registry's members.
-        code, cards = self.game("Cards")
-        owned = cards[self.p["Collections"]["StoreCards"]]
-        self.assertEqual((1, 5), (code, len(owned)))
-        self.assertTrue(all(card[rec["CardId"]] and card[rec["TemplateId"]] for card in owned))
-        self.assertTrue(self.game("Items")[1][self.p["Collections"]["StoreItems"]])
-        code, lineups = self.game("Lineups")
-        self.assertEqual([["101", "102", "103"]], [l[c["LineupCards"]] for l in lineups[c["LineupList"]]])
-        self.assertEqual((5000, 40), self.balances())
-        # The top-up can be tapped: the platform's first pay group is the gem
-        # goods' group, its products are the goods, and the device store's
-        # script sells them; the second is the prepaid card's group, named
-        # with the special keyword, with goods of its own.
-        ps = self.p["PlatformService"]
-        goods = self.answer("GoodsShop")[m["Data"]][sh["GoodsList"]]
-        ids = sorted(g[sh["GoodsIdMember"]] for g in goods)
-        code, channels = self.platform(ps["ChannelService"], gameName="p0")
-        groups = json.loads(channels["payChannels"])
-        self.assertEqual(["AppStore", "Card"], [g["payType"] for g in groups])
-        self.assertEqual(("0", {g[sh["GoodsGroupMember"]] for g in goods}), (code, {groups[0][ps["ChannelId"]]}))
-        self.assertIn(sh["SpecialKeyword"], groups[1]["pcName"])
-        code, products = self.platform(ps["ChannelProductService"], **{ps["ChannelId"]: groups[0][ps["ChannelId"]]})
-        self.assertEqual(("0", ids), (code, sorted(p["productId"] for p in json.loads(products["products"]))))
-        code, products = self.platform(ps["ChannelProductService"], **{ps["ChannelId"]: groups[1][ps["ChannelId"]]})
-        self.assertEqual(("0", ["card.100", "card.30"]), (code, sorted(p["productId"] for p in json.loads(products["products"]))))
-        self.assertEqual("1", self.platform(ps["ChannelProductService"], **{ps["ChannelId"]: "none"})[0])
-        with open(os.path.join(self.folder, "store.txt")) as f:
-            self.assertEqual(ids, sorted(line.split()[1] for line in f if line.startswith("product ")))
-        # A card shop purchase in coins, a lineup saved, a top-up credited once.
-        shop = self.answer("CardShop")
-        entry = [e for e in shop[m["Data"]][sh["NormalList"]] if e.get(self.p["Screens"]["Coins"])][0]
-        price = int(entry[self.p["Screens"]["Coins"]])
-        bought = self.answer("CardShopBuy", [(sh["EntryId"], entry[sh["EntryId"]])])
-        self.assertEqual(1, bought[m["Code"]])
-        # The cards the purchase gives join the collection.
-        given = [t for t in bought[m["Data"]].split("_") if t]
-        self.assertTrue(given)
-        owned_now = self.game("Cards")[1][self.p["Collections"]["StoreCards"]]
-        self.assertEqual(5 + len(given), len(owned_now))
-        self.assertEqual(given, [card[rec["TemplateId"]] for card in owned_now[5:]])
-        # An entry that names its own cards gives those: the rune bag's, in
-        # the third currency, holds a five-star card, which joins the
-        # collection with the bag's other cards.
-        bag = [e for e in shop[m["Data"]][sh["NormalList"]] if e.get(sh["ThirdCurrency"])][0]
-        opened = self.answer("CardShopBuy", [(sh["EntryId"], bag[sh["EntryId"]])])
-        self.assertEqual((1, "112_102_102"), (opened[m["Code"]], opened[m["Data"]]))
-        owned_now = self.game("Cards")[1][self.p["Collections"]["StoreCards"]]
-        self.assertEqual(["112", "102", "102"], [card[rec["TemplateId"]] for card in owned_now[5 + len(given):]])
-        self.assertEqual(1, self.game("LineupSave", [(c["SaveCardsField"], "104," + owned_now[5][rec["CardId"]])])[0])
-        self.top_up("t-ann-1", "gem.10")
-        confirm = [(sh["ConfirmedTransaction"], "t-ann-1"), (sh["ConfirmedProduct"], "gem.10")]
-        self.assertEqual(1, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]])
-        self.assertEqual(0, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]], "credited once")
-        self.assertEqual((5000 - price, 50), self.balances())
-        # Another player starts from the kit's starter state.
-        self.log_in("bo", "pw-bo")
-        self.assertEqual((5000, 40), self.balances())
-        self.assertEqual(1, len(self.game("Lineups")[1][c["LineupList"]]))
-        # A confirmation of another player's transaction credits nothing here.
-        self.game("ConfirmedPath", confirm)
-        self.assertEqual((5000, 40), self.balances())
-        # After a restart ann finds her purchase, lineup and gems again.
-        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
-        self.start()
-        self.log_in("ann", "pw-ann")
-        self.assertEqual((5000 - price, 50), self.balances())
-        self.assertEqual(2, len(self.game("Lineups")[1][c["LineupList"]]))
-        self.assertEqual(5 + len(given) + 3, len(self.game("Cards")[1][self.p["Collections"]["StoreCards"]]))
-        self.assertEqual(0, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]], "credited once, also after a restart")
-
-    def test_the_cards_a_stage_win_pays_join_the_players_collection_and_stay_across_a_restart(self):
-        self.start()
-        b, rec, col, c = self.p["Battle"], self.p["Records"], self.p["Collections"], self.p["Cards"]
-        session, _ = self.player("cleo", "pw-world-12", "Cleo")
-        owned = lambda: self.game("Cards", (), session)[1][col["StoreCards"]]
-        self.assertEqual(5, len(owned()))
-        # The first stage's win pays the plain card; the second stage's first
-        # win the plain card and the kit's five-star "Dawn Cleric" (105).
-        for stage in ("11", "12"):
-            code, fight = self.game("FightMode0", [(b["OpponentField"], stage)], session)
-            self.assertEqual((1, "1"), (code, fight[b["ResultMember"]]), fight)
-        cards = owned()
-        self.assertEqual(["101", "101", "105"], [card[rec["TemplateId"]] for card in cards[5:]])
-        self.assertEqual(len(cards), len({card[rec["CardId"]] for card in cards}))
-        self.assertEqual(8, self.game("Player", (), session)[1][c["PlayerCounterA"]])
-        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
-        self.start()
-        self.log_in("cleo", "pw-world-12")
-        self.assertEqual(cards, self.game("Cards", (), self.cookie)[1][col["StoreCards"]])
-
-    def test_claimed_rewards_and_coins_spent_move_the_one_balance_the_player_sees(self):
-        self.start()
-        sh, m, r = self.p["Shops"], self.p["Members"], self.p["Rewards"]
-        third = lambda: int(self.answer("Player")[m["Data"]][sh["ThirdCurrency"]])
-        self.player("eve", "pw-world-6", "Evra")
-        # The third currency starts at the kit's points balance: the points
-        # card shop lists it as the player's points.
-        self.assertEqual(((5000, 40), 300), (self.balances(), third()))
-        self.assertEqual("300", self.answer("CardShop18")[m["Data"]][sh["PointBalance"]])
-        # The reward list (40 coins, 7 gems, 3 of the third currency and a
-        # card) claimed at once: the balances the record shows take them,
-        # and the claim's answer carries them.
-        self.assertEqual(4, len(self.game("RewardListAll")[1][r["ListMember"]]))
-        claim = self.answer("RewardClaimAll")
-        self.assertEqual(1, claim[m["Code"]], claim)
-        self.assertEqual({self.p["Screens"]["Coins"]: "5040", self.p["Player"]["Currency"]: "47",
-                          sh["ThirdCurrency"]: "303"}, claim[sh["BalancesMember"]])
-        self.assertEqual(((5040, 47), 303), (self.balances(), third()))
-        self.assertEqual(0, self.answer("RewardClaimAll")[m["Code"]], "claimed once")
-        self.assertEqual((5040, 47), self.balances())
-        # Coins spent in the card shop are gone from the same balance, and no
-        # other kept file holds a second figure of it.
-        shop = self.answer("CardShop")
-        entry = [e for e in shop[m["Data"]][sh["NormalList"]] if e.get(self.p["Screens"]["Coins"])][0]
-        price = int(entry[self.p["Screens"]["Coins"]])
-        self.assertEqual(1, self.answer("CardShopBuy", [(sh["EntryId"], entry[sh["EntryId"]])])[m["Code"]])
-        self.assertEqual((5040 - price, 47), self.balances())
-        uid = self.game("Player")[1][self.p["Records"]["OwnerId"]]
-        folder = os.path.join(self.folder, "game_server", "players", str(uid))
-        with open(os.path.join(folder, "inventory.json")) as f:
-            self.assertNotIn("gold", json.load(f))
-        with open(os.path.join(self.folder, "game_server", "players.json")) as f:
-            record = json.load(f)["eve"]["record"]
-        self.assertEqual([], [k for k in ("gems", self.p["Screens"]["Coins"], self.p["Player"]["Currency"]) if k in record])
-        with open(os.path.join(folder, "rewards.json")) as f:
-            self.assertEqual({}, {k: v for k, v in json.load(f)["balances"].items()
-                                  if k in (self.p["Screens"]["Coins"], self.p["Player"]["Currency"], r["ThirdCurrency"])})
-        # After a restart the balance is the same one.
-        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
-        self.start()
-        self.log_in("eve", "pw-world-6")
-        self.assertEqual(((5040 - price, 47), 303), (self.balances(), third()))
-
-    def test_the_card_screens_bar_shows_the_players_own_experience_counts_and_lineup_cost(self):
-        """The figures of the player bar come from the player's own world:
-        the experience span of the record's level (the kit's level table,
-        the top level with none), the numbers of cards and gear owned, and
-        each lineup's card cost and gear count, which follow a save."""
-        self.start()
-        c, col, rec = self.p["Cards"], self.p["Collections"], self.p["Records"]
-        self.player("lia", "pw-world-9", "Lia")
-        costs = {row["id"]: int(row.get("cost", 0))
-                 for row in world_peers.read_kit(KIT, "Tables", "cards.json")[self.p["DataTables"]["AnswerRows"]]}
-        levels = {row["level"]: row["exp"] for row in world_peers.read_kit(KIT, "Tables", "constants.json")["levels"]}
-        record = self.game("Player")[1]
-        cards = self.game("Cards")[1][col["StoreCards"]]
-        items = self.game("Items")[1][col["StoreItems"]]
-        self.assertEqual((0, levels[int(record[self.p["Player"]["Level"]])], len(cards), len(items)),
-                         (record[c["PlayerLevelExp"]], record[c["PlayerNextExp"]], record[c["PlayerCounterA"]],
-                          record[c["PlayerCounterB"]]))
-        template = {card[rec["CardId"]]: card[rec["TemplateId"]] for card in cards}
-        lineup = self.game("Lineups")[1][c["LineupList"]][0]
-        self.assertEqual((sum(costs[template[i]] for i in lineup[c["LineupCards"]]), 0),
-                         (lineup[c["LineupCardValue"]], lineup[c["LineupGearValue"]]))
-        # A save of four cards and a gear item: the next answer's values.
-        four = [card[rec["CardId"]] for card in cards[:4]]
-        gear = items[0][rec["ItemId"]]
-        self.assertEqual(1, self.game("LineupSave", [(c["LineupKey"], lineup[c["LineupKey"]]),
-                                                      (c["SaveCardsField"], c["IdSeparator"].join(four)),
-                                                      (c["SaveGearField"], gear)])[0])
-        lineup = self.game("Lineups")[1][c["LineupList"]][0]
-        self.assertEqual((sum(costs[template[i]] for i in four), 1), (lineup[c["LineupCardValue"]], lineup[c["LineupGearValue"]]))
-        # The record names the active lineup from the first answer on (the
-        # bar finds its cost there); an activation moves it, a restart keeps
-        # it, and a player kept before the world named one gets the first.
-        self.assertEqual(lineup[c["LineupKey"]], record[c["PlayerActiveLineup"]])
-        self.assertEqual(1, self.game("LineupSave", [(c["SaveCardsField"], four[0])])[0])
-        second = self.game("Lineups")[1][c["LineupList"]][1][c["LineupKey"]]
-        self.assertEqual(1, self.game("LineupActivate", [(c["LineupKey"], second)])[0])
-        self.assertEqual(second, self.game("Player")[1][c["PlayerActiveLineup"]])
-        uid = record[rec["OwnerId"]]
-        kept = os.path.join(self.folder, "game_server", "players", str(uid), "lineups.json")
-        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
-        self.start()
-        self.log_in("lia", "pw-world-9")
-        self.assertEqual(second, self.game("Player")[1][c["PlayerActiveLineup"]])
-        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
-        with open(kept) as f:
-            older = json.load(f)
-        older.pop("active")
-        with open(kept, "w") as f:
-            json.dump(older, f)
-        self.start()
-        self.log_in("lia", "pw-world-9")
-        self.assertEqual(lineup[c["LineupKey"]], self.game("Player")[1][c["PlayerActiveLineup"]])
-        # The world's level-18 player's span, and the top level's: none next.
-        with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as f:
-            self.log_in("veteran", json.load(f)["veteran"]["password"])
-        self.assertEqual(levels[18], self.game("Player", (), self.cookie)[1][c["PlayerNextExp"]])
-        players = game_world.Players(self.p, {"levels": {"19": 5, "20": 9}, "top_level": 20}, tempfile.mkdtemp())
-        top = self.p["Player"]["Sentinel"]
-        self.assertEqual([5, top, top], [players.experience_span({self.p["Player"]["Level"]: n})[c["PlayerNextExp"]]
-                                       for n in (19, 20, 7)])
 
     def test_every_card_and_gear_item_lies_inside_its_level_of_the_kits_tables_also_after_a_strengthen(self):
         """The card and gear screens show a piece's experience within its
@@ -1055,8 +755,448 @@ class World(unittest.TestCase):
         self.assertEqual(1, self.game("RecordBuy", [(f["BuyMode"], "1"), (f["BuyId"], "13")], sable)[0])
         self.assertEqual(190, gems())
 
-    def test_a_prepaid_card_pays_once_and_counts_toward_the_top_up_level(self):
+    def test_a_world_of_another_layout_is_refused_until_fresh(self):
+        os.makedirs(self.folder)
+        with open(os.path.join(self.folder, "layout"), "w") as f:
+            f.write("korva-world 0\n")
+        result = world("start", "--world", self.folder, "--protocol", PROTOCOL_JSON, "--kit", KIT)
+        self.assertEqual(1, result.returncode)
+        self.assertEqual(1, len(result.stderr.strip().splitlines()), result.stderr)
+        self.assertIn("-fresh", result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "pids")), "no peer was started")
+        self.start("--fresh")
+        self.assertIn("korva-world 1", open(os.path.join(self.folder, "layout")).read())
+
+    def test_home_shows_the_kits_banner_and_counts_down_the_rest_of_the_worlds_day(self):
+        if not BUNDLES:
+            self.skipTest("BUNDLES names the game data's bundles folder")
+        self.start("--bundles", BUNDLES)
+        session, _ = self.player("hana", "pw-hana-1", "Hana")
+        code, address = self.game("HomeBanner", (), session)
+        self.assertEqual(1, code)
+        base = self.deployment[self.p["Deployment"]["ServerAddress"]]
+        self.assertEqual(base + self.p["Content"]["PictureBase"] + "HomeBanner", address)
+        status, png = self.fetch(urllib.parse.urlsplit(address).path)
+        self.assertEqual((200, b"\x89PNG"), (status, png[:4]))
+        # The picture the data builder drew from the kit's banner description.
+        with open(os.path.join(os.path.dirname(BUNDLES), "pictures", "HomeBanner.png"), "rb") as f:
+            self.assertEqual(f.read(), png)
+        self.assertEqual((300, 30), struct.unpack(">II", png[16:24]))
+        # The main menu's countdown: the seconds to the next midnight UTC.
+        before = time.time()
+        code, record = self.game("Player", (), session)
+        left = record[self.p["Screens"]["TimerSeconds"]]
+        self.assertTrue(1 <= left <= 86400, left)
+        end = (before + left) % 86400
+        self.assertLessEqual(min(end, 86400 - end), 2, "the count ends at midnight UTC")
+
+    def test_a_world_with_an_unreadable_file_is_refused_with_one_line_and_the_file_kept(self):
         self.start()
+        world("stop", "--world", self.folder)
+        for relative in (os.path.join("game_server", "players.json"), "accounts.json",
+                         os.path.join("game_server", "groups.json"), os.path.join("payment", "confirmed.json")):
+            with self.subTest(file=relative):
+                path = os.path.join(self.folder, relative)
+                kept = None
+                if os.path.exists(path):
+                    with open(path, "rb") as f:
+                        kept = f.read()
+                with open(path, "w") as f:
+                    f.write("{bad")
+                result = world("start", "--world", self.folder, "--protocol", PROTOCOL_JSON, "--kit", KIT)
+                self.assertEqual(1, result.returncode)
+                lines = result.stderr.strip().splitlines()
+                self.assertEqual(1, len(lines), result.stderr)
+                self.assertIn(path, lines[0])
+                self.assertIn("-fresh", lines[0])
+                with open(path) as f:
+                    self.assertEqual("{bad", f.read())
+                self.assertFalse(os.path.exists(os.path.join(self.folder, "pids")), "every started peer was stopped")
+                if kept is None:
+                    os.remove(path)
+                else:
+                    with open(path, "wb") as f:
+                        f.write(kept)
+        self.start()
+
+
+class SharedWorld(WorldCase):
+    """The cases that play a world of the kit as it starts, each on accounts
+    of its own: one world for the class, started once (five peers cost a
+    second and a half of CPU at each start). A case that restarts the world
+    restarts this one; its ports and files are the class's."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.root = tempfile.mkdtemp(prefix="korva-world-")
+        cls.folder = os.path.join(cls.root, "World")
+
+    @classmethod
+    def tearDownClass(cls):
+        world("stop", "--world", cls.folder)
+        shutil.rmtree(cls.root, True)
+
+    def setUp(self):
+        # The first case starts the world; one that failed while the world
+        # was stopped leaves it to the next case to start again. A restart
+        # may have moved a port: each case reads the deployment anew.
+        if not os.path.exists(os.path.join(self.folder, "pids")):
+            self.start()
+        with open(os.path.join(self.folder, "deployment.json")) as f:
+            self.deployment = json.load(f)
+
+    def test_the_limit_table_is_the_kits_and_each_player_record_names_its_own_limit_record(self):
+        """Home's limit table: the kit's limit records, answered to a player
+        who has logged in and refused before any log-in; a new player's
+        record names the novice record, the world's level-35 player the
+        seasoned one."""
+        c = self.p["Collections"]
+        code, data = self.game("Limits")
+        self.assertEqual(0, code, "no log-in yet: the table is refused")
+        with open(os.path.join(KIT, "Server", "player.json"), encoding="utf-8") as f:
+            kit_limits = json.load(f)["answers"]["Limits"]["data"]
+        session, _ = self.player("lim", "pw-limit-1", "Limmy")
+        code, table = self.game("Limits", (), session)
+        self.assertEqual((1, kit_limits), (code, table))
+        grades = {row[c["LimitKey"]]: row[c["GradeLimit"]] for row in table}
+        record = self.game("Player", (), session)[1]
+        self.assertEqual(("novice", 4), (record[c["LimitKey"]], grades[record[c["LimitKey"]]]))
+        with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as f:
+            password = json.load(f)["captain"]["password"]
+        self.log_in("captain", password)
+        record = self.game("Player", (), self.cookie)[1]
+        self.assertEqual(("seasoned", 5), (record[c["LimitKey"]], grades[record[c["LimitKey"]]]))
+
+    def test_an_account_and_its_role_live_on_across_a_restart(self):
+        names = self.p["Deployment"]
+        for key in ("ServerAddress", "PlatformAddress", "PageAddress", "AdEventAddress", "SocialAddress", "CaFile",
+                    "ScrambleKey", "StoreKeyFile"):
+            self.assertTrue(self.deployment.get(names[key]), key)
+        calls, a = self.p["PlatformCalls"], self.p["Accounts"]
+        code, options = self.platform(a["OptionsService"])
+        self.assertEqual("0", code)
+        self.assertIn(options[a["DefaultServerMember"]],
+                      [s[a["ServerKeyMember"]] for s in json.loads(options[a["ServerListMember"]])])
+        self.assertEqual(a["NameFreeStatus"], self.platform(calls["CheckAccount"], **{calls["User"]: "ria"})[0])
+        # The registration's verification picture: its page names its key,
+        # the game server serves its picture, and only its digits pass the
+        # code check and the registration.
+        self.assertEqual(a["PictureModeRequired"], options[a["PictureModeMember"]])
+        picture = world_peers.world_accounts.read_picture(os.path.join(self.folder, "accounts.json"))
+        status, page = self.fetch(a["PicturePagePath"])
+        self.assertEqual((200, a["PictureStartMarker"] + picture["key"] + a["PictureEndMarker"]),
+                         (status, page.decode("utf-8").strip()))
+        status, png = self.fetch(a["PictureImagePrefix"] + picture["key"])
+        self.assertEqual((200, b"\x89PNG"), (status, png[:4]))
+        wrong = "%04d" % ((int(picture["code"]) + 1) % 10000)
+        for key, digits, expected in ((picture["key"], picture["code"], "0"), (picture["key"], wrong, "5"),
+                                      ("verify_other.png", picture["code"], "5"), ("", "", "5")):
+            self.assertEqual(expected, self.platform(a["CheckCodeService"], **{a["CodeKeyField"]: key,
+                                                                               calls["Code"]: digits})[0], key + digits)
+        self.assertNotEqual("0", self.register("ria", "pw-world-1", **{calls["Code"]: wrong}))
+        self.assertEqual(a["NameFreeStatus"], self.platform(calls["CheckAccount"], **{calls["User"]: "ria"})[0],
+                         "a refused registration makes no account")
+        self.assertEqual("0", self.register("ria", "pw-world-1"))
+        # A taken name: the name check's zero text (the registration shows
+        # its name-taken message), and a second registration is refused.
+        self.assertEqual("0", self.platform(calls["CheckAccount"], **{calls["User"]: "ria"})[0])
+        self.assertEqual("3", self.register("ria", "x"))
+        self.assertNotEqual("0", self.platform(calls["Login"], **{calls["User"]: "ria", calls["Password"]: "wrong"})[0])
+        # A session the platform never handed out is refused by the game.
+        self.assertEqual(0, self.game("AccountLogin", [(self.p["Login"]["FieldUid"], "u0")])[0])
+        new_player = self.p["Launch"]["NewPlayerMember"]
+        self.assertEqual(1, self.log_in("ria", "pw-world-1")[new_player], "no role yet: role creation")
+        self.assertEqual(1, self.game("RoleCreate", [(self.p["Role"]["NameField"], "Riala")])[0])
+        code, record = self.game("Player")
+        self.assertEqual((1, "Riala"), (code, record[self.p["Records"]["PeerName"]]))
+        # A mail's reward claimed before the restart stays claimed after it.
+        ml, mail_id = self.p["Mail"], self.p["Fields"]["MailId"]
+        rewarded = [m[ml["Id"]] for m in self.game("MailList")[1] if m.get(ml["RewardGems"])][0]
+        self.assertEqual(1, self.game("MailClaim", [(mail_id, rewarded)])[0])
+        gems = self.game("Player")[1][self.p["Player"]["Currency"]]
+        with open(os.path.join(self.folder, "accounts.json")) as f:
+            self.assertNotIn("pw-world-1", f.read(), "only a hash of the password is kept")
+        with open(os.path.join(self.folder, "pids")) as f:
+            pids = [line.split() for line in f]
+        self.assertEqual(5, len(pids))
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        for peer, pid in pids:
+            self.assertFalse(world_peers.running_peer(int(pid), peer), peer)
+        # The kept world: the same keys, the account and its role.
+        keys = dict(self.deployment)
+        self.assertIn("the kept world", self.start().stdout)
+        self.assertEqual(keys[names["ScrambleKey"]], self.deployment[names["ScrambleKey"]])
+        self.assertEqual(0, self.log_in("ria", "pw-world-1")[new_player], "a returning player goes home")
+        self.assertEqual("Riala", self.game("Player")[1][self.p["Records"]["PeerName"]])
+        self.assertEqual(0, self.game("MailClaim", [(mail_id, rewarded)])[0], "claimed before the restart")
+        self.assertEqual(gems, self.game("Player")[1][self.p["Player"]["Currency"]])
+        # A second role for the account keeps the first.
+        self.game("RoleCreate", [(self.p["Role"]["NameField"], "Other")])
+        self.assertEqual("Riala", self.game("Player")[1][self.p["Records"]["PeerName"]])
+
+    def test_the_challenge_lists_wait_and_the_event_queues_wait_are_sped_up_for_gems_the_world_prices(self):
+        c, b, m, cur = self.p["Campaign"], self.p["Battle"], self.p["Members"], self.p["Player"]["Currency"]
+        self.player("sam", "pw-world-6", "Sami")
+        self.log_in("sam", "pw-world-6")
+
+        def list_seconds():
+            code, data = self.game("Challenges")
+            self.assertEqual(1, code, data)
+            return data[c["ListSecondsMember"]]
+
+        # The list's two-minute wait runs on the clock; its speed-up costs 5
+        # a started ten minutes, is taken from the gems and ends the wait.
+        self.assertTrue(115 <= list_seconds() <= 120)
+        gems = self.balances()[1]
+        doc = self.answer("FinishNow1", [(cur, "5")])
+        self.assertEqual(1, doc[m["Code"]], doc)
+        self.assertEqual("5", doc[m["Data"]][cur])
+        self.assertEqual(gems - 5, self.balances()[1])
+        self.assertEqual(0, list_seconds())
+        # With no wait left it costs nothing.
+        self.assertEqual("0", self.answer("FinishNow1", [(cur, "0")])[m["Data"]][cur])
+        self.assertEqual(gems - 5, self.balances()[1])
+        # The event queue's twenty seconds cost 10 (a started minute); once
+        # paid the next poll finds the fight.
+        self.assertEqual("20", self.game("EventBattleJoin")[1][b["WaitSecondsMember"]])
+        doc = self.answer("FinishNow2", [(cur, "10")])
+        self.assertEqual(1, doc[m["Code"]], doc)
+        self.assertEqual("10", doc[m["Data"]][cur])
+        self.assertEqual(gems - 15, self.balances()[1])
+        self.assertEqual(2, self.game("EventBattlePoll")[1][b["PollStatusMember"]])
+        # A balance short of the price is refused and nothing is taken.
+        while self.balances()[1] >= 10:
+            self.game("EventBattleJoin")
+            self.assertEqual(1, self.answer("FinishNow2")[m["Code"]])
+        short = self.balances()[1]
+        self.game("EventBattleJoin")
+        self.assertEqual(0, self.answer("FinishNow2")[m["Code"]])
+        self.assertEqual(short, self.balances()[1])
+        self.assertEqual(1, self.game("EventBattlePoll")[1][b["PollStatusMember"]])
+        # A battle's sides are the player's role and the challenger fought.
+        code, fight = self.game("FightMode8", [(b["TextField"], "rank-1")])
+        self.assertEqual(1, code, fight)
+        self.assertEqual(("Sami", "Fay"), (fight[b["FirstSideMember"]][b["FighterName"]], fight[b["SecondSideMember"]][b["FighterName"]]))
+
+    def test_each_player_keeps_their_own_cards_lineups_balances_and_credits_across_a_restart(self):
+        calls, c, rec, sh = self.p["PlatformCalls"], self.p["Cards"], self.p["Records"], self.p["Shops"]
+        m = self.p["Members"]
+        for name in ("kay", "kit"):
+            self.assertEqual("0", self.register(name, "pw-" + name))
+        # Every fixed answer of the world is a success: no route refuses what
+        # the player did not cause.
+        with open(os.path.join(self.folder, "scenario.json")) as f:
+            for name, answers in json.load(f)["answers"].items():
+                for answer in answers if isinstance(answers, list) else [answers]:
+                    self.assertEqual(1, answer.get("code", 1), name)
+                    self.assertNotIn("fault", answer, name)
+        self.log_in("kay", "pw-kay")
+        self.game("RoleCreate", [(self.p["Role"]["NameField"], "Annika")])
+        # The data tables are the kit's, with the members the game's tables
+        # read; the asset base is the server's own address.
+        ct, rows = self.p["CardTemplate"], self.p["DataTables"]["AnswerRows"]
+        code, table = self.game("CardTable")
+        self.assertEqual(1, code)
+        self.assertTrue(all(set(row) >= {ct["Key"], ct["Name"], ct["Grade"], ct["TypeCode"]} for row in table[rows]))
+        self.assertIsInstance(self.game("ProgressTable")[1], list)
+        address = self.game("AssetAddress")[1][self.p["Loading"]["AssetAddressMember"]]
+        self.assertEqual(self.deployment[self.p["Deployment"]["ServerAddress"]].rstrip("/") + "/", address)
+        record = self.game("Player")[1]
+        for member in ("Gain1", "Gain2", "Gain3", "ResetMark", "Id", "Name", "Level"):
+            self.assertIn(self.p["Player"][member], record)
+        # The starter collection: the cards and gear carry the registry's members.
+        code, cards = self.game("Cards")
+        owned = cards[self.p["Collections"]["StoreCards"]]
+        self.assertEqual((1, 5), (code, len(owned)))
+        self.assertTrue(all(card[rec["CardId"]] and card[rec["TemplateId"]] for card in owned))
+        self.assertTrue(self.game("Items")[1][self.p["Collections"]["StoreItems"]])
+        code, lineups = self.game("Lineups")
+        self.assertEqual([["101", "102", "103"]], [l[c["LineupCards"]] for l in lineups[c["LineupList"]]])
+        self.assertEqual((5000, 40), self.balances())
+        # The top-up can be tapped: the platform's first pay group is the gem
+        # goods' group, its products are the goods, and the device store's
+        # script sells them; the second is the prepaid card's group, named
+        # with the special keyword, with goods of its own.
+        ps = self.p["PlatformService"]
+        goods = self.answer("GoodsShop")[m["Data"]][sh["GoodsList"]]
+        ids = sorted(g[sh["GoodsIdMember"]] for g in goods)
+        code, channels = self.platform(ps["ChannelService"], gameName="p0")
+        groups = json.loads(channels["payChannels"])
+        self.assertEqual(["AppStore", "Card"], [g["payType"] for g in groups])
+        self.assertEqual(("0", {g[sh["GoodsGroupMember"]] for g in goods}), (code, {groups[0][ps["ChannelId"]]}))
+        self.assertIn(sh["SpecialKeyword"], groups[1]["pcName"])
+        code, products = self.platform(ps["ChannelProductService"], **{ps["ChannelId"]: groups[0][ps["ChannelId"]]})
+        self.assertEqual(("0", ids), (code, sorted(p["productId"] for p in json.loads(products["products"]))))
+        code, products = self.platform(ps["ChannelProductService"], **{ps["ChannelId"]: groups[1][ps["ChannelId"]]})
+        self.assertEqual(("0", ["card.100", "card.30"]), (code, sorted(p["productId"] for p in json.loads(products["products"]))))
+        self.assertEqual("1", self.platform(ps["ChannelProductService"], **{ps["ChannelId"]: "none"})[0])
+        with open(os.path.join(self.folder, "store.txt")) as f:
+            self.assertEqual(ids, sorted(line.split()[1] for line in f if line.startswith("product ")))
+        # A card shop purchase in coins, a lineup saved, a top-up credited once.
+        shop = self.answer("CardShop")
+        entry = [e for e in shop[m["Data"]][sh["NormalList"]] if e.get(self.p["Screens"]["Coins"])][0]
+        price = int(entry[self.p["Screens"]["Coins"]])
+        bought = self.answer("CardShopBuy", [(sh["EntryId"], entry[sh["EntryId"]])])
+        self.assertEqual(1, bought[m["Code"]])
+        # The cards the purchase gives join the collection.
+        given = [t for t in bought[m["Data"]].split("_") if t]
+        self.assertTrue(given)
+        owned_now = self.game("Cards")[1][self.p["Collections"]["StoreCards"]]
+        self.assertEqual(5 + len(given), len(owned_now))
+        self.assertEqual(given, [card[rec["TemplateId"]] for card in owned_now[5:]])
+        # An entry that names its own cards gives those: the rune bag's, in
+        # the third currency, holds a five-star card, which joins the
+        # collection with the bag's other cards.
+        bag = [e for e in shop[m["Data"]][sh["NormalList"]] if e.get(sh["ThirdCurrency"])][0]
+        opened = self.answer("CardShopBuy", [(sh["EntryId"], bag[sh["EntryId"]])])
+        self.assertEqual((1, "112_102_102"), (opened[m["Code"]], opened[m["Data"]]))
+        owned_now = self.game("Cards")[1][self.p["Collections"]["StoreCards"]]
+        self.assertEqual(["112", "102", "102"], [card[rec["TemplateId"]] for card in owned_now[5 + len(given):]])
+        self.assertEqual(1, self.game("LineupSave", [(c["SaveCardsField"], "104," + owned_now[5][rec["CardId"]])])[0])
+        self.top_up("t-ann-1", "gem.10")
+        confirm = [(sh["ConfirmedTransaction"], "t-ann-1"), (sh["ConfirmedProduct"], "gem.10")]
+        self.assertEqual(1, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]])
+        self.assertEqual(0, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]], "credited once")
+        self.assertEqual((5000 - price, 50), self.balances())
+        # Another player starts from the kit's starter state.
+        self.log_in("kit", "pw-kit")
+        self.assertEqual((5000, 40), self.balances())
+        self.assertEqual(1, len(self.game("Lineups")[1][c["LineupList"]]))
+        # A confirmation of another player's transaction credits nothing here.
+        self.game("ConfirmedPath", confirm)
+        self.assertEqual((5000, 40), self.balances())
+        # After a restart ann finds her purchase, lineup and gems again.
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        self.start()
+        self.log_in("kay", "pw-kay")
+        self.assertEqual((5000 - price, 50), self.balances())
+        self.assertEqual(2, len(self.game("Lineups")[1][c["LineupList"]]))
+        self.assertEqual(5 + len(given) + 3, len(self.game("Cards")[1][self.p["Collections"]["StoreCards"]]))
+        self.assertEqual(0, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]], "credited once, also after a restart")
+
+    def test_the_cards_a_stage_win_pays_join_the_players_collection_and_stay_across_a_restart(self):
+        b, rec, col, c = self.p["Battle"], self.p["Records"], self.p["Collections"], self.p["Cards"]
+        session, _ = self.player("cleo", "pw-world-12", "Cleo")
+        owned = lambda: self.game("Cards", (), session)[1][col["StoreCards"]]
+        self.assertEqual(5, len(owned()))
+        # The first stage's win pays the plain card; the second stage's first
+        # win the plain card and the kit's five-star "Dawn Cleric" (105).
+        for stage in ("11", "12"):
+            code, fight = self.game("FightMode0", [(b["OpponentField"], stage)], session)
+            self.assertEqual((1, "1"), (code, fight[b["ResultMember"]]), fight)
+        cards = owned()
+        self.assertEqual(["101", "101", "105"], [card[rec["TemplateId"]] for card in cards[5:]])
+        self.assertEqual(len(cards), len({card[rec["CardId"]] for card in cards}))
+        self.assertEqual(8, self.game("Player", (), session)[1][c["PlayerCounterA"]])
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        self.start()
+        self.log_in("cleo", "pw-world-12")
+        self.assertEqual(cards, self.game("Cards", (), self.cookie)[1][col["StoreCards"]])
+
+    def test_claimed_rewards_and_coins_spent_move_the_one_balance_the_player_sees(self):
+        sh, m, r = self.p["Shops"], self.p["Members"], self.p["Rewards"]
+        third = lambda: int(self.answer("Player")[m["Data"]][sh["ThirdCurrency"]])
+        self.player("eve", "pw-world-6", "Evra")
+        # The third currency starts at the kit's points balance: the points
+        # card shop lists it as the player's points.
+        self.assertEqual(((5000, 40), 300), (self.balances(), third()))
+        self.assertEqual("300", self.answer("CardShop18")[m["Data"]][sh["PointBalance"]])
+        # The reward list (40 coins, 7 gems, 3 of the third currency and a
+        # card) claimed at once: the balances the record shows take them,
+        # and the claim's answer carries them.
+        self.assertEqual(4, len(self.game("RewardListAll")[1][r["ListMember"]]))
+        claim = self.answer("RewardClaimAll")
+        self.assertEqual(1, claim[m["Code"]], claim)
+        self.assertEqual({self.p["Screens"]["Coins"]: "5040", self.p["Player"]["Currency"]: "47",
+                          sh["ThirdCurrency"]: "303"}, claim[sh["BalancesMember"]])
+        self.assertEqual(((5040, 47), 303), (self.balances(), third()))
+        self.assertEqual(0, self.answer("RewardClaimAll")[m["Code"]], "claimed once")
+        self.assertEqual((5040, 47), self.balances())
+        # Coins spent in the card shop are gone from the same balance, and no
+        # other kept file holds a second figure of it.
+        shop = self.answer("CardShop")
+        entry = [e for e in shop[m["Data"]][sh["NormalList"]] if e.get(self.p["Screens"]["Coins"])][0]
+        price = int(entry[self.p["Screens"]["Coins"]])
+        self.assertEqual(1, self.answer("CardShopBuy", [(sh["EntryId"], entry[sh["EntryId"]])])[m["Code"]])
+        self.assertEqual((5040 - price, 47), self.balances())
+        uid = self.game("Player")[1][self.p["Records"]["OwnerId"]]
+        folder = os.path.join(self.folder, "game_server", "players", str(uid))
+        with open(os.path.join(folder, "inventory.json")) as f:
+            self.assertNotIn("gold", json.load(f))
+        with open(os.path.join(self.folder, "game_server", "players.json")) as f:
+            record = json.load(f)["eve"]["record"]
+        self.assertEqual([], [k for k in ("gems", self.p["Screens"]["Coins"], self.p["Player"]["Currency"]) if k in record])
+        with open(os.path.join(folder, "rewards.json")) as f:
+            self.assertEqual({}, {k: v for k, v in json.load(f)["balances"].items()
+                                  if k in (self.p["Screens"]["Coins"], self.p["Player"]["Currency"], r["ThirdCurrency"])})
+        # After a restart the balance is the same one.
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        self.start()
+        self.log_in("eve", "pw-world-6")
+        self.assertEqual(((5040 - price, 47), 303), (self.balances(), third()))
+
+    def test_the_card_screens_bar_shows_the_players_own_experience_counts_and_lineup_cost(self):
+        """The figures of the player bar come from the player's own world:
+        the experience span of the record's level (the kit's level table,
+        the top level with none), the numbers of cards and gear owned, and
+        each lineup's card cost and gear count, which follow a save."""
+        c, col, rec = self.p["Cards"], self.p["Collections"], self.p["Records"]
+        self.player("lia", "pw-world-9", "Lia")
+        costs = {row["id"]: int(row.get("cost", 0))
+                 for row in world_peers.read_kit(KIT, "Tables", "cards.json")[self.p["DataTables"]["AnswerRows"]]}
+        levels = {row["level"]: row["exp"] for row in world_peers.read_kit(KIT, "Tables", "constants.json")["levels"]}
+        record = self.game("Player")[1]
+        cards = self.game("Cards")[1][col["StoreCards"]]
+        items = self.game("Items")[1][col["StoreItems"]]
+        self.assertEqual((0, levels[int(record[self.p["Player"]["Level"]])], len(cards), len(items)),
+                         (record[c["PlayerLevelExp"]], record[c["PlayerNextExp"]], record[c["PlayerCounterA"]],
+                          record[c["PlayerCounterB"]]))
+        template = {card[rec["CardId"]]: card[rec["TemplateId"]] for card in cards}
+        lineup = self.game("Lineups")[1][c["LineupList"]][0]
+        self.assertEqual((sum(costs[template[i]] for i in lineup[c["LineupCards"]]), 0),
+                         (lineup[c["LineupCardValue"]], lineup[c["LineupGearValue"]]))
+        # A save of four cards and a gear item: the next answer's values.
+        four = [card[rec["CardId"]] for card in cards[:4]]
+        gear = items[0][rec["ItemId"]]
+        self.assertEqual(1, self.game("LineupSave", [(c["LineupKey"], lineup[c["LineupKey"]]),
+                                                      (c["SaveCardsField"], c["IdSeparator"].join(four)),
+                                                      (c["SaveGearField"], gear)])[0])
+        lineup = self.game("Lineups")[1][c["LineupList"]][0]
+        self.assertEqual((sum(costs[template[i]] for i in four), 1), (lineup[c["LineupCardValue"]], lineup[c["LineupGearValue"]]))
+        # The record names the active lineup from the first answer on (the
+        # bar finds its cost there); an activation moves it, a restart keeps
+        # it, and a player kept before the world named one gets the first.
+        self.assertEqual(lineup[c["LineupKey"]], record[c["PlayerActiveLineup"]])
+        self.assertEqual(1, self.game("LineupSave", [(c["SaveCardsField"], four[0])])[0])
+        second = self.game("Lineups")[1][c["LineupList"]][1][c["LineupKey"]]
+        self.assertEqual(1, self.game("LineupActivate", [(c["LineupKey"], second)])[0])
+        self.assertEqual(second, self.game("Player")[1][c["PlayerActiveLineup"]])
+        uid = record[rec["OwnerId"]]
+        kept = os.path.join(self.folder, "game_server", "players", str(uid), "lineups.json")
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        self.start()
+        self.log_in("lia", "pw-world-9")
+        self.assertEqual(second, self.game("Player")[1][c["PlayerActiveLineup"]])
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        with open(kept) as f:
+            older = json.load(f)
+        older.pop("active")
+        with open(kept, "w") as f:
+            json.dump(older, f)
+        self.start()
+        self.log_in("lia", "pw-world-9")
+        self.assertEqual(lineup[c["LineupKey"]], self.game("Player")[1][c["PlayerActiveLineup"]])
+        # The world's level-18 player's span, and the top level's: none next.
+        with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as f:
+            self.log_in("veteran", json.load(f)["veteran"]["password"])
+        self.assertEqual(levels[18], self.game("Player", (), self.cookie)[1][c["PlayerNextExp"]])
+        players = game_world.Players(self.p, {"levels": {"19": 5, "20": 9}, "top_level": 20}, tempfile.mkdtemp())
+        top = self.p["Player"]["Sentinel"]
+        self.assertEqual([5, top, top], [players.experience_span({self.p["Player"]["Level"]: n})[c["PlayerNextExp"]]
+                                       for n in (19, 20, 7)])
+
+    def test_a_prepaid_card_pays_once_and_counts_toward_the_top_up_level(self):
         calls, sh, a = self.p["PlatformCalls"], self.p["Shops"], self.p["Activity"]
         self.assertEqual("0", self.register("cara", "pw-cara"))
         self.log_in("cara", "pw-cara")
@@ -1111,7 +1251,6 @@ class World(unittest.TestCase):
         self.assertTrue(self.game("RewardCenter")[1][a["SectionB"]])
 
     def test_a_new_players_home_shows_a_kit_portrait_and_help_lists_the_kits_topics(self):
-        self.start()
         scr = self.p["Screens"]
         self.player("dee", "pw-world-5", "Deela")
         # The record's portrait id names a picture of the kit's resources.
@@ -1131,7 +1270,6 @@ class World(unittest.TestCase):
         # texts of the locale the game sends (the default locale's for one it
         # does not know); the battle's coins, and an event fight's, join the
         # player's one coins balance the player answer carries.
-        self.start()
         r, b, f = self.p["Regions"], self.p["Battle"], self.p["Fields"]
         coins_member = self.p["Screens"]["Coins"]
 
@@ -1175,7 +1313,6 @@ class World(unittest.TestCase):
         # The kit's card and skill tables keep text keys; the world answers
         # each skill's name and description (each card's name) in the texts
         # of the locale the game sends, the default locale's for none or one the game does not know.
-        self.start()
         skill = self.p["SkillTemplate"]
         rows = self.p["DataTables"]["AnswerRows"]
 
@@ -1213,13 +1350,12 @@ class World(unittest.TestCase):
     def test_the_kits_notice_mails_and_goods_read_in_the_requests_locale(self):
         # The kit's seeds hold text keys; each answer gives their texts in
         # the locale the request names (the default locale's for none).
-        self.start()
 
         def texts(locale):
             with open(os.path.join(KIT, "Texts", "strings_%s.json" % locale), encoding="utf-8") as f:
                 return json.load(f)
 
-        session, _ = self.player("ann", "pw-ann-1", "Annika")
+        session, _ = self.player("noa", "pw-ann-1", "Annika")
         body = self.p["Mail"]["Content"]
         for locale, expected in (("he", "he"), ("ja", "ja"), (None, "en")):
             with self.subTest(locale=locale):
@@ -1233,20 +1369,7 @@ class World(unittest.TestCase):
                 self.assertIn(json.dumps(t["world.goods.fire_pack"], ensure_ascii=False), shop)
                 self.assertNotIn('"world.', shop)
 
-    def test_a_world_of_another_layout_is_refused_until_fresh(self):
-        os.makedirs(self.folder)
-        with open(os.path.join(self.folder, "layout"), "w") as f:
-            f.write("korva-world 0\n")
-        result = world("start", "--world", self.folder, "--protocol", PROTOCOL_JSON, "--kit", KIT)
-        self.assertEqual(1, result.returncode)
-        self.assertEqual(1, len(result.stderr.strip().splitlines()), result.stderr)
-        self.assertIn("-fresh", result.stderr)
-        self.assertFalse(os.path.exists(os.path.join(self.folder, "pids")), "no peer was started")
-        self.start("--fresh")
-        self.assertIn("korva-world 1", open(os.path.join(self.folder, "layout")).read())
-
     def test_the_card_shops_pictures_are_served_as_the_kit_draws_them(self):
-        self.start()
         with open(os.path.join(KIT, "Server", "shops.json")) as f:
             shop = json.load(f)["answers"]["CardShop"]["data"]
         names = sorted({row["picture"] for row in shop["special"] + shop["regular"]})
@@ -1259,113 +1382,41 @@ class World(unittest.TestCase):
                 self.assertGreater(width * height, 0)
         self.assertEqual(404, self.fetch(self.p["Content"]["PictureBase"] + "NoSuchPicture")[0])
 
-    def test_home_shows_the_kits_banner_and_counts_down_the_rest_of_the_worlds_day(self):
-        if not BUNDLES:
-            self.skipTest("BUNDLES names the game data's bundles folder")
-        self.start("--bundles", BUNDLES)
-        session, _ = self.player("hana", "pw-hana-1", "Hana")
-        code, address = self.game("HomeBanner", (), session)
-        self.assertEqual(1, code)
-        base = self.deployment[self.p["Deployment"]["ServerAddress"]]
-        self.assertEqual(base + self.p["Content"]["PictureBase"] + "HomeBanner", address)
-        status, png = self.fetch(urllib.parse.urlsplit(address).path)
-        self.assertEqual((200, b"\x89PNG"), (status, png[:4]))
-        # The picture the data builder drew from the kit's banner description.
-        with open(os.path.join(os.path.dirname(BUNDLES), "pictures", "HomeBanner.png"), "rb") as f:
-            self.assertEqual(f.read(), png)
-        self.assertEqual((300, 30), struct.unpack(">II", png[16:24]))
-        # The main menu's countdown: the seconds to the next midnight UTC.
-        before = time.time()
-        code, record = self.game("Player", (), session)
-        left = record[self.p["Screens"]["TimerSeconds"]]
-        self.assertTrue(1 <= left <= 86400, left)
-        end = (before + left) % 86400
-        self.assertLessEqual(min(end, 86400 - end), 2, "the count ends at midnight UTC")
-
     def test_two_players_of_different_levels_at_once_each_meet_their_own_activity_gates(self):
-        self.start()
-        self.player("ann", "pw-ann-1", "Annika")
-        self.player("bo", "pw-bo-1", "Borin")
+        self.player("ada", "pw-ann-1", "Annika")
+        self.player("ben", "pw-bo-1", "Borin")
         world("stop", "--world", self.folder)
         # Bo is past the territory's level and has it unlocked; Ann is not.
         a, level = self.p["Activity"], self.p["Player"]["Level"]
         path = os.path.join(self.folder, "game_server", "players.json")
         with open(path) as f:
             players = json.load(f)
-        players["bo"]["record"].update({level: 30, a["UnlockValue"]: 1})
-        players["ann"]["record"].update({level: 5, a["UnlockValue"]: 1})
+        players["ben"]["record"].update({level: 30, a["UnlockValue"]: 1})
+        players["ada"]["record"].update({level: 5, a["UnlockValue"]: 1})
         with open(path, "w") as f:
             json.dump(players, f)
         self.start()
         sessions = {}
-        for name, password in (("ann", "pw-ann-1"), ("bo", "pw-bo-1")):
+        for name, password in (("ada", "pw-ann-1"), ("ben", "pw-bo-1")):
             self.log_in(name, password)
             sessions[name] = self.cookie
         kind = [(self.p["Fields"]["Kind"], "1")]
-        codes = {"ann": [], "bo": []}
+        codes = {"ada": [], "ben": []}
 
         def ask(name):
             for _ in range(8):
                 codes[name].append(self.game("RecordRefresh", kind, sessions[name])[0])
-        threads = [threading.Thread(target=ask, args=(name,)) for name in ("ann", "bo", "ann", "bo")]
+        threads = [threading.Thread(target=ask, args=(name,)) for name in ("ada", "ben", "ada", "ben")]
         for thread in threads:
             thread.start()
         for thread in threads:
             thread.join()
-        self.assertEqual([0] * 16, codes["ann"], "level 5 stays below the territory's level")
-        self.assertEqual([1] * 16, codes["bo"], "level 30 with the territory unlocked")
-
-    def test_a_world_with_an_unreadable_file_is_refused_with_one_line_and_the_file_kept(self):
-        self.start()
-        world("stop", "--world", self.folder)
-        for relative in (os.path.join("game_server", "players.json"), "accounts.json",
-                         os.path.join("game_server", "groups.json"), os.path.join("payment", "confirmed.json")):
-            with self.subTest(file=relative):
-                path = os.path.join(self.folder, relative)
-                kept = None
-                if os.path.exists(path):
-                    with open(path, "rb") as f:
-                        kept = f.read()
-                with open(path, "w") as f:
-                    f.write("{bad")
-                result = world("start", "--world", self.folder, "--protocol", PROTOCOL_JSON, "--kit", KIT)
-                self.assertEqual(1, result.returncode)
-                lines = result.stderr.strip().splitlines()
-                self.assertEqual(1, len(lines), result.stderr)
-                self.assertIn(path, lines[0])
-                self.assertIn("-fresh", lines[0])
-                with open(path) as f:
-                    self.assertEqual("{bad", f.read())
-                self.assertFalse(os.path.exists(os.path.join(self.folder, "pids")), "every started peer was stopped")
-                if kept is None:
-                    os.remove(path)
-                else:
-                    with open(path, "wb") as f:
-                        f.write(kept)
-        self.start()
-
-
-    # --- the world as a server others share a machine with ---
-
-    def raw(self, address_key, method, path, body=b"", headers=None):
-        """The status and body of one request to a peer of the world, as an
-        outside program sends it; a dropped connection fails the test."""
-        names = self.p["Deployment"]
-        address = urllib.parse.urlsplit(self.deployment[names[address_key]])
-        connection = http.client.HTTPSConnection(
-            address.hostname, address.port, context=peerlib.client_context(self.deployment[names["CaFile"]]),
-            timeout=20)
-        try:
-            connection.request(method, path, body=body, headers=dict(headers or {}))
-            answer = connection.getresponse()
-            return answer.status, answer.read()
-        finally:
-            connection.close()
+        self.assertEqual([0] * 16, codes["ada"], "level 5 stays below the territory's level")
+        self.assertEqual([1] * 16, codes["ben"], "level 30 with the territory unlocked")
 
     def test_a_request_without_a_session_or_with_the_test_header_is_refused_and_sessions_ports_outlive_a_restart(self):
-        self.start()
         m, rec = self.p["Members"], self.p["Records"]
-        ann, ann_id = self.player("ann", "pw-ann-9", "Annika")
+        ann, ann_id = self.player("sia", "pw-ann-9", "Annika")
         path = self.p["Paths"]["Player"] + self.p["Query"]["RequestNumberPrefix"] + "1"
         form = {"Content-Type": "application/x-www-form-urlencoded"}
         cookie = lambda value: dict(form, Cookie="%s=%s" % (game_world.SESSION_COOKIE, value))
@@ -1392,14 +1443,14 @@ class World(unittest.TestCase):
         # A device that logs out and in to another account ends the session
         # it carried: a copy of it taken before reads nothing after. A log-in
         # to the same account keeps it.
-        self.log_in("ann", "pw-ann-9", ann)
+        self.log_in("sia", "pw-ann-9", ann)
         self.assertEqual(1, self.game("Player", (), ann)[0])
-        bob, _ = self.player("bob", "pw-bob-9", "Bobby")
-        self.log_in("bob", "pw-bob-9", ann)
+        bob, _ = self.player("sib", "pw-bob-9", "Bobby")
+        self.log_in("sib", "pw-bob-9", ann)
         doc = json.loads(self.raw("ServerAddress", "POST", path, b"", cookie(ann))[1])
         self.assertEqual((0, "401"), (doc[m["Code"]], doc[m["ErrorNumber"]]))
         self.assertEqual(1, self.game("Player", (), bob)[0])
-        self.log_in("ann", "pw-ann-9")
+        self.log_in("sia", "pw-ann-9")
         ann = self.jar
         # The game's own refusal of a request without a session: the message
         # its error dialog shows, and the player logs in again.
@@ -1442,10 +1493,9 @@ class World(unittest.TestCase):
         self.assertEqual(1, self.game("Player", (), ann)[0])
 
     def test_a_purchase_is_credited_only_to_the_buyer_the_platform_recorded(self):
-        self.start()
         sh = self.p["Shops"]
-        ann, ann_id = self.player("ann", "pw-ann-8", "Annika")
-        bo, bo_id = self.player("bo", "pw-bo-8", "Borin")
+        ann, ann_id = self.player("pia", "pw-ann-8", "Annika")
+        bo, bo_id = self.player("pib", "pw-bo-8", "Borin")
         gems = lambda session: int(self.game("Player", (), session)[1][self.p["Player"]["Currency"]])
         ann_gems, bo_gems = gems(ann), gems(bo)
         self.top_up("t-ann-9", "gem.10", buyer=ann_id)
@@ -1474,43 +1524,10 @@ class World(unittest.TestCase):
                                                        (sh["ConfirmedProduct"], "gem.10")], ann)[0])
         self.assertEqual(ann_gems + 10, gems(ann))
 
-    MANAGED_POST = r"""
-using System; using System.IO; using System.Net; using System.Text;
-class Post {
-    static int Main(string[] a) {
-        try {
-            HttpWebRequest r = (HttpWebRequest)WebRequest.Create(a[0]);
-            r.Method = "POST";
-            r.ContentType = "application/x-www-form-urlencoded";
-            byte[] body = Encoding.UTF8.GetBytes(a[1]);
-            using (Stream s = r.GetRequestStream()) s.Write(body, 0, body.Length);
-            using (WebResponse answer = r.GetResponse())
-            using (StreamReader reader = new StreamReader(answer.GetResponseStream()))
-                Console.WriteLine(reader.ReadToEnd());
-            return 0;
-        } catch (WebException e) { Console.WriteLine("failed: " + e.Status + ": " + e.Message); return 1; }
-    }
-}
-"""
-
-    def managed_post(self, address, body):
-        """The answer of a POST by Mono's managed HTTPS, which trusts what the
-        world's certificate store holds (the platform library's road)."""
-        program = os.path.join(os.path.dirname(self.folder), "post.exe")
-        if not os.path.exists(program):
-            source = program[:-4] + ".cs"
-            with open(source, "w") as f:
-                f.write(self.MANAGED_POST)
-            subprocess.run(["mcs", "-nologo", "-out:" + program, source], check=True, capture_output=True)
-        env = dict(os.environ, HOME=os.path.join(self.folder, "config"),
-                   XDG_CONFIG_HOME=world_peers.config_home(self.folder))
-        return subprocess.run(["mono", program, address, body], env=env, capture_output=True, text=True, timeout=120)
-
     def test_a_kept_world_whose_ca_runs_out_renews_it_with_its_trust_store_and_still_sells(self):
         if shutil.which("mono") is None or shutil.which("mcs") is None:
             self.skipTest("Mono's managed HTTPS is not installed")
-        self.start()
-        _, ann_id = self.player("ann", "pw-ann-7", "Annika")
+        _, ann_id = self.player("cai", "pw-ann-7", "Annika")
         self.assertEqual(0, world("stop", "--world", self.folder).returncode)
         # The world as a day later: its CA has less than a day to run, and
         # its certificate store trusts that CA alone.
@@ -1540,14 +1557,13 @@ class Post {
         goods = json.loads(answer.stdout)
         self.assertEqual("0", goods[s["ResultCode"]])
         self.assertIn("gem.10", [g["productId"] for g in json.loads(goods[s["ResultObjects"]]["products"])])
-        self.log_in("ann", "pw-ann-7")
+        self.log_in("cai", "pw-ann-7")
         self.top_up("t-ann-7", "gem.10", buyer=ann_id)
         sh = self.p["Shops"]
         code, data = self.game("ConfirmedPath", [(sh["ConfirmedTransaction"], "t-ann-7"), (sh["ConfirmedProduct"], "gem.10")])
         self.assertEqual((1, 1), (code, data[sh["CreditedMember"]]))
 
     def test_secret_files_are_private_while_written_and_a_killed_writers_temporary_files_go(self):
-        self.start()
         seen, stop = {}, threading.Event()
 
         def watch():
@@ -1572,9 +1588,9 @@ class Post {
         watcher = threading.Thread(target=watch)
         watcher.start()
         try:
-            self.assertEqual("0", self.register("ann", "pw-ann-6"))
+            self.assertEqual("0", self.register("sec", "pw-ann-6"))
             for _ in range(40):
-                self.log_in("ann", "pw-ann-6")
+                self.log_in("sec", "pw-ann-6")
         finally:
             stop.set()
             watcher.join()
@@ -1582,7 +1598,7 @@ class Post {
         self.assertEqual({0o600}, {mode for _, mode in seen}, seen)
         # A player's own folders (its kept state) are private too, the
         # folder of all players' folders with them.
-        self.player("bea", "pw-bea-6", "Bea")
+        self.player("seb", "pw-bea-6", "Bea")
         players = [os.path.join("game_server", "players")]
         players += [os.path.join(players[0], name) for name in os.listdir(os.path.join(self.folder, players[0]))]
         self.assertGreater(len(players), 1)
@@ -1605,12 +1621,11 @@ class Post {
         self.assertEqual([], [path for path in left if os.path.exists(path)])
 
     def test_the_platform_changes_and_resets_a_password_and_its_record_keeps_no_secret(self):
-        self.start()
         calls = self.p["PlatformCalls"]
-        self.assertEqual("0", self.register("ann", "first-pw"))
+        self.assertEqual("0", self.register("pwa", "first-pw"))
         change = lambda current, new: self.platform(calls["ChangePassword"], **{
-            calls["User"]: "ann", calls["Password"]: current, calls["NewPassword"]: new})[0]
-        login = lambda password: self.platform(calls["Login"], **{calls["User"]: "ann", calls["Password"]: password})[0]
+            calls["User"]: "pwa", calls["Password"]: current, calls["NewPassword"]: new})[0]
+        login = lambda password: self.platform(calls["Login"], **{calls["User"]: "pwa", calls["Password"]: password})[0]
         # A wrong current password is refused with the status of the game's
         # "wrong name or password" text, an empty new one with its "enter a
         # password" text; neither changes anything.
@@ -1626,17 +1641,17 @@ class Post {
         resets = os.path.join(self.folder, world_peers.world_accounts.RESETS_FILE)
 
         def reset():
-            self.assertEqual("0", self.platform(calls["ResetPassword"], **{calls["User"]: "ann"})[0])
+            self.assertEqual("0", self.platform(calls["ResetPassword"], **{calls["User"]: "pwa"})[0])
             self.assertEqual(0o600, os.stat(resets).st_mode & 0o777)
             with open(resets) as f:
-                return json.load(f)["ann"]
+                return json.load(f)["pwa"]
         drawn = reset()
         self.assertEqual("0", login(drawn))
         self.assertEqual(("7", "0"), (login("second-pw"), login(drawn)))
         ignored = reset()
         self.assertEqual(("0", "7"), (login(drawn), login(ignored)))
         # A top-up's receipt and every password stay out of the records.
-        self.log_in("ann", drawn)
+        self.log_in("pwa", drawn)
         self.top_up("t-rec-1", "gem.10")
         for peer in ("payment", "game_server"):
             with open(os.path.join(self.folder, peer, "requests.jsonl")) as f:
@@ -1648,7 +1663,6 @@ class Post {
         self.assertEqual([peerlib.SECRET_TEXT], [e["parameters"][self.p["PlatformService"]["ReceiptToken"]] for e in uploads])
 
     def test_every_peer_answers_a_malformed_body_with_an_error_status(self):
-        self.start()
         s = self.p["PlatformService"]
         # 100,000 deep for the platform, whose bodies may be that long; within
         # their body limits for the others (a body past a limit is refused
@@ -1681,7 +1695,6 @@ class Post {
         self.assertEqual((200, "7"), (status, json.loads(answer)[s["ResultCode"]]))
 
     def test_the_worlds_groups_survive_a_restart(self):
-        self.start()
         g, fl = self.p["Groups"], self.p["Fields"]
         sable = self.veteran("veteran")
         code, made = self.game("GroupCreate", [(g["Name"], "Lantern"), (fl["GroupKind"], "1")], sable)

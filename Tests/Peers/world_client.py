@@ -11,6 +11,7 @@ import http.client
 import json
 import os
 import shutil
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -55,9 +56,13 @@ class WorldTestCase(unittest.TestCase):
             raise AssertionError(result.stderr)
         with open(os.path.join(cls.folder, "deployment.json")) as f:
             cls.deployment = json.load(f)
+        # The class's open connection to each peer (by deployment key).
+        cls.open_connections = {}
 
     @classmethod
     def tearDownClass(cls):
+        for connection in cls.open_connections.values():
+            connection.close()
         world("stop", "--world", cls.folder)
         shutil.rmtree(cls.root, True)
 
@@ -66,6 +71,31 @@ class WorldTestCase(unittest.TestCase):
         address = urllib.parse.urlsplit(self.deployment[names[key]])
         return http.client.HTTPSConnection(address.hostname, address.port,
                                            context=peerlib.client_context(self.deployment[names["CaFile"]]), timeout=30)
+
+    def exchange(self, key, target, body, headers):
+        """The status, Set-Cookie header and body of a POST to a peer, on the
+        class's open connection to it: the peers speak HTTP/1.1 and keep a
+        connection between requests, so a class's thousands of requests make
+        one TLS handshake per peer, not one each. A connection the peer ends
+        after an answer is opened anew by the next request; one the peer
+        ended while it stood idle drops the next request unread, which then
+        goes once more on a new connection."""
+        kept = self.open_connections
+        for attempt in (1, 2):
+            connection = kept.get(key)
+            reused = connection is not None and connection.sock is not None
+            if connection is None:
+                connection = kept[key] = self.connection(key)
+            try:
+                connection.request("POST", target, body=body, headers=headers)
+                answer = connection.getresponse()
+                return answer.status, answer.getheader("Set-Cookie") or "", answer.read()
+            except (http.client.RemoteDisconnected, ConnectionResetError, BrokenPipeError, ssl.SSLEOFError,
+                    ssl.SSLZeroReturnError):
+                connection.close()
+                del kept[key]
+                if not reused or attempt == 2:
+                    raise
 
     def post(self, name, form=(), session=None, locale=None):
         """The game server's HTTP status and answer document of a request;
@@ -77,23 +107,18 @@ class WorldTestCase(unittest.TestCase):
         headers = {"Content-Type": "application/x-www-form-urlencoded"}
         if session:
             headers["Cookie"] = "%s=%s" % (game_world.SESSION_COOKIE, session)
-        connection = self.connection("ServerAddress")
-        connection.request("POST", target, body=urllib.parse.urlencode(list(form)), headers=headers)
-        answer = connection.getresponse()
-        cookie = answer.getheader("Set-Cookie") or ""
-        doc = json.loads(answer.read())
-        connection.close()
+        status, cookie, body = self.exchange("ServerAddress", target, urllib.parse.urlencode(list(form)), headers)
+        doc = json.loads(body)
         self.cookie = cookie.split(";")[0].split("=", 1)[1] if cookie.startswith(game_world.SESSION_COOKIE + "=") else None
-        return answer.status, doc
+        return status, doc
 
     def platform(self, service, **parameters):
         """The payment platform's result code and objects of a service call."""
         s = self.p["PlatformService"]
-        connection = self.connection("PlatformAddress")
-        connection.request("POST", s["CallPath"], body=json.dumps({s["ParameterMember"]: parameters, s["ServiceMember"]: service}),
-                           headers={"Content-Type": "application/x-www-form-urlencoded"})
-        doc = json.loads(connection.getresponse().read())
-        connection.close()
+        _, _, body = self.exchange("PlatformAddress", s["CallPath"],
+                                   json.dumps({s["ParameterMember"]: parameters, s["ServiceMember"]: service}),
+                                   {"Content-Type": "application/x-www-form-urlencoded"})
+        doc = json.loads(body)
         return doc[s["ResultCode"]], doc[s["ResultObjects"]]
 
     def veteran_password(self, name):

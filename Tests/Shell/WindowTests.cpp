@@ -601,6 +601,29 @@ bool ProcessRuns(pid_t pid)
 class RunOutput
 {
 public:
+    // Runs the command, taking its output as it comes, and returns its exit
+    // status (-1 when it did not exit). Each read takes what the pipe holds:
+    // a read that waited for a full buffer would hold back a line the test
+    // waits for until the command had printed more (a player in the window
+    // prints little between its screens), and the test would wait on with it.
+    int Run(const std::string& command)
+    {
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return -1;
+        char buffer[4096];
+        for (;;)
+        {
+            const ssize_t n = read(fileno(pipe), buffer, sizeof(buffer));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            Append(buffer, size_t(n));
+        }
+        const int result = pclose(pipe);
+        return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    }
     void Append(const char* bytes, size_t size)
     {
         std::lock_guard<std::mutex> hold(m_Lock);
@@ -670,15 +693,7 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
                                         KORVA_BUILD_DIR + " KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE +
                                         " KORVA_RUN_BUILT=1 KORVA_AUDIO_OUTPUT=none " + KORVA_SOURCE_DIR +
                                         "/scripts/run -window -frames 18000 2>&1";
-            FILE* pipe = popen(command.c_str(), "r");
-            if (!pipe)
-                return;
-            char buffer[4096];
-            size_t n;
-            while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-                printed.Append(buffer, n);
-            const int result = pclose(pipe);
-            status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+            status = printed.Run(command);
         });
     Display* display = XOpenDisplay(server.Name().c_str());
     ASSERT_NE(nullptr, display);
@@ -817,15 +832,7 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
                                             " KORVA_BUILD_DIR=" + KORVA_BUILD_DIR + " KORVA_RUN_BUILT=1 KORVA_AUDIO_OUTPUT=none " +
                                             KORVA_SOURCE_DIR + "/scripts/run -window -locale " + c.locale +
                                             " -frames 18000 2>&1";
-                FILE* pipe = popen(command.c_str(), "r");
-                if (!pipe)
-                    return;
-                char buffer[4096];
-                size_t n;
-                while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-                    printed.Append(buffer, n);
-                const int result = pclose(pipe);
-                status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+                status = printed.Run(command);
             });
         Display* display = XOpenDisplay(server.Name().c_str());
         ASSERT_NE(nullptr, display);
