@@ -397,12 +397,9 @@ void ShapeModule::Start(const ParticleSystemMainSettings&, const ParticleSystemR
                 const ShapeVertex& v2 = vertices[tri.indices[2]];
                 p = v0.position * a + v1.position * b + v2.position * t;
                 d = v0.normal * a + v1.normal * b + v2.normal * t;
-                for (int c = 0; c < 4; ++c)
-                {
-                    const float f =
-                        (v0.color[c] / 255.0f) * a + (v1.color[c] / 255.0f) * b + (v2.color[c] / 255.0f) * t;
-                    picked[c] = uint8_t(std::min(1.0f, std::max(0.0f, f)) * 255.0f + 0.5f);
-                }
+                auto blend = [&](int c)
+                { return (v0.color[c] / 255.0f) * a + (v1.color[c] / 255.0f) * b + (v2.color[c] / 255.0f) * t; };
+                picked = ColorRGBAf(blend(0), blend(1), blend(2), blend(3)).ToColorRGBA32();
             }
             PlaceParticle(arrays, state, emitter, i, p, d, randomDirection);
             const ColorRGBA32 c = arrays.color[i];
