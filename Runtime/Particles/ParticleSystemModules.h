@@ -413,6 +413,12 @@ public:
     }
     void Apply(const ParticleArrays& arrays, float* frames, uint32_t first, uint32_t end) const;
     void CheckConsistency();
+    // The sheet's columns and rows, for the renderer.
+    void GetTiles(int& x, int& y) const
+    {
+        x = tilesX;
+        y = tilesY;
+    }
     MinMaxCurve frameOverTime;
     int32_t tilesX = 1;
     int32_t tilesY = 1;
