@@ -182,7 +182,7 @@ void Reapply(GUIClipState& state, InputEventRecord& e)
     Apply(state, e);
 }
 
-void Clear(GUIClipState& state)
+void EndThroughException(GUIClipState& state)
 {
     state.stack.clear();
 }

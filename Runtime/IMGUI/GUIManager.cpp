@@ -78,7 +78,7 @@ void BridgeEndOnGUI()
 
 void BridgeEndOnGUIThroughException()
 {
-    GUIClip::Clear(GetGUIState().clipState);
+    GUIClip::EndThroughException(GetGUIState().clipState);
 }
 
 void BridgeSetObjectGUIState(ObjectGUIState& object)

@@ -549,6 +549,11 @@ void TreeDatabase::RemoveTreePrototype(int)
     ErrorString("only implemented in editor");
 }
 
+void DetailDatabase::RemoveDetailPrototype(int)
+{
+    ErrorString("only implemented in editor");
+}
+
 void TreeDatabase::ValidateTrees()
 {
     const int last = int(m_TreePrototypes.size()) - 1;
