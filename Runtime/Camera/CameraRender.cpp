@@ -845,6 +845,6 @@ bool Camera::RenderToCubemap(Cubemap* target, int faceMask)
     if (faceMask == -1)
         return false;
     target->SetStoredColorSpace(1);
-    target->UpdateImageData();
+    target->ApplyPixelsWithMips();
     return true;
 }

@@ -182,7 +182,7 @@ void Reapply(GUIClipState& state, InputEventRecord& e)
     Apply(state, e);
 }
 
-void EndThroughException(GUIClipState& state)
+void Clear(GUIClipState& state)
 {
     state.stack.clear();
 }

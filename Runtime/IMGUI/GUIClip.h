@@ -47,8 +47,8 @@ void Push(GUIClipState& state, InputEventRecord& event, const Rectf& rect, Vecto
           const Vector2f& renderOffset, bool resetOffset);
 void Pop(GUIClipState& state, InputEventRecord& event);
 void Reapply(GUIClipState& state, InputEventRecord& event);
-// After a GUI pass ended by an exception: the clips it left pushed are dropped.
-void EndThroughException(GUIClipState& state);
+// Empties the stack (a GUI pass ended by an exception leaves clips pushed).
+void Clear(GUIClipState& state);
 
 Rectf GetTopRect(const GUIClipState& state);
 Rectf GetTopmostRect(const GUIClipState& state);

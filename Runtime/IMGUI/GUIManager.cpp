@@ -78,7 +78,7 @@ void BridgeEndOnGUI()
 
 void BridgeEndOnGUIThroughException()
 {
-    GUIClip::EndThroughException(GetGUIState().clipState);
+    GUIClip::Clear(GetGUIState().clipState);
 }
 
 void BridgeSetObjectGUIState(ObjectGUIState& object)

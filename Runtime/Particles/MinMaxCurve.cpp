@@ -21,7 +21,7 @@ void MinMaxCurveDefaultKeys(AnimationCurve& curve, float value)
 void MinMaxCurveHermite(const AnimationCurve& curve, int i, float out[4])
 {
     AnimationCurve::Cache segment;
-    curve.GetSegmentCubic(segment, i, i + 1, 0.0f);
+    curve.FillSegmentCache(segment, i, i + 1, 0.0f);
     std::copy(segment.coeff, segment.coeff + 4, out);
 }
 

@@ -72,7 +72,7 @@ void SplatDatabase::FillTexture(Texture2D& texture, const ColorRGBAf& color)
     uint8_t* data = texture.GetRawImageData();
     for (int i = 0; i < count; ++i)
         std::copy(argb, argb + 4, data + size_t(i) * 4);
-    texture.UpdateImageData();
+    texture.ApplyPixelsWithMips();
 }
 
 Texture2D* SplatDatabase::CreateAlphamapTexture(const ColorRGBAf& color)
@@ -197,7 +197,7 @@ void SplatDatabase::SetAlphamaps(int x, int y, int width, int height, const floa
             block[p] = ColorRGBAf(c[0], c[1], c[2], c[3]);
         }
         t->SetPixels(x, y, width, height, int(block.size()), block.data(), 0, 0);
-        t->UpdateImageData();
+        t->ApplyPixelsWithMips();
     }
     m_BaseMapDirty = true;
 }

@@ -67,7 +67,7 @@ void ApplySettings(Texture& texture, int wrapMode, int filterMode)
 void Finish(Texture2D& texture, bool mipmapped)
 {
     if (mipmapped)
-        texture.UpdateImageData();
+        texture.ApplyPixelsWithMips();
     else
         texture.ApplyPixelsKeepMips();
 }

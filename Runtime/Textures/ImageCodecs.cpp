@@ -294,7 +294,7 @@ bool LoadEncodedImage(Texture2D& texture, const uint8_t* data, size_t size, bool
         texture.SetIsReadable(false);
         texture.SetIsUnreloadable(true);
     }
-    texture.UpdateImageData();
+    texture.ApplyPixelsWithMips();
     return true;
 }
 

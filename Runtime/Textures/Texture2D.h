@@ -29,7 +29,7 @@ public:
     virtual void UploadPixels(bool forceFullUpload);
     virtual bool InitStorage(int width, int height, int format, int initFlags, int imageCount,
                              intptr_t nativeTexture = 0);
-    virtual void UpdateImageData()
+    virtual void ApplyPixelsWithMips()
     {
         RegenerateMips();
         UploadPixels(false);

@@ -300,7 +300,7 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
         m_Unreloadable = true;
     }
     if (!IsCompressedTextureFormat(m_TextureFormat) && updateMipmaps)
-        UpdateImageData();
+        ApplyPixelsWithMips();
     else
         ApplyPixelsKeepMips();
 }

@@ -168,7 +168,7 @@ void BaseVideoTexture::UploadImage(const uint32_t* pixels)
     m_Uploaded = true;
 }
 
-void BaseVideoTexture::UploadTextureData()
+void BaseVideoTexture::UploadFrame()
 {
     if (!m_ImageBuffer)
     {
@@ -349,7 +349,7 @@ void WebCamTexture::UpdateVideoTexture()
     // lock; frames arriving meanwhile wait and are taken next frame.
     FrameLock lock(*this);
     m_Capture->CopyLatestFrame();
-    UploadTextureData();
+    UploadFrame();
     m_Capture->FrameConsumed();
 }
 

@@ -55,7 +55,7 @@ public:
     void InitVideoMemory(int width, int height);
     void ReleaseVideoMemory();
     void UploadImage(const uint32_t* pixels);
-    void UploadTextureData();
+    void UploadFrame();
     void SetReadable(bool readable);
     bool ExtractImage(const ImageReference& image) const;
     bool IsReadable() const { return m_IsReadable; }

@@ -13,7 +13,7 @@ Texture2D* SplatTestSolid(const ColorRGBA32& color)
     t->InitStorage(8, 8, kTexFormatRGBA32, Texture2D::kMipmapMask, 1);
     std::vector<ColorRGBA32> pixels(64, color);
     t->SetPixels32(0, pixels.data(), 64);
-    t->UpdateImageData();
+    t->ApplyPixelsWithMips();
     return t;
 }
 

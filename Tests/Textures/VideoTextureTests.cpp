@@ -90,7 +90,7 @@ TEST_F(VideoTextureTest, AFrameIsCopiedBottomUpAndUploadedWithItsLastRowAndColum
     BaseVideoTexture::CopyPixelBuffer(buffer, &width, &height, texture->GetImageBuffer());
     EXPECT_EQ(3u, width);
     EXPECT_EQ(2u, height);
-    texture->UploadTextureData();
+    texture->UploadFrame();
     EXPECT_TRUE(texture->DidUpdateThisFrame());
 
     // The GPU copy as RGBA: image row 0 is the frame's bottom row (green
@@ -120,7 +120,7 @@ TEST_F(VideoTextureTest, ANonReadableTextureKeepsNoImageAndCountsEveryFrameAsUpd
     EXPECT_EQ(nullptr, texture->GetImageBuffer());
     BaseVideoTexture::UpdateVideoTextures();
     EXPECT_FALSE(texture->DidUpdateThisFrame());
-    texture->UploadTextureData();
+    texture->UploadFrame();
     EXPECT_TRUE(texture->DidUpdateThisFrame());
     // No image, nothing to hand out.
     std::vector<uint8_t> out(64 * 48 * 4);
@@ -137,7 +137,7 @@ TEST_F(VideoTextureTest, AFrameTooLargeToHoldLeavesTheTextureWithoutImage)
     const std::string logged = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, logged.find("integer overflow in multiplication")) << logged;
     EXPECT_EQ(nullptr, texture->GetImageBuffer());
-    texture->UploadTextureData();
+    texture->UploadFrame();
     EXPECT_FALSE(texture->DidUpdateThisFrame());
 }
 

@@ -259,7 +259,7 @@ template <class T> void AnimationCurveTpl<T>::LocateSegment(const Cache& cache, 
     *right = std::min(p, n - 1);
 }
 
-template <class T> void AnimationCurveTpl<T>::GetSegmentCubic(Cache& cache, int l, int r, float timeOffset) const
+template <class T> void AnimationCurveTpl<T>::FillSegmentCache(Cache& cache, int l, int r, float timeOffset) const
 {
     const Keyframe& k0 = m_Curve[l];
     const Keyframe& k1 = m_Curve[r];
@@ -407,7 +407,7 @@ template <class T> T AnimationCurveTpl<T>::Evaluate(float t)
     {
         int l, r;
         LocateSegment(cache, t, &l, &r);
-        GetSegmentCubic(cache, l, r, 0.0f);
+        FillSegmentCache(cache, l, r, 0.0f);
         return EvaluateCache(cache, t);
     }
 
@@ -417,7 +417,7 @@ template <class T> T AnimationCurveTpl<T>::Evaluate(float t)
     const float w = range > 0.0f ? first + ((t - first) - std::floor((t - first) / range) * range) : first;
     int l, r;
     LocateSegment(cache, w, &l, &r);
-    GetSegmentCubic(cache, l, r, t - w);
+    FillSegmentCache(cache, l, r, t - w);
     return EvaluateCache(cache, t);
 }
 
@@ -443,7 +443,7 @@ template <class T> T AnimationCurveTpl<T>::EvaluateClamped(float t)
     {
         int l, r;
         LocateSegment(cache, t, &l, &r);
-        GetSegmentCubic(cache, l, r, 0.0f);
+        FillSegmentCache(cache, l, r, 0.0f);
     }
     return EvaluateCache(cache, t);
 }
@@ -514,7 +514,7 @@ template class AnimationCurveTpl<float>;
     template void AnimationCurveTpl<T>::SetPostWrapMode(int);                                                          \
     template T AnimationCurveTpl<T>::EvaluateClamped(float);                                                           \
     template void AnimationCurveTpl<T>::LocateSegment(const Cache&, float, int*, int*) const;                          \
-    template void AnimationCurveTpl<T>::GetSegmentCubic(Cache&, int, int, float) const;                               \
+    template void AnimationCurveTpl<T>::FillSegmentCache(Cache&, int, int, float) const;                               \
     template int AnimationCurveTpl<T>::SegmentIndexAt(float) const;                                                    \
     template int AnimationCurveTpl<T>::SegmentIndexNear(int, float) const;                                             \
     template void AnimationCurveTpl<T>::ApplySteppedValue(const Keyframe&, const Keyframe&, T&);                       \
