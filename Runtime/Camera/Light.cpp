@@ -343,7 +343,8 @@ void Light::UpdateHalo()
                 return;
         }
         const float k = s * m_Intensity * m_Color.a;
-        const ColorRGBA32 color = ColorRGBAf(m_Color.r * k, m_Color.g * k, m_Color.b * k, m_Color.a * k).ToColorRGBA32();
+        const ColorRGBA32 color =
+            ColorRGBAf(m_Color.r * k, m_Color.g * k, m_Color.b * k, m_Color.a * k).ToColorRGBA32();
         if (s_EffectHooks.updateHalo)
             s_EffectHooks.updateHalo(m_HaloHandle, m_WorldPosition, color, s * m_Range, go->GetLayerMask());
     }

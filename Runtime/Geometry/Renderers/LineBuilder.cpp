@@ -60,8 +60,9 @@ void BuildLineStrip(const LineParameters& parameters, const Vector3f* points, in
             color = LookupColorTable(parameters.colorTable, t);
         else
         {
-            auto blend = [&parameters, t](int c)
-            { return float(parameters.startColor[c]) / 255.0f * (1.0f - t) + float(parameters.endColor[c]) / 255.0f * t; };
+            auto blend = [&parameters, t](int c) {
+                return float(parameters.startColor[c]) / 255.0f * (1.0f - t) + float(parameters.endColor[c]) / 255.0f * t;
+            };
             color = ColorRGBAf(blend(0), blend(1), blend(2), blend(3)).ToColorRGBA32();
         }
         out[2 * i] = StreamVertex{p - offset, color, Vector2f(t, 1.0f)};
