@@ -518,6 +518,8 @@ bool IsSupportedGLVersion(const char* versionText)
 void LoadFirstLevel()
 {
     PlayerLoadFirstLevel();
+    if (GfxDevice* device = GetGfxDevicePtr())
+        device->RestartFrameTiming();
 }
 
 void PlayerFrame()

@@ -417,10 +417,9 @@ void TerrainData_Internal_SetDetailLayer(ScriptingObjectPtr self, int x, int y, 
                          static_cast<const int*>(ScriptingArrayElementAddress(array, 0, sizeof(int))));
 }
 
-void TerrainData_RemoveDetailPrototype(ScriptingObjectPtr self, int)
+void TerrainData_RemoveDetailPrototype(ScriptingObjectPtr self, int index)
 {
-    TerrainSelf(self);
-    ErrorString("only implemented in editor");
+    TerrainSelf(self).GetDetailDatabase().RemoveDetailPrototype(index);
 }
 
 ScriptingArrayPtr TerrainData_get_treeInstances(ScriptingObjectPtr self)

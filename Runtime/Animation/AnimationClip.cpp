@@ -83,6 +83,11 @@ void AnimationClip::Reset()
 
 void AnimationClip::InitializeClass()
 {
+    RegisterFieldRenames();
+}
+
+void AnimationClip::RegisterFieldRenames()
+{
     RegisterFieldRename("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterFieldRename("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
 }
@@ -310,6 +315,46 @@ std::pair<float, float> AnimationClip::GetRange()
     return range;
 }
 
+void AnimationClip::CompressRotationCurves(std::vector<CompressedAnimationCurve>& compressed) const
+{
+    compressed.clear();
+    bool warned = false;
+    for (const RotationCurveRecord& record : m_RotationCurves)
+    {
+        if (!warned && record.curve.GetKeyCount() > 0 && record.curve.GetKey(0).time < -0.00001f)
+        {
+            warned = true;
+            EmitLogMessage(FormatString("Animation Clip %s contains negative time keys. This may cause your "
+                                        "animation to look wrong, as negative time keys are not supported in "
+                                        "compressed animation clips!",
+                                        GetName())
+                               .c_str(),
+                           0, "", 1574, kLogModeLog, GetInstanceID(), 0);
+        }
+        QuaternionCurve source;
+        source.curve = record.curve;
+        source.path = record.path;
+        compressed.emplace_back();
+        compressed.back().CompressQuatCurve(source);
+    }
+}
+
+void AnimationClip::DecompressRotationCurves(const std::vector<CompressedAnimationCurve>& compressed)
+{
+    m_RotationCurves.resize(compressed.size());
+    for (size_t i = 0; i < compressed.size(); ++i)
+    {
+        QuaternionCurve target;
+        std::string error;
+        if (!compressed[i].DecompressQuatCurve(target, &error))
+            ErrorStringObject(std::string("Animation Clip ") + GetName() + ": " + error, GetInstanceID());
+        m_RotationCurves[i].curve = target.curve;
+        m_RotationCurves[i].path = target.path;
+        m_RotationCurves[i].hash = 0;
+        m_RotationCurves[i].curve.ResetCaches();
+    }
+}
+
 // Rotation curves are stored either as they are or compressed, as the clip's
 // flag (already read) says; the other list is written empty and read into a
 // scratch list that is dropped.
@@ -318,25 +363,7 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
     std::vector<CompressedAnimationCurve> compressed;
     if (transfer.IsWriting() && m_Compressed)
     {
-        bool warned = false;
-        for (const RotationCurveRecord& record : m_RotationCurves)
-        {
-            if (!warned && record.curve.GetKeyCount() > 0 && record.curve.GetKey(0).time < -0.00001f)
-            {
-                warned = true;
-                EmitLogMessage(FormatString("Animation Clip %s contains negative time keys. This may cause your "
-                                            "animation to look wrong, as negative time keys are not supported in "
-                                            "compressed animation clips!",
-                                            GetName())
-                                   .c_str(),
-                               0, "", 1574, kLogModeLog, GetInstanceID(), 0);
-            }
-            QuaternionCurve source;
-            source.curve = record.curve;
-            source.path = record.path;
-            compressed.emplace_back();
-            compressed.back().CompressQuatCurve(source);
-        }
+        CompressRotationCurves(compressed);
         RotationCurves none;
         transfer.Transfer(none, "m_RotationCurves", kMetaInner);
         transfer.Transfer(compressed, "m_CompressedRotationCurves", kMetaInner);
@@ -347,18 +374,7 @@ template <class TransferFunction> void AnimationClip::TransferRotationCurves(Tra
         RotationCurves scratch;
         transfer.Transfer(scratch, "m_RotationCurves", kMetaInner);
         transfer.Transfer(compressed, "m_CompressedRotationCurves", kMetaInner);
-        m_RotationCurves.resize(compressed.size());
-        for (size_t i = 0; i < compressed.size(); ++i)
-        {
-            QuaternionCurve target;
-            std::string error;
-            if (!compressed[i].DecompressQuatCurve(target, &error))
-                ErrorStringObject(std::string("Animation Clip ") + GetName() + ": " + error, GetInstanceID());
-            m_RotationCurves[i].curve = target.curve;
-            m_RotationCurves[i].path = target.path;
-            m_RotationCurves[i].hash = 0;
-            m_RotationCurves[i].curve.ResetCaches();
-        }
+        DecompressRotationCurves(compressed);
         return;
     }
     transfer.Transfer(m_RotationCurves, "m_RotationCurves", kMetaInner);

@@ -16,6 +16,7 @@
 
 class MonoScript;
 struct MessageRecord;
+struct CompressedAnimationCurve;
 
 // The abstract base of clips: the objects that use the motion (controllers,
 // animators) and the notification of its changes.
@@ -165,6 +166,9 @@ public:
     void CheckConsistency() override;
     DECLARE_OBJECT_SERIALIZE()
     static void InitializeClass();
+    // Stored fields read under their new names: "m_UseCompression" as
+    // "m_Compressed", "m_MuscleClipInfo" as "m_AnimationClipSettings".
+    static void RegisterFieldRenames();
 
     typedef std::vector<RotationCurveRecord> RotationCurves;
     typedef std::vector<Vector3CurveRecord> Vector3Curves;
@@ -217,6 +221,11 @@ public:
 private:
     void DropMuscleClip();
     template <class TransferFunction> void TransferRotationCurves(TransferFunction& transfer);
+    // The rotation curves in their compressed form, one per record in order
+    // (the first record with a key before time 0 logs a warning); and the
+    // records rebuilt from that form, one per compressed curve.
+    void CompressRotationCurves(std::vector<CompressedAnimationCurve>& compressed) const;
+    void DecompressRotationCurves(const std::vector<CompressedAnimationCurve>& compressed);
     template <class TransferFunction> void TransferMuscleClip(TransferFunction& transfer);
 
     kinvora::memory::ChainedAllocator m_Allocator{4096};

@@ -518,25 +518,51 @@ RenderSurfaceHandle Camera::GetTargetDepthBuffer() const
 
 void Camera::SetTargetTexture(RenderTexture* texture)
 {
+    const RenderSurfaceHandle color = texture ? texture->GetColorSurface() : nullptr;
+    TargetBufferTextures textures;
+    textures.colors[0] = textures.depth = texture;
+    SetTargetBuffersInternal(texture, 1, &color, texture ? texture->GetDepthSurface() : nullptr, textures);
+}
+
+void Camera::SetTargetBuffersInternal(RenderTexture* texture, int count, const RenderSurfaceHandle* colors,
+                                      RenderSurfaceHandle depth, const TargetBufferTextures& textures)
+{
+    auto idOf = [](const RenderTexture* t) { return t ? t->GetInstanceID() : 0; };
+    const bool sameTexture = m_TargetTexture.GetInstanceID() == idOf(texture);
+    if (sameTexture && !texture)
+    {
+        // Nothing changes when no target texture is set and the same
+        // buffers are given again.
+        bool same = count == m_TargetColorBufferCount && depth == m_TargetDepthBuffer &&
+                    m_TargetDepthBufferTexture.GetInstanceID() == idOf(textures.depth);
+        for (int i = 0; i < count && same; ++i)
+            same = colors[i] == m_TargetColorBuffers[i] &&
+                   m_TargetColorBufferTextures[i].GetInstanceID() == idOf(textures.colors[i]);
+        if (same)
+            return;
+    }
     const bool wasCurrent = HasRenderManager() && GetRenderManager().GetCurrentCamera() == this;
     const bool hadTarget = m_TargetTexture.Get() != nullptr || m_TargetColorBufferTextures[0].Get() != nullptr;
-    const int previous = m_TargetTexture.GetInstanceID();
     m_TargetTexture = PPtr<RenderTexture>(texture);
-    m_TargetColorBuffers[0] = texture ? texture->GetColorSurface() : nullptr;
-    for (int i = 1; i < 4; ++i)
-        m_TargetColorBuffers[i] = nullptr;
-    m_TargetColorBufferCount = 1;
-    m_TargetDepthBuffer = texture ? texture->GetDepthSurface() : nullptr;
     for (int i = 0; i < 4; ++i)
-        m_TargetColorBufferTextures[i] = PPtr<RenderTexture>(i == 0 ? texture : nullptr);
-    m_TargetDepthBufferTexture = PPtr<RenderTexture>(texture);
-    if (previous == m_TargetTexture.GetInstanceID())
+    {
+        m_TargetColorBuffers[i] = i < count ? colors[i] : nullptr;
+        m_TargetColorBufferTextures[i] = PPtr<RenderTexture>(i < count ? textures.colors[i] : nullptr);
+    }
+    m_TargetColorBufferCount = count;
+    m_TargetDepthBuffer = depth;
+    m_TargetDepthBufferTexture = PPtr<RenderTexture>(textures.depth);
+    // The same target texture given again keeps the camera where it is; its
+    // surfaces are taken afresh, as the texture may have made new ones.
+    if (sameTexture)
         return;
+    // The target decides the camera's list; leaving it resets the current
+    // camera, which a camera drawing into a texture stays.
     if (IsInRenderManager())
     {
         GetRenderManager().RemoveCamera(*this);
         GetRenderManager().AddCamera(*this);
-        if (wasCurrent && hadTarget && texture)
+        if (wasCurrent && hadTarget && (texture || textures.colors[0]))
             GetRenderManager().SetCurrentCamera(this);
     }
 }
@@ -564,37 +590,7 @@ const char* Camera::SetTargetBuffers(int count, const RenderSurfaceHandle* color
         if (resolved[i] && other && (resolved[i]->width != other->width || resolved[i]->height != other->height))
             return "Camera.SetTargetBuffers can only accept RenderBuffers with same size.";
     }
-    // Nothing changes when no target texture is set and the same buffers
-    // are given again.
-    auto idOf = [](const RenderTexture* t) { return t ? t->GetInstanceID() : 0; };
-    bool same = !m_TargetTexture.Get() && count == m_TargetColorBufferCount && depth == m_TargetDepthBuffer &&
-                m_TargetDepthBufferTexture.GetInstanceID() == idOf(textures.depth);
-    for (int i = 0; i < count && same; ++i)
-        same = colors[i] == m_TargetColorBuffers[i] &&
-               m_TargetColorBufferTextures[i].GetInstanceID() == idOf(textures.colors[i]);
-    if (same)
-        return nullptr;
-    RenderTexture* owner = textures.colors[0];
-    const bool wasCurrent = HasRenderManager() && GetRenderManager().GetCurrentCamera() == this;
-    const bool hadTarget = m_TargetTexture.Get() != nullptr || m_TargetColorBufferTextures[0].Get() != nullptr;
-    m_TargetTexture = PPtr<RenderTexture>();
-    for (int i = 0; i < 4; ++i)
-    {
-        m_TargetColorBuffers[i] = i < count ? colors[i] : nullptr;
-        m_TargetColorBufferTextures[i] = PPtr<RenderTexture>(i < count ? textures.colors[i] : nullptr);
-    }
-    m_TargetColorBufferCount = count;
-    m_TargetDepthBuffer = depth;
-    m_TargetDepthBufferTexture = PPtr<RenderTexture>(textures.depth);
-    // The target decides the camera's list; leaving it resets the current
-    // camera, which a camera drawing into a texture stays.
-    if (IsInRenderManager())
-    {
-        GetRenderManager().RemoveCamera(*this);
-        GetRenderManager().AddCamera(*this);
-        if (wasCurrent && hadTarget && owner)
-            GetRenderManager().SetCurrentCamera(this);
-    }
+    SetTargetBuffersInternal(nullptr, count, colors, depth, textures);
     return nullptr;
 }
 

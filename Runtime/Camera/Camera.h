@@ -223,6 +223,11 @@ public:
     // Targets.
     RenderTexture* GetTargetTexture() const;
     void SetTargetTexture(RenderTexture* texture);
+    // Stores a target (a texture, or buffers with the textures that own
+    // them) and moves the camera to the list the target decides; nothing
+    // changes when neither the texture nor the buffers differ.
+    void SetTargetBuffersInternal(RenderTexture* texture, int count, const RenderSurfaceHandle* colors,
+                                  RenderSurfaceHandle depth, const TargetBufferTextures& textures);
     // Null colour or depth handles stand for the back buffer. textures are
     // the render textures the buffers belong to (none for the screen's); the
     // first colour buffer's is the target rectangle, and the buffers replace
@@ -328,6 +333,9 @@ private:
     void UpdateVelocity();
     void DoRender(CameraCullOutput& cull, int options);
     void RenderGUILayer(int options);
+    // After the loop, without a replacement shader: the enabled flare layer's
+    // flares, then the "OnRenderObject" receivers.
+    void RenderFlaresAndObjects();
     void RenderDepthTexture(CameraCullOutput& cull, RenderTexture*& slot, int format, Shader* shader,
                             const float clearColor[4], int32_t propertyID);
     void ReleaseDepthTextures();

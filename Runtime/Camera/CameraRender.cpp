@@ -302,9 +302,7 @@ void Camera::RenderFromCullResults(CameraCullOutput& cull, int options)
     if ((options & kRenderExplicit) || GetEnabled())
     {
         if (!cull.replacementShader)
-            RenderCameraFlares(*this);
-        if (!cull.replacementShader && HasRenderManager())
-            GetRenderManager().InvokeOnRenderObjectCallbacks();
+            RenderFlaresAndObjects();
         RunImageFilters(GetRenderLoop(), m_TargetTexture.Get(), false);
     }
     m_CurrentTarget = m_TargetTexture.Get();
@@ -400,6 +398,13 @@ void Camera::RenderDepthTexture(CameraCullOutput& cull, RenderTexture*& slot, in
     const int w = slot->GetPixelWidth(), h = slot->GetPixelHeight();
     Glimweave::GetGlobalProperties().SetTextureWithID(propertyID, slot->GetTextureID(), w, h, 1.0f / float(w),
                                                       1.0f / float(h), 1.0f, 1.0f);
+}
+
+void Camera::RenderFlaresAndObjects()
+{
+    RenderCameraFlares(*this);
+    if (HasRenderManager())
+        GetRenderManager().InvokeOnRenderObjectCallbacks();
 }
 
 void Camera::DoRender(CameraCullOutput& cull, int options)

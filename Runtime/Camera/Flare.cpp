@@ -49,11 +49,6 @@ Flare* ResolveFlare(int32_t id)
     return id ? PPtr<Flare>(id).Get() : nullptr;
 }
 
-uint8_t ToByte(float v)
-{
-    return uint8_t(std::lround(std::min(1.0f, std::max(0.0f, v)) * 255.0f));
-}
-
 // A range [lo, hi] inset by h at the ends the layout asks for.
 void Inset(float lo, float hi, float h, bool both, float& outLo, float& outHi)
 {
@@ -177,7 +172,7 @@ int BuildFlareVertices(const Flare& flare, const Vector3f& p, float brightness, 
             c = ColorRGBAf(e.m_Color.r * entryColor.r * k, e.m_Color.g * entryColor.g * k,
                            e.m_Color.b * entryColor.b * k, e.m_Color.a * entryColor.a * k);
         }
-        const ColorRGBA32 packed(ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
+        const ColorRGBA32 packed = c.ToColorRGBA32();
         const FlareImageRange r =
             GetFlareImageRange(flare.GetTextureLayout(), e.m_ImageIndex, flare.GetHalfTexelX(), flare.GetHalfTexelY());
         const float corners[4][4] = {

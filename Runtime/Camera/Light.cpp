@@ -343,8 +343,8 @@ void Light::UpdateHalo()
                 return;
         }
         const float k = s * m_Intensity * m_Color.a;
-        auto byte = [](float v) { return uint8_t(std::min(255.0f, std::max(0.0f, v * 255.0f + 0.5f))); };
-        const ColorRGBA32 color(byte(m_Color.r * k), byte(m_Color.g * k), byte(m_Color.b * k), byte(m_Color.a * k));
+        const ColorRGBA32 color =
+            ColorRGBAf(m_Color.r * k, m_Color.g * k, m_Color.b * k, m_Color.a * k).ToColorRGBA32();
         if (s_EffectHooks.updateHalo)
             s_EffectHooks.updateHalo(m_HaloHandle, m_WorldPosition, color, s * m_Range, go->GetLayerMask());
     }

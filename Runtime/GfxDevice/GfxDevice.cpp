@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -194,6 +195,13 @@ void GfxDevice::RemoveNativeTexture(TextureID texture)
     std::lock_guard<std::mutex> lock(s_TextureIdMapLock);
     if (s_TextureIdMap)
         s_TextureIdMap->erase(texture);
+}
+
+void GfxDevice::RestartFrameTiming()
+{
+    m_FrameTimingRestarted = true;
+    m_FrameTimingStart =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void GfxDevice::ResetFrameStats()

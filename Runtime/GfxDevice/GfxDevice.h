@@ -340,6 +340,12 @@ public:
     void SetInsideFrame(bool inside) { m_InsideFrame = inside; }
     bool IsRecording() const { return m_Recording; }
     bool IsThreadableDevice() const { return m_Threadable; }
+    // The frame-time measurement starts again now (after the first level's
+    // load, so that the load's time is not counted as a frame): it is marked
+    // restarted and the time, in seconds of the steady clock, stored.
+    void RestartFrameTiming();
+    bool IsFrameTimingRestarted() const { return m_FrameTimingRestarted; }
+    double GetFrameTimingStart() const { return m_FrameTimingStart; }
     // A count that moves with every call that may change the render state a
     // pass sets (fog, programs and their values, lighting modes, material
     // colours, the colour, the four state objects and their references), and
@@ -396,6 +402,8 @@ protected:
     GfxDeviceStats m_Stats;
     GfxDeviceStats m_SavedStats;
     bool m_InsideFrame = false;
+    bool m_FrameTimingRestarted = false;
+    double m_FrameTimingStart = 0.0;
     bool m_Recording = false;
     bool m_Threadable = false;
     std::vector<uint8_t> m_CustomPropertyRecords;

@@ -47,6 +47,7 @@ void Push(GUIClipState& state, InputEventRecord& event, const Rectf& rect, Vecto
           const Vector2f& renderOffset, bool resetOffset);
 void Pop(GUIClipState& state, InputEventRecord& event);
 void Reapply(GUIClipState& state, InputEventRecord& event);
+// Empties the stack (a GUI pass ended by an exception leaves clips pushed).
 void Clear(GUIClipState& state);
 
 Rectf GetTopRect(const GUIClipState& state);

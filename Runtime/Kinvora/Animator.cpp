@@ -482,7 +482,7 @@ void Animator::UpdateManagerMembership()
 void Animator::ClearCullingRenderers()
 {
     for (Renderer* renderer : m_Renderers)
-        RemoveObjectEventCallback(renderer, &Animator::RendererEventCallback, this);
+        RemoveObjectEventCallback(renderer, &Animator::OnRendererEvent, this);
     m_Renderers.clear();
 }
 
@@ -519,7 +519,7 @@ void Animator::SetupCulling()
             if (auto* renderer = static_cast<Renderer*>(owner->FindComponentDerivedFrom(kAnimatorRendererClassID)))
             {
                 m_Renderers.push_back(renderer);
-                AddObjectEventCallback(renderer, &Animator::RendererEventCallback, this);
+                AddObjectEventCallback(renderer, &Animator::OnRendererEvent, this);
             }
         for (int i = t->GetChildCount() - 1; i >= 0; --i)
             if (Transform* child = t->GetChild(i))
@@ -529,7 +529,7 @@ void Animator::SetupCulling()
         m_Visible = false;
 }
 
-void Animator::RendererEventCallback(void* userData, Object* sender, int eventCode)
+void Animator::OnRendererEvent(void* userData, Object* sender, int eventCode)
 {
     Animator* self = static_cast<Animator*>(userData);
     if (eventCode == 0)

@@ -334,7 +334,7 @@ protected:
     void RemoveFromManager() override;
 
 private:
-    static void RendererEventCallback(void* userData, Object* sender, int eventCode);
+    static void OnRendererEvent(void* userData, Object* sender, int eventCode);
     void ClearCullingRenderers();
     bool AnyRendererVisible() const;
     bool CreateAvatarState(const kinvora::AvatarConstant* constant, kinvora::memory::Allocator& allocator,

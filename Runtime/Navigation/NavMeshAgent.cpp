@@ -582,8 +582,9 @@ Vector3f NavMeshAgent::GetSteeringTarget() const
 {
     if (!IsPlaced() || !Crowd())
         return GetTransform().GetPosition();
-    const AgentRecord* agent = Crowd()->GetAgentRecord(m_Handle);
-    return agent->cornerCount > 0 ? AgentVec(agent->cornerPoints) : AgentVec(agent->position);
+    float target[3];
+    CrowdManager::GetSteeringTarget(target, *Crowd()->GetAgentRecord(m_Handle));
+    return AgentVec(target);
 }
 
 void NavMeshAgent::CopyPath(NavMeshPath& path) const

@@ -279,6 +279,53 @@ void ShapeModule::PlaceParticle(ParticleArrays& arrays, const ParticleSystemRunt
     }
 }
 
+void ShapeModule::PickSurfacePoint(Vector3f& p, Vector3f& d, ColorRGBA32& picked)
+{
+    const float target = (1.0f - Draw()) * totalArea;
+    size_t chosen = 0;
+    float sum = 0.0f;
+    for (size_t t = 0; t < triangles.size(); ++t)
+    {
+        sum += triangles[t].area;
+        if (target <= sum)
+        {
+            chosen = t;
+            break;
+        }
+    }
+    float a = Draw(), b = Draw();
+    if (a + b > 1.0f)
+    {
+        a = 1.0f - a;
+        b = 1.0f - b;
+    }
+    float t = 1.0f - a - b;
+    if (placementMode == 1)
+    {
+        if (random.Get() & 1u)
+        {
+            t += b / 2;
+            a += b / 2;
+            b = 0;
+        }
+        else
+        {
+            t += a / 2;
+            b += a / 2;
+            a = 0;
+        }
+    }
+    const ShapeTriangle& tri = triangles[chosen];
+    const ShapeVertex& v0 = vertices[tri.indices[0]];
+    const ShapeVertex& v1 = vertices[tri.indices[1]];
+    const ShapeVertex& v2 = vertices[tri.indices[2]];
+    p = v0.position * a + v1.position * b + v2.position * t;
+    d = v0.normal * a + v1.normal * b + v2.normal * t;
+    auto blend = [&](int c)
+    { return (v0.color[c] / 255.0f) * a + (v1.color[c] / 255.0f) * b + (v2.color[c] / 255.0f) * t; };
+    picked = ColorRGBAf(blend(0), blend(1), blend(2), blend(3)).ToColorRGBA32();
+}
+
 void ShapeModule::Start(const ParticleSystemMainSettings&, const ParticleSystemRuntimeState& state,
                         ParticleArrays& arrays, const Matrix4x4f& emitter, uint32_t from, float)
 {
@@ -356,54 +403,7 @@ void ShapeModule::Start(const ParticleSystemMainSettings&, const ParticleSystemR
                 picked = v.color;
             }
             else
-            {
-                const float target = (1.0f - Draw()) * totalArea;
-                size_t chosen = 0;
-                float sum = 0.0f;
-                for (size_t t = 0; t < triangles.size(); ++t)
-                {
-                    sum += triangles[t].area;
-                    if (target <= sum)
-                    {
-                        chosen = t;
-                        break;
-                    }
-                }
-                float a = Draw(), b = Draw();
-                if (a + b > 1.0f)
-                {
-                    a = 1.0f - a;
-                    b = 1.0f - b;
-                }
-                float t = 1.0f - a - b;
-                if (placementMode == 1)
-                {
-                    if (random.Get() & 1u)
-                    {
-                        t += b / 2;
-                        a += b / 2;
-                        b = 0;
-                    }
-                    else
-                    {
-                        t += a / 2;
-                        b += a / 2;
-                        a = 0;
-                    }
-                }
-                const ShapeTriangle& tri = triangles[chosen];
-                const ShapeVertex& v0 = vertices[tri.indices[0]];
-                const ShapeVertex& v1 = vertices[tri.indices[1]];
-                const ShapeVertex& v2 = vertices[tri.indices[2]];
-                p = v0.position * a + v1.position * b + v2.position * t;
-                d = v0.normal * a + v1.normal * b + v2.normal * t;
-                for (int c = 0; c < 4; ++c)
-                {
-                    const float f =
-                        (v0.color[c] / 255.0f) * a + (v1.color[c] / 255.0f) * b + (v2.color[c] / 255.0f) * t;
-                    picked[c] = uint8_t(std::min(1.0f, std::max(0.0f, f)) * 255.0f + 0.5f);
-                }
-            }
+                PickSurfacePoint(p, d, picked);
             PlaceParticle(arrays, state, emitter, i, p, d, randomDirection);
             const ColorRGBA32 c = arrays.color[i];
             arrays.color[i] = ColorRGBA32(uint8_t(((picked.r + 1) * c.r) >> 8), uint8_t(((picked.g + 1) * c.g) >> 8),

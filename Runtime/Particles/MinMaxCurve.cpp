@@ -16,16 +16,13 @@ void MinMaxCurveDefaultKeys(AnimationCurve& curve, float value)
     curve.GetKeys().push_back(b);
 }
 
-// The cubic of the Hermite segment between two keys, t counted from the
-// first key.
-void MinMaxCurveHermite(const Keyframe& k0, const Keyframe& k1, float out[4])
+// The cubic of the Hermite segment from key i to key i + 1, t counted from
+// key i, as the curve itself evaluates it.
+void MinMaxCurveHermite(const AnimationCurve& curve, int i, float out[4])
 {
-    const float d = std::max(k1.time - k0.time, 1e-4f);
-    const float p0 = k0.value, p1 = k1.value, m0 = k0.outSlope, m1 = k1.inSlope;
-    out[0] = (d * m1 + d * m0 - 2.0f * (p1 - p0)) / (d * d * d);
-    out[1] = (3.0f * (p1 - p0) - 2.0f * d * m0 - d * m1) / (d * d);
-    out[2] = m0;
-    out[3] = p0;
+    AnimationCurve::Cache segment;
+    curve.FillSegmentCache(segment, i, i + 1, 0.0f);
+    std::copy(segment.coeff, segment.coeff + 4, out);
 }
 
 void MinMaxCurveWiden(float v, float& low, float& high)
@@ -48,7 +45,7 @@ void MinMaxCurveValueExtremes(const AnimationCurve& curve, float& low, float& hi
     for (int i = 0; i + 1 < n; ++i)
     {
         float c[4];
-        MinMaxCurveHermite(curve.GetKey(i), curve.GetKey(i + 1), c);
+        MinMaxCurveHermite(curve, i, c);
         const float length = curve.GetKey(i + 1).time - curve.GetKey(i).time;
         const float a3 = 3.0f * c[0], b2 = 2.0f * c[1];
         float roots[2];
@@ -101,13 +98,13 @@ bool TwoSegmentCurve::Build(const AnimationCurve& curve, float scale)
         segment0[3] = segment1[3] = curve.GetKey(0).value;
     else if (n == 2)
     {
-        MinMaxCurveHermite(curve.GetKey(0), curve.GetKey(1), segment0);
+        MinMaxCurveHermite(curve, 0, segment0);
         std::copy(segment0, segment0 + 4, segment1);
     }
     else if (n == 3)
     {
-        MinMaxCurveHermite(curve.GetKey(0), curve.GetKey(1), segment0);
-        MinMaxCurveHermite(curve.GetKey(1), curve.GetKey(2), segment1);
+        MinMaxCurveHermite(curve, 0, segment0);
+        MinMaxCurveHermite(curve, 1, segment1);
         splitTime = curve.GetKey(1).time;
     }
     for (int i = 0; i < 4; ++i)
@@ -180,7 +177,7 @@ bool PiecewiseCubicCurve::Build(const AnimationCurve& curve, float scale)
         for (int i = 0; i + 1 < n && count < kMaxSegments; ++i)
         {
             float c[4];
-            MinMaxCurveHermite(curve.GetKey(i), curve.GetKey(i + 1), c);
+            MinMaxCurveHermite(curve, i, c);
             add(c, curve.GetKey(i).time, curve.GetKey(i + 1).time);
         }
         if (curve.GetKey(n - 1).time != 1.0f && count < kMaxSegments)

@@ -944,10 +944,7 @@ void ParticleSystem::GetDrawValues(const ParticleArrays& arrays, ParticleDrawVal
 void ParticleSystem::GetUVTiles(int& x, int& y) const
 {
     if (m_UVModule->enabled)
-    {
-        x = m_UVModule->tilesX;
-        y = m_UVModule->tilesY;
-    }
+        m_UVModule->GetTiles(x, y);
     else
         x = y = 1;
 }

@@ -317,6 +317,10 @@ private:
     void PlaceParticle(ParticleArrays& arrays, const ParticleSystemRuntimeState& state, const Matrix4x4f& emitter,
                        uint32_t i, const Vector3f& p, Vector3f d, bool randomize);
     float Draw() { return random.GetFloat(); }
+    // Placement on the mesh's edges (mode 1) or triangles (mode 2): a
+    // triangle picked by area, a point in it (on one of its edges for mode
+    // 1), and the position, normal and colour blended from its vertices.
+    void PickSurfacePoint(Vector3f& position, Vector3f& normal, ColorRGBA32& color);
 };
 
 class EmissionModule : public ParticleSystemModule
@@ -413,6 +417,12 @@ public:
     }
     void Apply(const ParticleArrays& arrays, float* frames, uint32_t first, uint32_t end) const;
     void CheckConsistency();
+    // The sheet's columns and rows, for the renderer.
+    void GetTiles(int& x, int& y) const
+    {
+        x = tilesX;
+        y = tilesY;
+    }
     MinMaxCurve frameOverTime;
     int32_t tilesX = 1;
     int32_t tilesY = 1;

@@ -443,16 +443,10 @@ bool EdgeCollider2D::SetPoints(const Vector2f* points, int count)
     return true;
 }
 
-void EdgeCollider2D::Create(Rigidbody2D* ignore)
+void EdgeCollider2D::TransformPoints(const Matrix4x4f& matrix, std::vector<Vector2f>& kept) const
 {
-    Cleanup();
-    if (!IsGameObjectActive() || !GetGameObject().GetTransformPtr() || m_Points.size() < 2 || !GetPhysics2DWorld())
-        return;
-    b2Body* body = nullptr;
-    Matrix4x4f matrix;
-    GetBodyAndMatrix(ignore, body, matrix);
     const Vector3f scale = GetTransform().GetApproximateWorldScale();
-    std::vector<Vector2f> kept;
+    kept.clear();
     kept.reserve(m_Points.size());
     for (const Vector2f& p : m_Points)
     {
@@ -468,6 +462,18 @@ void EdgeCollider2D::Create(Rigidbody2D* ignore)
         }
         kept.push_back(q);
     }
+}
+
+void EdgeCollider2D::Create(Rigidbody2D* ignore)
+{
+    Cleanup();
+    if (!IsGameObjectActive() || !GetGameObject().GetTransformPtr() || m_Points.size() < 2 || !GetPhysics2DWorld())
+        return;
+    b2Body* body = nullptr;
+    Matrix4x4f matrix;
+    GetBodyAndMatrix(ignore, body, matrix);
+    std::vector<Vector2f> kept;
+    TransformPoints(matrix, kept);
     if (kept.size() < 2)
         return;
     std::vector<b2EdgeShape> edges;

@@ -154,6 +154,11 @@ public:
     int GetPointCount() const { return int(m_Points.size()); }
     int GetEdgeCount() const { return int(m_Points.size()) - 1; }
 
+    // The points put to body space by the body matrix and the world scale,
+    // in order; points not finite, or as close to the last kept one as
+    // 5.0249997e-5 squared or less, are left out (the first finite is kept).
+    void TransformPoints(const Matrix4x4f& matrix, std::vector<Vector2f>& kept) const;
+
 private:
     std::vector<Vector2f> m_Points;
 };

@@ -368,13 +368,18 @@ Collider2D* QueryCandidate(b2Fixture* fixture, int layerMask, const Physics2DDep
     return collider;
 }
 
+// A segment query from point1 to point2: the colliders holding point1 first
+// (fraction 0), then every other collider the segment crosses, nearest first.
 class Raycast2DQuery : public b2RayCastCallback
 {
 public:
-    Raycast2DQuery(int mask, Physics2DDepthRange range, std::vector<RaycastHit2DRecord>& out)
-        : layerMask(mask), depth(range), results(out)
+    Raycast2DQuery(const Vector2f& from, const Vector2f& to, int mask, Physics2DDepthRange range)
+        : point1(from), point2(to), layerMask(mask), depth(range)
     {
     }
+
+    // Appends the hits to out; returns their number.
+    int RunQuery(std::vector<RaycastHit2DRecord>& out);
 
     float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override
     {
@@ -401,9 +406,10 @@ public:
         return 1.0f;
     }
 
+    Vector2f point1, point2;
     int layerMask;
     Physics2DDepthRange depth;
-    std::vector<RaycastHit2DRecord>& results;
+    std::vector<RaycastHit2DRecord> results;
 };
 
 enum OverlapKind2D
@@ -596,15 +602,11 @@ void QueryPoint(const Vector2f& point, int layerMask, Physics2DDepthRange depth,
     CollectOverlaps(*world, box, test, layerMask, depth, out);
 }
 
-// A segment query: the colliders holding the start first (fraction 0),
-// then every other collider the segment crosses, nearest first.
-void RunSegmentQuery(const Vector2f& p1, const Vector2f& p2, int layerMask, Physics2DDepthRange depth,
-                     std::vector<RaycastHit2DRecord>& out)
+int Raycast2DQuery::RunQuery(std::vector<RaycastHit2DRecord>& out)
 {
-    const size_t first = out.size();
     std::vector<Collider2D*> inside;
-    QueryPoint(p1, layerMask, depth, inside);
-    const float dx = p2.x - p1.x, dy = p2.y - p1.y;
+    QueryPoint(point1, layerMask, depth, inside);
+    const float dx = point2.x - point1.x, dy = point2.y - point1.y;
     const float lengthSquared = dx * dx + dy * dy;
     const bool hasLength = lengthSquared > 1.4210855e-14f;
     Vector2f back(0, 0);
@@ -613,31 +615,31 @@ void RunSegmentQuery(const Vector2f& p1, const Vector2f& p2, int layerMask, Phys
         const float length = std::sqrt(lengthSquared);
         back = Vector2f(-dx / length, -dy / length);
     }
+    results.clear();
     for (Collider2D* c : inside)
     {
         RaycastHit2DRecord hit;
-        hit.point = p1;
+        hit.point = point1;
         hit.normal = back;
         hit.fraction = 0.0f;
         hit.collider = c;
-        out.push_back(hit);
+        results.push_back(hit);
     }
     b2World* world = GetPhysics2DWorld();
-    if (!hasLength || !world)
-        return;
-    std::vector<RaycastHit2DRecord> found(out.begin() + long(first), out.end());
-    Raycast2DQuery query(layerMask, depth, found);
-    world->RayCast(&query, b2Vec2(p1.x, p1.y), b2Vec2(p2.x, p2.y));
-    out.resize(first);
-    out.insert(out.end(), found.begin(), found.end());
-    SortByFraction(out, first);
+    if (hasLength && world)
+        world->RayCast(this, b2Vec2(point1.x, point1.y), b2Vec2(point2.x, point2.y));
+    const size_t first = out.size();
+    out.insert(out.end(), results.begin(), results.end());
+    if (hasLength && world)
+        SortByFraction(out, first);
+    return int(results.size());
 }
 } // namespace
 
 int Physics2DManager::LinecastAll(const Vector2f& start, const Vector2f& end, int layerMask, float minDepth,
                                   float maxDepth, std::vector<RaycastHit2DRecord>& out)
 {
-    RunSegmentQuery(start, end, layerMask, NormalizeDepth(minDepth, maxDepth), out);
+    Raycast2DQuery(start, end, layerMask, NormalizeDepth(minDepth, maxDepth)).RunQuery(out);
     return int(out.size());
 }
 
@@ -661,8 +663,9 @@ int Physics2DManager::RaycastAll(const Vector2f& origin, const Vector2f& directi
     const bool infinite = distance == std::numeric_limits<float>::infinity();
     const float reach = infinite ? 100000.0f : distance;
     const size_t first = out.size();
-    RunSegmentQuery(origin, Vector2f(origin.x + dir.x * reach, origin.y + dir.y * reach), layerMask,
-                    NormalizeDepth(minDepth, maxDepth), out);
+    Raycast2DQuery(origin, Vector2f(origin.x + dir.x * reach, origin.y + dir.y * reach), layerMask,
+                   NormalizeDepth(minDepth, maxDepth))
+        .RunQuery(out);
     if (infinite)
         for (size_t i = first; i < out.size(); ++i)
             out[i].fraction *= 100000.0f;
@@ -692,8 +695,8 @@ int Physics2DManager::GetRayIntersectionAll(const Vector3f& origin, const Vector
     if (std::fabs(origin.z - end.z) < 1e-6f)
         return 0;
     std::vector<RaycastHit2DRecord> hits;
-    RunSegmentQuery(Vector2f(origin.x, origin.y), Vector2f(end.x, end.y), layerMask, NormalizeDepth(origin.z, end.z),
-                    hits);
+    Raycast2DQuery(Vector2f(origin.x, origin.y), Vector2f(end.x, end.y), layerMask, NormalizeDepth(origin.z, end.z))
+        .RunQuery(hits);
     const bool ascending = end.z > origin.z;
     std::sort(hits.begin(), hits.end(), [ascending](const RaycastHit2DRecord& a, const RaycastHit2DRecord& b) {
         const float da = ColliderDepth2D(*a.collider), db = ColliderDepth2D(*b.collider);

@@ -386,6 +386,11 @@ Glimweave::Pass* Shader::GetShadowCollectorPass(int subShaderIndex) const
     return sub.m_ShadowCollectorPass != -1 ? sub.GetPass(sub.m_ShadowCollectorPass) : m_CachedShadowCollectorPass;
 }
 
+int32_t Shader::GetActiveSubShaderTagValue(int32_t tagID) const
+{
+    return m_IntShader ? m_IntShader->GetTag(tagID, true) : -1;
+}
+
 int Shader::FindSubShaderWithTag(int32_t tagID, int32_t valueID) const
 {
     if (!m_IntShader)

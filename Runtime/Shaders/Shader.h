@@ -53,6 +53,8 @@ public:
     Glimweave::Pass* GetCachedShadowCasterPass() const { return m_CachedShadowCasterPass; }
     Glimweave::Pass* GetCachedShadowCollectorPass() const { return m_CachedShadowCollectorPass; }
     int FindSubShaderWithTag(int32_t tagID, int32_t valueID) const;
+    // The tag's value on the active sub-shader, or -1.
+    int32_t GetActiveSubShaderTagValue(int32_t tagID) const;
     Shader* GetDependency(const std::string& name);
     const std::string& GetParsedName() const { return m_ParsedName; }
     bool NeedsParsing() const { return m_NeedsParsing; }

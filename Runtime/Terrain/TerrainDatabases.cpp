@@ -66,8 +66,8 @@ void SplatDatabase::FillTexture(Texture2D& texture, const ColorRGBAf& color)
         ErrorStringObject("Unable to retrieve image reference", texture.GetInstanceID());
         return;
     }
-    auto to8 = [](float v) { return uint8_t(std::min(std::max(v, 0.0f), 1.0f) * 255.0f + 0.5f); };
-    const uint8_t argb[4] = {to8(color.a), to8(color.r), to8(color.g), to8(color.b)};
+    const ColorRGBA32 packed = color.ToColorRGBA32();
+    const uint8_t argb[4] = {packed.a, packed.r, packed.g, packed.b};
     const int count = texture.GetPixelWidth() * texture.GetPixelHeight();
     uint8_t* data = texture.GetRawImageData();
     for (int i = 0; i < count; ++i)
@@ -545,6 +545,11 @@ int TreeDatabase::RemoveTrees(const Vector2f& position, float radius, int protot
 }
 
 void TreeDatabase::RemoveTreePrototype(int)
+{
+    ErrorString("only implemented in editor");
+}
+
+void DetailDatabase::RemoveDetailPrototype(int)
 {
     ErrorString("only implemented in editor");
 }

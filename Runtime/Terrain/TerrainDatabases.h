@@ -286,6 +286,9 @@ public:
     DetailDatabase(TerrainData* owner, TreeDatabase* trees) : m_TerrainData(owner), m_TreeDatabase(trees) {}
     // Deletes the prototype texture atlas.
     ~DetailDatabase();
+    // Removing a detail prototype is an editing step this player does not
+    // make: it logs so and changes nothing.
+    void RemoveDetailPrototype(int index);
 
     static const char* GetTypeString() { return "DetailDatabase"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

@@ -300,12 +300,8 @@ void TreeRenderer::GenerateBillboardMesh(Mesh& mesh, const std::vector<int>& tre
         }
         const float ws = t.widthScale, hs = t.heightScale, M = std::max(H, W), B = T - H;
         const float bottom = (B - (M - H) / 2) * hs, top = (T + (M - H) / 2) * hs;
-        ColorRGBA32 color;
-        for (int c = 0; c < 4; ++c)
-        {
-            const float v = (float(t.color[c]) / 255) * (float(t.lightmapColor[c]) / 255);
-            color[c] = uint8_t(std::min(255.0f, std::max(0.0f, v * 255 + 0.5f)));
-        }
+        auto tint = [&t](int c) { return (float(t.color[c]) / 255) * (float(t.lightmapColor[c]) / 255); };
+        const ColorRGBA32 color = ColorRGBAf(tint(0), tint(1), tint(2), tint(3)).ToColorRGBA32();
         const Vector2f first[4] = {Vector2f(ax, -M * ws / 2), Vector2f(ax + aw, -M * ws / 2),
                                    Vector2f(ax, M * ws / 2), Vector2f(ax + aw, M * ws / 2)};
         const Vector2f second[4] = {Vector2f(-W * ws / 2, bottom), Vector2f(W * ws / 2, bottom),

@@ -72,11 +72,6 @@ void Finish(Texture2D& texture, bool mipmapped)
         texture.ApplyPixelsKeepMips();
 }
 
-uint8_t UnitToByte(float value)
-{
-    return uint8_t(std::min(std::max(value, 0.0f), 1.0f) * 255.0f + 0.5f);
-}
-
 BuiltinTexelFunction Solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     return [=](uint8_t* texel, int, int, int, int)
@@ -238,10 +233,9 @@ void InitializeBuiltinTextures()
                                                   const float c = std::cos(angle) * 0.5f + 0.5f;
                                                   const float sn = std::sin(angle) * 0.5f + 0.5f;
                                                   const float negative = -std::sin(angle) * 0.5f + 0.5f;
-                                                  texel[0] = UnitToByte(c);
-                                                  texel[1] = UnitToByte(negative);
-                                                  texel[2] = UnitToByte(sn);
-                                                  texel[3] = UnitToByte(c);
+                                                  const ColorRGBA32 packed =
+                                                      ColorRGBAf(c, negative, sn, c).ToColorRGBA32();
+                                                  std::memcpy(texel, &packed, 4);
                                               })
                            ->GetInstanceID();
     s.red = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, true, kRepeat, Solid(255, 0, 0, 0))->GetInstanceID();

@@ -199,6 +199,21 @@ TEST_F(FlareTest, QuadsOfPlainAndRotatedElements)
                    out + 4, ColorRGBA32(128, 128, 128, 128));
 }
 
+// An element's colour is packed as every engine colour is (clamped, times
+// 255, plus 0.5, truncated): a channel whose product with 255 lands just
+// below one half gives 1, where rounding the product itself would give 0.
+TEST_F(FlareTest, ElementColourIsPackedByTheEngineConversion)
+{
+    Flare* flare = NewFlare();
+    FlareElement& element = flare->GetElements()[0];
+    element.m_UseLightColor = false;
+    element.m_Color = ColorRGBAf(0x1.0101p-9f, 2.0f, -1.0f, 1.0f);
+    ASSERT_GT(0.5f, element.m_Color.r * 255.0f);
+    StreamVertex out[4];
+    ASSERT_EQ(4, BuildFlareVertices(*flare, Vector3f(0, 0, -5), 1.0f, ColorRGBAf(1, 1, 1, 1), out));
+    EXPECT_EQ(ColorRGBA32(1, 255, 0, 255).GetUInt32(), out[0].color.GetUInt32());
+}
+
 // At the screen centre the direction is (1, 0): a rotated element's quad
 // has a = 0.
 TEST_F(FlareTest, CentredFlareRotatesAlongX)

@@ -561,6 +561,19 @@ TEST(CrowdManager, InstalledPathsRelocationAndTimers)
     EXPECT_EQ(kAgentMoving, a->state);
     EXPECT_EQ(n, a->corridor.GetPathCount());
     EXPECT_GT(a->cornerCount, 0);
+    // The agent steers at its first corner; one without corners steers at
+    // its corridor's target, not at where it stands.
+    float steer[3];
+    CrowdManager::GetSteeringTarget(steer, *a);
+    EXPECT_EQ(0, std::memcmp(steer, a->cornerPoints, sizeof steer));
+    {
+        AgentRecord cornerless = {};
+        const float stand[3] = {1, 0, 1};
+        std::memcpy(cornerless.position, stand, sizeof stand);
+        cornerless.corridor.SetTarget(gp);
+        CrowdManager::GetSteeringTarget(steer, cornerless);
+        EXPECT_EQ(0, std::memcmp(steer, gp, sizeof steer));
+    }
     // A list that leaves out the agent's polygon and starts far away fails.
     w.crowd.SetAgentPath(h, gp, gp, &e, 1, false);
     EXPECT_EQ(kAgentIdle, a->state);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,6 +43,11 @@
 
 namespace
 {
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // The launch, its frames and its pause, on the whole engine as the process
 // entry starts it.
 void LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem()
@@ -61,9 +67,16 @@ void LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStopsThem()
     testing::internal::CaptureStdout();
     ASSERT_TRUE(app->DidFinishLaunching(LaunchOptions()));
     EXPECT_FALSE(IsEngineStarted());
+    const double beforeStart = SteadySeconds();
     RunLoop::Main().RunDeferredCalls();
     const std::string launchOutput = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(IsEngineStarted()) << launchOutput;
+    // The device's frame timing started again once the first level was
+    // loaded, during the start.
+    ASSERT_NE(nullptr, GetGfxDevicePtr());
+    EXPECT_TRUE(GetGfxDevicePtr()->IsFrameTimingRestarted());
+    EXPECT_GE(GetGfxDevicePtr()->GetFrameTimingStart(), beforeStart);
+    EXPECT_LE(GetGfxDevicePtr()->GetFrameTimingStart(), SteadySeconds());
     EXPECT_NE(std::string::npos, launchOutput.find("-> applicationDidFinishLaunching()\n"));
 
     // The first frame shows three frames: the one inside the surface build

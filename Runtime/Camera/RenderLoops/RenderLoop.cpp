@@ -116,8 +116,7 @@ int ReplacementSubShader(const Material& material, Shader& replacement, const Ca
     if (!cull.hasReplacementTag)
         return 0;
     Shader* own = material.GetShader();
-    Glimweave::IntShader* ownInt = own ? own->GetIntShader() : nullptr;
-    const int32_t value = ownInt ? ownInt->GetTag(cull.replacementTag, true) : -1;
+    const int32_t value = own ? own->GetActiveSubShaderTagValue(cull.replacementTag) : -1;
     if (value < 0)
         return -2;
     const int found = replacement.FindSubShaderWithTag(cull.replacementTag, value);
@@ -188,19 +187,24 @@ void BuildRenderObjectLists(RenderLoop& loop, CameraCullOutput& cull)
     }
 }
 
+void RenderLoop::Setup(CameraCullOutput& cull)
+{
+    cullOutput = &cull;
+    shadowCullData = cull.shadowCullData;
+    worldToCamera = camera->GetWorldToCameraMatrix();
+    renderRect = camera->GetRenderTargetRect();
+    cameraPosition = camera->GetPosition();
+    const int sortMode = camera->GetTransparencySortMode();
+    sortByViewDepth = sortMode == 2 || (sortMode == 0 && camera->GetOrthographic());
+    // Targets a previous frame of this camera left with the loop go back to
+    // the pool before new ones are taken, so that none is lost.
+    ReleaseTemporaries();
+}
+
 void DoRenderLoop(RenderLoop& loop, int renderingPath, CameraCullOutput& cull)
 {
     Camera& camera = *loop.camera;
-    loop.cullOutput = &cull;
-    loop.shadowCullData = cull.shadowCullData;
-    loop.worldToCamera = camera.GetWorldToCameraMatrix();
-    loop.renderRect = camera.GetRenderTargetRect();
-    loop.cameraPosition = camera.GetPosition();
-    const int sortMode = camera.GetTransparencySortMode();
-    loop.sortByViewDepth = sortMode == 2 || (sortMode == 0 && camera.GetOrthographic());
-    // Targets a previous frame of this camera left with the loop go back to
-    // the pool before new ones are taken, so that none is lost.
-    loop.ReleaseTemporaries();
+    loop.Setup(cull);
     BuildRenderObjectLists(loop, cull);
     const bool linear = GetEffectiveColorSpace() == 1;
 

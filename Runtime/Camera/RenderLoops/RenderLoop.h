@@ -165,6 +165,10 @@ struct RenderLoop
 
     static RenderLoop* Create(Camera& camera);
     static void Destroy(RenderLoop* loop);
+    // The frame's start: the cull output kept, the camera's view matrix,
+    // render rectangle, position and transparency sorting copied, and the
+    // temporaries of a previous frame released.
+    void Setup(CameraCullOutput& cull);
     void AddTemporary(RenderTexture* texture);
     void ReleaseTemporaries();
     struct ImageFilters& GetImageFilters();

@@ -40,8 +40,7 @@ void AddReplacementItem(ReplacementDrawItems& items, Material* material, Shader&
     if (!noTag)
     {
         Shader* own = material->GetShader();
-        Glimweave::IntShader* ownParsed = own ? own->GetIntShader() : nullptr;
-        const int32_t value = ownParsed ? ownParsed->GetTag(tagID, true) : -1;
+        const int32_t value = own ? own->GetActiveSubShaderTagValue(tagID) : -1;
         if (value < 0)
             return;
         sub = replacement.FindSubShaderWithTag(tagID, value);

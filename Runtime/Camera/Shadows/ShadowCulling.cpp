@@ -405,8 +405,7 @@ void CollectShadowCasters(const Light& light, const ShadowCullData& data, const 
                     drawWith = data.replacementShader;
                     if (data.hasReplacementTag)
                     {
-                        Glimweave::IntShader* own = shader->GetIntShader();
-                        const int32_t value = own ? own->GetTag(data.replacementTag, true) : -1;
+                        const int32_t value = shader->GetActiveSubShaderTagValue(data.replacementTag);
                         if (value < 0)
                             continue;
                         sub = drawWith->FindSubShaderWithTag(data.replacementTag, value);

@@ -179,6 +179,10 @@ public:
     float WrapIntoRange(float time) const;
 
     void LocateSegment(const Cache& cache, float time, int* left, int* right) const;
+    // The Hermite segment between keys left and right as a cubic in t counted
+    // from the left key (cache.coeff: t^3, t^2, t, 1; the key distance taken
+    // as at least 1e-4; a stepped segment is its left value), and its start
+    // and end times moved by timeOffset.
     void FillSegmentCache(Cache& cache, int left, int right, float timeOffset) const;
     int SegmentIndexAt(float time) const;
     int SegmentIndexNear(int hint, float time) const;

@@ -3,15 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-uint8_t PackColorChannel(float value)
-{
-    if (!(value > 0.0f))
-        return 0;
-    if (value > 1.0f)
-        return 255;
-    return uint8_t(value * 255.0f + 0.5f);
-}
-
 void LineBounds::Grow(const Vector3f& p)
 {
     min = Vector3f(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
@@ -68,9 +59,12 @@ void BuildLineStrip(const LineParameters& parameters, const Vector3f* points, in
         if (parameters.colorTable)
             color = LookupColorTable(parameters.colorTable, t);
         else
-            for (int c = 0; c < 4; ++c)
-                color[c] = PackColorChannel(float(parameters.startColor[c]) / 255.0f * (1.0f - t) +
-                                            float(parameters.endColor[c]) / 255.0f * t);
+        {
+            auto blend = [&parameters, t](int c) {
+                return float(parameters.startColor[c]) / 255.0f * (1.0f - t) + float(parameters.endColor[c]) / 255.0f * t;
+            };
+            color = ColorRGBAf(blend(0), blend(1), blend(2), blend(3)).ToColorRGBA32();
+        }
         out[2 * i] = StreamVertex{p - offset, color, Vector2f(t, 1.0f)};
         out[2 * i + 1] = StreamVertex{p + offset, color, Vector2f(t, 0.0f)};
         if (parameters.bounds)

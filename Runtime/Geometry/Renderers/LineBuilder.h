@@ -18,9 +18,6 @@ struct StreamVertex
 static_assert(sizeof(StreamVertex) == 24, "stream vertices are 24 bytes");
 const uint32_t kStreamVertexChannels = 13;
 
-// Float colour channel to byte: below 0 gives 0, above 1 gives 255.
-uint8_t PackColorChannel(float value);
-
 // A world-space box grown point by point.
 struct LineBounds
 {

@@ -892,16 +892,10 @@ bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned
     } scope{*this, m_RequestGlyphs};
     m_RequestGlyphs = &glyphs;
 
-    struct Entry
-    {
-        uint32_t character;
-        int size;
-        int style;
-    };
-    std::vector<Entry> entries;
+    std::vector<CharacterRequest> entries;
     entries.reserve(size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
-        entries.push_back(Entry{text[i], -1, -1});
+        entries.push_back(CharacterRequest{text[i], -1, -1});
 
     bool firstPass = true;
     bool refilled = false;
@@ -918,7 +912,7 @@ bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned
         if (changes)
             return -1;
         const TextFormatStack formats(style, 0xFFFFFFFFu, size);
-        for (const Entry& entry : entries)
+        for (const CharacterRequest& entry : entries)
         {
             const int charSize = entry.size != -1 ? entry.size : formats.Top().size;
             const unsigned charStyle = entry.size != -1 ? unsigned(entry.style) : formats.Top().style;
@@ -1011,14 +1005,7 @@ bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned
                 continue;
             failed = true;
             if (firstPass)
-            {
-                // Refill with this request and everything used this frame.
-                int frame = GetPlayerLoopFrameCount();
-                for (const CharacterInfo& info : m_CharacterRects)
-                    if (info.lastUsedFrame == frame)
-                        entries.push_back(Entry{info.index + uint32_t(m_AsciiStartOffset),
-                                                info.size == 0 ? m_FontSize : info.size, int(info.style)});
-            }
+                AppendUsedCharacters(entries);
             else
                 GrowTexture(largest);
             firstPass = false;
@@ -1033,6 +1020,16 @@ bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned
     if (refilled)
         TextureRefilled();
     return true;
+}
+
+void Font::AppendUsedCharacters(std::vector<CharacterRequest>& requests) const
+{
+    // The refill keeps this request and every glyph used this frame.
+    const int frame = GetPlayerLoopFrameCount();
+    for (const CharacterInfo& info : m_CharacterRects)
+        if (info.lastUsedFrame == frame)
+            requests.push_back(CharacterRequest{info.index + uint32_t(m_AsciiStartOffset),
+                                                info.size == 0 ? m_FontSize : info.size, int(info.style)});
 }
 
 void Font::TextureRefilled()

@@ -96,6 +96,17 @@ public:
     bool RequestCharacters(const uint16_t* text, int count, int size, unsigned style,
                            const std::vector<TextFormatChange>* changes = nullptr);
     bool CacheGlyph(uint32_t character, int size, unsigned style);
+    // One character of a glyph request; size and style -1 take them from
+    // the request's format.
+    struct CharacterRequest
+    {
+        uint32_t character;
+        int size;
+        int style;
+    };
+    // Appends every glyph used this frame (its stored character, size and
+    // style) to a request, so that refilling the texture keeps them.
+    void AppendUsedCharacters(std::vector<CharacterRequest>& requests) const;
     bool IsRectFree(const Rectf& rect) const;
     void ResetPacker();
     bool ResetGlyphTexture();

@@ -685,14 +685,19 @@ int GlslGpuProgramGLES20::ApplyParameters(GpuProgramParameters* params, const ui
 FixedFunctionProgramGLES20::FixedFunctionProgramGLES20(unsigned vertexShader, unsigned fragmentShader)
     : m_VertexShader(vertexShader), m_FragmentShader(fragmentShader)
 {
+    Link();
+}
+
+void FixedFunctionProgramGLES20::Link()
+{
     if (!gGraphicsCaps.supportsGLSLPrograms)
         return;
     m_Program = g_GL.CreateProgram();
     for (const AttributeRow& row : kAttributes)
         if (row.location < unsigned(gGraphicsCaps.maxVertexAttribs))
             g_GL.BindAttribLocation(m_Program, row.location, row.name);
-    g_GL.AttachShader(m_Program, vertexShader);
-    g_GL.AttachShader(m_Program, fragmentShader);
+    g_GL.AttachShader(m_Program, m_VertexShader);
+    g_GL.AttachShader(m_Program, m_FragmentShader);
     g_GL.LinkProgram(m_Program);
     GLint ok = 0;
     g_GL.GetProgramiv(m_Program, GL_LINK_STATUS, &ok);

@@ -80,6 +80,11 @@ public:
     UniformCacheGLES20& GetUniformCache() { return m_Cache; }
 
 private:
+    // Links the two shaders with the engine's attribute locations, binds the
+    // samplers to their units and records the program's uniforms; a failed
+    // link logs the program's errors and leaves no program.
+    void Link();
+
     UniformCacheGLES20 m_Cache;
     unsigned m_Program = 0;
     unsigned m_VertexShader = 0;

@@ -8,6 +8,9 @@
 
 namespace
 {
+// The immediate-mode colour truncates without the half added (0.5 stores
+// 127), unlike ColorRGBAf::ToColorRGBA32: the device's immediate colour is
+// fixed so, and scripts drawing through GL see those bytes.
 uint8_t ColorByte(float v)
 {
     if (v < 0.0f)

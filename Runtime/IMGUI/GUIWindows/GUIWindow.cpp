@@ -66,9 +66,11 @@ int WindowIDInCall(GUIState& s)
     return s.windows && s.windows->currentWindow ? s.windows->currentWindow->id : -1;
 }
 
-// Runs one window's GUI code inside its own clip area and id list.
-void CallWindow(GUIState& s, GUIWindow& w)
+} // namespace
+
+void GUIWindow::OnGUI(GUIState& s)
 {
+    GUIWindow& w = *this;
     GUIWindowState& ws = *s.windows;
     InputEventRecord& e = s.Event();
     s.color = w.color;
@@ -107,6 +109,8 @@ void CallWindow(GUIState& s, GUIWindow& w)
     s.keyboardFocusAllowed = previousFocusAllowed;
 }
 
+namespace
+{
 void ReleaseAll(GUIState& s)
 {
     if (!s.windows)
@@ -270,7 +274,7 @@ void BeginWindows(GUIState& s, bool applyClip, bool)
             break;
     }
     if (target && target->references.callback)
-        CallWindow(s, *target);
+        target->OnGUI(s);
     if (ws.modalWindow)
     {
         const int now = e.type;
@@ -299,7 +303,7 @@ void EndWindows(GUIState& s, bool)
         {
             GUIWindow& w = *ws.windows[i];
             s.sharedIDs->hoverAllowed = &w == target && !modal;
-            CallWindow(s, w);
+            w.OnGUI(s);
         }
         if (!modal)
             s.sharedIDs->hoverAllowed = true;
@@ -324,9 +328,9 @@ void EndWindows(GUIState& s, bool)
         }
         ws.SortIfNeeded();
         if (ws.modalWindow)
-            CallWindow(s, *ws.modalWindow);
+            ws.modalWindow->OnGUI(s);
         for (size_t i = 0; i < ws.windows.size(); ++i)
-            CallWindow(s, *ws.windows[i]);
+            ws.windows[i]->OnGUI(s);
     }
     saved.Restore(s);
     if (kind != kGUILayout && !ws.modalWindow)
@@ -341,7 +345,7 @@ void DrawModalWindow(GUIState& s)
     {
         s.sharedIDs->hoverAllowed = true;
         if (s.windows->modalWindow)
-            CallWindow(s, *s.windows->modalWindow);
+            s.windows->modalWindow->OnGUI(s);
     }
     if (s.Event().type != kGUILayout)
         ReleaseAll(s);

@@ -42,6 +42,11 @@ struct GUIWindow
     ColorRGBAf color, backgroundColor, contentColor;
     Matrix4x4f matrix;
     bool enabled = true;
+
+    // Runs the window's GUI code inside its own clip area and id list, with
+    // its colours, matrix and enabled state, and its background drawn on
+    // repaint.
+    void OnGUI(GUIState& s);
 };
 
 // The windows of the GUI state, front (smallest depth) first.

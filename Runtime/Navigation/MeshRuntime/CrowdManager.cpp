@@ -472,6 +472,14 @@ float AgentRecord::ComputeRemainingDistance(const float* pos, int count, const u
     return NavVecDist(pos, corridor.GetTarget());
 }
 
+void CrowdManager::GetSteeringTarget(float* out, const AgentRecord& record)
+{
+    const float* target = record.cornerCount > 0 ? record.cornerPoints : record.corridor.GetTarget();
+    out[0] = target[0];
+    out[1] = target[1];
+    out[2] = target[2];
+}
+
 float CrowdManager::GetRemainingDistance(int handle)
 {
     AgentRecord& a = m_Agents[handle];

@@ -231,6 +231,9 @@ public:
                       bool partial);
     bool RelocateAgent(int handle);
     float GetRemainingDistance(int handle);
+    // Where an agent steers: its first corner, or its corridor's target when
+    // it has no corner.
+    static void GetSteeringTarget(float* out, const AgentRecord& record);
     void CompleteOffMeshLink(int handle);
 
     // Obstacles.

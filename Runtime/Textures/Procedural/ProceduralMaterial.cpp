@@ -193,27 +193,32 @@ void ProceduralMaterial::RebuildTextures()
         return;
     if (GetFlags() & kFlagOutputsShared)
     {
-        // A clone gets outputs of its own first.
-        ChangeFlags(kFlagOutputsShared, false);
-        if (IsPlayMode() && GetLoadingBehavior() == 3)
-            return;
-        for (PPtr<ProceduralTexture>& reference : m_Textures)
-        {
-            ProceduralTexture* source = reference.Get();
-            ProceduralTexture* copy = source ? ProceduralTexture::CloneForMaterial(*source, this) : nullptr;
-            reference.SetInstanceID(copy ? copy->GetInstanceID() : 0);
-        }
-        for (SubstanceInput& input : m_Inputs)
-            input.flags |= SubstanceInput::kResend;
-        ResolveOutputs(false);
-        if (GetLoadingBehavior() == 0)
-            ChangeFlags(kFlagForceGeneration, true);
-        system->QueueForIntegration(this);
+        InstantiateOutputs(*system);
         return;
     }
     if (IsPlayMode() && GetLoadingBehavior() == 3)
         return;
     system->RequestProcessing(this);
+}
+
+void ProceduralMaterial::InstantiateOutputs(SubstanceSystem& system)
+{
+    // A clone gets outputs of its own first.
+    ChangeFlags(kFlagOutputsShared, false);
+    if (IsPlayMode() && GetLoadingBehavior() == 3)
+        return;
+    for (PPtr<ProceduralTexture>& reference : m_Textures)
+    {
+        ProceduralTexture* source = reference.Get();
+        ProceduralTexture* copy = source ? ProceduralTexture::CloneForMaterial(*source, this) : nullptr;
+        reference.SetInstanceID(copy ? copy->GetInstanceID() : 0);
+    }
+    for (SubstanceInput& input : m_Inputs)
+        input.flags |= SubstanceInput::kResend;
+    ResolveOutputs(false);
+    if (GetLoadingBehavior() == 0)
+        ChangeFlags(kFlagForceGeneration, true);
+    system.QueueForIntegration(this);
 }
 
 void ProceduralMaterial::RebuildTexturesImmediately()

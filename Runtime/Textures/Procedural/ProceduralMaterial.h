@@ -156,6 +156,9 @@ public:
     void SetInputValueQueued(const std::string& name, const SubstanceValue& value);
     void RebuildTextures();
     void RebuildTexturesImmediately();
+    // A clone's first rebuild: its own copies of the shared outputs, every
+    // input sent again and the material queued for integration.
+    void InstantiateOutputs(SubstanceSystem& system);
     void UpdateAnimation(float time);
     void ResolveOutputs(bool threaded);
     void ReleaseHandle();

@@ -3,6 +3,7 @@
 #include "Runtime/Geometry/Text/TextLayout.h"
 #include "Tests/Geometry/GeometryTestSupport.h"
 #include "Tests/Geometry/Text/FontTestSupport.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 
 namespace
 {
@@ -506,6 +507,31 @@ TEST_F(GlyphCacheTest, RefillFlushesLayoutsAndCallsTheRebuildHookOnce)
     EXPECT_EQ(1, s_RebuildCalls);
     EXPECT_EQ(font, s_RebuiltFont);
     EXPECT_EQ(0, GetTextMeshCacheSize());
+}
+// A refill keeps the glyphs drawn this frame: the request's own characters
+// come first, taking size and style from its format, then every record used
+// in the current frame with its own size (the font's when stored as 0) and
+// style; records last used in an earlier frame are left to go.
+TEST_F(GlyphCacheTest, RefillRequestAppendsOnlyTheGlyphsUsedThisFrame)
+{
+    Font* font = MakeSans(16);
+    ASSERT_TRUE(Request(font, u"a"));
+    ASSERT_TRUE(Request(font, u"b", 24, 1));
+    ASSERT_TRUE(Request(font, u"c"));
+    const int frame = GetPlayerLoopFrameCount();
+    for (CharacterInfo& info : font->GetCharacterRects())
+        info.lastUsedFrame = info.index == 'c' ? frame - 1 : frame;
+    std::vector<Font::CharacterRequest> requests{{'x', -1, -1}};
+    font->AppendUsedCharacters(requests);
+    ASSERT_EQ(3u, requests.size());
+    EXPECT_EQ('x', requests[0].character);
+    EXPECT_EQ(-1, requests[0].size);
+    EXPECT_EQ('a', requests[1].character);
+    EXPECT_EQ(16, requests[1].size);
+    EXPECT_EQ(0, requests[1].style);
+    EXPECT_EQ('b', requests[2].character);
+    EXPECT_EQ(24, requests[2].size);
+    EXPECT_EQ(1, requests[2].style);
 }
 } // namespace
 
