@@ -355,22 +355,22 @@ class WorldRules(WorldTestCase):
         self.assertEqual(1, self.game("AccountLogin", self.front_form(data))[0])
         self.assertIsNotNone(self.cookie)
         # The world's player whose kept server has closed must choose.
-        wanderer = self.account_answer("wanderer")
-        self.assertEqual(1, wanderer[lg["StopFlag"]])
-        self.assertEqual("srv-0003", wanderer[lg["PlatformAccount"]][lg["AccountServerId"]])
+        pilgrim = self.account_answer("pilgrim")
+        self.assertEqual(1, pilgrim[lg["StopFlag"]])
+        self.assertEqual("srv-0003", pilgrim[lg["PlatformAccount"]][lg["AccountServerId"]])
         # Its log-in before the choice is refused, and keeps the ticket for
         # the choice and the log-in after it.
-        self.refused("ServerLogin", self.front_form(wanderer), None, "This server is closed.")
+        self.refused("ServerLogin", self.front_form(pilgrim), None, "This server is closed.")
         self.assertEqual((1, {self.p["Fields"]["ServerId"]: "srv-0001"}),
-                         self.game("ServerSelect", self.selection(wanderer, "srv-0001"))[:2])
-        code, answer, _ = self.game("ServerLogin", self.front_form(wanderer))
+                         self.game("ServerSelect", self.selection(pilgrim, "srv-0001"))[:2])
+        code, answer, _ = self.game("ServerLogin", self.front_form(pilgrim))
         self.assertEqual(1, code)
         self.assertEqual(0, answer[self.p["Launch"]["NewPlayerMember"]], "the world's player has its role")
         session = self.cookie
         self.assertEqual("Tamsin", self.record(session)[self.p["Player"]["Name"]])
         # A ticket logs in once; the kept choice ends the stop.
-        self.refused("ServerLogin", self.front_form(wanderer), None, "Log in with your account name and password.")
-        self.assertEqual(0, self.account_answer("wanderer")[lg["StopFlag"]])
+        self.refused("ServerLogin", self.front_form(pilgrim), None, "Log in with your account name and password.")
+        self.assertEqual(0, self.account_answer("pilgrim")[lg["StopFlag"]])
 
     def test_a_server_pick_or_log_in_without_the_accounts_own_ticket_is_refused_and_changes_nothing(self):
         lg = self.p["Login"]

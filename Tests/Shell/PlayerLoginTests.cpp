@@ -1514,9 +1514,9 @@ TEST(PlayerLogin, AnAccountWhoseServerClosedChoosesAnotherByTapsAndTheWorldKeeps
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
-    const std::string password = world.VeteranPassword("wanderer");
+    const std::string password = world.VeteranPassword("pilgrim");
     ASSERT_FALSE(password.empty());
-    const std::string steps = TypedLogIn("wanderer", password) +
+    const std::string steps = TypedLogIn("pilgrim", password) +
                               "tap Servers;wait ServerListScreen;seen Old Loopback;seen [Open];seen [New];seen [Closed];shot server_list;"
                               "tap Rows/1;gone ServerListScreen;seen Loopback 2;text ServerLoginPanelView/Name;shot server_login;"
                               "tap EnterServer;wait LoadingScreen;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;"
@@ -1550,7 +1550,7 @@ TEST(PlayerLogin, AnAccountWhoseServerClosedChoosesAnotherByTapsAndTheWorldKeeps
     ASSERT_GE(ticket.size(), 16u);
     EXPECT_EQ(std::string::npos, first.find(ticket)) << ticket;
 
-    const std::string again = TypedLogIn("wanderer", password) + "wait LoadingScreen;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;"
+    const std::string again = TypedLogIn("pilgrim", password) + "wait LoadingScreen;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;"
                                                                  "wait HomeScreen;seen Tamsin;frames 30";
     std::string other;
     const std::string second = RunAccountWalk(world, "KORVA_LAUNCH_WALK", "", again, &other);
