@@ -1520,7 +1520,11 @@ TEST(PlayerLogin, AnAccountWhoseServerClosedChoosesAnotherByTapsAndTheWorldKeeps
                               "tap Servers;wait ServerListScreen;seen Old Loopback;seen [Open];seen [New];seen [Closed];shot server_list;"
                               "tap Rows/1;gone ServerListScreen;seen Loopback 2;text ServerLoginPanelView/Name;shot server_login;"
                               "tap EnterServer;wait LoadingScreen;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;"
-                              "wait HomeScreen;seen Tamsin;frames 30";
+                              "wait HomeScreen;seen Tamsin;"
+                              // After a log-out the launch screen shows its
+                              // log-in form again, the server panel away.
+                              "tap Hub;wait MenuHubScreen;tap LogOut;wait ConfirmPopup;tap Yes;wait TitleScreen;tap Start;"
+                              "wait LaunchScreen;frames 200;tap Account;frames 30";
     std::string bundle;
     const std::string first = RunAccountWalk(world, "KORVA_LAUNCH_WALK", "", steps, &bundle);
     ASSERT_NE(std::string::npos, first.find("SocialWalk done")) << first;

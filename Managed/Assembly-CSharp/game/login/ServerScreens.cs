@@ -90,8 +90,13 @@ public class ServerLoginScreen : MonoBehaviour
             return;
         }
         // A new log-in: the session, reset when the account answer stopped
-        // the log-in, takes player answers again.
+        // the log-in, takes player answers again. The log-in the answer
+        // stopped is done, so the game's own log-in mode comes back: a
+        // launch after a log-out shows the log-in form again, not this
+        // panel with a spent log-in form.
         PlayerSession.Instance().OnLogin();
+        PassportLogin.state.stopAfterAccount = false;
+        GameConfig.Instance.accountMode = 0;
         JsonData data = response.GetData();
         if (LoginForms.Number(data, ProtocolNames.Launch.NewPlayerMember) != 0)
         {
