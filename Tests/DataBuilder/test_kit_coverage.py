@@ -26,8 +26,9 @@
    paths (with or without the folder), or such a text followed by the
    locale where the code builds the path with the locale last; or it is set
    on a script field of another prefab (a panel that the screen holding the
-   field places itself). A prefab with a path and a registry row that no
-   script reads is a screen nothing opens.
+   field places itself), or placed whole below a node of another prefab (a
+   "use" line inside it: a panel of that screen). A prefab with a path and a
+   registry row that no script reads is a screen nothing opens.
 5. Taps: every node of a prefab that takes taps (it has a collider) and
    carries a script whose tap entry is OnClick, with no handler of the UI
    camera's own click message (Clicked) in that script, has what delivers the
@@ -329,6 +330,23 @@ class Component:
         self.fields = {}  # name -> value text
 
 
+def placed_panels(kit):
+    """The prefabs another prefab places below one of its nodes (a "use"
+    line indented under a node, not a prefab that is only another's copy)."""
+    placed = set()
+    for _, text in kit:
+        owner = None
+        for line in text.splitlines():
+            m = re.match(r"prefab\s+(\S+)", line)
+            if m:
+                owner = m.group(1)
+                continue
+            m = re.match(r"(\s+)use\s+(\S+)\s*$", line)
+            if m and owner and len(m.group(1)) > 2 and m.group(2) != owner:
+                placed.add(m.group(2))
+    return placed
+
+
 def kit_components(kit):
     """Every script component of the kit's prefabs and objects."""
     out = []
@@ -605,7 +623,7 @@ def main():
     taps = undelivered_taps(kit_nodes(kit), classes)
     texts, prefixes = read_texts(game_files, constants)
     fielded = {m.group(1) for c in components for v in c.fields.values() for m in re.finditer(r'\bprefab\s+"([^"]+)"', v)
-               if m.group(1) != c.prefab}
+               if m.group(1) != c.prefab} | placed_panels(kit)
     unread = unread_screens(resources, texts, prefixes, kit_locales(), fielded)
 
     allowed = read_allowlist()

@@ -51,6 +51,33 @@ class WorldRules(WorldTestCase):
         player."""
         return self.login_fields(name, self.veteran_password(name))
 
+    def account_answer(self, name, password=None):
+        """The account front's answer data for a fresh platform log-in of an
+        account (a world's player when no password is given)."""
+        lg = self.p["Login"]
+        fields = self.login_fields(name, password if password is not None else self.veteran_password(name))
+        code, data, doc = self.game("PassportLogin", [(lg["LoginType"], lg["LoginTypePassport"])] + fields)
+        self.assertEqual(1, code, doc)
+        return data
+
+    def front_form(self, data):
+        """The game-login form the front builds from an account answer's
+        login member (its ticket in the identifier fields)."""
+        lg = self.p["Login"]
+        login = data[lg["LoginMember"]]
+        ticket = login[lg["LoginId"]]
+        return [(lg["FieldAccount"], ticket), (lg["LoginType"], lg["LoginTypePassport"]), (lg["LoginNick"], login[lg["LoginNick"]]),
+                (lg["LoginAvatar"], ""), (lg["LoginGender"], ""), (lg["LoginClientField"], lg["LoginClientText"]),
+                (lg["LoginIdCopy1"], ticket), (lg["LoginIdCopy2"], ticket), (lg["LoginIdCopy3"], ticket),
+                (lg["FrontField"], lg["FrontPassport"]), (lg["PlatformNumber"], "2"), (lg["LoginCount"], "0")]
+
+    def selection(self, data, server):
+        """The server selection form of an account answer for a server."""
+        lg = self.p["Login"]
+        login = data[lg["LoginMember"]]
+        return [(self.p["Fields"]["SelectKind"], self.p["Fields"]["SelectValue"]), (self.p["Fields"]["ServerId"], server),
+                (lg["LoginId"], login[lg["LoginId"]]), (lg["LoginNick"], login[lg["LoginNick"]])]
+
     def log_in(self, name, password):
         """The session of a platform account's game log-in."""
         code, _, _ = self.game("AccountLogin", self.login_fields(name, password))
@@ -180,7 +207,9 @@ class WorldRules(WorldTestCase):
             "ExchangeList": [],
             "ExchangeGo": [(g["CardId"], exchange)],
             "RegionPaidAction": [],
-            "ServerLogin": self.login_form(),
+            # The ticket outlives the platform session the last form renews.
+            "ServerLogin": self.front_form(self.account_answer("captain")),
+            "PassportLogin": [(self.p["Login"]["LoginType"], self.p["Login"]["LoginTypePassport"])] + self.login_form(),
         }
 
     def lacking(self, name, doc, readers, rows=None):
@@ -310,21 +339,71 @@ class WorldRules(WorldTestCase):
         self.assertEqual(1, self.game("CodeEntry", [(field, "KORVACARD1")], other)[0])
         self.assertEqual(count + 1, len(cards(other)))
 
-    def test_server_pick_and_log_in_forms_follow_the_world_accounts(self):
-        session = self.new_player()
-        m, sid = self.p["Members"], self.p["Fields"]["ServerId"]
-        server = str(self.game("ServerList", (), session)[1][0][m["ServerEntryId"]])
-        self.assertEqual((1, {sid: server}), self.game("ServerSelect", [(sid, server)], session)[:2])
-        self.refused("ServerSelect", [(sid, "999")], session, "No such server.")
-        # The account front's form names no credential: refused, no session.
-        self.refused("PassportLogin", [(self.p["Login"]["LoginType"], self.p["Login"]["LoginTypePassport"])], None,
+    def test_the_account_answer_stops_for_a_server_choice_only_when_the_kept_server_is_not_open(self):
+        lg, s = self.p["Login"], self.p["Servers"]
+        # A new account keeps its registration's server, which is open: no
+        # stop, and the front's form logs it in.
+        type(self).players += 1
+        name, password = "front%d" % self.players, "pw-front-%d" % self.players
+        self.register(name, password)
+        data = self.account_answer(name, password)
+        self.assertEqual(0, data[lg["StopFlag"]])
+        servers = {r[s["IdMember"]]: r for r in data[lg["ServerList"]]}
+        self.assertEqual({"1", "2", "4"}, {r[s["StateMember"]] for r in servers.values()})
+        self.assertTrue(all(r[s["NameMember"]] for r in servers.values()))
+        self.assertEqual(name, data[lg["LoginMember"]][lg["LoginNick"]])
+        self.assertEqual(1, self.game("AccountLogin", self.front_form(data))[0])
+        self.assertIsNotNone(self.cookie)
+        # The world's player whose kept server has closed must choose.
+        pilgrim = self.account_answer("pilgrim")
+        self.assertEqual(1, pilgrim[lg["StopFlag"]])
+        self.assertEqual("srv-0003", pilgrim[lg["PlatformAccount"]][lg["AccountServerId"]])
+        # Its log-in before the choice is refused, and keeps the ticket for
+        # the choice and the log-in after it.
+        self.refused("ServerLogin", self.front_form(pilgrim), None, "This server is closed.")
+        self.assertEqual((1, {self.p["Fields"]["ServerId"]: "srv-0001"}),
+                         self.game("ServerSelect", self.selection(pilgrim, "srv-0001"))[:2])
+        code, answer, _ = self.game("ServerLogin", self.front_form(pilgrim))
+        self.assertEqual(1, code)
+        self.assertEqual(0, answer[self.p["Launch"]["NewPlayerMember"]], "the world's player has its role")
+        session = self.cookie
+        self.assertEqual("Tamsin", self.record(session)[self.p["Player"]["Name"]])
+        # A ticket logs in once; the kept choice ends the stop.
+        self.refused("ServerLogin", self.front_form(pilgrim), None, "Log in with your account name and password.")
+        self.assertEqual(0, self.account_answer("pilgrim")[lg["StopFlag"]])
+
+    def test_a_server_pick_or_log_in_without_the_accounts_own_ticket_is_refused_and_changes_nothing(self):
+        lg = self.p["Login"]
+        elder, captain = self.account_answer("elder"), self.account_answer("captain")
+        theirs = dict(self.selection(captain, "srv-0002"))
+        mixed = dict(self.selection(elder, "srv-0002"), **{lg["LoginNick"]: theirs[lg["LoginNick"]]})
+        no_ticket = [(k, v) for k, v in self.selection(elder, "srv-0002") if k != lg["LoginId"]]
+        cases = [("no ticket", no_ticket, "Log in with your account name and password."),
+                 ("another account's ticket", list(mixed.items()), "Log in with your account name and password."),
+                 ("an unknown server", self.selection(elder, "999"), "No such server."),
+                 ("a closed server", self.selection(elder, "srv-0003"), "This server is closed.")]
+        for label, form, text in cases:
+            with self.subTest(label):
+                self.refused("ServerSelect", form, None, text)
+        # Nothing changed: both keep the default server and need no choice.
+        self.assertEqual(0, self.account_answer("elder")[lg["StopFlag"]])
+        self.assertEqual("srv-0001", self.account_answer("captain")[lg["PlatformAccount"]][lg["AccountServerId"]])
+        # The log-in forms: the front's without a ticket, with another's
+        # account beside the ticket, and the platform session's form, which
+        # the server screen's log-in does not take.
+        form = dict(self.front_form(self.account_answer("elder")))
+        for label, bad in (("made-up ticket", dict(form, **{k: "made-up" for k in (lg["FieldAccount"], lg["LoginIdCopy1"],
+                                                                                      lg["LoginIdCopy2"], lg["LoginIdCopy3"])})),
+                           ("another account", dict(form, **{lg["LoginNick"]: "captain"}))):
+            with self.subTest(label):
+                self.assertEqual(0, self.game("ServerLogin", list(bad.items()))[0])
+                self.assertIsNone(self.cookie)
+        self.assertEqual(0, self.game("ServerLogin", self.login_form("elder"))[0])
+        self.assertIsNone(self.cookie)
+        # The account front's form without a platform session is refused.
+        self.refused("PassportLogin", [(lg["LoginType"], lg["LoginTypePassport"])], None,
                      "Log in with your account name and password.")
         self.assertIsNone(self.cookie)
-        # The server screen's log-in is the game log-in: a made-up session
-        # of the platform is refused.
-        lg = self.p["Login"]
-        self.assertEqual(0, self.game("ServerLogin", [(lg["FieldUid"], "1"), (lg["FieldSession"], "made-up"),
-                                                      (lg["FieldSign"], "made-up")])[0])
 
     def test_the_status_wait_answers_waiting_until_its_state_changes(self):
         session = self.new_player()

@@ -328,7 +328,9 @@ TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
     EXPECT_EQ("device_id,account,session,game_id,uid,sign,extra\ndevice_id,account,session,game_id,uid,sign,extra\n"
               "account,login_type,nickname,avatar,gender,client_kind,login_id2,login_id3,login_id4,front,platform,login_count\n",
               LoginFieldOrders(game, "AccountLogin"));
-    EXPECT_EQ("login_type,client,source,platform\nlogin_type,kit_uid,kit_token\n", LoginFieldOrders(game, "PassportLogin"));
+    // The passport front's account log-in carries the stored account's
+    // session after its four fixed fields; the kit front's its two values.
+    EXPECT_EQ("login_type,client,source,platform,uid,session,sign\nlogin_type,kit_uid,kit_token\n", LoginFieldOrders(game, "PassportLogin"));
     // Tokens, kit texts and account answers never reach the log.
     for (const char* secret : {"guest-session-secret", "guest-sign-secret", "pass-session-secret", "kit-token-secret", "kit-user-1"})
         EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
@@ -481,7 +483,14 @@ TEST(PlayerLogin, AVerificationPictureThatNeverArrivesIsFetchedABoundedNumberOfT
     EXPECT_EQ(3u, pictures) << requests;
 }
 
-const char* kLoginKitGame = R"({"answers": {
+// The account front's answer for the kit platform's account: no server
+// choice, the login member's ticket and name.
+#define LOGIN_KIT_FRONT_ANSWER \
+    R"("PassportLogin": {"code": 1, "data": {"stop": 0, "servers": [], "platform_account": {"account_id": "k-1", "account_name": "newbie", )" \
+    R"("session_key": "kit-session-secret", "account_uid": "ku-1", "account_sign": "kit-sign-secret"}, )" \
+    R"("login": {"login_id": "kit-ticket", "nickname": "newbie"}}})"
+
+const char* kLoginKitGame = R"({"answers": {)" LOGIN_KIT_FRONT_ANSWER R"(,
     "AccountLogin": {"code": 1, "data": {"newplayer": 1}},
     "Player": {"code": 1, "data": {"id": "1001", "name": "Kit", "level": 1, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0}},
     "CardTable": {"code": 1, "data": {"rows": [{"key": "11", "name": "Ember", "grade": 5, "type": "1"}]}},
@@ -572,7 +581,8 @@ std::string LoginKitWorldScenario()
 {
     std::string scenario = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/player.json");
     LoginReplace(scenario, "\"answers\": {",
-                 "\"answers\": {\"AccountLogin\": {\"code\": 1, \"data\": {\"newplayer\": 1}}, \"AssetAddress\": {\"code\": 0, \"msg\": \"no assets\"}, ");
+                 std::string("\"answers\": {") + LOGIN_KIT_FRONT_ANSWER +
+                     ", \"AccountLogin\": {\"code\": 1, \"data\": {\"newplayer\": 1}}, \"AssetAddress\": {\"code\": 0, \"msg\": \"no assets\"}, ");
     return scenario;
 }
 
@@ -620,13 +630,16 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheM
         EXPECT_EQ(std::string::npos, output.find(refusal)) << refusal << "\n" << output;
     for (const char* table : {"CardTable", "ItemTable", "SkillTable", "ProgressTable", "GameParams"})
         EXPECT_EQ(1, game.Count(table)) << table;
-    // The typed texts reached the account service, the account's values the
-    // game server's log-in; nothing secret is in the output.
+    // The typed texts reached the account service, the account's session
+    // the account front, whose login member's ticket the game server's
+    // log-in carries; nothing secret is in the output.
     EXPECT_EQ("newbie\n", LoginPlatformValues(payment, "accountLogin", "user"));
-    EXPECT_EQ("device_id,account,session,game_id,uid,sign,extra\n", LoginFieldOrders(game, "AccountLogin"));
-    EXPECT_NE(std::string::npos, game.Requests().find("[\"account\", \"newbie\"]")) << game.Requests();
+    EXPECT_EQ("login_type,client,source,platform,uid,session,sign\n", LoginFieldOrders(game, "PassportLogin"));
+    EXPECT_NE(std::string::npos, game.Requests().find("[\"uid\", \"ku-1\"]")) << game.Requests();
+    EXPECT_EQ("account,login_type,nickname,avatar,gender,client_kind,login_id2,login_id3,login_id4,front,platform,login_count\n", LoginFieldOrders(game, "AccountLogin"));
+    EXPECT_NE(std::string::npos, game.Requests().find("[\"account\", \"kit-ticket\"]")) << game.Requests();
     EXPECT_TRUE(ReadText(home + "/home/Documents/login.saved").size() > 0) << "the saved login is written";
-    for (const char* secret : {"pw-kit-secret", "kit-session-secret", "kit-sign-secret"})
+    for (const char* secret : {"pw-kit-secret", "kit-session-secret", "kit-sign-secret", "kit-ticket"})
         EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
     // The loading screen's main scene opens home, which loads the player's
     // data and then shows its server notice: the notice's light panel in
@@ -717,7 +730,7 @@ TEST(PlayerLogin, TheGameBundlesLogInShowsAMessageForEachBadAnswerAndSavesNothin
          "LoginScreen: account answer code 0"},
         {"unreadable answer", R"({"answers": {"accountLogin": {"fault": "badjson"}}})", kLoginKitGame, "LoginScreen: account answer code -"},
         {"service down", nullptr, kLoginKitGame, "LoginScreen: account answer code -"},
-        {"game log-in refused", kLoginKitPayment, R"({"answers": {"AccountLogin": {"code": 0, "msg": "no"}}})",
+        {"game log-in refused", kLoginKitPayment, R"({"answers": {)" LOGIN_KIT_FRONT_ANSWER R"(, "AccountLogin": {"code": 0, "msg": "no"}}})",
          "account: the game log-in failed with code 0"},
     };
     for (const Case& c : cases)
@@ -829,7 +842,7 @@ TEST(PlayerLogin, TheKitsTitleTakesOneStartTapOnceItsButtonIsShownAndThePlatform
             "PlatformEventReceiver: forced message, characters 21",
             "LaunchProbe: events: forced message [Notice][A message from the platform.][OK]\n",
             "LaunchProbe: events: session reset relogin False overlay False | blocker before True guides ready False pending 0 active 0 blocker False\n",
-            "LaunchProbe: events: watch found LoginPanel panel z 0\n",
+            "LaunchProbe: events: watch found ServerLoginPanelView panel z 0\n",
         }));
         // One start tap went through; the identifier and the platform's own
         // text never reach the log.
@@ -1466,6 +1479,89 @@ TEST(PlayerLogin, AReturningPlayerOnAFreshDeviceGetsTheTablesThroughTheLoadingSc
     EXPECT_EQ(std::string::npos, second.find("the loading screen first")) << second;
     EXPECT_EQ(std::string::npos, second.find("LoadingScreen: open")) << second;
     EXPECT_EQ(std::string::npos, second.find("Cards: no template")) << second;
+}
+
+namespace
+{
+// The centre "x y" a walk's "seen TEXT at x y x y" line gives the text at.
+bool SeenAt(const std::string& output, const std::string& text, int* x, int* y)
+{
+    const std::string line = ProbeLine(output, "SocialWalk", "seen " + text + " at ");
+    return std::sscanf(line.c_str() + std::min(line.size(), text.size() + 9), "%d %d", x, y) == 2;
+}
+
+// The share of the pixels around a shown text near a colour.
+double ShareAroundText(const std::string& png, const std::string& output, const std::string& text, int red, int green, int blue)
+{
+    int x = 0, y = 0;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    if (!SeenAt(output, text, &x, &y) || !ReadPng(png, rgba, width, height))
+        return -1.0;
+    return ShareNear(rgba, width, height, ScreenRect{x - 50, y - 12, x + 50, y + 12}, red, green, blue, 70);
+}
+} // namespace
+
+// The server choice, reached by taps in the playable world: the world's
+// player whose kept server has closed logs in by typing on the launch
+// screen; the account answer stops the log-in before the game log-in, and
+// the launch screen's watch brings the server login panel into view. Its
+// server list shows the world's servers with their coloured states; a tap
+// on a row keeps that server (the world keeps it for the account) and
+// shows its name on the panel, whose Enter logs in on it and goes home. A
+// second log-in, on another device, meets no choice and goes home.
+TEST(PlayerLogin, AnAccountWhoseServerClosedChoosesAnotherByTapsAndTheWorldKeepsThePick)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string password = world.VeteranPassword("pilgrim");
+    ASSERT_FALSE(password.empty());
+    const std::string steps = TypedLogIn("pilgrim", password) +
+                              "tap Servers;wait ServerListScreen;seen Old Loopback;seen [Open];seen [New];seen [Closed];shot server_list;"
+                              "tap Rows/1;gone ServerListScreen;seen Loopback 2;text ServerLoginPanelView/Name;shot server_login;"
+                              "tap EnterServer;wait LoadingScreen;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;"
+                              "wait HomeScreen;seen Tamsin;"
+                              // After a log-out the launch screen shows its
+                              // log-in form again, the server panel away.
+                              "tap Hub;wait MenuHubScreen;tap LogOut;wait ConfirmPopup;tap Yes;wait TitleScreen;tap Start;"
+                              "wait LaunchScreen;frames 200;tap Account;frames 30";
+    std::string bundle;
+    const std::string first = RunAccountWalk(world, "KORVA_LAUNCH_WALK", "", steps, &bundle);
+    ASSERT_NE(std::string::npos, first.find("SocialWalk done")) << first;
+    ExpectEveryStepMet(first, steps);
+    EXPECT_TRUE(LinesInOrder(first, {"LoginScreen: account answer code 0", "PassportLogin: the account chooses its server before the game log-in",
+                                     "ServerLoginScreen: saved", "ServerLoginScreen: enter", "ServerLoginScreen: login answer: 1",
+                                     "LoadingScreen: done, data version"}))
+        << first;
+    EXPECT_EQ("text ServerLoginPanelView/Name [Loopback 2]", ProbeLine(first, "SocialWalk", "text ServerLoginPanelView/Name"));
+    // The rows' states in their colours: the open ones green, the closed
+    // one grey.
+    const std::string list = bundle + "/home/Documents/server_list.png";
+    EXPECT_GT(ShareAroundText(list, first, "[Open]", 0, 255, 0), 0.02) << first;
+    EXPECT_GT(ShareAroundText(list, first, "[New]", 0, 255, 0), 0.02) << first;
+    EXPECT_GT(ShareAroundText(list, first, "[Closed]", 128, 128, 128), 0.02) << first;
+    EXPECT_LT(ShareAroundText(list, first, "[Closed]", 0, 255, 0), 0.005) << first;
+    // No game log-in left before the choice; the world keeps the pick.
+    const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
+    EXPECT_EQ(std::string::npos, requests.find("\"AccountLogin\"")) << requests;
+    EXPECT_NE(std::string::npos, ReadText(world.Folder() + "/accounts.json").find("\"server\": \"srv-0002\"")) << "the kept pick";
+    // The world's ticket (the log-in's identifier fields) is in no line of
+    // the output (the walk's own lines echo the typed password).
+    const std::string mark = "[\"login_id2\", \"";
+    const size_t at = requests.find(mark);
+    ASSERT_NE(std::string::npos, at) << requests;
+    const std::string ticket = requests.substr(at + mark.size(), requests.find('"', at + mark.size()) - at - mark.size());
+    ASSERT_GE(ticket.size(), 16u);
+    EXPECT_EQ(std::string::npos, first.find(ticket)) << ticket;
+
+    const std::string again = TypedLogIn("pilgrim", password) + "wait LoadingScreen;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;"
+                                                                 "wait HomeScreen;seen Tamsin;frames 30";
+    std::string other;
+    const std::string second = RunAccountWalk(world, "KORVA_LAUNCH_WALK", "", again, &other);
+    ASSERT_NE(std::string::npos, second.find("SocialWalk done")) << second;
+    ExpectEveryStepMet(second, again);
+    EXPECT_EQ(std::string::npos, second.find("chooses its server")) << second;
+    EXPECT_EQ(std::string::npos, second.find("ServerLoginScreen: enter")) << second;
 }
 
 // The log-in road's dialogs, each reached by taps in the playable world as

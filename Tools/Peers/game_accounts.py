@@ -118,6 +118,8 @@ class Accounts:
             if not isinstance(account, dict) or not all(isinstance(account.get(k), str) for k in ("salt", "hash", "id")):
                 raise peerlib.state_refusal(self.file, "the account %r is incomplete" % name)
         self.sessions = {}
+        # The account answer's one-time log-in tickets: ticket -> (name, id).
+        self.login_tickets = {}
 
     # The record of a picture code the tests read: the ticket and its digits
     # go to the state folder, never into an answer.
@@ -171,12 +173,54 @@ class Accounts:
             m["SocketPort"]: socket_port,
         }
 
+    def issue_ticket(self, name, account_id):
+        """A new one-time log-in ticket of the account, which the account
+        answer hands out: the server choice and the log-in that follow it
+        name the account by it."""
+        ticket = secrets.token_hex(16)
+        with self.lock:
+            self.login_tickets[ticket] = (name, account_id)
+        return ticket
+
+    def ticket_owner(self, ticket, name, spend=False):
+        """The (name, id) the ticket was issued to, when it was issued to the
+        account `name`; spent by a log-in (spend). Raises Refusal: 401
+        without a ticket the world issued, 403 for another account's."""
+        ticket, name = str(ticket or ""), str(name or "")
+        with self.lock:
+            owner = self.login_tickets.get(ticket) if ticket else None
+            if owner is None:
+                raise Refusal("no log-in ticket of the world", 401)
+            if not secrets.compare_digest(owner[0], name):
+                raise Refusal("the ticket is another account's", 403)
+            if spend:
+                del self.login_tickets[ticket]
+        return owner
+
     def game_login(self, form, platform=None):
         """The game log-in of an account registered here, or (with the
-        world's platform accounts) of a session the platform handed out;
-        returns the answer's data and the account's (name, id)."""
+        world's platform accounts) of a session the platform handed out, or
+        of the form the account answer built (its one-time ticket in the
+        identifier fields, the account's name beside it), which logs in
+        only an account whose kept server is open; returns the answer's
+        data and the account's (name, id)."""
         lg = self.p["Login"]
         values = dict(form)
+        if lg["LoginIdCopy1"] in values:
+            ticket = str(values.get(lg["LoginIdCopy1"], ""))
+            copies = {str(values.get(lg[k], "")) for k in ("FieldAccount", "LoginIdCopy2", "LoginIdCopy3")}
+            if copies != {ticket}:
+                raise Refusal("the log-in form's identifier fields differ", 400)
+            name = str(values.get(lg["LoginNick"], ""))
+            self.ticket_owner(ticket, name)
+            if platform is not None and platform.must_choose(name):
+                raise Refusal("the account has no open server chosen", 409)
+            found = self.ticket_owner(ticket, name, spend=True)
+            with self.lock:
+                entry = secrets.token_hex(8)
+                self.sessions[entry] = found[0]
+                self.last_entry = entry
+            return {lg["AccountId"]: found[1], lg["AccountFirst"]: found[0]}, found
         uid, session, sign = (str(values.get(lg[k], "")) for k in ("FieldUid", "FieldSession", "FieldSign"))
         with self.lock:
             found = None

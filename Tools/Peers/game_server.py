@@ -1067,9 +1067,15 @@ class Handler(peerlib.PeerHandler):
 
     def login_form_route(self, name):
         """The server screen's log-in and the longer log-in form: the game
-        log-in of the world, by its rules (a scenario scripts what it needs)."""
-        if self.server.state.players is None:
+        log-in of the world, by its rules (a scenario scripts what it needs).
+        The server screen's log-in is the account answer's form alone: the
+        ticket that answer issued names the account, and the account logs
+        in on the server it chose."""
+        state = self.server.state
+        if state.players is None:
             return None
+        if name == "ServerLogin" and state.protocol["Login"]["LoginIdCopy1"] not in dict(self.form):
+            raise game_accounts.Refusal("no log-in ticket of the world", 401)
         return self.account_route(name)
 
     def player_route(self, name):
@@ -1758,6 +1764,8 @@ REFUSED_REASONS = {
     r"not enough energy": "stage.overlay",
     r"the player is in no group": "home.group.not.joined",
     r"no player is named .*": "player.unknown",
+    r"the account has no open server chosen": "account.server.closed",
+    r"no log-in ticket of the world|the ticket is another account's": "account.login.platform",
     # The card form's refusals (the form shows its error's own notice).
     r"The two codes are the same\.": "pay.same.codes",
     r"This card does not pay\.": "pay.error7",

@@ -25,6 +25,7 @@ import os
 import threading
 import time
 
+import game_accounts
 import peerlib
 
 STATE_FILE = "services.json"
@@ -55,6 +56,7 @@ TEXTS = {
     "code_spent": ("code.spent", "This code has been used already."),
     "nothing_waits": ("finish.nothing", "Nothing is waiting to be finished."),
     "server_unknown": ("account.server.unknown", "No such server."),
+    "server_closed": ("account.server.closed", "This server is closed."),
     "login_platform": ("account.login.platform", "Log in with your account name and password."),
     "record_unknown": ("record.unknown", "This record does not exist."),
     "record_claimed": ("record.claimed", "This reward has been claimed already."),
@@ -248,27 +250,65 @@ class Rules:
         charged and the request is refused in the game's text."""
         return self.refusal("nothing_waits", 409)
 
+    def platform(self):
+        return self.state.platform
+
+    def ticket_owner(self, form):
+        """The (name, id) whose account answer issued the form's ticket
+        (the selection form's further fields: the ticket and the account's
+        name), or a refusal answer."""
+        lg = self.p["Login"]
+        try:
+            return self.state.accounts.ticket_owner(form.get(lg["LoginId"]), form.get(lg["LoginNick"])), None
+        except game_accounts.Refusal:
+            return None, self.refusal("login_platform", 401)
+
     def server_pick(self):
-        """The server selection: a server of the world's list becomes the
-        player's chosen server; another is refused."""
-        chosen = str(self.form().get(self.p["Fields"]["ServerId"], ""))
-        m = self.p["Members"]
-        known = {str(s.get(m["ServerEntryId"])) for s in self.state.accounts.server_list()}
-        if chosen not in known:
+        """The server selection: an open server of the world's list becomes
+        the server the account keeps, for the account whose account answer
+        issued the form's ticket; no ticket, another account's ticket, an
+        unknown or a closed server is refused and changes nothing."""
+        form = self.form()
+        platform = self.platform()
+        if platform is None:
+            return self.refusal("login_platform", 401)
+        owner, refused = self.ticket_owner(form)
+        if refused is not None:
+            return refused
+        chosen = str(form.get(self.p["Fields"]["ServerId"], ""))
+        s = self.p["Servers"]
+        if chosen not in {r[s["IdMember"]] for r in platform.server_records(self.p)}:
             return self.refusal("server_unknown", 404)
-        # The choice is kept for a logged-in player; before a log-in the
-        # selection is only checked.
-        if self.uid():
-            services = self.services()
-            with services.lock:
-                services.state["server"] = chosen
-                services.write()
+        if not platform.server_open(chosen):
+            return self.refusal("server_closed", 409)
+        platform.choose_server(owner[0], chosen)
         return {"data": {self.p["Fields"]["ServerId"]: chosen}}
 
     def account_front(self):
-        """The account front's log-in forms carry no credential the world
-        can check (the world's accounts log in at the platform): refused."""
-        return self.refusal("login_platform", 401)
+        """The account log-in of the account front: the platform account
+        whose session the form carries (the game log-in's three fields; a
+        form without a session the platform handed out is refused), the
+        world's servers, a one-time ticket that names the account to the
+        server choice and the log-in after it, and the stop flag: set when
+        the account keeps no server and more than one is open, or keeps one
+        that is not open."""
+        platform = self.platform()
+        lg = self.p["Login"]
+        form = self.form()
+        uid, session, sign = (str(form.get(lg[k], "")) for k in ("FieldUid", "FieldSession", "FieldSign"))
+        found = platform.session(uid, session, sign) if platform is not None and uid and session and sign else None
+        if found is None:
+            return self.refusal("login_platform", 401)
+        name, ident = found
+        ticket = self.state.accounts.issue_ticket(name, ident)
+        kept = platform.kept_server(name) or ""
+        account = {lg["AccountId"]: ident, lg["AccountFirst"]: name, lg["AccountSecond"]: session,
+                   lg["AccountRequired"]: uid, lg["AccountThird"]: sign, lg["AccountServerId"]: kept}
+        login = {lg["LoginId"]: ticket, lg["LoginNick"]: name, lg["LoginAvatar"]: "", lg["LoginGender"]: "",
+                 lg["LoginCount"]: 0}
+        return {"data": {lg["StopFlag"]: 1 if platform.must_choose(name) else 0,
+                         lg["ServerList"]: platform.server_records(self.p),
+                         lg["PlatformAccount"]: account, lg["LoginMember"]: login}}
 
     def follow_up(self):
         """The follow-up of a game log-in: answered to a logged-in player."""

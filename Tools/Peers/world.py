@@ -189,7 +189,8 @@ def world_scenario(kit, protocol, guided=False):
                                     "balances": dict(v.get("balances", {})),
                                     "friends": [str(uid) for uid in v.get("friends", [])],
                                     "requests": [str(uid) for uid in v.get("requests", [])],
-                                    "group": dict(v.get("group", {}))}
+                                    "group": dict(v.get("group", {})),
+                                    "server": str(v.get("server", world_accounts.SERVER_KEY))}
                 for v in kit_player.get("veterans", []) if v.get("account") and v.get("role")}
     for veteran in veterans.values():
         veteran["record"].setdefault(pl["Map"], dict(finished_guides))
@@ -861,7 +862,7 @@ def write_veterans(world, protocol, accounts_file, veterans):
     kept = {}
     for account, veteran in sorted(veterans.items()):
         password = secrets.token_urlsafe(12)
-        store.set_password(account, password)
+        store.set_password(account, password, veteran.get("server"))
         kept[account] = {"password": password, "role": veteran["role"]}
     path = os.path.join(world, VETERANS_FILE)
     # Made private before a password is in it, then put in place whole.

@@ -37,6 +37,13 @@ PBKDF2_ROUNDS = 20000
 SERVER_KEY = "srv-0001"
 SERVER_NAME = "Loopback"
 SERVERS = ((SERVER_KEY, SERVER_NAME), ("srv-0002", "Loopback 2"))
+# Every server of the world as the account answer lists it (key, name, state
+# code of the server list's six): the two open ones above and one that has
+# closed, which no registration offers; an account whose kept server is
+# closed must choose another before it logs in.
+SERVER_STATES = ((SERVER_KEY, SERVER_NAME, "1"), ("srv-0002", "Loopback 2", "2"), ("srv-0003", "Old Loopback", "4"))
+# The state codes a player may enter a server in (the list's green ones).
+OPEN_STATES = frozenset(("1", "2", "3"))
 # The verification picture's record beside the account file.
 PICTURE_FILE = "picture.json"
 # The password resets the world hands out (reset_password), beside the
@@ -182,10 +189,12 @@ class PlatformAccounts:
             return ("0", self._answer(name, account)), True
         return self._locked(change)
 
-    def set_password(self, name, password):
+    def set_password(self, name, password, server=None):
         """Registers the account, or gives the one of that name a new
         password (the world's own players, whose password is drawn anew at
-        each start)."""
+        each start). An account without a kept server keeps `server` (the
+        default server when none is given); a kept one stays, so a server
+        the player chose survives the world's restarts."""
         def change(accounts):
             salt = secrets.token_bytes(16)
             account = accounts.get(name)
@@ -194,7 +203,47 @@ class PlatformAccounts:
                 self._new_session(account)
                 accounts[name] = account
             account.update({"salt": salt.hex(), "hash": self._hash(password, salt)})
+            account.setdefault("server", str(server or SERVER_KEY))
             return None, True
+        return self._locked(change)
+
+    @staticmethod
+    def server_records(protocol):
+        """The world's servers as the account answer lists them: name, state
+        code and identifier."""
+        s = protocol["Servers"]
+        return [{s["IdMember"]: key, s["NameMember"]: name, s["StateMember"]: state} for key, name, state in SERVER_STATES]
+
+    @staticmethod
+    def server_open(key):
+        return any(k == key and state in OPEN_STATES for k, _, state in SERVER_STATES)
+
+    def kept_server(self, name):
+        """The server the account keeps (its registration's or its last
+        choice), or None."""
+        def read(accounts):
+            account = accounts.get(name or "")
+            server = account.get("server") if isinstance(account, dict) else None
+            return (str(server) if server else None), False
+        return self._locked(read)
+
+    def must_choose(self, name):
+        """Whether the account's log-in stops for a server choice: it keeps
+        no server and the world has more than one open, or the one it keeps
+        is not open."""
+        kept = self.kept_server(name)
+        if kept is None:
+            return sum(1 for _, _, state in SERVER_STATES if state in OPEN_STATES) > 1
+        return not self.server_open(kept)
+
+    def choose_server(self, name, key):
+        """Keeps `key` as the account's server; False for an unknown account."""
+        def change(accounts):
+            account = accounts.get(name or "")
+            if not isinstance(account, dict):
+                return False, False
+            account["server"] = str(key)
+            return True, True
         return self._locked(change)
 
     def _matches(self, account, password):

@@ -179,8 +179,8 @@ public class KitFormsProbe : MonoBehaviour
         PassportLogin.state.serverList.Add(JsonText.Parse("{\"srvid\": \"3\", \"srvname\": \"Loopback 3\", \"srvstatus\": \"5\"}"));
         stack.Open(ProtocolNames.Servers.ListScreen);
         yield return StartCoroutine(Until(() => Shown<ServerListScreen>() != null));
+        // The screen builds its rows as it opens.
         ServerListScreen list = Shown<ServerListScreen>();
-        list.Build();
         yield return StartCoroutine(Frames(4));
         for (int i = 0; i < list.rows.childCount; ++i)
         {

@@ -298,9 +298,8 @@ public class KitScreensProbe : MonoBehaviour
         PassportLogin.state.serverList.Add(JsonText.Parse("{\"srvid\": \"2\", \"srvname\": \"Loopback 2\", \"srvstatus\": \"4\"}"));
         stack.Open(ProtocolNames.Servers.ListScreen);
         yield return StartCoroutine(Until(() => Shown<ServerListScreen>() != null));
+        // The screen builds its rows as it opens.
         ServerListScreen list = Shown<ServerListScreen>();
-        if (list != null)
-            list.Build();
         int rows = list != null ? list.rows.childCount : -1;
         Say("server list: rows " + rows);
         yield return StartCoroutine(Shot("server_list"));

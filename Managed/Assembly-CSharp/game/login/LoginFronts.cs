@@ -35,6 +35,25 @@ public class AccountAnswerState
         accountAnswered = true;
         accountData = data.HasKey(N.LoginMember) ? data.Find(N.LoginMember) : null;
         gameLoginForm = LoginForms.GameLogin(accountData, loginType, front);
+        // The server selection names the account as the log-in form does:
+        // the login member's identifier (the world's one-time ticket) and
+        // its name.
+        selectionFields.Clear();
+        if (accountData != null && accountData.IsObject() && accountData.HasKey(N.LoginId))
+        {
+            selectionFields.Add(new KeyValuePair<string, string>(N.LoginId, LoginForms.Text(accountData, N.LoginId)));
+            selectionFields.Add(new KeyValuePair<string, string>(N.LoginNick, LoginForms.Text(accountData, N.LoginNick)));
+        }
+    }
+
+    // What the front does when the account answer ends the log-in before
+    // the game log-in: the session and the requester's pending state are
+    // cleared and the log-in mode becomes the platform-driven one (3).
+    public static void StopAfterAccount()
+    {
+        PlayerSession.Instance().Reset();
+        HttpRequester.ClearPending();
+        GameConfig.Instance.accountMode = 3;
     }
 }
 
@@ -91,6 +110,9 @@ public class PassportLogin
 
     public static PassportLogin Instance() { return SharedInstance<PassportLogin>.Instance(); }
 
+    // The account log-in carries the stored platform account's session (its
+    // required member, session key and sign, as the game log-in does), so
+    // that the login service answers only for the account that holds it.
     public void Login(ResponseCallback callback)
     {
         loginCallback = callback;
@@ -99,6 +121,9 @@ public class PassportLogin
         form.AddField(N.ClientField, N.ClientText);
         form.AddField(N.SourceField, N.ClientText);
         form.AddField(N.PlatformNumber, LoginForms.PlatformNumber.ToString());
+        form.AddField(N.FieldUid, AccountStore.Required() ?? "");
+        form.AddField(N.FieldSession, AccountStore.Second() ?? "");
+        form.AddField(N.FieldSign, AccountStore.Third() ?? "");
         DebugConsole.Log(F.PassportStep);
         HttpRequester.Instance().SendPlain(LoginForms.LoginAddress(), form, OnAccountAnswer);
     }
@@ -108,7 +133,13 @@ public class PassportLogin
         JsonData data = answer != null ? answer.GetData() : null;
         DebugConsole.Log(F.AccountAnswerLine + (answer != null ? answer.GetCode() : -1));
         if (data == null || !data.IsObject())
+        {
+            // The caller's screen waits for an answer: it gets the failed one
+            // and comes forward again (nothing is retried).
+            if (loginCallback != null)
+                loginCallback(answer);
             return;
+        }
         state.Take(data, N.LoginTypePassport, N.FrontPassport);
         // A different server than last time: the stored content version no
         // longer applies.
@@ -118,8 +149,21 @@ public class PassportLogin
             GameConfig.Instance.acceptedContentVersion = 0;
         PlayerPrefs.SetString(ProtocolNames.Prefs.ServerIdentifier, server);
         PlayerPrefs.Save();
+        if (ServerLoginScreen.instance != null)
+            ServerLoginScreen.instance.ShowSelected();
         if (!state.stopAfterAccount)
+        {
             HttpRequester.Instance().Send(ProtocolNames.Paths.AccountLogin, state.gameLoginForm, OnGameLoginAnswer);
+            return;
+        }
+        // The account must choose its server first: the launch screen, now
+        // in the platform-driven mode, watches the answer and brings the
+        // server login panel into view.
+        Debug.Log(F.PassportStopLine);
+        AccountAnswerState.StopAfterAccount();
+        LaunchScreen launch = KorvaEngine.Object.FindObjectOfType<LaunchScreen>();
+        if (launch != null)
+            launch.RunLaunch();
     }
 
     public void OnGameLoginAnswer(Response answer)
@@ -252,9 +296,7 @@ public class SdkLoginReceiver : MonoBehaviour
             return;
         }
         // The account ends the log-in here: the platform continues it.
-        PlayerSession.Instance().Reset();
-        HttpRequester.ClearPending();
-        GameConfig.Instance.accountMode = 3;
+        AccountAnswerState.StopAfterAccount();
         InvokeRepeating(WaitMethod, WaitFirstSeconds, WaitEverySeconds);
     }
 

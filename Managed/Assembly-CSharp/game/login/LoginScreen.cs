@@ -134,8 +134,10 @@ public class LoginScreen : MonoBehaviour
         JsonData account = AccountClient.AccountData(result);
         if (account != null)
         {
+            // The account log-in names the game server's account and says
+            // whether it must choose its server before the game log-in.
             AccountStore.SaveUnchecked(JsonText.Write(account));
-            QuickLogin.Login(OnGameLogin);
+            PassportLogin.Instance().Login(OnGameLogin);
             return;
         }
         stack.ShowTopOnly(gameObject);

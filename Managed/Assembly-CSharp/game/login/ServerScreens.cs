@@ -89,6 +89,14 @@ public class ServerLoginScreen : MonoBehaviour
             stack.ShowTopOnly(gameObject);
             return;
         }
+        // A new log-in: the session, reset when the account answer stopped
+        // the log-in, takes player answers again. The log-in the answer
+        // stopped is done, so the game's own log-in mode comes back: a
+        // launch after a log-out shows the log-in form again, not this
+        // panel with a spent log-in form.
+        PlayerSession.Instance().OnLogin();
+        PassportLogin.state.stopAfterAccount = false;
+        GameConfig.Instance.accountMode = 0;
         JsonData data = response.GetData();
         if (LoginForms.Number(data, ProtocolNames.Launch.NewPlayerMember) != 0)
         {
@@ -108,6 +116,9 @@ public class ServerLoginScreen : MonoBehaviour
 public class ServerListScreen : MonoBehaviour
 {
     public Transform rows;
+
+    // The screen stack's opened message builds the rows.
+    public void OnScreenOpen(ScreenOptions options) { Build(); }
 
     public void Build()
     {
@@ -168,7 +179,9 @@ public class ServerEntry : MonoBehaviour
 
     public void Show()
     {
-        Debug.LogError(S.RowLine + LoginForms.Text(server, S.NameMember));
+        // Level 2 of the engine log (its error level) with the record's JSON
+        // text; a server record holds no secret.
+        Debug.LogError(S.RowLine + (server != null ? JsonText.Write(server) : "none"));
         // The name's text, as the server login screen shows it (its JSON
         // text would put a name in quotes).
         if (nameLabel != null)
