@@ -95,13 +95,32 @@ uint32_t LittleWord(const std::vector<uint8_t>& bytes, size_t at)
            uint32_t(bytes[at + 3]) << 24;
 }
 
-// The sample's mainData with the transform of the 2D edge ground's game
-// object stored under class 4100 in the object table (bit 4 of the class
-// id's high byte flipped), found through the file's own table: the edge
-// collider names its game object, whose first component entry is the
-// transform. Empty when the sample has no such object.
-std::vector<uint8_t> MainDataWithoutTheEdgeGroundsTransform()
+// Stores the transform `entry` of mainData's `bytes` under class 4100 in
+// the object table (bit 4 of the class id's high byte flipped), so that the
+// reader finds no class for it; `data` is where the objects' data starts.
+// False when its row is not found.
+bool LoseTransform(std::vector<uint8_t>& bytes, size_t data, const SerializedObjectEntry& transform)
 {
+    // Its row of the object table: path id, start, size, type, class.
+    const uint32_t row[4] = {uint32_t(transform.pathID), uint32_t(size_t(transform.byteStart) - data),
+                             uint32_t(transform.byteSize), uint32_t(transform.typeID)};
+    for (size_t at = 0; at + 20 <= data; ++at)
+        if (std::memcmp(&bytes[at], row, sizeof row) == 0 && bytes[at + 16] == 4 && bytes[at + 17] == 0)
+        {
+            bytes[at + 17] ^= 0x10;
+            return true;
+        }
+    return false;
+}
+
+// The sample's mainData with transforms lost (LoseTransform), found through
+// the file's own table: with `every`, each transform of the scene;
+// otherwise the one of the 2D edge ground's game object (the edge collider
+// names its game object, whose first component entry is the transform).
+// `lost` counts them. Empty when the sample has no such transform.
+std::vector<uint8_t> MainDataWithTransformsLost(bool every, size_t* lost)
+{
+    *lost = 0;
     std::vector<uint8_t> bytes = ReadBytes(std::string(KORVA_SAMPLE_BUNDLE) + "/Data/mainData");
     std::vector<std::vector<uint8_t>> storage;
     std::vector<uint8_t*> blocks;
@@ -124,6 +143,17 @@ std::vector<uint8_t> MainDataWithoutTheEdgeGroundsTransform()
                 return &entry;
         return nullptr;
     };
+    if (every)
+    {
+        for (const SerializedObjectEntry& entry : objects)
+            if (entry.classID == 4)
+            {
+                if (!LoseTransform(bytes, data, entry))
+                    return {};
+                ++*lost;
+            }
+        return *lost ? bytes : std::vector<uint8_t>();
+    }
     for (const SerializedObjectEntry& edge : objects)
     {
         if (edge.classID != 68) // EdgeCollider2D
@@ -135,17 +165,10 @@ std::vector<uint8_t> MainDataWithoutTheEdgeGroundsTransform()
             LittleWord(bytes, size_t(go->byteStart) + 4) != 4)
             continue;
         const SerializedObjectEntry* transform = find(int32_t(LittleWord(bytes, size_t(go->byteStart) + 12)));
-        if (!transform || transform->classID != 4)
+        if (!transform || transform->classID != 4 || !LoseTransform(bytes, data, *transform))
             continue;
-        // Its row of the object table: path id, start, size, type, class.
-        const uint32_t row[4] = {uint32_t(transform->pathID), uint32_t(size_t(transform->byteStart) - data),
-                                 uint32_t(transform->byteSize), uint32_t(transform->typeID)};
-        for (size_t at = 0; at + 20 <= data; ++at)
-            if (std::memcmp(&bytes[at], row, sizeof row) == 0 && bytes[at + 16] == 4 && bytes[at + 17] == 0)
-            {
-                bytes[at + 17] ^= 0x10;
-                return bytes;
-            }
+        *lost = 1;
+        return bytes;
     }
     return {};
 }
@@ -157,7 +180,8 @@ std::vector<uint8_t> MainDataWithoutTheEdgeGroundsTransform()
 // shape, and the player runs the level to its end instead of crashing.
 TEST(PlayerDamagedScene, AGameObjectThatLostItsTransformGetsOneBeforeItsCollidersLoad)
 {
-    const std::vector<uint8_t> mutant = MainDataWithoutTheEdgeGroundsTransform();
+    size_t lost = 0;
+    const std::vector<uint8_t> mutant = MainDataWithTransformsLost(false, &lost);
     ASSERT_FALSE(mutant.empty()) << "the sample has no edge ground with a transform";
     const std::string bundle = MakeTempFolder("korva-lost-transform-");
     ASSERT_EQ(0, std::system(("cp -r '" + std::string(KORVA_SAMPLE_BUNDLE) + "/.' '" + bundle + "/'").c_str()));
@@ -168,5 +192,26 @@ TEST(PlayerDamagedScene, AGameObjectThatLostItsTransformGetsOneBeforeItsCollider
         << output;
     EXPECT_NE(std::string::npos, output.find("Failed to load component (Transform)! Removing it!")) << output;
     EXPECT_NE(std::string::npos, output.find("FrameCounter started")) << output;
+    std::system(("rm -rf '" + bundle + "'").c_str());
+}
+
+// Every game object of the scene loses its transform at once, parents and
+// children alike: each gets a new one before the load steps, so every kind
+// of component in the sample scene loads without the transform it was saved
+// with, and the level runs its frames to the end.
+TEST(PlayerDamagedScene, EveryGameObjectThatLostItsTransformGetsOneAndTheLevelRuns)
+{
+    size_t lost = 0;
+    const std::vector<uint8_t> mutant = MainDataWithTransformsLost(true, &lost);
+    ASSERT_GT(lost, 50u) << "the sample scene's transforms were not found";
+    const std::string bundle = MakeTempFolder("korva-lost-transforms-");
+    ASSERT_EQ(0, std::system(("cp -r '" + std::string(KORVA_SAMPLE_BUNDLE) + "/.' '" + bundle + "/'").c_str()));
+    WriteBytes(bundle + "/Data/mainData", mutant);
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 30", &output)) << output;
+    EXPECT_EQ(lost, CountConsoleLines(output, "Transform component could not be found on game object. Adding one!"))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("FrameCounter started")) << output;
+    EXPECT_NE(std::string::npos, output.find("run loop finished after 30 display-link ticks")) << output;
     std::system(("rm -rf '" + bundle + "'").c_str());
 }
