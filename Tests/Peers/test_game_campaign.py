@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The game server's campaign routes on their own: stage battles move stars,
-open the next stage and chapter and charge energy only when won; every gate
+open the next stage and chapter and charge the attempt's energy won or lost; every gate
 (a closed stage, too little energy, no free attempt and too few gems, an
 incomplete stage's runs, a used-up challenge) refuses and changes nothing;
 state is kept per player and written to campaign.json.
@@ -45,7 +45,7 @@ class CampaignRoutes(unittest.TestCase):
     def fight(self, campaign, stage, uid=None):
         return campaign.route("FightMode0", [[self.b["OpponentField"], stage], [self.b["ManualField"], "1"]], uid)
 
-    def test_stage_battles_move_stars_open_the_next_stage_and_chapter_and_charge_energy_when_won(self):
+    def test_stage_battles_move_stars_open_the_next_stage_and_chapter_and_charge_energy_won_or_lost(self):
         campaign = self.make(stages=[{"id": "11", "stars": 3}, {"id": "12", "stars": 3}], lose=["12"])
         self.assertTrue(campaign.handles("FightMode0", [[self.b["OpponentField"], "13"]]))
         self.assertFalse(campaign.handles("FightMode0", [[self.b["OpponentField"], "opp-1"]]))
@@ -60,16 +60,17 @@ class CampaignRoutes(unittest.TestCase):
         stages, chapters = self.progress(campaign)
         self.assertEqual({"11": 3, "12": 3, "13": 1}, stages)
         self.assertEqual({"1": 1, "2": 1}, chapters)
-        # A lost battle: no star, no energy; a complete stage costs its repeat cost.
+        # A lost battle: no star, but the attempt's energy; a complete stage
+        # costs its repeat cost, won or lost.
         lost = self.fight(campaign, "12")["data"]
         self.assertEqual("2", lost[self.b["ResultMember"]])
-        self.assertEqual(23, lost[self.b["ResultInfoMember"]][self.c["EnergyMember"]])
+        self.assertEqual(23 - 4, lost[self.b["ResultInfoMember"]][self.c["EnergyMember"]])
         repeat = self.fight(campaign, "11")["data"][self.b["ResultInfoMember"]]
-        self.assertEqual(23 - 3, repeat[self.c["EnergyMember"]])
+        self.assertEqual(19 - 3, repeat[self.c["EnergyMember"]])
         self.assertEqual(3, self.progress(campaign)[0]["11"])
         with open(os.path.join(self.folder, "campaign.json")) as f:
             saved = json.load(f)
-        self.assertEqual(20, saved["player"]["energy"])
+        self.assertEqual(16, saved["player"]["energy"])
 
     def test_a_stages_first_win_alone_gives_the_card_the_scenario_names_for_it(self):
         campaign = self.make(stages=[{"id": "11", "stars": 1}], first_clear={"12": "105"}, lose=["13"])
@@ -80,9 +81,12 @@ class CampaignRoutes(unittest.TestCase):
         # scenario names no card for, give the plain card only.
         self.assertEqual([card + "101"], won("12"))
         self.assertEqual([card + "101"], won("11"))
-        # A lost first battle gives nothing, and leaves the stage's first win to come.
+        # A lost first battle gives nothing, and leaves the stage's first win
+        # to come; it costs the incomplete stage's energy (7) all the same.
+        before = campaign.player(None)["energy"]
         lost = self.fight(campaign, "13")["data"][self.b["ResultInfoMember"]]
         self.assertNotIn(self.c["RewardListB"], lost)
+        self.assertEqual((before - 7, 0), (lost[self.c["EnergyMember"]], self.progress(campaign)[0].get("13", 0)))
 
     def test_every_card_a_won_battle_or_run_lists_joins_the_players_collection_under_an_id_of_its_own(self):
         campaign = self.make(stages=[{"id": "11", "stars": 3}], first_clear={"12": "105"}, lose=["13"],

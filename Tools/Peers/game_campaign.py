@@ -238,8 +238,11 @@ class Campaign:
             raise Refused("energy %d is below the stage's cost %d" % (self.energy(state), cost))
         won = stage_id not in self.scenario.get("lose", [])
         info = {c["WinGradeMember"]: "1" if won else "0", c["CounterMember"]: str(state["battles"] + 1), c["LimitMember"]: c["TopLimitText"]}
+        # The attempt costs its energy won or lost: the game takes an
+        # incomplete stage's cost off the figure it shows after a lost
+        # battle too.
+        self.set_energy(state, self.energy(state) - cost)
         if won:
-            self.set_energy(state, self.energy(state) - cost)
             self.pay(state, "coins", 100)
             state["exp"] += 20
             first = stage_id not in state["stages"]

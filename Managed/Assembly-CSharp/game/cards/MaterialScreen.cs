@@ -396,12 +396,9 @@ public class MaterialScreen : MonoBehaviour
         ScreenSteps.EndWait(gameObject);
         if (!Response.Succeeded(response))
             return;
-        // The coins the server took: the use answer's cost when it names one
-        // (what the server says it charged for the amount confirmed), else
-        // the selected row's cost.
-        JsonData data = response.GetData();
-        int taken = data != null && data.Find(C.MaterialCost) != null ? MaterialRow.Member(data, C.MaterialCost) : lastCost;
-        LineupPlayer.SetCurrencyA(LineupPlayer.CurrencyA() - taken);
+        // The use is the one step the screen confirmed: the selected row's
+        // cost comes off the balance.
+        LineupPlayer.SetCurrencyA(LineupPlayer.CurrencyA() - lastCost);
         ScreenStack.Instance().OpenAtDepth(C.MaterialResultPopup, ResultDepth, OnResultPopupOpened);
         ReloadKeep();
     }
