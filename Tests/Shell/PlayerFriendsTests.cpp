@@ -1169,11 +1169,13 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     // member's detail.
     const std::string steps =
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Group;wait Body;text Body;tap OK;gone Body;tap Hub;"
-        "wait ScreenG;tap ScreenG;wait group_row__1;shot group_list;rect group_row__0;rect Join;tap TabCreate;"
+        "wait ScreenG;tap ScreenG;wait group_row__1;shot group_list;rect group_row__0;rect Join;rect GroupListPanel/Back;rect TabList;"
+        "rect TabCreate;tap TabCreate;"
         "wait KindButtnB;tap KindButtnB;wait Mark2;shot group_create;tap TabList;wait group_row__0;tap group_row__0;"
         "tap Join;wait Body;text Body;shot group_applied;tap OK;gone Body;tap Back;wait ScreenG;tap ScreenG;"
-        "wait GroupInfoPanel;wait Back;text Name;text FundsCaption;text CountCaption;shot group_info;tap TabMembers;wait Leave;text Position;shot group_members;"
-        "tap TabInfo;wait GroupInfoPanel;tap Back;wait ScreenG;tap Back;wait HomeScreen";
+        "wait GroupInfoPanel;wait Back;text Name;text FundsCaption;text CountCaption;shot group_info;rect GroupInfoPanel/Back;"
+        "tap TabMembers;wait Leave;text Position;shot group_members;rect GroupMemberPanel/Back;rect TabMembers;rect TabInfo;"
+        "rect TabRewards;tap TabInfo;wait GroupInfoPanel;tap Back;wait ScreenG;tap Back;wait HomeScreen";
     const std::string output = RunTapWalk(world, "joiner", steps, &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -1190,6 +1192,25 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
         EXPECT_NE(std::string::npos, output.find(std::string(" ") + step)) << step << "\n" << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Body [Opens at level 18.]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Body [Your application was sent.]")) << output;
+    // The list's, the information's and the members' Back stand where the
+    // kit's other screens have theirs, drawn in front of the hub, and the
+    // hub's tabs start right of it: without a group the list and create
+    // tabs, in a group the list, members, information and rewards tabs.
+    const std::string shots = bundle + "/home/Documents/";
+    ExpectKitBackPlace(output, probe, "GroupListPanel/Back", shots + "group_list.png");
+    ExpectKitBackPlace(output, probe, "GroupInfoPanel/Back", shots + "group_info.png");
+    ExpectKitBackPlace(output, probe, "GroupMemberPanel/Back", shots + "group_members.png");
+    int right = ProbeRect(output, probe, "GroupListPanel/Back").right;
+    for (const char* tab : {"TabList", "TabCreate", "TabMembers", "TabInfo", "TabRewards"})
+    {
+        const ScreenRect r = ProbeRect(output, probe, tab);
+        EXPECT_GT(r.left, right) << ProbeLine(output, probe, std::string("rect ") + tab + " ");
+        EXPECT_LE(r.right, 640) << ProbeLine(output, probe, std::string("rect ") + tab + " ");
+        // Create and the members tab take the same place, each shown on its
+        // own.
+        if (std::string(tab) != "TabCreate")
+            right = r.right;
+    }
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Name [Iron Wolves]")) << output;
     // The information's figures stand under their captions.
     EXPECT_NE(std::string::npos, output.find("SocialWalk text FundsCaption [Funds]")) << output;
