@@ -1407,7 +1407,7 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         "shot territory_members;shown SideMembersPopup/Value;rect SideMembersPopup/Value;tap Close;"
         "gone SideMembersPopup;text Side1/PlotsCaption;text Side1/ReadyCaption;text Side1/MapPlotsCaption;rect Side1/PlotsCaption;tap Close;"
         "wait TerritoryMapScreen;text SideCaptions/C2;rect SideCaptions/C2;text BalanceCaption;rect BalanceCaption;text StatusCaption;"
-        "tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
+        "tap Toggle;frames 40;rect Exit;rect Sides;shot territory_menu_closed;tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -1418,9 +1418,23 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
                              "tap 29 seen Sable -> ok top side_overview", "tap 30 seen 162 -> ok top side_overview",
                              "tap 35 tap Side1/Detail -> hits Detail top side_members",
                              "tap 37 seen Sable -> ok", "tap 43 tap Close -> hits Close top side_overview",
-                             "tap 49 tap Close -> hits Close top territory_map", "tap 56 tap Back -> hits Back top events",
-                             "tap 58 tap Close -> hits Close", "tap 59 wait HomeScreen -> ok top home"})
+                             "tap 49 tap Close -> hits Close top territory_map", "tap 56 tap Toggle -> hits Toggle top territory_map",
+                             "tap 61 tap Back -> hits Back top events", "tap 63 tap Close -> hits Close",
+                             "tap 64 wait HomeScreen -> ok top home"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The menu's toggle opens its row of the sides, finish-now and exit
+    // into the top bar right of Back, and its second tap slides the row out
+    // of the screen again.
+    const ScreenRect sidesOpen = ProbeRect(output, probe, "Sides");
+    const size_t closed = output.find("SocialWalk tap 56 tap Toggle");
+    const ScreenRect sidesClosed = ProbeRect(output, probe, "Sides", closed);
+    const ScreenRect exitClosed = ProbeRect(output, probe, "Exit", closed);
+    ASSERT_NE(std::string::npos, closed) << output;
+    EXPECT_GT(sidesOpen.left, 125) << ProbeLine(output, probe, "rect Sides ");
+    EXPECT_GE(sidesOpen.top, 0) << ProbeLine(output, probe, "rect Sides ");
+    EXPECT_LT(sidesOpen.right, 640) << ProbeLine(output, probe, "rect Sides ");
+    EXPECT_GE(sidesClosed.left, 640) << output.substr(closed, 400);
+    EXPECT_GE(exitClosed.left, 640) << output.substr(closed, 400);
     // The world's record on the map: the player's role and the gems the
     // world's player has earned, the first plot's name.
     EXPECT_EQ("text Name [Sable]", ProbeLine(output, probe, "text Name")) << output;
