@@ -1440,6 +1440,11 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     EXPECT_EQ("text Name [Sable]", ProbeLine(output, probe, "text Name")) << output;
     EXPECT_EQ("text Balance [300]", ProbeLine(output, probe, "text Balance")) << output;
     EXPECT_EQ("text Caption [Plot 1]", ProbeLine(output, probe, "text Caption [P")) << output;
+    // The player's three figures under their captions: the 7 plots of the
+    // kit's map the world gives the player's side, no map fight won and no
+    // action bought yet.
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "shown territory_map ").find("[Plots held][Fights won][Actions used][7][0][0]"))
+        << ProbeLine(output, probe, "shown territory_map ");
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     // The map draws its labels over its pictures: the player's name (at
