@@ -1169,7 +1169,8 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     // member's detail.
     const std::string steps =
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Group;wait Body;text Body;tap OK;gone Body;tap Hub;"
-        "wait ScreenG;tap ScreenG;wait group_row__1;shot group_list;rect group_row__0;rect Join;rect GroupListPanel/Back;rect TabList;"
+        "wait ScreenG;tap ScreenG;wait group_row__1;shot group_list;rect group_row__0;textbox group_row__0/Description;rect Join;"
+        "rect GroupListPanel/Back;rect TabList;"
         "rect TabCreate;tap TabCreate;"
         "wait KindButtnB;tap KindButtnB;wait Mark2;shot group_create;tap TabList;wait group_row__0;tap group_row__0;"
         "tap Join;wait Body;text Body;shot group_applied;tap OK;gone Body;tap Back;wait ScreenG;tap ScreenG;"
@@ -1196,6 +1197,13 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     // kit's other screens have theirs, drawn in front of the hub, and the
     // hub's tabs start right of it: without a group the list and create
     // tabs, in a group the list, members, information and rewards tabs.
+    // The first group's description (the world's "Raids every evening")
+    // stands inside its row, broken over two lines.
+    const ScreenRect firstRow = ProbeRect(output, probe, "group_row__0");
+    const ScreenRect description = ProbeRect(output, probe, "group_row__0/Description:text");
+    EXPECT_GT(description.right, description.left) << ProbeLine(output, probe, "rect group_row__0/Description:text");
+    EXPECT_LE(description.right, firstRow.right - 4) << ProbeLine(output, probe, "rect group_row__0/Description:text")
+                                                     << ProbeLine(output, probe, "rect group_row__0 ");
     const std::string shots = bundle + "/home/Documents/";
     ExpectKitBackPlace(output, probe, "GroupListPanel/Back", shots + "group_list.png");
     ExpectKitBackPlace(output, probe, "GroupInfoPanel/Back", shots + "group_info.png");
