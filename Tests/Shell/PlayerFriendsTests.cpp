@@ -804,6 +804,8 @@ TEST(PlayerFriends, EverySocialScreenOpensFromHomeInThePlayableWorldAndIsLeftAga
     for (const int y : {200, 260, 320})
         EXPECT_TRUE(TextReadable(share, 120, y - 18, 300, y + 18)) << "reward row at " << y;
     EXPECT_TRUE(TextReadable(share, 280, 550, 480, 630));
+    // The mailbox's Delete or write reads dark on its red button.
+    EXPECT_TRUE(TextReadable(bundle + "/home/Documents/mailbox.png", 396, 856, 544, 904));
 }
 
 namespace
