@@ -160,6 +160,28 @@ class TerritoryTest(unittest.TestCase):
         t.after_battle("FightMap", [], {"data": {PROTOCOL["Battle"]["ResultMember"]: "1"}}, FakeBattles())
         self.assertEqual(["8", "200", "8", "30", "800"], figures(t.answer("SideBoard", []))[0][1])
 
+    def test_the_record_figures_are_the_sides_plots_the_fights_won_and_the_actions_bought(self):
+        def figures(t):
+            data = t.answer("RecordRefresh", [])["data"]
+            return tuple(data[self.b[key]] for key in ("Value06", "Value07", "Value08"))
+        t = self.territory(balance=500, cooldowns=[0, 0, 0, 0])
+        # Side 2 holds 7 plots of the kit's map; nothing won or bought yet.
+        self.assertEqual(("7", "0", "0"), figures(t))
+        mode, bid = self.f["BuyMode"], self.f["BuyId"]
+        self.assertEqual(1, t.answer("RecordBuy", [(mode, "1"), (bid, "13")]).get("code", 1))
+        self.assertEqual(0, t.answer("RecordBuy", [(mode, "1"), (bid, "13")])["code"], "a refused buy counts for nothing")
+        won = {"data": {PROTOCOL["Battle"]["ResultMember"]: "1"}}
+        t.after_battle("FightMap", [], {"data": {PROTOCOL["Battle"]["ResultMember"]: "0"}}, FakeBattles())
+        self.assertEqual(("7", "0", "1"), figures(t), "a lost fight takes nothing")
+        t.after_battle("FightMap", [], won, FakeBattles())
+        self.assertEqual(("8", "1", "1"), figures(t), "the won plot 7 is the side's")
+        # Won again on the plot it already holds: one more win, no more plots.
+        t.after_battle("FightMap", [], won, FakeBattles())
+        self.assertEqual(("8", "2", "1"), figures(t))
+        # Kept: the same world started again answers the same figures.
+        again = game_territory.Territory(PROTOCOL, self.scenario, self.state)
+        self.assertEqual(("8", "2", "1"), figures(again))
+
     def test_the_offer_takes_amounts_between_the_minimum_and_the_balance(self):
         t = self.territory(balance=250)
         card, amount = self.t["OfferCard"], self.t["PickerAmount"]

@@ -806,6 +806,8 @@ TEST(PlayerFriends, EverySocialScreenOpensFromHomeInThePlayableWorldAndIsLeftAga
     for (const int y : {200, 260, 320})
         EXPECT_TRUE(TextReadable(share, 120, y - 18, 300, y + 18)) << "reward row at " << y;
     EXPECT_TRUE(TextReadable(share, 280, 550, 480, 630));
+    // The mailbox's Delete or write reads dark on its red button.
+    EXPECT_TRUE(TextReadable(bundle + "/home/Documents/mailbox.png", 396, 856, 544, 904));
 }
 
 namespace
@@ -1171,11 +1173,14 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     // member's detail.
     const std::string steps =
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Group;wait Body;text Body;tap OK;gone Body;tap Hub;"
-        "wait ScreenG;tap ScreenG;wait group_row__1;shot group_list;rect group_row__0;rect Join;tap TabCreate;"
+        "wait ScreenG;tap ScreenG;wait group_row__1;shot group_list;rect group_row__0;textbox group_row__0/Description;rect Join;"
+        "rect GroupListPanel/Back;rect TabList;"
+        "rect TabCreate;tap TabCreate;"
         "wait KindButtnB;tap KindButtnB;wait Mark2;shot group_create;tap TabList;wait group_row__0;tap group_row__0;"
         "tap Join;wait Body;text Body;shot group_applied;tap OK;gone Body;tap Back;wait ScreenG;tap ScreenG;"
-        "wait GroupInfoPanel;wait Back;text Name;text FundsCaption;text CountCaption;shot group_info;tap TabMembers;wait Leave;text Position;shot group_members;"
-        "tap TabInfo;wait GroupInfoPanel;tap Back;wait ScreenG;tap Back;wait HomeScreen";
+        "wait GroupInfoPanel;wait Back;text Name;text FundsCaption;text CountCaption;shot group_info;rect GroupInfoPanel/Back;"
+        "tap TabMembers;wait Leave;text Position;shot group_members;rect GroupMemberPanel/Back;rect TabMembers;rect TabInfo;"
+        "rect TabRewards;tap TabInfo;wait GroupInfoPanel;tap Back;wait ScreenG;tap Back;wait HomeScreen";
     const std::string output = RunTapWalk(world, "joiner", steps, &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -1192,6 +1197,32 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
         EXPECT_NE(std::string::npos, output.find(std::string(" ") + step)) << step << "\n" << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Body [Opens at level 18.]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Body [Your application was sent.]")) << output;
+    // The list's, the information's and the members' Back stand where the
+    // kit's other screens have theirs, drawn in front of the hub, and the
+    // hub's tabs start right of it: without a group the list and create
+    // tabs, in a group the list, members, information and rewards tabs.
+    // The first group's description (the world's "Raids every evening")
+    // stands inside its row, broken over two lines.
+    const ScreenRect firstRow = ProbeRect(output, probe, "group_row__0");
+    const ScreenRect description = ProbeRect(output, probe, "group_row__0/Description:text");
+    EXPECT_GT(description.right, description.left) << ProbeLine(output, probe, "rect group_row__0/Description:text");
+    EXPECT_LE(description.right, firstRow.right - 4) << ProbeLine(output, probe, "rect group_row__0/Description:text")
+                                                     << ProbeLine(output, probe, "rect group_row__0 ");
+    const std::string shots = bundle + "/home/Documents/";
+    ExpectKitBackPlace(output, probe, "GroupListPanel/Back", shots + "group_list.png");
+    ExpectKitBackPlace(output, probe, "GroupInfoPanel/Back", shots + "group_info.png");
+    ExpectKitBackPlace(output, probe, "GroupMemberPanel/Back", shots + "group_members.png");
+    int right = ProbeRect(output, probe, "GroupListPanel/Back").right;
+    for (const char* tab : {"TabList", "TabCreate", "TabMembers", "TabInfo", "TabRewards"})
+    {
+        const ScreenRect r = ProbeRect(output, probe, tab);
+        EXPECT_GT(r.left, right) << ProbeLine(output, probe, std::string("rect ") + tab + " ");
+        EXPECT_LE(r.right, 640) << ProbeLine(output, probe, std::string("rect ") + tab + " ");
+        // Create and the members tab take the same place, each shown on its
+        // own.
+        if (std::string(tab) != "TabCreate")
+            right = r.right;
+    }
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Name [Iron Wolves]")) << output;
     // The information's figures stand under their captions.
     EXPECT_NE(std::string::npos, output.find("SocialWalk text FundsCaption [Funds]")) << output;
@@ -1388,7 +1419,7 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         "shot territory_members;shown SideMembersPopup/Value;rect SideMembersPopup/Value;tap Close;"
         "gone SideMembersPopup;text Side1/PlotsCaption;text Side1/ReadyCaption;text Side1/MapPlotsCaption;rect Side1/PlotsCaption;tap Close;"
         "wait TerritoryMapScreen;text SideCaptions/C2;rect SideCaptions/C2;text BalanceCaption;rect BalanceCaption;text StatusCaption;"
-        "tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
+        "tap Toggle;frames 40;rect Exit;rect Sides;shot territory_menu_closed;tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -1399,14 +1430,33 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
                              "tap 29 seen Sable -> ok top side_overview", "tap 30 seen 162 -> ok top side_overview",
                              "tap 35 tap Side1/Detail -> hits Detail top side_members",
                              "tap 37 seen Sable -> ok", "tap 43 tap Close -> hits Close top side_overview",
-                             "tap 49 tap Close -> hits Close top territory_map", "tap 56 tap Back -> hits Back top events",
-                             "tap 58 tap Close -> hits Close", "tap 59 wait HomeScreen -> ok top home"})
+                             "tap 49 tap Close -> hits Close top territory_map", "tap 56 tap Toggle -> hits Toggle top territory_map",
+                             "tap 61 tap Back -> hits Back top events", "tap 63 tap Close -> hits Close",
+                             "tap 64 wait HomeScreen -> ok top home"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The menu's toggle opens its row of the sides, finish-now and exit
+    // into the top bar right of Back, and its second tap slides the row out
+    // of the screen again.
+    const ScreenRect sidesOpen = ProbeRect(output, probe, "Sides");
+    const size_t closed = output.find("SocialWalk tap 56 tap Toggle");
+    const ScreenRect sidesClosed = ProbeRect(output, probe, "Sides", closed);
+    const ScreenRect exitClosed = ProbeRect(output, probe, "Exit", closed);
+    ASSERT_NE(std::string::npos, closed) << output;
+    EXPECT_GT(sidesOpen.left, 125) << ProbeLine(output, probe, "rect Sides ");
+    EXPECT_GE(sidesOpen.top, 0) << ProbeLine(output, probe, "rect Sides ");
+    EXPECT_LT(sidesOpen.right, 640) << ProbeLine(output, probe, "rect Sides ");
+    EXPECT_GE(sidesClosed.left, 640) << output.substr(closed, 400);
+    EXPECT_GE(exitClosed.left, 640) << output.substr(closed, 400);
     // The world's record on the map: the player's role and the gems the
     // world's player has earned, the first plot's name.
     EXPECT_EQ("text Name [Sable]", ProbeLine(output, probe, "text Name")) << output;
     EXPECT_EQ("text Balance [300]", ProbeLine(output, probe, "text Balance")) << output;
     EXPECT_EQ("text Caption [Plot 1]", ProbeLine(output, probe, "text Caption [P")) << output;
+    // The player's three figures under their captions: the 7 plots of the
+    // kit's map the world gives the player's side, no map fight won and no
+    // action bought yet.
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "shown territory_map ").find("[Plots held][Fights won][Actions used][7][0][0]"))
+        << ProbeLine(output, probe, "shown territory_map ");
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     // The map draws its labels over its pictures: the player's name (at

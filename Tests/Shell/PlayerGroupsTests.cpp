@@ -68,13 +68,13 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
         "prefab GroupsProbe 1100\n  node \"Groups Probe\"\n    script GroupsProbe GroupsProbe.dll\nend\n",
         "korva-groups-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    // The input file: a tap on the create tab (170, 60) at frame 600 and
-    // one on the list tab (70, 60) at frame 800 at the latest, each as soon
+    // The input file: a tap on the create tab (280, 60) at frame 600 and
+    // one on the list tab (178, 60) at frame 800 at the latest, each as soon
     // as the probe is ready for it. The hub is up well before (the probe's
     // waits for answers hold the frames back); the probe says whether it
     // was.
-    WriteTextFile(bundle + "/taps.txt", "600 when GroupsProbe ready for the tab taps True\n600 touch 1 began 170 60\n602 touch 1 ended 170 60\n"
-                                        "800 when GroupsProbe ready for the list tab tap\n800 touch 1 began 70 60\n802 touch 1 ended 70 60\n");
+    WriteTextFile(bundle + "/taps.txt", "600 when GroupsProbe ready for the tab taps True\n600 touch 1 began 280 60\n602 touch 1 ended 280 60\n"
+                                        "800 when GroupsProbe ready for the list tab tap\n800 touch 1 began 178 60\n802 touch 1 ended 178 60\n");
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
                                peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
@@ -262,15 +262,18 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     EXPECT_NE(std::string::npos, state.find("\"funds\": 1050")) << state;
 
     // The list before the group: the list tab lit (its caption covers a
-    // part of it), the member tabs hidden (the backdrop shows), the first
-    // row in the list rows' colour.
+    // part of it), the create tab plain in the place the members tab takes
+    // in a group, the other member tabs hidden (the backdrop shows), the
+    // first row in the list rows' colour.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/hub_list.png", rgba, width, height));
     EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tablist"), 240, 170, 40), 0.75)
         << ProbeLine(output, kGroupsProbe, "rect tablist");
-    EXPECT_LT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tabmembers"), 210, 205, 190), 0.1)
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tabmembers"), 210, 205, 190), 0.75)
         << ProbeLine(output, kGroupsProbe, "rect tabm");
+    EXPECT_LT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tabinfo"), 210, 205, 190), 0.1)
+        << ProbeLine(output, kGroupsProbe, "rect tabinfo");
     EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "row0"), 30, 130, 60), 0.3)
         << ProbeLine(output, kGroupsProbe, "rect row0");
     // The member rows: every row in the rows' colour, the leader's mark on
@@ -371,11 +374,11 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
     };
     const Tap taps[] = {
         {"create button", 540, 920, nullptr}, {"name input", 320, 470, "Red Foxes"},
-        {"create confirm", 410, 570, nullptr}, {"create tab", 170, 60, nullptr},
-        {"list tab", 70, 60, nullptr}, {"members tab", 270, 60, nullptr},
+        {"create confirm", 410, 570, nullptr}, {"create tab", 280, 60, nullptr},
+        {"list tab", 178, 60, nullptr}, {"members tab", 280, 60, nullptr},
         {"applications button", 520, 800, nullptr}, {"applicant row", 320, 230, nullptr},
         {"accept", 220, 780, nullptr}, {"close applications", 570, 860, nullptr},
-        {"info tab", 370, 60, nullptr}, {"edit button", 540, 420, nullptr},
+        {"info tab", 380, 60, nullptr}, {"edit button", 540, 420, nullptr},
         {"announcement input", 320, 480, "Raid at nine"}, {"save button", 540, 420, nullptr},
         {"upgrade", 520, 680, nullptr}, {"action confirm", 450, 540, nullptr},
     };
@@ -464,14 +467,17 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
     EXPECT_EQ(std::string::npos, groups.find("\"applications\": [\n    \"p2\"")) << "the application was answered: " << groups;
     EXPECT_NE(std::string::npos, groups.find("\"gems\": 200")) << groups;
 
-    // Before the group: the list tab lit, the member tabs hidden.
+    // Before the group: the list tab lit, the create tab plain where the
+    // members tab stands in a group, the other member tabs hidden.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(home + "/Documents/road_list.png", rgba, width, height));
     EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "tablist"), 240, 170, 40), 0.75)
         << ProbeLine(output, kGroupsRoad, "rect tablist");
-    EXPECT_LT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "tabmembers"), 210, 205, 190), 0.1)
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "tabmembers"), 210, 205, 190), 0.75)
         << ProbeLine(output, kGroupsRoad, "rect tabmembers");
+    EXPECT_LT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "tabinfo"), 210, 205, 190), 0.1)
+        << ProbeLine(output, kGroupsRoad, "rect tabinfo");
     // The list area clips its rows: the first row shows in the rows'
     // colour, the page's last row lies below the clip and does not.
     EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "row0"), 30, 130, 60), 0.3) << ProbeLine(output, kGroupsRoad, "rect row0");

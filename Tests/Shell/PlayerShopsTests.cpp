@@ -1130,7 +1130,8 @@ TEST(PlayerShops, GemsBoughtByTopUpInTheWorldAreCreditedThereAndSpentInTheCardSh
                                  "seen 60 gems", "text Gems", "seconds 2", "tap 1_goods", "tap Buy", "seconds 12", "text Gems",
                                  "shot gems_bought", "tap Close", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "text Gems",
                                  "tap Featured/Buy", "tap Yes", "seen You got new cards!", "shot gems_spent", "text Gems",
-                                 "tap Ok", "wait CardShopResultDialog", "text ValueCaption", "text FirstCaption", "shot gems_result"};
+                                 "tap Ok", "wait CardShopResultDialog", "text ValueCaption", "text FirstCaption", "shot gems_result",
+                                 "rect CardShopResultDialog/Close"};
     std::string walk;
     for (const char* step : steps)
         walk += (walk.empty() ? "" : ";") + std::string(step);
@@ -1199,6 +1200,8 @@ TEST(PlayerShops, GemsBoughtByTopUpInTheWorldAreCreditedThereAndSpentInTheCardSh
     ShopsExpectShotShows(output, bundle, {"gems_result", "Cards bought", "[Value]"});
     EXPECT_EQ("text ValueCaption [Value]", ProbeLine(output, "SocialWalk", "text ValueCaption")) << output;
     EXPECT_EQ("text FirstCaption [Attack]", ProbeLine(output, "SocialWalk", "text FirstCaption")) << output;
+    // The result's way back stands where the kit's other screens have Back.
+    ExpectKitBackPlace(output, "SocialWalk", "CardShopResultDialog/Close", bundle + "/home/Documents/gems_result.png");
 }
 
 namespace
@@ -1237,7 +1240,8 @@ const std::vector<AreasSection>& AreasWalk()
           "tap 03_s4", "tap CardShopScreen/Buy", "seen This entry cannot be bought.", "shot area_not_for_sale", "tap OK", "gone OK", "tap Help",
           "wait CardShopHelpScreen", "shot area_card_help", "tap Close", "wait CardShopScreen", "tap Draw",
           "wait RewardCollectScreen", "shot area_collect", "tap Draw", "seen Gems", "shot area_collect_drawn",
-          "tap Shop", "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen",
+          "tap Shop", "seen Buy for 120 points?", "shot area_points", "rect PointCardShopScreen/Close", "tap Close",
+          "wait RewardCollectScreen",
           "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen"}},
         {"card strengthen",
          {"tap ScreenA", "wait CardMenu", "shot area_card_menu", "tap Cards", "wait StrengthenScreen",
@@ -1936,6 +1940,8 @@ void ExpectAreasPointShopIcon(const AreasRun& run)
         ScreenRect icon = Box(242, 97, 258, 113);
         EXPECT_GT(ShareNear(rgba, width, height, icon, 200, 90, 200, 30), 0.6) << "the balance's currency icon";
     }
+    // Its way back stands where the kit's other screens have Back.
+    ExpectKitBackPlace(run.output, "SocialWalk", "PointCardShopScreen/Close", bundle + "/home/Documents/area_points.png");
 }
 
 void ExpectAreasCardShopRows(const AreasRun& run)
@@ -2065,7 +2071,7 @@ const AreasCheck kAreasChecks[] = {
     {"event pictures", ExpectAreasEventPictures},
     {"calendar day numbers", ExpectAreasCalendarDays},
     {"achievement buttons", ExpectAreasAchievementButtons},
-    {"point shop icon", ExpectAreasPointShopIcon},
+    {"point shop icon and Back", ExpectAreasPointShopIcon},
     {"card shop rows", ExpectAreasCardShopRows},
     {"reward table pictures", ExpectAreasRewardTablePictures},
     {"evolve result caption", ExpectAreasEvolveResultCaption},

@@ -93,8 +93,10 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     // side's own plot 6 nor on plot 25 (no neighbour of side 2).
     EXPECT_EQ("effects p7 border True p6 border False p25 border False p8 border False", ProbeLine(output, kTerritoryProbe, "effects")) << output;
     EXPECT_EQ("map territory_map plots 33 bound 33 p6 plot_s2 p7 plot_s5 p8 plot_s1 p20 plot_s3", ProbeLine(output, kTerritoryProbe, "map ")) << output;
-    // K1 fills the third label, K2 the second, K3 the fourth, K4 the first.
-    EXPECT_EQ("labels sides 8 8 12 5 balance 290 status 3 name Ann side side_2 marker -80 values 140 9 3", ProbeLine(output, kTerritoryProbe, "labels"))
+    // K1 fills the third label, K2 the second, K3 the fourth, K4 the first;
+    // the player's figures are the 7 plots side 2 holds, no map fight won
+    // and no action bought yet.
+    EXPECT_EQ("labels sides 8 8 12 5 balance 290 status 3 name Ann side side_2 marker -80 values 7 0 0", ProbeLine(output, kTerritoryProbe, "labels"))
         << output;
     EXPECT_EQ("notice True territory.state.one countdown running True", ProbeLine(output, kTerritoryProbe, "notice")) << output;
     // The countdown the record's answer brought is the peer's, counted

@@ -727,6 +727,27 @@ ScreenRect ProbeRect(const std::string& output, const std::string& probe, const 
     return r;
 }
 
+void ExpectKitBackPlace(const std::string& output, const std::string& probe, const std::string& name, const std::string& png)
+{
+    const ScreenRect back = ProbeRect(output, probe, name);
+    const std::string line = ProbeLine(output, probe, "rect " + name + " ");
+    EXPECT_NEAR(15, back.left, 2) << line;
+    EXPECT_NEAR(22, back.top, 2) << line;
+    EXPECT_NEAR(125, back.right, 2) << line;
+    EXPECT_NEAR(78, back.bottom, 2) << line;
+    if (png.empty())
+        return;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(png, rgba, width, height)) << png;
+    // The frame's orange inside its dark border, left and right of the
+    // caption.
+    for (const ScreenRect& end : {Box(back.left + 10, back.top + 12, back.left + 24, back.bottom - 12),
+                                  Box(back.right - 24, back.top + 12, back.right - 10, back.bottom - 12)})
+        EXPECT_GT(ShareNear(rgba, width, height, end, 240, 170, 40, 45), 0.5)
+            << png << " " << line << " at " << end.left << " " << end.top;
+}
+
 ScreenRect Inset(const ScreenRect& r, int dx, int dy)
 {
     return Box(r.left + dx, r.top + dy, r.right - dx, r.bottom - dy);

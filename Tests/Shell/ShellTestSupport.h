@@ -209,6 +209,14 @@ inline ScreenRect Box(int left, int top, int right, int bottom)
 // <right> <bottom>" at or after `from`; all zero when there is none.
 ScreenRect ProbeRect(const std::string& output, const std::string& probe, const std::string& name, size_t from = 0);
 
+// The kit's Back button stands at the top left of the 640 x 960 screen,
+// 110 x 56, on every screen that has one: the probe's rect line of the
+// button named `name` says so (within 2 pixels), and the screenshot `png`
+// (unchecked when empty) draws the button's orange frame there, covered by
+// nothing in front of it.
+void ExpectKitBackPlace(const std::string& output, const std::string& probe, const std::string& name,
+                        const std::string& png = std::string());
+
 // The rectangle with `dx` pixels left out at its left and right and `dy`
 // at its top and bottom.
 ScreenRect Inset(const ScreenRect& r, int dx, int dy);

@@ -15,6 +15,9 @@ the build countdown runs or at notice state 2. In the playable world the side
 answer lists each side's members from the world's players: every player with
 a role, on the side of its own territory, with its level.
 
+The record's three figures of the player are the plots its side holds,
+the map fights it has won and the actions it has bought.
+
 A map fight (FightMap, played by the server alone) the player wins takes
 the current plot for the
 player's side; the change is pushed to every logged-in socket connection as
@@ -132,7 +135,11 @@ class Territory:
         self.notice = int(s.get("notice", 1))
         self.status = int(s.get("status", 3))
         self.extra_slots = int(s.get("extra_slots", 2))
-        self.values = [int(v) for v in s.get("values", [140, 9, 3])]
+        # The player's own figures the map shows beside its name: the map
+        # fights it has won and the actions it has bought (the third, the
+        # plots its side holds, is counted from the plots).
+        self.fights_won = 0
+        self.actions_bought = 0
         self.board_number = int(s.get("board_no", 41))
         self.exits = 0
         self.leaves = 0
@@ -161,7 +168,8 @@ class Territory:
     def restore(self):
         """Takes back what an earlier run of this world kept: the plots, the
         player's side and balance, the current plot, the cooldowns and build
-        countdown, the leaves and exits and the offer's amount. An unreadable
+        countdown, the leaves and exits, the offer's amount and the map
+        fights won and actions bought. An unreadable
         file is refused (StateError)."""
         kept = peerlib.read_state(self.file)
         if kept is None:
@@ -184,6 +192,8 @@ class Territory:
             self.exits = int(kept.get("exits", 0))
             self.leaves = int(kept.get("leaves", 0))
             self.offer_amount = int(kept.get("offer_amount", 0))
+            self.fights_won = int(kept.get("fights_won", 0))
+            self.actions_bought = int(kept.get("actions_bought", 0))
         except (KeyError, TypeError, ValueError) as e:
             raise peerlib.layout_refusal(self.file, e)
 
@@ -192,7 +202,8 @@ class Territory:
         record = {"balance": self.balance} if self.wallet is None and self.own_figure else {}
         record.update({"plots": self.plots, "side": self.side, "current_plot": self.current_plot,
                        "cooldowns": self.cooldowns(), "countdown": self.countdown(), "exits": self.exits,
-                       "leaves": self.leaves, "offer_amount": self.offer_amount})
+                       "leaves": self.leaves, "offer_amount": self.offer_amount, "fights_won": self.fights_won,
+                       "actions_bought": self.actions_bought})
         peerlib.write_atomic(self.file, json.dumps(record, ensure_ascii=False, sort_keys=True))
 
     def countdown(self):
@@ -233,7 +244,7 @@ class Territory:
         b, t = self.b, self.t
         v = [0] * 13
         v[0], v[1], v[2], v[3], v[4] = self.extra_slots, self.current_plot, self.notice, self.status, self.countdown()
-        v[5], v[6], v[7] = self.values
+        v[5], v[6], v[7] = self.player_figures()
         v[9] = self.side
         data = {b["Number"]: str(self.board_number), b["First"]: dict(self.sides), b["Second"]: dict(self.ready),
                 b["Third"]: self.plots, t["Cooldowns"]: self.cooldowns(),
@@ -243,6 +254,13 @@ class Territory:
         for i, value in enumerate(v):
             data[b["Value%02d" % (i + 1)]] = str(value)
         return data
+
+    def player_figures(self):
+        """The record's three figures of the player, in the order the map
+        shows them: the plots the player's side holds, the map fights the
+        player has won and the actions the player has bought."""
+        held = sum(1 for n in self.plots.values() if str(n[self.t["PlotOwner"]]) == str(self.side))
+        return held, self.fights_won, self.actions_bought
 
     def route_RecordSubmit(self, values):
         if self.integer(values, self.f["BoardNumber"]) != self.board_number:
@@ -287,6 +305,7 @@ class Territory:
             raise Refusal("the action cools down")
         self.balance -= price
         self.ready_at[index] = time.time() + int(self.actions[index]["cooldown"])
+        self.actions_bought += 1
         return {}
 
     def route_TerritoryLeave(self, values):
@@ -371,10 +390,12 @@ class Territory:
 
     def fight_won(self):
         """The current plot becomes the player's side's; pushed as an owners
-        change."""
+        change. The win counts among the player's map fights won."""
         with self.lock:
+            self.fights_won += 1
             plot = str(self.current_plot)
             if plot not in self.plots:
+                self.write()
                 return
             self.plots[plot][self.t["PlotOwner"]] = str(self.side)
             self.write()

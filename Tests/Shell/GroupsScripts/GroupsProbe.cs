@@ -308,6 +308,7 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(3));
         Log("rect tablist " + ScreenRect(hub.tabList, 96, 56));
         Log("rect tabmembers " + ScreenRect(hub.tabMembers, 96, 56));
+        Log("rect tabinfo " + ScreenRect(hub.tabInfo, 96, 56));
         Log("rect row0 " + ScreenRect(list.rows[0], 600, 58));
         Application.CaptureScreenshot("hub_list.png");
         yield return null;
@@ -318,13 +319,13 @@ public class GroupsProbe : MonoBehaviour
         // Two taps of the input file on the kit's tabs: the create tab, then
         // the list tab again; each comes as soon as the probe says it is
         // ready for it, once a tap at its point is taken.
-        yield return StartCoroutine(ProbeSteps.UntilSettledAt(170, 60, () => Time.frameCount >= CreateTapFrame - 3));
+        yield return StartCoroutine(ProbeSteps.UntilSettledAt(280, 60, () => Time.frameCount >= CreateTapFrame - 3));
         Log("ready for the tab taps " + (Time.frameCount < CreateTapFrame));
         Log("frame before the tab taps " + Time.frameCount);
         yield return StartCoroutine(UntilTapped(() => hub.currentTab == hub.tabCreate));
         Log("tapped the create tab: current " + hub.currentTab.name + " create panel shown " + hub.createPanel.activeSelf);
         int created = Time.frameCount;
-        yield return StartCoroutine(ProbeSteps.UntilSettledAt(70, 60, () => Time.frameCount > created + 120));
+        yield return StartCoroutine(ProbeSteps.UntilSettledAt(178, 60, () => Time.frameCount > created + 120));
         Log("ready for the list tab tap");
         yield return StartCoroutine(UntilTapped(() => hub.currentTab == hub.tabList));
         Log("tapped the list tab: current " + hub.currentTab.name + " list panel shown " + hub.listPanel.activeSelf);

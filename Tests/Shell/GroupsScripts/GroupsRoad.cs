@@ -310,6 +310,7 @@ public class GroupsRoad : MonoBehaviour
         yield return StartCoroutine(Frames(3));
         Log("rect tablist " + ScreenRect(hub.tabList, 96, 56));
         Log("rect tabmembers " + ScreenRect(hub.tabMembers, 96, 56));
+        Log("rect tabinfo " + ScreenRect(hub.tabInfo, 96, 56));
         // The list area's clip: the page's first rows inside it, the last
         // one below it.
         Transform scroll = list.listArea != null && list.listArea.transform.childCount > 0 ? list.listArea.transform.GetChild(0) : null;
