@@ -4,7 +4,8 @@
 // floor: the same frame with every job run by the thread that submits it.
 // Two kinds of animator: the sample character (the chain rig's three
 // transforms and its two-state controller) and a human (55 transforms, the
-// human pose, IK and twist stages every frame).
+// human pose, IK and twist stages every frame). The pairs' figures come
+// from the workers' frame alternated with the one-thread frame in one run.
 
 #include <benchmark/benchmark.h>
 
