@@ -28,19 +28,24 @@ inline double AlternatedPairMedian(std::vector<double> values)
 }
 
 // Runs `rounds` rounds, each calling every side `calls` times in a row.
-template <class First, class Second>
-AlternatedPairResult RunAlternatedPair(First&& first, Second&& second, int rounds, int calls)
+// `enterFirst` and `enterSecond` run untimed before each of their side's
+// runs of calls: the set-up the two sides do not share (a pair that times
+// the same work on different schedulers makes the side's scheduler there).
+template <class First, class Second, class EnterFirst, class EnterSecond>
+AlternatedPairResult RunAlternatedPair(First&& first, Second&& second, int rounds, int calls,
+                                       EnterFirst&& enterFirst, EnterSecond&& enterSecond)
 {
     typedef std::chrono::steady_clock Clock;
-    const auto time = [calls](auto& side)
+    const auto time = [calls](auto& enter, auto& side)
     {
+        enter();
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < calls; ++i)
             side();
         return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / calls;
     };
-    time(first);
-    time(second);
+    time(enterFirst, first);
+    time(enterSecond, second);
     std::mt19937 order(7);
     std::vector<double> ratios, firsts, seconds;
     for (int round = 0; round < rounds; ++round)
@@ -48,13 +53,13 @@ AlternatedPairResult RunAlternatedPair(First&& first, Second&& second, int round
         double a, b;
         if (order() & 1)
         {
-            a = time(first);
-            b = time(second);
+            a = time(enterFirst, first);
+            b = time(enterSecond, second);
         }
         else
         {
-            b = time(second);
-            a = time(first);
+            b = time(enterSecond, second);
+            a = time(enterFirst, first);
         }
         firsts.push_back(a);
         seconds.push_back(b);
@@ -66,4 +71,11 @@ AlternatedPairResult RunAlternatedPair(First&& first, Second&& second, int round
     result.firstNs = AlternatedPairMedian(firsts);
     result.secondNs = AlternatedPairMedian(seconds);
     return result;
+}
+
+template <class First, class Second>
+AlternatedPairResult RunAlternatedPair(First&& first, Second&& second, int rounds, int calls)
+{
+    const auto none = [] {};
+    return RunAlternatedPair(first, second, rounds, calls, none, none);
 }

@@ -4,7 +4,8 @@
 // floor: the same frame with every job run by the thread that submits it.
 // Two kinds of animator: the sample character (the chain rig's three
 // transforms and its two-state controller) and a human (55 transforms, the
-// human pose, IK and twist stages every frame).
+// human pose, IK and twist stages every frame). The pairs' figures come
+// from the workers' frame alternated with the one-thread frame in one run.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,8 @@
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Tools/DataBuilder/SampleAvatars.h"
 #include "Tools/DataBuilder/SampleCharacter.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -189,6 +192,50 @@ void AnimatorFrame(benchmark::State& state, bool human, bool separatePasses = fa
     state.SetItemsProcessed(int64_t(state.iterations()) * kAnimators);
 }
 
+// The frame on the workers and on one thread alternated in short shuffled
+// rounds (bench/AlternatedPair.h), each round on a scheduler made for its
+// side before it is timed; the median of the rounds' ratios.
+void AnimatorFrameOverInline(benchmark::State& state, bool human, bool separatePasses)
+{
+    BenchCrowd& crowd = Crowd(human);
+    const int workers = int(state.range(0));
+    const auto frame = [&]
+    {
+        if (separatePasses)
+        {
+            Animator::UpdateAnimators(crowd.animators.data(), kAnimators, kFrameTime, true, false);
+            Animator::UpdateAnimators(crowd.animators.data(), kAnimators, kFrameTime, false, true);
+        }
+        else
+            Animator::UpdateAnimators(crowd.animators.data(), kAnimators, kFrameTime, true, true);
+    };
+    // A fresh scheduler's workers have not run yet: one untimed frame
+    // starts them.
+    const auto onWorkers = [&]
+    {
+        CreateJobScheduler(workers);
+        frame();
+    };
+    const auto inline_ = [&]
+    {
+        CreateJobScheduler(0);
+        frame();
+    };
+    AlternatedPairResult result;
+    for (auto _ : state)
+        result = RunAlternatedPair(frame, frame, KorvaBenchCount(41, 1), KorvaBenchCount(20, 1), onWorkers, inline_);
+    DestroyJobScheduler();
+    bool bound = true;
+    for (Animator* animator : crowd.animators)
+        bound = bound && animator->GetEvaluationSet().IsBound();
+    if (!bound)
+        state.SkipWithError("an animator did not bind");
+    state.counters["workers"] = workers;
+    state.counters["ratio_to_inline"] = result.ratio;
+    state.counters["workers_us"] = result.firstNs / 1000;
+    state.counters["inline_us"] = result.secondNs / 1000;
+}
+
 void SampleCharactersPerFrame(benchmark::State& state)
 {
     AnimatorFrame(state, false);
@@ -209,5 +256,11 @@ void SampleCharactersPerPlayerLoopFrame(benchmark::State& state)
 BENCHMARK(SampleCharactersPerFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(HumansPerFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(SampleCharactersPerPlayerLoopFrame)->Arg(0)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Argument: the workers of the side timed against one thread.
+BENCHMARK_CAPTURE(AnimatorFrameOverInline, SampleCharacters, false, false)
+    ->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AnimatorFrameOverInline, SampleCharactersPlayerLoop, false, true)
+    ->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AnimatorFrameOverInline, Humans, true, false)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

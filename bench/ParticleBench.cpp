@@ -105,6 +105,51 @@ BENCHMARK(BM_ParticleUpdate)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
+// The update on the workers and on the calling thread alternated in short
+// shuffled rounds (bench/AlternatedPair.h), each round on a scheduler made
+// for its side before it is timed; the median of the rounds' ratios.
+void BM_ParticleUpdateOverInline(benchmark::State& state)
+{
+    ParticleBenchWorld& world = World();
+    const int total = int(state.range(0));
+    const int workers = int(state.range(1));
+    std::vector<ParticleSystem*> systems = MakeSystems(total);
+    const auto update = [&]
+    {
+        world.time->Update();
+        ParticleSystem::BeginUpdateAll();
+        ParticleSystem::CompletePendingUpdate();
+    };
+    // A fresh scheduler's workers have not run yet: one untimed update
+    // starts them.
+    const auto onWorkers = [&]
+    {
+        CreateJobScheduler(workers);
+        update();
+    };
+    const auto inline_ = [&]
+    {
+        CreateJobScheduler(0);
+        update();
+    };
+    const int calls = total >= 100000 ? 5 : 20;
+    AlternatedPairResult result;
+    for (auto _ : state)
+        result =
+            RunAlternatedPair(update, update, KorvaBenchCount(41, 1), KorvaBenchCount(calls, 1), onWorkers, inline_);
+    state.counters["ratio_to_inline"] = result.ratio;
+    state.counters["workers_us"] = result.firstNs / 1000;
+    state.counters["inline_us"] = result.secondNs / 1000;
+    DestroySystems(systems);
+    DestroyJobScheduler();
+}
+BENCHMARK(BM_ParticleUpdateOverInline)
+    ->ArgNames({"particles", "workers"})
+    ->Args({10000, 8})
+    ->Args({100000, 8})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // The quads of one system: draw values, then four vertices per particle.
 // Its floor copies the same number of vertex bytes.
 void BM_ParticleQuads(benchmark::State& state)
