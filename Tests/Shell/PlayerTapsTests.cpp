@@ -507,18 +507,21 @@ TEST(PlayerTaps, TheCodeEntryScreenOpensTheGameCodePanelWhichRedeemsAGiftCode)
 // The stage popup's Challenges (after the stage's line of dialogue) opens
 // the challenge list, whose Details opens the selected challenge as the
 // world answers it: its level and its count against its maximum; its Back
-// returns to the list.
+// returns to the list. A finger between the popup's buttons (the card's
+// middle) lands on the popup's card, not on the chapter map beneath, and
+// the popup stays up to take the next tap.
 TEST(PlayerTaps, TheChallengeListsDetailOpensTheSelectedChallenge)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Campaign;wait ChapterMapScreen;seen Stage 1-1;"
-                              "touch StageNode;wait Marquee;tap Done;wait StagePopup;tap Challenges;wait ChallengeListScreen;wait challenge_0;shot challenge_list;"
+                              "touch StageNode;wait Marquee;tap Done;wait StagePopup;touch StagePopup/Panel;wait StagePopup;tap Challenges;wait ChallengeListScreen;wait challenge_0;shot challenge_list;"
                               "tap Detail;wait ChallengeDetailScreen;frames 20;shot challenge_detail;tap Back;gone ChallengeDetailScreen;wait ChallengeListScreen";
     std::string bundle;
     const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     ExpectEveryStepMet(output, steps);
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "tap 11 touch StagePopup/Panel -> ").find("tap 11 touch StagePopup/Panel -> hits Panel ")) << output;
     // The list's first challenge is the selected one; its detail shows the
     // world's answer for it, asked for by its id.
     EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown challenge_list").find("shown challenge_list [[ff4040]0[-]/5][50][—][Special challenge][Lv.5]"))
