@@ -325,14 +325,15 @@ TEST(PlayerTaps, TheElderPlayersGroupShowsItsApplicantAndItsMembersDetail)
 // links: a finger's tap on a card link opens the card's screen over the
 // chat, whose close takes it down again; one on a player link opens the
 // player-action popup, whose player card choice opens the player's
-// information.
+// information. Once the chat is closed, home's buttons take the taps again.
 TEST(PlayerTaps, TheChatsCardAndPlayerLinksOpenTheirScreens)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap ChatButton;seen Tide Mage;seen Stone Guard;"
                               "shot chat_links;touch link:card_detail;wait ItemInfoPopup;seen Heals the weakest ally.;shot chat_card;tap Close;gone ItemInfoPopup;"
-                              "touch link:player_actions;wait PlayerActionsPopup;seen Bela;shot chat_player;touch Info;wait player_info;seen p2;shot chat_player_info";
+                              "touch link:player_actions;wait PlayerActionsPopup;seen Bela;shot chat_player;touch Info;wait player_info;seen p2;shot chat_player_info;"
+                              "tap OK;gone player_info;tap Chat/Close;touch Hub;wait main_hub_of_screen_buttons";
     std::string bundle;
     const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -341,6 +342,9 @@ TEST(PlayerTaps, TheChatsCardAndPlayerLinksOpenTheirScreens)
     EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown chat_card").find("shown chat_card [Tide Mage]")) << output;
     EXPECT_EQ("shown chat_player [Bela][Add as friend][Private chat][Player card][Close]", ProbeLine(output, "SocialWalk", "shown chat_player")) << output;
     EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown chat_player_info").find("shown chat_player_info [Bela][p2]")) << output;
+    // The chat closed after those popups leaves home's buttons beneath it
+    // to the finger again: the hub button opens its screen.
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "tap 25 touch Hub -> ").find("tap 25 touch Hub -> hits Hub ")) << output;
 }
 
 // The tap crawler from home as the world's elder player: every widget that
@@ -507,18 +511,21 @@ TEST(PlayerTaps, TheCodeEntryScreenOpensTheGameCodePanelWhichRedeemsAGiftCode)
 // The stage popup's Challenges (after the stage's line of dialogue) opens
 // the challenge list, whose Details opens the selected challenge as the
 // world answers it: its level and its count against its maximum; its Back
-// returns to the list.
+// returns to the list. A finger between the popup's buttons (the card's
+// middle) lands on the popup's card, not on the chapter map beneath, and
+// the popup stays up to take the next tap.
 TEST(PlayerTaps, TheChallengeListsDetailOpensTheSelectedChallenge)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Campaign;wait ChapterMapScreen;seen Stage 1-1;"
-                              "touch StageNode;wait Marquee;tap Done;wait StagePopup;tap Challenges;wait ChallengeListScreen;wait challenge_0;shot challenge_list;"
+                              "touch StageNode;wait Marquee;tap Done;wait StagePopup;touch StagePopup/Panel;wait StagePopup;tap Challenges;wait ChallengeListScreen;wait challenge_0;shot challenge_list;"
                               "tap Detail;wait ChallengeDetailScreen;frames 20;shot challenge_detail;tap Back;gone ChallengeDetailScreen;wait ChallengeListScreen";
     std::string bundle;
     const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     ExpectEveryStepMet(output, steps);
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "tap 11 touch StagePopup/Panel -> ").find("tap 11 touch StagePopup/Panel -> hits Panel ")) << output;
     // The list's first challenge is the selected one; its detail shows the
     // world's answer for it, asked for by its id.
     EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown challenge_list").find("shown challenge_list [[ff4040]0[-]/5][50][—][Special challenge][Lv.5]"))
