@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <mutex>
 
 #include "Classes/DeviceQueries.h"
 #include "Classes/OSVersion.h"
@@ -15,6 +16,7 @@ bool s_Warned = false;
 bool s_ShowBanner = false;
 std::vector<std::string> s_Requests;
 std::deque<std::function<void()>> s_Answers;
+std::mutex s_AnswersLock;
 // The local player's progress as the network knows it.
 std::vector<GameCenterAchievement> s_Achievements;
 
@@ -62,7 +64,10 @@ void ResetGameCenterService()
     s_Authenticated = false;
     s_ShowBanner = false;
     s_Requests.clear();
-    s_Answers.clear();
+    {
+        std::lock_guard<std::mutex> lock(s_AnswersLock);
+        s_Answers.clear();
+    }
     s_Achievements.clear();
 }
 
@@ -90,7 +95,7 @@ const GameCenterPlayer& GetLocalPlayer()
 
 void AuthenticateLocalPlayer(std::function<void(bool)> done)
 {
-    QueueGameCenterAnswer([done] {
+    GameCenterCallbackQueue::Push([done] {
         s_Authenticated = s_Configuration.acceptsSignIn;
         done(s_Authenticated);
     });
@@ -98,7 +103,7 @@ void AuthenticateLocalPlayer(std::function<void(bool)> done)
 
 void LoadFriendsOfLocalPlayer(std::function<void(const std::vector<GameCenterPlayer>&)> done)
 {
-    QueueGameCenterAnswer([done] {
+    GameCenterCallbackQueue::Push([done] {
         std::vector<GameCenterPlayer> friends = s_Configuration.friends;
         for (GameCenterPlayer& f : friends)
             f.isFriend = true;
@@ -109,7 +114,7 @@ void LoadFriendsOfLocalPlayer(std::function<void(const std::vector<GameCenterPla
 void LoadPlayersWithIdentifiers(const std::vector<std::string>& identifiers,
                                 std::function<void(const std::vector<GameCenterPlayer>&)> done)
 {
-    QueueGameCenterAnswer([identifiers, done] {
+    GameCenterCallbackQueue::Push([identifiers, done] {
         std::vector<GameCenterPlayer> found;
         for (const std::string& id : identifiers)
             for (const GameCenterPlayer& p : s_Configuration.players)
@@ -122,13 +127,13 @@ void LoadPlayersWithIdentifiers(const std::vector<std::string>& identifiers,
 void ReportToGameCenter(const std::string& what, std::function<void(bool)> done)
 {
     RecordGameCenterRequest(what);
-    QueueGameCenterAnswer([done] { done(s_Authenticated); });
+    GameCenterCallbackQueue::Push([done] { done(s_Authenticated); });
 }
 
 void ReportAchievementProgress(const std::string& identifier, double progress, std::function<void(bool)> done)
 {
     RecordGameCenterRequest("progress " + identifier + " " + std::to_string(progress));
-    QueueGameCenterAnswer([identifier, progress, done] {
+    GameCenterCallbackQueue::Push([identifier, progress, done] {
         if (!s_Authenticated)
             return done(false);
         auto it = std::find_if(s_Achievements.begin(), s_Achievements.end(),
@@ -150,7 +155,7 @@ void ReportAchievementProgress(const std::string& identifier, double progress, s
 void LoadAchievementDescriptions(
     std::function<void(bool ok, const std::vector<GameCenterAchievementDescription>&)> done)
 {
-    QueueGameCenterAnswer([done] {
+    GameCenterCallbackQueue::Push([done] {
         if (s_Configuration.lookupsFail)
             return done(false, {});
         done(true, s_Configuration.achievementDescriptions);
@@ -159,7 +164,7 @@ void LoadAchievementDescriptions(
 
 void LoadAchievements(std::function<void(bool ok, const std::vector<GameCenterAchievement>&)> done)
 {
-    QueueGameCenterAnswer([done] {
+    GameCenterCallbackQueue::Push([done] {
         if (s_Configuration.lookupsFail)
             return done(false, {});
         done(true, s_Achievements);
@@ -171,7 +176,7 @@ void LoadGameCenterScores(const GameCenterScoreQuery& query, std::function<void(
     RecordGameCenterRequest("scores " + query.category + " " + std::to_string(query.timeScope) + " " +
                             std::to_string(query.playerScope) + " " + std::to_string(query.firstRank) + " " +
                             std::to_string(query.rankCount));
-    QueueGameCenterAnswer([query, done] {
+    GameCenterCallbackQueue::Push([query, done] {
         GameCenterScoreAnswer answer;
         if (s_Configuration.lookupsFail)
             return done(answer);
@@ -196,7 +201,7 @@ void LoadGameCenterScores(const GameCenterScoreQuery& query, std::function<void(
 void ResetAchievements(std::function<void(bool)> done)
 {
     RecordGameCenterRequest("reset achievements");
-    QueueGameCenterAnswer([done] {
+    GameCenterCallbackQueue::Push([done] {
         if (s_Authenticated)
             s_Achievements.clear();
         done(s_Authenticated);
@@ -223,21 +228,27 @@ const std::vector<std::string>& GetGameCenterRequests()
     return s_Requests;
 }
 
-void QueueGameCenterAnswer(std::function<void()> answer)
+void GameCenterCallbackQueue::Push(std::function<void()> answer)
 {
+    std::lock_guard<std::mutex> lock(s_AnswersLock);
     s_Answers.push_back(std::move(answer));
 }
 
 size_t GetPendingGameCenterAnswerCount()
 {
+    std::lock_guard<std::mutex> lock(s_AnswersLock);
     return s_Answers.size();
 }
 
-void DeliverGameCenterAnswer()
+void GameCenterCallbackQueue::DispatchOne()
 {
-    if (s_Answers.empty())
-        return;
-    std::function<void()> answer = std::move(s_Answers.front());
-    s_Answers.pop_front();
+    std::function<void()> answer;
+    {
+        std::lock_guard<std::mutex> lock(s_AnswersLock);
+        if (s_Answers.empty())
+            return;
+        answer = std::move(s_Answers.front());
+        s_Answers.pop_front();
+    }
     answer();
 }

@@ -128,8 +128,13 @@ bool GetShowDefaultAchievementBanner();
 void RecordGameCenterRequest(const std::string& request);
 const std::vector<std::string>& GetGameCenterRequests();
 
-// The queue: answers wait for the frame; each frame delivers the oldest.
-void QueueGameCenterAnswer(std::function<void()> answer);
+// The queue of answers for the scripts: they wait for the frame, and each
+// frame delivers the oldest. Any thread may push; the queue is guarded by a
+// lock, and an answer runs outside it, so it may push another.
+struct GameCenterCallbackQueue
+{
+    static void Push(std::function<void()> answer);
+    // Runs the oldest queued answer, if any (the frame's deferred events).
+    static void DispatchOne();
+};
 size_t GetPendingGameCenterAnswerCount();
-// Runs the oldest queued answer, if any (the frame's deferred events).
-void DeliverGameCenterAnswer();

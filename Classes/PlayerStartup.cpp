@@ -870,7 +870,7 @@ void DeliverDeferredPlatformEvents()
     DeliverFlag(s_InterstitialLoaded, &CommonScriptingClasses::adInterstitialAdFireInterstitialWasLoaded,
                 s_DeliveredCounts.interstitialLoaded);
     // The game-centre network's answers, one per frame.
-    DeliverGameCenterAnswer();
+    GameCenterCallbackQueue::DispatchOne();
 }
 
 const DeferredEventCounts& GetDeferredEventCounts()

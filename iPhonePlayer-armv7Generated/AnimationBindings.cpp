@@ -9,7 +9,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/OneShotSampling.h"
+#include "Runtime/Kinvora/OneShotSampling.h"
 #include "Runtime/Kinvora/RuntimeAnimatorController.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameCode/GameObject.h"

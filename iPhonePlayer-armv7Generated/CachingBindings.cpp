@@ -23,7 +23,7 @@ struct ManagedCacheIndex
 
 NamedCache& CurrentCache()
 {
-    return GetBundleDiskCache().GetNamedCache();
+    return GetBundleDiskCache().GetState();
 }
 
 MonoBoolean Caching_CleanCache()

@@ -235,7 +235,7 @@ void DeliverBoardAnswer(LeaderboardRequest* request, const GameCenterScoreAnswer
         CallOnBoard(board, "SetTitle", 1, title);
     }
     const bool ok = board && answer.ok;
-    QueueGameCenterAnswer([ok] { CallBackWithBool("LeaderboardCallbackWrapper", ok); });
+    GameCenterCallbackQueue::Push([ok] { CallBackWithBool("LeaderboardCallbackWrapper", ok); });
 }
 
 void StartBoardRequest(ScriptingObjectPtr self, const GameCenterScoreQuery& query)
@@ -352,7 +352,7 @@ void GameCenterPlatform_Internal_LoadFriends()
     }
     LoadFriendsOfLocalPlayer([](const std::vector<GameCenterPlayer>& friends) {
         DeliverPlayers("ClearFriends", "SetFriends", friends);
-        QueueGameCenterAnswer([] { CallBackWithInt("TriggerFriendsCallbackWrapper", 1); });
+        GameCenterCallbackQueue::Push([] { CallBackWithInt("TriggerFriendsCallbackWrapper", 1); });
     });
 }
 void GameCenterPlatform_Internal_LoadAchievementDescriptions()
@@ -368,7 +368,7 @@ void GameCenterPlatform_Internal_LoadAchievementDescriptions()
             void* arguments[2] = {record.Data(), &index};
             CallBack("SetAchievementDescription", 2, arguments);
         }
-        QueueGameCenterAnswer([] { CallBack("TriggerAchievementDescriptionCallback", 0, nullptr); });
+        GameCenterCallbackQueue::Push([] { CallBack("TriggerAchievementDescriptionCallback", 0, nullptr); });
     });
 }
 void GameCenterPlatform_Internal_LoadAchievements()
@@ -425,7 +425,7 @@ void GameCenterPlatform_Internal_LoadUsers(ScriptingArrayPtr identifiers)
         return;
     LoadPlayersWithIdentifiers(StringsOf(identifiers), [](const std::vector<GameCenterPlayer>& players) {
         DeliverPlayers("ClearUsers", "SetUser", players);
-        QueueGameCenterAnswer([] { CallBack("TriggerUsersCallbackWrapper", 0, nullptr); });
+        GameCenterCallbackQueue::Push([] { CallBack("TriggerUsersCallbackWrapper", 0, nullptr); });
     });
 }
 void GameCenterPlatform_Internal_ResetAllAchievements()

@@ -10,7 +10,7 @@
 #include "Runtime/Kinvora/AnimatorManager.h"
 #include "Runtime/Kinvora/AnimatorController.h"
 #include "Runtime/Kinvora/Avatar.h"
-#include "Runtime/Animation/GenericBinding.h"
+#include "Runtime/Kinvora/GenericBinding.h"
 #include "Runtime/Kinvora/RuntimeAnimatorController.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/BaseClasses/IAnimationStateNetworkProvider.h"

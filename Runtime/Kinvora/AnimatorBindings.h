@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Kinvora/AnimationSet.h"
-#include "Runtime/Animation/GenericBinding.h"
+#include "Runtime/Kinvora/GenericBinding.h"
 #include "Runtime/Kinvora/AvatarRecords.h"
 #include "Runtime/Kinvora/ControllerEvaluation.h"
 

@@ -60,24 +60,24 @@ bool SmConditionHolds(const ConditionConstant& condition, const ValueArrayConsta
     case Greater:
     case Less:
     {
-        float v;
+        float number;
         if (value.m_Type == kIntType && index < values.m_IntCount)
-            v = float(values.m_IntValues[index]);
+            number = float(values.m_IntValues[index]);
         else if (value.m_Type == kFloatType && index < values.m_FloatCount)
-            v = values.m_FloatValues[index];
+            number = values.m_FloatValues[index];
         else
             return false;
-        return condition.m_ConditionMode == Greater ? v > condition.m_EventThreshold
-                                                              : v < condition.m_EventThreshold;
+        return condition.m_ConditionMode == Greater ? number > condition.m_EventThreshold
+                                                              : number < condition.m_EventThreshold;
     }
     case Equals:
     case NotEqual:
     {
         if (index >= values.m_IntCount)
             return false;
-        const float v = float(values.m_IntValues[index]);
-        return condition.m_ConditionMode == Equals ? v == condition.m_EventThreshold
-                                                             : v != condition.m_EventThreshold;
+        const float number = float(values.m_IntValues[index]);
+        return condition.m_ConditionMode == Equals ? number == condition.m_EventThreshold
+                                                             : number != condition.m_EventThreshold;
     }
     default: return false;
     }
@@ -117,10 +117,10 @@ float EvaluateStateMotions(const StateConstant& state, StateOutput& output, cons
     float duration = 0;
     for (uint32_t i = 0; i < motionSets && i < state.m_BlendTreeConstantIndexCount; ++i)
     {
-        const int32_t k = state.m_BlendTreeConstantIndexArray[i];
-        if (k < 0)
+        const int32_t treeIndex = state.m_BlendTreeConstantIndexArray[i];
+        if (treeIndex < 0)
             continue;
-        const BlendTreeConstant* tree = state.m_BlendTreeConstantArray[k].Get();
+        const BlendTreeConstant* tree = state.m_BlendTreeConstantArray[treeIndex].Get();
         if (!tree)
             continue;
         ValueArray* events = workspace.m_BlendEventValuesArray[i];
@@ -129,18 +129,18 @@ float EvaluateStateMotions(const StateConstant& state, StateOutput& output, cons
         {
             const ValueConstant& slot = eventConstant->m_ValueArray[e];
             const int32_t source = FindValueIndex(valuesConstant, slot.m_ID);
-            float v = 0;
+            float parameterValue = 0;
             if (source >= 0)
             {
                 const ValueConstant& parameter = valuesConstant->m_ValueArray[source];
                 if (parameter.m_Type == kFloatType && parameter.m_Index < input.m_Values->m_FloatCount)
-                    v = input.m_Values->m_FloatValues[parameter.m_Index];
+                    parameterValue = input.m_Values->m_FloatValues[parameter.m_Index];
             }
             if (slot.m_Index < events->m_FloatCount)
-                events->m_FloatValues[slot.m_Index] = v;
+                events->m_FloatValues[slot.m_Index] = parameterValue;
         }
         BlendTreeOutput& treeOutput = *workspace.m_BlendTreeOutputArray[i];
-        EvaluateBlendTree(*tree, events, *memory.m_BlendTreeMemoryArray[k].Get(), treeOutput,
+        EvaluateBlendTree(*tree, events, *memory.m_BlendTreeMemoryArray[treeIndex].Get(), treeOutput,
                           *workspace.m_BlendTreeWorkspaceArray[i]);
 
         MotionSetOutput& motion = output.m_MotionOutputArray[i];
@@ -151,16 +151,16 @@ float EvaluateStateMotions(const StateConstant& state, StateOutput& output, cons
             const BlendTreeLeafOutput& leaf = treeOutput.m_LeafArray[l];
             if (leaf.m_ClipID == 0xFFFFFFFFu)
                 break;
-            const uint32_t n = motion.m_Count;
-            motion.m_WeightArray[n] = leaf.m_Weight;
-            motion.m_ReverseArray[n] = leaf.m_Reverse != (state.m_Speed < 0);
-            motion.m_MirrorArray[n] = leaf.m_Mirror != state.m_Mirror;
-            motion.m_CycleOffsetArray[n] = leaf.m_CycleOffset + state.m_CycleOffset;
+            const uint32_t leafSlot = motion.m_Count;
+            motion.m_WeightArray[leafSlot] = leaf.m_Weight;
+            motion.m_ReverseArray[leafSlot] = leaf.m_Reverse != (state.m_Speed < 0);
+            motion.m_MirrorArray[leafSlot] = leaf.m_Mirror != state.m_Mirror;
+            motion.m_CycleOffsetArray[leafSlot] = leaf.m_CycleOffset + state.m_CycleOffset;
             while (scan < info.m_IDCount && info.m_IDArray[scan] != leaf.m_ClipID)
                 ++scan;
             if (scan < info.m_IDCount)
             {
-                motion.m_LeafIndexArray[n] = info.m_IndexOffset + scan;
+                motion.m_LeafIndexArray[leafSlot] = info.m_IndexOffset + scan;
                 ++motion.m_Count;
                 ++scan;
             }
@@ -250,8 +250,8 @@ bool StateMachineIsValid(const StateMachineConstant& constant)
                 return false;
         for (uint32_t m = 0; m < constant.m_MotionSetCount; ++m)
         {
-            const int32_t k = state->m_BlendTreeConstantIndexArray[m];
-            if (k < -1 || (k >= 0 && uint32_t(k) >= state->m_BlendTreeCount))
+            const int32_t treeIndex = state->m_BlendTreeConstantIndexArray[m];
+            if (treeIndex < -1 || (treeIndex >= 0 && uint32_t(treeIndex) >= state->m_BlendTreeCount))
                 return false;
             const LeafInfoConstant& info = state->m_LeafInfoArray[m];
             if (info.m_IDCount && info.m_IDArray.IsNull())
@@ -294,8 +294,10 @@ BlendTreeMemory* GetStateBlendTreeMemory(const StateConstant& state, const State
 {
     if (motionSet >= state.m_BlendTreeConstantIndexCount)
         return nullptr;
-    const int32_t k = state.m_BlendTreeConstantIndexArray[motionSet];
-    return k < 0 || uint32_t(k) >= memory.m_BlendTreeCount ? nullptr : memory.m_BlendTreeMemoryArray[k].Get();
+    const int32_t treeIndex = state.m_BlendTreeConstantIndexArray[motionSet];
+    return treeIndex < 0 || uint32_t(treeIndex) >= memory.m_BlendTreeCount
+               ? nullptr
+               : memory.m_BlendTreeMemoryArray[treeIndex].Get();
 }
 
 StateConstant* CreateStateConstant(TransitionConstant* const* transitions, uint32_t transitionCount, float speed,
@@ -493,8 +495,8 @@ StateWorkspace* CreateStateWorkspace(const StateConstant& state, uint32_t maxLea
         workspace->m_BlendEventValuesArray[m] = nullptr;
         workspace->m_BlendTreeOutputArray[m] = nullptr;
         workspace->m_BlendTreeWorkspaceArray[m] = nullptr;
-        const int32_t k = state.m_BlendTreeConstantIndexArray[m];
-        const BlendTreeConstant* tree = k >= 0 ? state.m_BlendTreeConstantArray[k].Get() : nullptr;
+        const int32_t treeIndex = state.m_BlendTreeConstantIndexArray[m];
+        const BlendTreeConstant* tree = treeIndex >= 0 ? state.m_BlendTreeConstantArray[treeIndex].Get() : nullptr;
         if (!tree)
             continue;
         workspace->m_BlendEventValuesArray[m] = CreateBlendTreeEventValues(*tree, allocator);
@@ -684,10 +686,11 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         return;
     }
     const ValueArrayConstant* valuesConstant = workspace.m_ValuesConstant;
-    const uint32_t c = memory.m_CurrentStateIndex;
-    const StateConstant& current = SmState(constant, c);
-    const float dc = EvaluateState(current, input, memory, output.m_Left, *memory.m_StateMemoryArray[c].Get(),
-                                   *workspace.m_StateWorkspaceArray[c], valuesConstant, sets);
+    const uint32_t currentIndex = memory.m_CurrentStateIndex;
+    const StateConstant& current = SmState(constant, currentIndex);
+    const float dc =
+        EvaluateState(current, input, memory, output.m_Left, *memory.m_StateMemoryArray[currentIndex].Get(),
+                      *workspace.m_StateWorkspaceArray[currentIndex], valuesConstant, sets);
     const bool wasInTransition = memory.m_InTransition;
     const TransitionConstant* running =
         wasInTransition ? GetTransitionConstant(constant, current, memory.m_TransitionId) : nullptr;
@@ -698,17 +701,18 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     bool gotoTaken = false;
     if (memory.m_ActiveGotoState && gotoInfo)
     {
-        const int32_t s = FindStateIndex(constant, gotoInfo->m_StateID);
-        if (s != -1)
+        const int32_t gotoIndex = FindStateIndex(constant, gotoInfo->m_StateID);
+        if (gotoIndex != -1)
         {
             memory.m_ActiveGotoState = false;
             memory.m_InTransition = true;
-            memory.m_NextStateIndex = uint32_t(s);
+            memory.m_NextStateIndex = uint32_t(gotoIndex);
             memory.m_TransitionId = kGotoTransitionId;
             memory.m_TransitionDuration = gotoInfo->m_TransitionDuration;
             memory.m_TransitionOffset = gotoInfo->m_NormalizedTime;
             memory.m_TransitionTime = gotoInfo->m_TransitionTime;
-            memory.m_StateMemoryArray[s]->m_PreviousTime = gotoInfo->m_NormalizedTime + gotoInfo->m_TransitionTime;
+            memory.m_StateMemoryArray[gotoIndex]->m_PreviousTime =
+                gotoInfo->m_NormalizedTime + gotoInfo->m_TransitionTime;
             memory.m_InInterruptedTransition = wasInTransition;
             gotoTaken = true;
         }
@@ -766,7 +770,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     if (!memory.m_InTransition)
         return;
-    const uint32_t n = memory.m_NextStateIndex;
+    const uint32_t nextIndex = memory.m_NextStateIndex;
     if (wasInTransition)
     {
         const float sourceDuration = dc != 0 ? dc : 1.0f;
@@ -775,8 +779,9 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
                                        : input.m_DeltaTime / (memory.m_TransitionDuration * sourceDuration);
     }
     output.m_BlendFactor = std::min(std::max(memory.m_TransitionTime, 0.0f), 1.0f);
-    EvaluateState(SmState(constant, n), input, memory, output.m_Right, *memory.m_StateMemoryArray[n].Get(),
-                  *workspace.m_StateWorkspaceArray[n], valuesConstant, sets);
+    EvaluateState(SmState(constant, nextIndex), input, memory, output.m_Right,
+                  *memory.m_StateMemoryArray[nextIndex].Get(), *workspace.m_StateWorkspaceArray[nextIndex], valuesConstant,
+                  sets);
     for (uint32_t i = 0; i < sets; ++i)
     {
         const bool left = SmHasLeaves(output.m_Left, i), right = SmHasLeaves(output.m_Right, i);

@@ -12,7 +12,7 @@
 #include "Runtime/Kinvora/AnimatorBindings.h"
 #include "Runtime/Kinvora/AnimatorManager.h"
 #include "Runtime/Kinvora/Avatar.h"
-#include "Runtime/Animation/OneShotSampling.h"
+#include "Runtime/Kinvora/OneShotSampling.h"
 #include "Runtime/Core/BaseClasses/IAnimation.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/GameCode/GameObject.h"

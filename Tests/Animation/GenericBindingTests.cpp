@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include "Runtime/Animation/GenericBinding.h"
+#include "Runtime/Kinvora/GenericBinding.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
 #include "Runtime/Core/Transform/Transform.h"

@@ -17,7 +17,9 @@ removed one cannot stay in it:
 - the variables each script reads against the docs;
 - the roads' table (Tools/Road/README.md) against the road files and the
   configured build's road tests, and the peers' file table
-  (Tools/Peers/README.md) against Tools/Peers/*.py.
+  (Tools/Peers/README.md) against Tools/Peers/*.py;
+- the files the registries' rows (NAMES.md, PROTOCOL.md) name against the
+  tree.
 
 Run it from anywhere: python3 Tests/Project/test_readme.py [--build BUILD_DIR]
 (the checks against the configured build's tests are skipped without one:
@@ -243,6 +245,30 @@ class ToolDocs(unittest.TestCase):
         files = {f for f in os.listdir(os.path.join(ROOT, "Tools", "Peers")) if f.endswith(".py")}
         self.assertEqual(sorted(files - named), [], "peer files the peers' file table leaves out")
         self.assertEqual(sorted(named - files), [], "files in the peers' table that Tools/Peers lacks")
+
+
+class Registries(unittest.TestCase):
+    def test_every_file_a_registry_row_names_is_there(self):
+        """The last cell of a registry row names where the names live; a
+        file moved or removed leaves a row that sends a reader nowhere."""
+        tops = "|".join(re.escape(d) for d in PRODUCT + ["Tools", "Tests", "scripts"])
+        registries = ["Managed/Assembly-CSharp/PROTOCOL.md"] + sorted(
+            "Managed/%s/NAMES.md" % d for d in os.listdir(os.path.join(ROOT, "Managed"))
+            if os.path.isfile(os.path.join(ROOT, "Managed", d, "NAMES.md")))
+        gone = []
+        for registry in registries:
+            for number, line in enumerate(read(*registry.split("/")).splitlines(), 1):
+                if not line.startswith("|") or line.startswith("|---"):
+                    continue
+                where = line.strip().strip("|").split("|")[-1]
+                for path in re.findall(r"\b((?:%s)/[\w./-]+)" % tops, where):
+                    path = path.rstrip(".")
+                    # A row may name a file without its extension (a header and its source).
+                    folder = os.path.join(ROOT, os.path.dirname(path))
+                    if not os.path.exists(os.path.join(ROOT, path)) and not (os.path.isdir(folder) and any(
+                            n.startswith(os.path.basename(path) + ".") for n in os.listdir(folder))):
+                        gone.append("%s:%d %s" % (registry, number, path))
+        self.assertEqual(gone, [], "registry rows naming files that are not there")
 
 
 if __name__ == "__main__":

@@ -92,7 +92,7 @@ std::string BundleFolderKey(const std::string& url, int version)
     std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
     std::string key = HostPrefix(url) + name;
     BundleDiskCache& cache = GetBundleDiskCache();
-    if (cache.GetNamedCache().GetPerApplication())
+    if (cache.GetState().GetPerApplication())
         if (PlayerSettings* settings = GetPlayerSettingsPtr())
             key += settings->absoluteURL.c_str();
     if (version != 0)
@@ -103,7 +103,7 @@ std::string BundleFolderKey(const std::string& url, int version)
 std::string GetBundleFolderPath(const std::string& url, int version)
 {
     std::string key = BundleFolderKey(url, version);
-    return JoinPath(GetBundleDiskCache().GetNamedCache().GetPath(), Sha1Hex(key.data(), key.size()));
+    return JoinPath(GetBundleDiskCache().GetState().GetPath(), Sha1Hex(key.data(), key.size()));
 }
 
 std::string NewTempFolder()
@@ -462,7 +462,7 @@ bool MarkAsUsed(const std::string& url, int version)
         return false;
     int32_t now = Now();
     WriteBundleInfo(folder, names, now);
-    GetBundleDiskCache().GetNamedCache().MarkUsed(folder, now);
+    GetBundleDiskCache().GetState().MarkUsed(folder, now);
     return true;
 }
 
@@ -529,7 +529,7 @@ void AsyncCachedKorvaWebStream::Perform()
     }
     int32_t now = Now();
     WriteBundleInfo(folder, names, now);
-    GetBundleDiskCache().GetNamedCache().MarkUsed(folder, now);
+    GetBundleDiskCache().GetState().MarkUsed(folder, now);
 
     if (m_Crc != 0)
     {

@@ -104,7 +104,7 @@ public:
     BundleDiskCache() = default;
     ~BundleDiskCache();
     void SetNamedCache(const std::string& name, uint64_t maximum, bool perApplication);
-    NamedCache& GetNamedCache() { return *m_NamedCache; }
+    NamedCache& GetState() { return *m_NamedCache; }
     bool IsEnabled() const { return m_Enabled; }
     void SetEnabled(bool enabled) { m_Enabled = enabled; }
     bool IsReady() const { return m_NamedCache && m_NamedCache->IsReady(); }

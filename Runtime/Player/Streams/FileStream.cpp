@@ -543,7 +543,7 @@ void StreamCacheWriter::Write(uint32_t position, const uint8_t* data, uint32_t l
             return; // the directory error stays
         }
         m_DirectoryRead = true;
-        NamedCache& cache = GetBundleDiskCache().GetNamedCache();
+        NamedCache& cache = GetBundleDiskCache().GetState();
         if (cache.GetBytesFree() < totalSize && !cache.MakeRoom(totalSize))
         {
             m_Owner.SetError("Not enough space in cache to write file.");
@@ -621,7 +621,7 @@ void StreamCacheWriter::Commit()
         std::fclose(m_DataFile);
         m_DataFile = nullptr;
     }
-    NamedCache& cache = GetBundleDiskCache().GetNamedCache();
+    NamedCache& cache = GetBundleDiskCache().GetState();
     CreateFolderChain(cache.GetPath());
     std::vector<std::string> names;
     for (const StreamDirectoryEntry& entry : m_Owner.GetDirectory())

@@ -147,7 +147,7 @@ bool MaterialIsConstantNameForGeneration(const std::string& name)
 
 NamedCache& GenerationNamedCache()
 {
-    return GetBundleDiskCache().GetNamedCache();
+    return GetBundleDiskCache().GetState();
 }
 
 // The engine format a kit pixel format of a texture input is prepared in,

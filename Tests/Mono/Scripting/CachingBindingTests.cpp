@@ -42,7 +42,7 @@ protected:
         FakeBundle(GetBundleCacheRoot() + "/Other/b1");
         // A folder beside the cache root that no cache name may reach.
         CreateFolderChain(GetApplicationLibraryFolder() + "/Outside");
-        GetBundleDiskCache().GetNamedCache().WaitForScan();
+        GetBundleDiskCache().GetState().WaitForScan();
     }
     void TearDown() override
     {

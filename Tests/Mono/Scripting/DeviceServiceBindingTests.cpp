@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "Classes/AdService.h"
 #include "Classes/GameCenterService.h"
 #include "Classes/PlayerStartup.h"
@@ -122,6 +126,34 @@ TEST(DeviceServiceBindings, GameCentreAnswersArriveOnePerFrame)
     EXPECT_EQ(" | score:True | friends:True:Ola*Kai* | ", Frames(4));
     ASSERT_FALSE(GetGameCenterRequests().empty());
     EXPECT_EQ("score weekly 1234567890123", GetGameCenterRequests().back());
+    ResetGameCenterService();
+}
+
+// The queue takes answers from any thread, delivers the oldest once a
+// frame, and an answer that queues another leaves it for a later frame
+// instead of blocking on the queue's lock.
+TEST(DeviceServiceBindings, GameCentreQueueTakesAnswersFromAnyThreadAndAnswersMayQueueMore)
+{
+    ResetGameCenterService();
+    std::vector<std::string> ran;
+    std::thread worker([&ran] {
+        for (int i = 0; i < 3; ++i)
+            GameCenterCallbackQueue::Push([&ran, i] { ran.push_back("worker " + std::to_string(i)); });
+    });
+    worker.join();
+    GameCenterCallbackQueue::Push([&ran] {
+        ran.push_back("main");
+        GameCenterCallbackQueue::Push([&ran] { ran.push_back("queued by main"); });
+    });
+    EXPECT_EQ(4u, GetPendingGameCenterAnswerCount());
+    for (int frame = 0; frame < 4; ++frame)
+        GameCenterCallbackQueue::DispatchOne();
+    EXPECT_EQ((std::vector<std::string>{"worker 0", "worker 1", "worker 2", "main"}), ran);
+    EXPECT_EQ(1u, GetPendingGameCenterAnswerCount());
+    GameCenterCallbackQueue::DispatchOne();
+    EXPECT_EQ("queued by main", ran.back());
+    GameCenterCallbackQueue::DispatchOne();
+    EXPECT_EQ(5u, ran.size()) << "an empty queue runs nothing";
     ResetGameCenterService();
 }
 

@@ -4,7 +4,7 @@
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/Animation/GenericBinding.h"
+#include "Runtime/Kinvora/GenericBinding.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 

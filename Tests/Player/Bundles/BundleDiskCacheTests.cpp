@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         BundleTest::SetUp();
-        GetBundleDiskCache().GetNamedCache().WaitForScan();
+        GetBundleDiskCache().GetState().WaitForScan();
     }
     // Downloads the LZMA stones bundle into the cache under (url, version).
     void Download(const std::string& url, int version, const char* kind = "lzma")
@@ -51,7 +51,7 @@ protected:
     // A bundle folder of the named cache with one file and a given last use.
     static std::string FakeBundle(const std::string& name, int64_t lastUsed, size_t bytes = 100)
     {
-        std::string folder = GetBundleDiskCache().GetNamedCache().GetPath() + "/" + name;
+        std::string folder = GetBundleDiskCache().GetState().GetPath() + "/" + name;
         CreateFolderChain(folder);
         std::string data(bytes, 'b');
         StoreBytesAsFile(data.data(), data.size(), folder + "/CAB-fake");
@@ -62,7 +62,7 @@ protected:
     static NamedCache& Reopen()
     {
         DestroyBundleDiskCache();
-        NamedCache& cache = GetBundleDiskCache().GetNamedCache();
+        NamedCache& cache = GetBundleDiskCache().GetState();
         cache.WaitForScan();
         return cache;
     }
@@ -128,7 +128,7 @@ TEST_F(BundleDiskCacheTest, FolderKeysTakeHostFileNameAndVersion)
     EXPECT_EQ(GetBundleFolderPath("http://a.test/1/b.bundle", 0), GetBundleFolderPath("http://a.test/2/b.bundle", 0));
     EXPECT_NE(GetBundleFolderPath("http://a.test/1/b.bundle", 0), GetBundleFolderPath("http://evil.test/1/b.bundle", 0));
     std::string key = "a.test/b.bundle";
-    EXPECT_EQ(GetBundleDiskCache().GetNamedCache().GetPath() + "/" + Sha1Hex(key.data(), key.size()),
+    EXPECT_EQ(GetBundleDiskCache().GetState().GetPath() + "/" + Sha1Hex(key.data(), key.size()),
               GetBundleFolderPath("http://a.test/b.bundle", 0));
 }
 
@@ -164,7 +164,7 @@ TEST_F(BundleDiskCacheTest, FailedDownloadsLeaveNothingInTheCache)
 
 TEST_F(BundleDiskCacheTest, WithoutRoomTheDownloadIsKeptInMemory)
 {
-    GetBundleDiskCache().GetNamedCache().SetMaximum(100);
+    GetBundleDiskCache().GetState().SetMaximum(100);
     Build(StoneBundle("s.lzma", "lzma"));
     KorvaWebStream* stream = FeedFromThread(Read("s.lzma"), kUrl, 1);
     ASSERT_FALSE(stream->IsFailed()) << stream->GetError();
@@ -292,7 +292,7 @@ TEST_F(BundleDiskCacheTest, TempFoldersOfFinishedDownloadsAreCleanedAndLiveOnesK
 
 TEST_F(BundleDiskCacheTest, ExpirationDelayIsCappedAtOneHundredFiftyDays)
 {
-    NamedCache& cache = GetBundleDiskCache().GetNamedCache();
+    NamedCache& cache = GetBundleDiskCache().GetState();
     FakeBundle("one", 10);
     {
         LogCapture log;
@@ -312,7 +312,7 @@ TEST_F(BundleDiskCacheTest, SpaceUsedCountsEachCachedFolderOnceAsItStandsOnDisk)
     // The bytes of the bundle folders, without the named cache's own record.
     auto onDisk = []
     {
-        const std::string root = GetBundleDiskCache().GetNamedCache().GetPath();
+        const std::string root = GetBundleDiskCache().GetState().GetPath();
         uint64_t total = 0;
         for (const std::string& file : FilesBelow(root))
             if (file != "__info")
@@ -323,14 +323,14 @@ TEST_F(BundleDiskCacheTest, SpaceUsedCountsEachCachedFolderOnceAsItStandsOnDisk)
     Download(url, 3);
     const uint64_t one = onDisk();
     ASSERT_GT(one, 0u);
-    EXPECT_EQ(one, GetBundleDiskCache().GetNamedCache().GetBytesUsed());
+    EXPECT_EQ(one, GetBundleDiskCache().GetState().GetBytesUsed());
     // The same bundle and version written again replaces its folder.
     Download(url, 3);
     Download(url, 3, "raw");
-    EXPECT_EQ(onDisk(), GetBundleDiskCache().GetNamedCache().GetBytesUsed());
+    EXPECT_EQ(onDisk(), GetBundleDiskCache().GetState().GetBytesUsed());
     Download(url, 4);
-    EXPECT_EQ(onDisk(), GetBundleDiskCache().GetNamedCache().GetBytesUsed());
-    EXPECT_EQ(2u, GetBundleDiskCache().GetNamedCache().GetEntries().size());
+    EXPECT_EQ(onDisk(), GetBundleDiskCache().GetState().GetBytesUsed());
+    EXPECT_EQ(2u, GetBundleDiskCache().GetState().GetEntries().size());
 
     // A folder registered again (as the scan may after a download) counts once.
     NamedCache& cache = Reopen();
@@ -361,7 +361,7 @@ TEST_F(BundleDiskCacheTest, MarkingUsedRenewsTheRecord)
 TEST_F(BundleDiskCacheTest, TheCacheIndexListsNamedCachesAndDropsExpiredOnes)
 {
     FakeBundle("one", int64_t(std::time(nullptr)), 300);
-    GetBundleDiskCache().GetNamedCache().WriteInfo(true);
+    GetBundleDiskCache().GetState().WriteInfo(true);
     std::string expired = GetBundleCacheRoot() + "/Old";
     CreateFolderChain(expired);
     StoreBytesAsFile("5\n1\n0\n", 6, expired + "/__info");

@@ -22,7 +22,7 @@ protected:
     {
         BundleTest::SetUp();
         RegisterPlatformWebRequests();
-        GetBundleDiskCache().GetNamedCache().WaitForScan();
+        GetBundleDiskCache().GetState().WaitForScan();
         Build(StoneBundle("s.bundle", "lzma"));
         const std::vector<uint8_t> bytes = Read("s.bundle");
         const std::string body(bytes.begin(), bytes.end());

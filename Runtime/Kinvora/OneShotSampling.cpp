@@ -1,4 +1,4 @@
-#include "Runtime/Animation/OneShotSampling.h"
+#include "Runtime/Kinvora/OneShotSampling.h"
 
 #include <cmath>
 

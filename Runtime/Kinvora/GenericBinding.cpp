@@ -1,4 +1,4 @@
-#include "Runtime/Animation/GenericBinding.h"
+#include "Runtime/Kinvora/GenericBinding.h"
 
 #include <algorithm>
 #include <cstring>
