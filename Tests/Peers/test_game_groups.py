@@ -116,6 +116,29 @@ class GroupRules(unittest.TestCase):
         with open(path) as f:
             self.assertEqual(codes["Code1"], json.load(f)["groups"]["102"]["open"])
 
+    def test_a_world_player_leads_its_seeded_group_with_members_and_applications_kept_once(self):
+        # lead1 already leads G01, so it is left out; "nobody" is no player.
+        made = seed(3)
+        made["players"] += [{"uid": "m1", "name": "M1", "level": 8}, {"uid": "a1", "name": "A1", "level": 6}]
+        group = {"name": "Oaks", "desc": "Old hands", "members": ["m1", "lead1", "nobody"], "applicants": ["a1"]}
+        state = game_groups.Groups(PROTOCOL, made, self.folder.name)
+        state.seed_led_group("vet", "Vet", 40, group)
+        mine = state.answer("GroupMine", "vet", [])
+        self.assertEqual(("Oaks", "1"), (mine[self.g["RecordName"]], mine[self.g["RecordRole"]]))
+        listed = state.answer("GroupMembersList", "vet", [])[self.g["MemberList"]]
+        self.assertEqual(["vet", "m1"], [m[self.g["MemberId"]] for m in listed])
+        self.assertEqual(["a1"], [a[self.g["MemberId"]] for a in state.answer("GroupApplies", "vet", [])[self.g["ApplicantList"]]])
+        self.assertEqual("101", state.group_of("lead1")["id"])
+        # The leader answers the seeded application like any other.
+        state.answer("GroupApplication", "vet", [[self.f["Applicant"], "a1"], [self.f["TextType"], PROTOCOL["Codes"]["Code1"]]])
+        self.assertEqual([], state.answer("GroupApplies", "vet", [])[self.g["ApplicantList"]])
+        # The group is kept: a later start reads it back, and seeding again
+        # makes no second group for a player already in one.
+        again = game_groups.Groups(PROTOCOL, made, self.folder.name)
+        again.seed_led_group("vet", "Vet", 40, group)
+        self.assertEqual(1, sum(1 for g in again.groups.values() if g["leader"] == "vet"))
+        self.assertIn("a1", again.group_of("vet")["roles"])
+
     def test_the_member_list_names_each_members_position_in_the_requests_texts(self):
         state = self.groups()
         state.answer("GroupJoin", None, [[self.f["GroupId"], "100"]])

@@ -1694,6 +1694,37 @@ class SharedWorld(WorldCase):
         status, answer = self.raw("PlatformAddress", "POST", s["CallPath"], body.encode(), json_type)
         self.assertEqual((200, "7"), (status, json.loads(answer)[s["ResultCode"]]))
 
+    def test_the_worlds_veterans_start_with_their_own_friends_requests_group_and_level(self):
+        """Each veteran's book and group are seeded from the kit's player list
+        at its first play and are its own: the captain has a friend, the
+        level-46 elder a friend, a request it can accept and a group it leads
+        with a member and an applicant; a new player starts with none."""
+        f, g, fl = self.p["Friends"], self.p["Groups"], self.p["Fields"]
+        ids = lambda entries, member: sorted(e[member] for e in entries)
+        captain = self.veteran("captain")
+        self.assertEqual(["p3"], ids(self.game("FriendList", (), captain)[1][f["ListMember"]], f["Uid"]))
+        self.assertEqual("", self.game("GroupMine", (), captain)[1][g["RecordName"]])
+        elder = self.veteran("elder")
+        self.assertEqual(46, self.game("Player", (), elder)[1][self.p["Player"]["Level"]])
+        self.assertEqual(["p2"], ids(self.game("FriendList", (), elder)[1][f["ListMember"]], f["Uid"]))
+        self.assertEqual(["p3"], ids(self.game("FriendRequests", (), elder)[1][f["RequestMember"]], f["Uid"]))
+        mine = self.game("GroupMine", (), elder)[1]
+        self.assertEqual(("Silver Oaks", "1"), (mine[g["RecordName"]], mine[g["RecordRole"]]))
+        members = self.game("GroupMembersList", (), elder)[1][g["MemberList"]]
+        self.assertEqual(2, len(members), members)
+        self.assertIn("p5", ids(members, g["MemberId"]))
+        self.assertEqual(["p6"], ids(self.game("GroupApplies", (), elder)[1][g["ApplicantList"]], g["MemberId"]))
+        # The seeded request is answered like any other, and stays answered
+        # at the next log-in (the seed is not laid again).
+        self.assertEqual(1, self.game("FriendRequestAnswer", [(fl["PlayerIdField"], "p3"), (fl["Action"], fl["AcceptValue"])], elder)[0])
+        elder = self.veteran("elder")
+        self.assertEqual(["p2", "p3"], ids(self.game("FriendList", (), elder)[1][f["ListMember"]], f["Uid"]))
+        self.assertEqual([], self.game("FriendRequests", (), elder)[1][f["RequestMember"]])
+        newcomer, _ = self.player("seedless", "pw-seed-1", "Seedy")
+        self.assertEqual([], self.game("FriendList", (), newcomer)[1][f["ListMember"]])
+        self.assertEqual([], self.game("FriendRequests", (), newcomer)[1][f["RequestMember"]])
+        self.assertEqual("", self.game("GroupMine", (), newcomer)[1][g["RecordName"]])
+
     def test_the_worlds_groups_survive_a_restart(self):
         g, fl = self.p["Groups"], self.p["Fields"]
         sable = self.veteran("veteran")

@@ -352,21 +352,28 @@ TEST(PlayerTaps, TheChatsCardAndPlayerLinksOpenTheirScreens)
 // each screen it opens followed and left again, 250 taps. No tap raises an
 // exception, and the crawl meets at least 40 screens and popups (it met 56
 // in 300 taps when it was written). Its table (screens reached, taps, dead
-// taps) is in the output; KORVA_CRAWL_TAPS sets another number of taps.
+// taps) is in the output, with the kit's screens it did not reach;
+// KORVA_CRAWL_TAPS sets another number of taps and KORVA_CRAWL_ACCOUNT
+// ("account role") another of the world's players, to measure each one's
+// reach by hand.
 TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
-    const std::string password = world.VeteranPassword("elder");
-    ASSERT_FALSE(password.empty());
+    const char* chosen = std::getenv("KORVA_CRAWL_ACCOUNT");
+    const std::string player = chosen && *chosen ? chosen : "elder Maren";
+    const std::string account = player.substr(0, player.find(' '));
+    const std::string role = player.find(' ') == std::string::npos ? "" : player.substr(player.find(' ') + 1);
+    const std::string password = world.VeteranPassword(account);
+    ASSERT_FALSE(password.empty()) << "the world has no player " << account;
     std::string error;
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_FRIENDS_PROBE_DLL, "prefab TapCrawlProbe 1100\n  node \"Tap Crawl\"\n    script TapCrawlProbe FriendsProbe.dll\nend\n",
         "korva-tap-crawl-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     std::string output;
-    RunPlayer("KORVA_CRAWL_PLAYER=\"elder " + password + " Maren\" KORVA_CRAWL_TAPS=" + std::string(std::getenv("KORVA_CRAWL_TAPS") ? std::getenv("KORVA_CRAWL_TAPS") : "250") +
-                  " KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+    RunPlayer("KORVA_CRAWL_PLAYER=\"" + account + " " + password + " " + role + "\" KORVA_CRAWL_TAPS=" + std::string(std::getenv("KORVA_CRAWL_TAPS") ? std::getenv("KORVA_CRAWL_TAPS") : "250") +
+                  " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
                   "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() + "/config XDG_CONFIG_HOME=" +
                   world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
               "-frames 200000", &output);

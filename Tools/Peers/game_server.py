@@ -1325,6 +1325,10 @@ class Handler(peerlib.PeerHandler):
             return None
         if state.players is None:
             return state.friends.answer(name, self.form)
+        # The player's worlds are made on its first request of any kind, and
+        # with them a world player's first friends and requests: a friend
+        # list asked first shows them too.
+        self.world()
         return state.friends.answer(name, self.form, state.players.uid_of(self.account), state.players.directory)
 
     def rewards_route(self, name):
