@@ -97,7 +97,6 @@ KEPT_CAPTIONS = {
     ("CardSkillDetailRow", "Name"): NAMED,
     ("CardDetailPanel", "Name"): NAMED,
     ("GearDetailPanel", "Name"): NAMED,
-    ("ServerLoginScreen", "Name"): NAMED,
     ("StrengthenResultScreen", "Action/Label"): "shown only in the preview, whose set-up gives it the action's key",
 }
 

@@ -12,12 +12,16 @@ import json
 import os
 import sys
 import tempfile
+import threading
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers"))
 import game_battle  # noqa: E402
 import game_campaign  # noqa: E402
 import game_inventory  # noqa: E402
+import game_server  # noqa: E402
+import game_services  # noqa: E402
+import game_world  # noqa: E402
 import peerlib  # noqa: E402
 
 PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None
@@ -71,6 +75,42 @@ class CampaignRoutes(unittest.TestCase):
         with open(os.path.join(self.folder, "campaign.json")) as f:
             saved = json.load(f)
         self.assertEqual(16, saved["player"]["energy"])
+
+    def test_a_refill_landing_while_a_stage_battle_charges_the_records_energy_is_kept(self):
+        # The campaign charges the energy of the player's record (the
+        # figure home shows). Each time the battle's thread reads an energy
+        # figure, a refill of 20 starts on a second thread and reads and
+        # writes the record as a refill does; the battle waits a moment for
+        # it, so a refill lands between the charge's read and its write
+        # unless the charge holds the players' lock across both.
+        campaign = self.make(stages=[{"id": "11", "stars": 3}, {"id": "12", "stars": 3}])
+        member = PROTOCOL["Screens"]["Energy"]
+        players = game_world.Players(PROTOCOL, {"template": {member: 30}}, self.folder)
+        players.logged_in("walker", "1001")
+        campaign.pool = game_server.RecordEnergy(players, "walker", member)
+        original, battle, refills = game_services.whole, threading.current_thread(), []
+
+        def refill():
+            record = players.record("walker")["data"]
+            players.update("walker", {member: original(record[member]) + 20})
+
+        def reading(value, default=0):
+            if threading.current_thread() is battle:
+                refills.append(threading.Thread(target=refill))
+                refills[-1].start()
+                refills[-1].join(0.3)
+            return original(value, default)
+
+        game_services.whole = reading
+        try:
+            answer = self.fight(campaign, "13")
+        finally:
+            game_services.whole = original
+        for thread in refills:
+            thread.join()
+        self.assertEqual("1", answer["data"][self.b["ResultMember"]], answer)
+        self.assertGreaterEqual(len(refills), 2, "a refill landed before and during the charge")
+        self.assertEqual(30 - 7 + 20 * len(refills), players.record("walker")["data"][member])
 
     def test_a_stages_first_win_alone_gives_the_card_the_scenario_names_for_it(self):
         campaign = self.make(stages=[{"id": "11", "stars": 1}], first_clear={"12": "105"}, lose=["13"])

@@ -1516,7 +1516,12 @@ TEST(PlayerLogin, AnAccountWhoseServerClosedChoosesAnotherByTapsAndTheWorldKeeps
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string password = world.VeteranPassword("pilgrim");
     ASSERT_FALSE(password.empty());
+    // Before a pick (a device that keeps no server), the panel asks for
+    // one; it hides the log-in form and the new-account button behind it
+    // and takes the taps aimed at them.
     const std::string steps = TypedLogIn("pilgrim", password) +
+                              "tap Servers;wait ServerListScreen;tap Back;gone ServerListScreen;text ServerLoginPanelView/Name;"
+                              "rect LoginPanel/Enter;rect NewAccount;shot server_prompt;aim LoginPanel/Enter;aim NewAccount;aim Account;"
                               "tap Servers;wait ServerListScreen;seen Old Loopback;seen [Open];seen [New];seen [Closed];shot server_list;"
                               "tap Rows/1;gone ServerListScreen;seen Loopback 2;text ServerLoginPanelView/Name;shot server_login;"
                               "tap EnterServer;wait LoadingScreen;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;"
@@ -1533,7 +1538,32 @@ TEST(PlayerLogin, AnAccountWhoseServerClosedChoosesAnotherByTapsAndTheWorldKeeps
                                      "ServerLoginScreen: saved", "ServerLoginScreen: enter", "ServerLoginScreen: login answer: 1",
                                      "LoadingScreen: done, data version"}))
         << first;
-    EXPECT_EQ("text ServerLoginPanelView/Name [Loopback 2]", ProbeLine(first, "SocialWalk", "text ServerLoginPanelView/Name"));
+    EXPECT_EQ("text ServerLoginPanelView/Name [Choose a server]", ProbeLine(first, "SocialWalk", "text ServerLoginPanelView/Name"));
+    const size_t picked = first.rfind("SocialWalk text ServerLoginPanelView/Name");
+    EXPECT_EQ("text ServerLoginPanelView/Name [Loopback 2]",
+              ProbeLine(first.substr(picked == std::string::npos ? 0 : picked), "SocialWalk", "text ServerLoginPanelView/Name"));
+    // The form's buttons are not drawn: their places show the backdrop's
+    // colour, with none of a button's orange.
+    const std::string prompt = bundle + "/home/Documents/server_prompt.png";
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(prompt, rgba, width, height)) << prompt;
+    for (const char* button : {"LoginPanel/Enter", "NewAccount"})
+    {
+        const ScreenRect place = ProbeRect(first, "SocialWalk", button);
+        ASSERT_GT(place.right, place.left) << button << "\n" << first;
+        EXPECT_GT(ShareNear(rgba, width, height, place, 24, 32, 64, 20), 0.95) << button;
+        EXPECT_LT(ShareNear(rgba, width, height, place, 240, 170, 40, 40), 0.01) << button;
+    }
+    // The taps aimed at the form land on the backdrop, or on the panel's
+    // face where it lies over them, and do nothing: the launch screen stays
+    // on top (no account menu) and the typed log-in is the one account
+    // log-in.
+    for (const auto& aimed : {std::make_pair("LoginPanel/Enter", "Backdrop"), std::make_pair("NewAccount", "Backdrop"),
+                              std::make_pair("Account", "Panel")})
+        EXPECT_NE(std::string::npos, first.find(std::string(" aim ") + aimed.first + " -> hits " + aimed.second + " top Launch\n"))
+            << aimed.first << "\n" << first;
+    EXPECT_EQ(1u, CountConsoleLines(first, "LoginScreen: account answer code 0")) << first;
     // The rows' states in their colours: the open ones green, the closed
     // one grey.
     const std::string list = bundle + "/home/Documents/server_list.png";

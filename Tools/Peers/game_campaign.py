@@ -93,7 +93,7 @@ class Campaign:
         # The keeper of the playing player's cards (game_inventory.Inventory:
         # known_cards, add_cards), or None where no inventory is kept.
         self.collection = None
-        # The keeper of the playing player's energy (energy(), set_energy(n)):
+        # The keeper of the playing player's energy (energy(), charge(n, clamp)):
         # the player record's, the figure home shows, or None for the
         # campaign's own.
         self.pool = None
@@ -123,12 +123,20 @@ class Campaign:
             return self.pool.energy()
         return state["energy"]
 
-    def set_energy(self, state, value):
-        """Sets the player's energy where energy() reads it; the state keeps
-        the figure too, so its file keeps its shape."""
-        state["energy"] = value
+    def charge_energy(self, state, amount, clamp=False):
+        """Takes amount off the player's energy where energy() reads it and
+        gives the new energy; the state keeps the figure too, so its file
+        keeps its shape. The pool's charge is one step under the
+        players' lock, so a refill landing meanwhile is kept. Short of the
+        amount it is refused and takes nothing, or with clamp the energy
+        falls to 0."""
         if self.pool is not None and state is self.players.get(self.OWN_KEY):
-            self.pool.set_energy(value)
+            state["energy"] = self.pool.charge(amount, clamp)
+            return state["energy"]
+        if state["energy"] < amount and not clamp:
+            raise Refused("energy %d is below the cost %d" % (state["energy"], amount))
+        state["energy"] = max(0, state["energy"] - amount)
+        return state["energy"]
 
     def restore(self, players):
         """Takes up the players' state write() wrote in an earlier run."""
@@ -180,10 +188,10 @@ class Campaign:
         `coins`; gives the new energy."""
         with self.lock:
             state = self.player(uid)
-            self.set_energy(state, max(0, self.energy(state) - energy))
+            energy = self.charge_energy(state, energy, clamp=True)
             self.pay(state, "coins", coins)
             self.write()
-            return self.energy(state)
+            return energy
 
     # The state's own members of the wallet's kinds, kept without a wallet.
     OWN = {"coins": "gold", "gems": "gem"}
@@ -241,7 +249,7 @@ class Campaign:
         # The attempt costs its energy won or lost: the game takes an
         # incomplete stage's cost off the figure it shows after a lost
         # battle too.
-        self.set_energy(state, self.energy(state) - cost)
+        self.charge_energy(state, cost)
         if won:
             self.pay(state, "coins", 100)
             state["exp"] += 20
@@ -340,8 +348,14 @@ class Campaign:
             raise Refused("not enough energy")
         if self.funds(state, "gems") < price:
             raise Refused("not enough gems")
-        self.pay(state, "gems", -(price))
-        self.set_energy(state, self.energy(state) - energy)
+        # The energy first, in one step: a refill meanwhile is kept; gems
+        # that turn out short give it back.
+        self.charge_energy(state, energy)
+        try:
+            self.pay(state, "gems", -(price))
+        except Refused:
+            self.charge_energy(state, -energy)
+            raise
         runs = []
         for i in range(self.MULTI_RUNS):
             runs.append({c["RunReward"]: {c["ExpItem"]: 10, c["CoinsItem"]: 20, c["RunCards"]: ["10%d" % (i % 2 + 1)], c["RunPair"]: ["201", str(i + 1)]},
@@ -377,7 +391,7 @@ class Campaign:
         cost = per_run * runs
         if self.energy(state) < cost:
             raise Refused("energy %d is below the runs' cost %d" % (self.energy(state), cost))
-        self.set_energy(state, self.energy(state) - cost)
+        self.charge_energy(state, cost)
         self.pay(state, "coins", 30 * runs)
         state["exp"] += 10 * runs
         items, cards = [], []

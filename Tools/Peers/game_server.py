@@ -241,8 +241,18 @@ class RecordEnergy:
         record = self.players.record(self.name).get("data") or {}
         return game_services.whole(record.get(self.member))
 
-    def set_energy(self, value):
-        self.players.update(self.name, {self.member: int(value)})
+    def charge(self, amount, clamp=False):
+        """Takes amount off the record's energy in one step under the
+        players' lock and gives the new energy: a refill that lands while
+        the charge runs is kept. Short of the amount the charge is refused
+        and takes nothing, or with clamp the energy falls to 0."""
+        def take(record):
+            energy = game_services.whole(record.get(self.member))
+            if energy < amount and not clamp:
+                raise game_campaign.Refused("energy %d is below the cost %d" % (energy, amount))
+            return {self.member: max(0, energy - amount)}
+        members = self.players.adjust(self.name, take)
+        return members[self.member] if members is not None else self.energy()
 
 
 class PlayerWorld:

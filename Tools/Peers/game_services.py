@@ -201,8 +201,10 @@ class Rules:
             return self.refusal("gems_short", 402)
         count = whole(record.get(sc["RefillCount"])) + 1
         following = REFILL_BASE * (count + 1)
-        self.state.players.update(self.h.account, {sc["Energy"]: whole(record.get(sc["Energy"])) + REFILL_POINTS,
-                                                   sc["RefillCount"]: count, sc["RefillCostMember"]: following})
+        # The points join the energy the record holds when they land, in one
+        # step under the players' lock: a stage's charge meanwhile is kept.
+        self.state.players.adjust(self.h.account, lambda now: {sc["Energy"]: whole(now.get(sc["Energy"])) + REFILL_POINTS,
+                                                               sc["RefillCount"]: count, sc["RefillCostMember"]: following})
         with self.services().lock:
             self.services().state["refills"] += 1
             self.services().write()

@@ -293,6 +293,21 @@ class Players:
                 player["record"].update(members)
                 self.write()
 
+    def adjust(self, account, change):
+        """One read-modify-write of the account's record under the players'
+        lock: change(record) gives the members to set (it may raise, and
+        then nothing changes), so a refill or a charge landing meanwhile
+        waits for it and is kept. Gives the members set, or None without a
+        log-in."""
+        with self.lock:
+            player = self.logged(account)
+            if player is None:
+                return None
+            members = change(dict(player["record"]))
+            player["record"].update(members)
+            self.write()
+            return members
+
     def guide_keys(self):
         """The keys of the game's guides (the registry's guide keys)."""
         g = self.p["Guides"]

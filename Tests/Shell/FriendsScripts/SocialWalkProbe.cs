@@ -65,6 +65,9 @@ using static ProbeSteps;
 //                the release and the click the camera makes of them, which
 //                also reach a scroll area the object relays to), then until
 //                a carousel's spring has settled
+//   aim NAME     a touch of NAME at once, without waiting for NAME to take
+//                taps; its result names what the ray there hits (what
+//                covers a covered button)
 //   drag NAME DX a finger pressed at the object's centre, moved DX pixels
 //                across over a dozen frames and lifted, the same way; then
 //                until the carousel has snapped and its spring settled
@@ -533,6 +536,25 @@ public class SocialWalkProbe : MonoBehaviour
                 result = UICamera.CastPointerRay(new Vector3(at.x, at.y, 0f), out hit) ? "hits " + hit.collider.gameObject.name : "hits nothing";
                 QueueFinger(at, dx, verb == "drag" ? 12 : 0);
                 lastTapped = aimed;
+            }
+            yield return StartCoroutine(Settle(5));
+            yield return StartCoroutine(Until(() => Settled() && ProbeSteps.TransitionEnded(), 30));
+            yield return StartCoroutine(Settle(3));
+        }
+        else if (verb == "aim")
+        {
+            // "aim NAME": a finger on the centre of NAME's box at once, not
+            // waiting for NAME to take taps; logged: what the ray there
+            // hits, so a button something covers names what covers it.
+            Transform aimed = Find(name, true);
+            if (aimed == null || UiCamera() == null)
+                result = "no " + name;
+            else
+            {
+                Vector2 at = BoxCentre(aimed);
+                RaycastHit hit;
+                result = UICamera.CastPointerRay(new Vector3(at.x, at.y, 0f), out hit) ? "hits " + hit.collider.gameObject.name : "hits nothing";
+                QueueFinger(at, 0f, 0);
             }
             yield return StartCoroutine(Settle(5));
             yield return StartCoroutine(Until(() => Settled() && ProbeSteps.TransitionEnded(), 30));

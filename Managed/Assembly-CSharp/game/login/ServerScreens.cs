@@ -15,6 +15,20 @@ public class ServerLoginScreen : MonoBehaviour
 
     void Awake() { instance = this; }
 
+    // Until a server is chosen on this device the name label asks for one.
+    void Start()
+    {
+        if (SavedServer() == null)
+            ShowPrompt();
+    }
+
+    void ShowPrompt()
+    {
+        string prompt = TextTable.Instance().Get(ProtocolNames.TextKeys.ServerPrompt);
+        if (serverNameLabel != null && prompt != null)
+            serverNameLabel.SetText(prompt);
+    }
+
     public static JsonData SavedServer()
     {
         string text = PlayerPrefs.GetString(S.SavedServerKey, "");
@@ -47,7 +61,12 @@ public class ServerLoginScreen : MonoBehaviour
     {
         JsonData server = SavedServer();
         if (server == null)
+        {
+            // Nothing to tell the account service; the label keeps (or,
+            // once the text table is in, takes) the prompt.
+            ShowPrompt();
             return;
+        }
         if (serverNameLabel != null)
             serverNameLabel.SetText(LoginForms.Text(server, S.NameMember));
         if (s_SelectAnswer == null)
