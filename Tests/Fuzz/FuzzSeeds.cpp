@@ -5,13 +5,19 @@
 #include <random>
 #include <vector>
 
+#include <fstream>
+#include <iterator>
+#include <set>
+
 #include <dirent.h>
 #include <jpeglib.h>
+#include <unistd.h>
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
 #include "Runtime/GfxDevice/Formats/ImageReference.h"
@@ -21,6 +27,7 @@
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Tests/Fuzz/FuzzSupport.h"
+#include "Tests/Fuzz/ManagedFuzz.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 
@@ -249,9 +256,99 @@ bool WriteScriptedInputSeeds(const std::string& folder)
                                              "14 page answer score 42\n"
                                              "15 page navigate http://127.0.0.1/next\n");
 }
+
+bool ReadSeedSource(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        std::fprintf(stderr, "fuzz seeds: cannot read %s\n", path.c_str());
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// The font folder the builder takes its "font" lines' and text fonts' files
+// from.
+const char* const kSeedFontFolder = "/usr/share/fonts/truetype";
+
+// Seeds from a data description as the builder reads it today: each
+// shader's text (shader_text), each JSON text asset (json; the asset
+// loader's bundle index also to bundle_index) and each font file a font or
+// a locale's texts are drawn with (font_face, linked, not copied: the
+// faces are megabytes).
+bool WriteDescriptionSeeds(const std::string& descriptionPath, const std::string& folder)
+{
+    std::string text, error;
+    if (!ReadSeedSource(descriptionPath, text))
+        return false;
+    DataDescription description;
+    if (!ParseDataDescription(text, descriptionPath, description, error))
+    {
+        std::fprintf(stderr, "fuzz seeds: %s\n", error.c_str());
+        return false;
+    }
+    const std::string source = DeleteLastPathComponent(descriptionPath);
+    const std::string prefix = PathWithoutExtension(LastPathComponent(descriptionPath)) + "-";
+    for (const char* target : {"shader_text", "json", "bundle_index", "font_face"})
+        CreateFolderChain(folder + "/" + target);
+    bool ok = true;
+    std::set<std::string> fonts;
+    for (const DescriptionFile& file : description.files)
+        for (const DescriptionObject& object : file.objects)
+        {
+            const std::string name = prefix + std::to_string(object.pathID);
+            if (object.className == "Shader")
+                for (const DescriptionAssignment& assignment : object.assignments)
+                    if (assignment.fieldPath == "m_Script" && assignment.value.kind == DescriptionValue::kString)
+                        ok = WriteSeedText(folder + "/shader_text/" + name, assignment.value.text) && ok;
+            const std::string& textPath = object.textPath;
+            if (textPath.size() > 5 && textPath.compare(textPath.size() - 5, 5, ".json") == 0)
+            {
+                std::string json;
+                ok = ReadSeedSource(JoinPath(source, textPath), json) && ok;
+                const std::string seed = name + "-" + LastPathComponent(textPath);
+                ok = WriteSeedText(folder + "/json/" + seed, json) && ok;
+                if (textPath.rfind("Index/", 0) == 0)
+                    ok = WriteSeedText(folder + "/bundle_index/" + seed, json) && ok;
+            }
+            for (const std::string* font : {&object.fontPath, &object.textFont})
+                if (!font->empty())
+                    fonts.insert(*font);
+        }
+    for (const std::string& font : fonts)
+    {
+        std::string link = font;
+        for (char& c : link)
+            if (c == '/')
+                c = '-';
+        const std::string target = std::string(kSeedFontFolder) + "/" + font;
+        const std::string at = folder + "/font_face/" + link;
+        std::remove(at.c_str());
+        if (access(target.c_str(), R_OK) != 0 || symlink(target.c_str(), at.c_str()) != 0)
+        {
+            std::fprintf(stderr, "fuzz seeds: cannot link the font %s\n", target.c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// The markup the game's scripts hold, from the harness in the built
+// assemblies.
+bool WriteMarkupSeeds(const std::string& folder)
+{
+    CreateFolderChain(folder);
+    std::vector<std::vector<uint8_t>> seeds;
+    bool ok = ManagedFuzzHarnessSeeds("MarkupFuzzHarness", seeds) && !seeds.empty();
+    for (size_t i = 0; i < seeds.size(); ++i)
+        ok = WriteSeedFile(folder + "/script-" + std::to_string(i), seeds[i].data(), seeds[i].size()) && ok;
+    return ok;
+}
 } // namespace
 
-bool WriteFuzzSeeds(const std::string& folder)
+bool WriteFuzzSeeds(const std::string& folder, const std::vector<std::string>& descriptions)
 {
     StartFuzzEngine();
     RemovePathTree(folder);
@@ -262,5 +359,8 @@ bool WriteFuzzSeeds(const std::string& folder)
     ok = WriteImageSeeds(folder + "/image") && ok;
     ok = WritePreferencesSeeds(folder + "/preferences") && ok;
     ok = WriteScriptedInputSeeds(folder + "/scripted_input") && ok;
+    for (const std::string& description : descriptions)
+        ok = WriteDescriptionSeeds(description, folder) && ok;
+    ok = WriteMarkupSeeds(folder + "/markup") && ok;
     return ok;
 }

@@ -173,3 +173,29 @@ int RunManagedFuzzHarness(const char* harnessClass, const uint8_t* data, size_t 
     }
     return 0;
 }
+
+bool ManagedFuzzHarnessSeeds(const char* harnessClass, std::vector<std::vector<uint8_t>>& out)
+{
+    StartManagedFuzzRuntime();
+    MonoClass* harness = mono_class_from_name(g_ManagedFuzzHarnesses, "", harnessClass);
+    MonoMethod* make = harness ? mono_class_get_method_from_name(harness, "Seeds", 0) : nullptr;
+    if (!make)
+    {
+        std::fprintf(stderr, "fuzz seeds: %s.Seeds not found\n", harnessClass);
+        return false;
+    }
+    MonoObject* exception = nullptr;
+    MonoArray* seeds = reinterpret_cast<MonoArray*>(mono_runtime_invoke(make, nullptr, nullptr, &exception));
+    if (exception || !seeds)
+    {
+        std::fprintf(stderr, "fuzz seeds: %s.Seeds raised\n", harnessClass);
+        return false;
+    }
+    for (uintptr_t i = 0; i < mono_array_length(seeds); ++i)
+    {
+        MonoArray* seed = mono_array_get(seeds, MonoArray*, i);
+        const uint8_t* bytes = seed ? mono_array_addr(seed, uint8_t, 0) : nullptr;
+        out.emplace_back(bytes, bytes + (seed ? mono_array_length(seed) : 0));
+    }
+    return true;
+}

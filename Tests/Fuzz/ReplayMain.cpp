@@ -8,7 +8,7 @@
 //   KorvaFuzzReplay TARGET [--runs N] [--seed S] [--max-len BYTES]
 //                   [--timeout SECONDS] [--dict FILE] [--failures FOLDER] [--verbose]
 //                   SEED_FILE_OR_FOLDER...
-//   KorvaFuzzReplay --write-seeds FOLDER
+//   KorvaFuzzReplay --write-seeds FOLDER [DATA_DESCRIPTION...]
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -312,7 +312,7 @@ void RunReplayInput(const ReplayTarget& target, const Bytes& input, unsigned tim
 int ReplayUsage()
 {
     std::fprintf(stderr, "usage: KorvaFuzzReplay TARGET [--runs N] [--seed S] [--max-len BYTES] [--timeout SECONDS] "
-                         "[--dict FILE] [--failures FOLDER] [--verbose] SEED...\n       KorvaFuzzReplay --write-seeds FOLDER\n"
+                         "[--dict FILE] [--failures FOLDER] [--verbose] SEED...\n       KorvaFuzzReplay --write-seeds FOLDER [DATA_DESCRIPTION...]\n"
                          "targets:");
     for (const ReplayTarget& t : kReplayTargets)
         std::fprintf(stderr, " %s", t.name);
@@ -323,8 +323,8 @@ int ReplayUsage()
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--write-seeds") == 0)
-        return WriteFuzzSeeds(argv[2]) ? 0 : 1;
+    if (argc >= 3 && std::strcmp(argv[1], "--write-seeds") == 0)
+        return WriteFuzzSeeds(argv[2], std::vector<std::string>(argv + 3, argv + argc)) ? 0 : 1;
     if (argc < 2)
         return ReplayUsage();
     const ReplayTarget* target = nullptr;

@@ -50,6 +50,28 @@ public static class MarkupFuzzHarness
 
     static bool s_Started;
 
+    // The game's own markup as its scripts hold it today, each at the width
+    // of the kit's rich-text labels: the rich-text panel's samples and a chat
+    // link to each screen a link may open.
+    public static byte[][] Seeds()
+    {
+        const int labelWidth = 560;
+        var texts = new System.Collections.Generic.List<string>(RichTextDemoPanel.Samples);
+        foreach (string screen in RichTextLinks.Screens)
+            texts.Add("Look: " + ChatLineText.Link(screen, "1101", "<b>Fire</b> and <i>ice</i>") + " now");
+        var seeds = new byte[texts.Count][];
+        for (int i = 0; i < texts.Count; ++i)
+        {
+            byte[] text = Encoding.UTF8.GetBytes(texts[i]);
+            int width = labelWidth + 64;
+            seeds[i] = new byte[text.Length + 2];
+            seeds[i][0] = (byte)(width & 0xFF);
+            seeds[i][1] = (byte)(width >> 8);
+            Array.Copy(text, 0, seeds[i], 2, text.Length);
+        }
+        return seeds;
+    }
+
     // Null when the text was laid out soundly; otherwise what went wrong.
     public static string Run(byte[] input)
     {
