@@ -88,9 +88,20 @@ public class MenuHubScreen : MonoBehaviour
                 announcementMarker.gameObject.SetActive(true);
         }
         ReplaceButton();
+        ReflowButtons();
     }
 
     void Start() { OnStart(); }
+
+    // The screen buttons stand on the kit's grid, which places those that
+    // show one after another: after the locale's buttons are shown or
+    // hidden, it places them again, so that a hidden one leaves no hole.
+    void ReflowButtons()
+    {
+        UIChildLayout grid = GetComponentInChildren<UIChildLayout>();
+        if (grid != null)
+            grid.ArrangeChildren();
+    }
 
     public void ReplaceButton()
     {
@@ -144,6 +155,7 @@ public class MenuHubScreen : MonoBehaviour
                 localeObjectA.SetActive(true);
             HidePair();
         }
+        ReflowButtons();
     }
 
     // One badge while the new-item count is above 0, none otherwise.
