@@ -1177,7 +1177,7 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
         "wait KindButtnB;tap KindButtnB;wait Mark2;shot group_create;tap TabList;wait group_row__0;tap group_row__0;"
         "tap Join;wait Body;text Body;shot group_applied;tap OK;gone Body;tap Back;wait ScreenG;tap ScreenG;"
         "wait GroupInfoPanel;wait Back;text Name;text FundsCaption;text CountCaption;shot group_info;rect GroupInfoPanel/Back;"
-        "tap TabMembers;wait Leave;text Position;shot group_members;rect GroupMemberPanel/Back;rect TabMembers;rect TabInfo;"
+        "rect GroupInfoPanel/EditButton;tap TabMembers;wait Leave;text Position;rect GroupMemberPanel/Position;rect GroupMemberPanel/Description;shot group_members;rect GroupMemberPanel/Back;rect TabMembers;rect TabInfo;"
         "rect TabRewards;tap TabInfo;wait GroupInfoPanel;tap Back;wait ScreenG;tap Back;wait HomeScreen";
     const std::string output = RunTapWalk(world, "joiner", steps, &bundle);
     const char* const probe = "SocialWalk";
@@ -1228,6 +1228,13 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     // The member list's first row, the leader's, names the position the
     // world gives it in the player's locale.
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Position [Leader]")) << output;
+    // The rows start right under the group's description, with no empty
+    // band between them.
+    const ScreenRect position = ProbeRect(output, probe, "GroupMemberPanel/Position");
+    const ScreenRect describedAt = ProbeRect(output, probe, "GroupMemberPanel/Description");
+    EXPECT_GT(position.top, describedAt.bottom) << ProbeLine(output, probe, "rect GroupMemberPanel/Position ");
+    EXPECT_LT(position.top - describedAt.bottom, 100) << ProbeLine(output, probe, "rect GroupMemberPanel/Position ")
+                                                      << ProbeLine(output, probe, "rect GroupMemberPanel/Description ");
     // The peer: the player is a member of the first group, beside its two
     // seeded members.
     const std::string groups = ReadText(world.Folder() + "/game_server/groups.json");
@@ -1247,6 +1254,12 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     EXPECT_GT(ShareNear(rgba, width, height, row, 255, 255, 255, 60), 0.01) << ProbeLine(output, probe, "rect group_row__0");
     EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "Join"), 6, 6), 240, 170, 40, 40), 0.3)
         << ProbeLine(output, probe, "rect Join");
+    // The information's edit button says Edit, dark on its face.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_info.png", rgba, width, height));
+    const ScreenRect edit = ProbeRect(output, probe, "GroupInfoPanel/EditButton");
+    ASSERT_GT(edit.right, edit.left) << ProbeLine(output, probe, "rect GroupInfoPanel/EditButton");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(edit, 4, 4), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect GroupInfoPanel/EditButton");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(edit, 4, 4), 60, 24, 4, 60), 0.03) << ProbeLine(output, probe, "rect GroupInfoPanel/EditButton");
 }
 
 // The profile and the settings by taps from home: home's Features, its
