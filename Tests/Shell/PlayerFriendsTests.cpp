@@ -1430,7 +1430,7 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         "shot territory_members;shown SideMembersPopup/Value;rect SideMembersPopup/Value;tap Close;"
         "gone SideMembersPopup;text Side1/PlotsCaption;text Side1/ReadyCaption;text Side1/MapPlotsCaption;rect Side1/PlotsCaption;tap Close;"
         "wait TerritoryMapScreen;text SideCaptions/C2;rect SideCaptions/C2;text BalanceCaption;rect BalanceCaption;text StatusCaption;"
-        "tap Toggle;frames 40;rect Exit;rect Sides;shot territory_menu_closed;tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
+        "tap Toggle;frames 40;rect Exit;rect Sides;rect Toggle;rect Back;shot territory_menu_closed;tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -1442,8 +1442,8 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
                              "tap 35 tap Side1/Detail -> hits Detail top side_members",
                              "tap 37 seen Sable -> ok", "tap 43 tap Close -> hits Close top side_overview",
                              "tap 49 tap Close -> hits Close top territory_map", "tap 56 tap Toggle -> hits Toggle top territory_map",
-                             "tap 61 tap Back -> hits Back top events", "tap 63 tap Close -> hits Close",
-                             "tap 64 wait HomeScreen -> ok top home"})
+                             "tap 63 tap Back -> hits Back top events", "tap 65 tap Close -> hits Close",
+                             "tap 66 wait HomeScreen -> ok top home"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The menu's toggle opens its row of the sides, finish-now and exit
     // into the top bar right of Back, and its second tap slides the row out
@@ -1458,6 +1458,12 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     EXPECT_LT(sidesOpen.right, 640) << ProbeLine(output, probe, "rect Sides ");
     EXPECT_GE(sidesClosed.left, 640) << output.substr(closed, 400);
     EXPECT_GE(exitClosed.left, 640) << output.substr(closed, 400);
+    // The toggle stands level with Back on the title's line, clear of the
+    // screen's top edge.
+    const ScreenRect toggle = ProbeRect(output, probe, "Toggle", closed);
+    const ScreenRect back = ProbeRect(output, probe, "Back", closed);
+    EXPECT_NEAR(back.top + back.bottom, toggle.top + toggle.bottom, 2) << output.substr(closed, 600);
+    EXPECT_GE(toggle.top, 20) << output.substr(closed, 600);
     // The world's record on the map: the player's role and the gems the
     // world's player has earned, the first plot's name.
     EXPECT_EQ("text Name [Sable]", ProbeLine(output, probe, "text Name")) << output;
