@@ -404,9 +404,11 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
         EXPECT_EQ(std::string::npos, shownHome.find(open)) << open << " in " << shownHome;
     // The hub's buttons fill its grid in order: the hidden list-variant
     // button leaves no hole, so Collectables takes the left column of its
-    // row and the log-out button the right one beside it.
+    // row, the log-out button the right one beside it and the news button
+    // the next row's first.
     EXPECT_EQ(0u, ProbeLine(output, probe, "rect FromMenu ").find("rect FromMenu 40 548 300 612")) << output;
     EXPECT_EQ(0u, ProbeLine(output, probe, "rect SwapRow/LogOut ").find("rect SwapRow/LogOut 340 548 600 612")) << output;
+    EXPECT_EQ(0u, ProbeLine(output, probe, "rect WebLink ").find("rect WebLink 40 632 300 696")) << output;
     // The clock counts down the seconds left of the world's day: a running
     // clock of less than a day, not the idle text.
     const std::string clock = ProbeLine(output, probe, "text Clock ");
