@@ -4,8 +4,9 @@ of the kit's five locales.
 
 Every keyed one-line label of the kit (a label with a text key and neither a
 line width nor shrinking of its own) that lies on a framed widget (a button
-or a panel: an image beside it, in the same parent, under its centre) is
-laid out here in each locale: its text's advance widths, read from the
+or a panel: an image beside it, in the same parent, under its centre, or
+the picture of its own parent, as a tab's caption scaled back from its tab's
+scale) is laid out here in each locale: its text's advance widths, read from the
 label fonts' own files (DejaVu Sans, and the ideographs' font for what it
 lacks), at the label's size in pixels, against the frame's inner width
 (its width less the frame's border on each side). A caption wider than that
@@ -227,6 +228,33 @@ def span(x, width, origin):
     return x - width / 2, x + width / 2
 
 
+def label_on_parent_frame(node):
+    """(text key, size in pixels, frame inner width) of a keyed one-line
+    label drawn inside its parent's own frame (a tab or button whose picture
+    is on the scaled parent, the label's scale a fraction that undoes it),
+    else None."""
+    parent = node.parent
+    if not parent or not any(k == "UIImageWidget" for k, _, _ in parent.scripts):
+        return None
+    extent = numbers(parent.fields.get("m_LocalScale", ""))
+    if not extent or extent[0] < 40 or extent[1] <= 0:
+        return None
+    for kind, _, fields in node.scripts:
+        if kind not in LABEL_SCRIPTS:
+            continue
+        key = fields.get("textKey", "").strip('"')
+        if not key or fields.get("lineWidth", "0") != "0" or fields.get("shrinkToFit") == "true":
+            return None
+        scale = numbers(node.fields.get("m_LocalScale", "[1, 1, 1]"))
+        if not scale or scale[0] * extent[0] < 6:
+            return None
+        size = scale[0] * extent[0]
+        if abs(size - scale[1] * extent[1]) > 0.5:
+            return None
+        return key, round(size), extent[0] - 2 * BORDER
+    return None
+
+
 def captions(roots):
     """(label node, text key, size in pixels, frame inner width) of every
     keyed one-line label on a frame."""
@@ -251,6 +279,10 @@ def captions(roots):
                         frame = extent[0]
             if frame is not None:
                 found.append((node, key, size, frame - 2 * BORDER))
+        else:
+            framed = label_on_parent_frame(node)
+            if framed:
+                found.append((node,) + framed)
 
     for root in roots:
         walk(root)

@@ -1179,7 +1179,7 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
         "wait KindButtnB;tap KindButtnB;wait Mark2;shot group_create;tap TabList;wait group_row__0;tap group_row__0;"
         "tap Join;wait Body;text Body;shot group_applied;tap OK;gone Body;tap Back;wait ScreenG;tap ScreenG;"
         "wait GroupInfoPanel;wait Back;text Name;text FundsCaption;text CountCaption;shot group_info;rect GroupInfoPanel/Back;"
-        "tap TabMembers;wait Leave;text Position;shot group_members;rect GroupMemberPanel/Back;rect TabMembers;rect TabInfo;"
+        "rect GroupInfoPanel/EditButton;tap TabMembers;wait Leave;text Position;rect GroupMemberPanel/Position;rect GroupMemberPanel/Description;shot group_members;rect GroupMemberPanel/Back;rect TabMembers;rect TabInfo;"
         "rect TabRewards;tap TabInfo;wait GroupInfoPanel;tap Back;wait ScreenG;tap Back;wait HomeScreen";
     const std::string output = RunTapWalk(world, "joiner", steps, &bundle);
     const char* const probe = "SocialWalk";
@@ -1230,6 +1230,13 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     // The member list's first row, the leader's, names the position the
     // world gives it in the player's locale.
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Position [Leader]")) << output;
+    // The rows start right under the group's description, with no empty
+    // band between them.
+    const ScreenRect position = ProbeRect(output, probe, "GroupMemberPanel/Position");
+    const ScreenRect describedAt = ProbeRect(output, probe, "GroupMemberPanel/Description");
+    EXPECT_GT(position.top, describedAt.bottom) << ProbeLine(output, probe, "rect GroupMemberPanel/Position ");
+    EXPECT_LT(position.top - describedAt.bottom, 100) << ProbeLine(output, probe, "rect GroupMemberPanel/Position ")
+                                                      << ProbeLine(output, probe, "rect GroupMemberPanel/Description ");
     // The peer: the player is a member of the first group, beside its two
     // seeded members.
     const std::string groups = ReadText(world.Folder() + "/game_server/groups.json");
@@ -1249,6 +1256,12 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     EXPECT_GT(ShareNear(rgba, width, height, row, 255, 255, 255, 60), 0.01) << ProbeLine(output, probe, "rect group_row__0");
     EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "Join"), 6, 6), 240, 170, 40, 40), 0.3)
         << ProbeLine(output, probe, "rect Join");
+    // The information's edit button says Edit, dark on its face.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_info.png", rgba, width, height));
+    const ScreenRect edit = ProbeRect(output, probe, "GroupInfoPanel/EditButton");
+    ASSERT_GT(edit.right, edit.left) << ProbeLine(output, probe, "rect GroupInfoPanel/EditButton");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(edit, 4, 4), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect GroupInfoPanel/EditButton");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(edit, 4, 4), 60, 24, 4, 60), 0.03) << ProbeLine(output, probe, "rect GroupInfoPanel/EditButton");
 }
 
 // The profile and the settings by taps from home: home's Features, its
@@ -1419,7 +1432,7 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         "shot territory_members;shown SideMembersPopup/Value;rect SideMembersPopup/Value;tap Close;"
         "gone SideMembersPopup;text Side1/PlotsCaption;text Side1/ReadyCaption;text Side1/MapPlotsCaption;rect Side1/PlotsCaption;tap Close;"
         "wait TerritoryMapScreen;text SideCaptions/C2;rect SideCaptions/C2;text BalanceCaption;rect BalanceCaption;text StatusCaption;"
-        "tap Toggle;frames 40;rect Exit;rect Sides;shot territory_menu_closed;tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
+        "tap Toggle;frames 40;rect Exit;rect Sides;rect Toggle;rect Back;shot territory_menu_closed;tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -1431,8 +1444,8 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
                              "tap 35 tap Side1/Detail -> hits Detail top side_members",
                              "tap 37 seen Sable -> ok", "tap 43 tap Close -> hits Close top side_overview",
                              "tap 49 tap Close -> hits Close top territory_map", "tap 56 tap Toggle -> hits Toggle top territory_map",
-                             "tap 61 tap Back -> hits Back top events", "tap 63 tap Close -> hits Close",
-                             "tap 64 wait HomeScreen -> ok top home"})
+                             "tap 63 tap Back -> hits Back top events", "tap 65 tap Close -> hits Close",
+                             "tap 66 wait HomeScreen -> ok top home"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The menu's toggle opens its row of the sides, finish-now and exit
     // into the top bar right of Back, and its second tap slides the row out
@@ -1447,6 +1460,12 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     EXPECT_LT(sidesOpen.right, 640) << ProbeLine(output, probe, "rect Sides ");
     EXPECT_GE(sidesClosed.left, 640) << output.substr(closed, 400);
     EXPECT_GE(exitClosed.left, 640) << output.substr(closed, 400);
+    // The toggle stands level with Back on the title's line, clear of the
+    // screen's top edge.
+    const ScreenRect toggle = ProbeRect(output, probe, "Toggle", closed);
+    const ScreenRect back = ProbeRect(output, probe, "Back", closed);
+    EXPECT_NEAR(back.top + back.bottom, toggle.top + toggle.bottom, 2) << output.substr(closed, 600);
+    EXPECT_GE(toggle.top, 20) << output.substr(closed, 600);
     // The world's record on the map: the player's role and the gems the
     // world's player has earned, the first plot's name.
     EXPECT_EQ("text Name [Sable]", ProbeLine(output, probe, "text Name")) << output;

@@ -263,7 +263,7 @@ const char* const kLogIn =
 const char* const kFrameWalk =
     "wait RoleCreationScreen;shot role;tap Name;type Framer;release;tap Submit;"
     "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;seen Framer;text LevelCaption;console home/server_notice_message;"
-    "shot home;tap Hub;wait MenuHubScreen;seen Main menu;rect WebLink;shot hub;tap LogOut;wait ConfirmPopup;seen Log out?;shot logout;"
+    "shot home;tap Hub;wait MenuHubScreen;seen Main menu;rect WebLink;rect FromMenu;rect SwapRow/LogOut;shot hub;tap LogOut;wait ConfirmPopup;seen Log out?;shot logout;"
     "tap No;gone ConfirmPopup;tap Back;wait HomeScreen;text Clock;"
     "tap Features;wait FeatureMenuPanel;seen Card album;shot features;tap Back;wait HomeScreen;"
     "tap Extras;wait ExtrasMenu;shot extras;tap EntryB;wait TwoLabelPanel;seen Opens at level 18;shot extras_locked;tap OK;"
@@ -380,7 +380,7 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
     // The log-out ended the session: the title again, and its launch screen
     // waits for a typed log-in (no stored account logs the player back in).
     EXPECT_EQ(0u, ProbeLine(output, probe, "shot launch_again ").find("shot launch_again top Launch ")) << output;
-    const size_t loggedOut = output.find("SocialWalk tap 88 tap Yes");
+    const size_t loggedOut = output.find("SocialWalk tap 90 tap Yes");
     ASSERT_NE(std::string::npos, loggedOut) << output;
     EXPECT_EQ(std::string::npos, output.find("request /api/account/login", loggedOut)) << output.substr(loggedOut);
 
@@ -396,6 +396,19 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
     for (const ScreenRect caption : {ScreenRect{18, 118, 48, 138}, ScreenRect{255, 121, 330, 139}, ScreenRect{465, 62, 575, 78}})
         EXPECT_GT(MarkedOn(shots + "home.png", caption, 230, 225, 210), 15u) << caption.left << "," << caption.top;
     EXPECT_EQ(0u, ProbeLine(output, probe, "text LevelCaption ").find("text LevelCaption [Lv]")) << output;
+    // The level-12 player has the level-7 and level-11 features open: only
+    // the level-21 gate still says at which level it opens.
+    const std::string shownHome = ProbeLine(output, probe, "shown home ");
+    EXPECT_NE(std::string::npos, shownHome.find("[21][Opens at|level][Battles]")) << shownHome;
+    for (const char* open : {"[7]", "[11]"})
+        EXPECT_EQ(std::string::npos, shownHome.find(open)) << open << " in " << shownHome;
+    // The hub's buttons fill its grid in order: the hidden list-variant
+    // button leaves no hole, so Collectables takes the left column of its
+    // row, the log-out button the right one beside it and the news button
+    // the next row's first.
+    EXPECT_EQ(0u, ProbeLine(output, probe, "rect FromMenu ").find("rect FromMenu 40 548 300 612")) << output;
+    EXPECT_EQ(0u, ProbeLine(output, probe, "rect SwapRow/LogOut ").find("rect SwapRow/LogOut 340 548 600 612")) << output;
+    EXPECT_EQ(0u, ProbeLine(output, probe, "rect WebLink ").find("rect WebLink 40 632 300 696")) << output;
     // The clock counts down the seconds left of the world's day: a running
     // clock of less than a day, not the idle text.
     const std::string clock = ProbeLine(output, probe, "text Clock ");

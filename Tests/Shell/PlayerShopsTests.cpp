@@ -1131,7 +1131,7 @@ TEST(PlayerShops, GemsBoughtByTopUpInTheWorldAreCreditedThereAndSpentInTheCardSh
                                  "shot gems_bought", "tap Close", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "text Gems",
                                  "tap Featured/Buy", "tap Yes", "seen You got new cards!", "shot gems_spent", "text Gems",
                                  "tap Ok", "wait CardShopResultDialog", "text ValueCaption", "text FirstCaption", "shot gems_result",
-                                 "rect CardShopResultDialog/Close"};
+                                 "rect CardShopResultDialog/Close", "rect CardShopResultDialog/Frame"};
     std::string walk;
     for (const char* step : steps)
         walk += (walk.empty() ? "" : ";") + std::string(step);
@@ -1202,6 +1202,10 @@ TEST(PlayerShops, GemsBoughtByTopUpInTheWorldAreCreditedThereAndSpentInTheCardSh
     EXPECT_EQ("text FirstCaption [Attack]", ProbeLine(output, "SocialWalk", "text FirstCaption")) << output;
     // The result's way back stands where the kit's other screens have Back.
     ExpectKitBackPlace(output, "SocialWalk", "CardShopResultDialog/Close", bundle + "/home/Documents/gems_result.png");
+    // The card rows stand centred on the screen.
+    const ScreenRect cardRow = ProbeRect(output, "SocialWalk", "CardShopResultDialog/Frame");
+    EXPECT_EQ(500, cardRow.right - cardRow.left) << ProbeLine(output, "SocialWalk", "rect CardShopResultDialog/Frame ");
+    EXPECT_NEAR(640, cardRow.left + cardRow.right, 2) << ProbeLine(output, "SocialWalk", "rect CardShopResultDialog/Frame ");
 }
 
 namespace

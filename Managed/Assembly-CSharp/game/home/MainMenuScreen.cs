@@ -163,6 +163,11 @@ public partial class MainMenuScreen : MonoBehaviour
     public Component countPanel;
     public UIImageWidget countFrame;
     public UIImageWidget featureImage1, featureImage2, featureImage3;
+    // Each gated feature's level caption and the caption of the row: a
+    // caption says at which level its feature opens, so it shows only while
+    // the feature is still closed, and the row's caption while one is.
+    public GameObject featureLevel1, featureLevel2, featureLevel3;
+    public GameObject featureCaption;
     public GameObject markerObject;
     public string portraitKey = "~~";
     public bool timerStarted;
@@ -285,6 +290,10 @@ public partial class MainMenuScreen : MonoBehaviour
         SetImage(featureImage1, plan.feature1);
         SetImage(featureImage2, plan.feature2);
         SetImage(featureImage3, plan.feature3);
+        SetActive(featureLevel1, plan.feature1 == null);
+        SetActive(featureLevel2, plan.feature2 == null);
+        SetActive(featureLevel3, plan.feature3 == null);
+        SetActive(featureCaption, plan.feature1 == null || plan.feature2 == null || plan.feature3 == null);
         SetActive(noticeObjectD, plan.noticeD);
         if (plan.noticeE)
             ShowNoticeE();

@@ -88,9 +88,35 @@ public class MenuHubScreen : MonoBehaviour
                 announcementMarker.gameObject.SetActive(true);
         }
         ReplaceButton();
+        ReflowButtons();
     }
 
     void Start() { OnStart(); }
+
+    // The screen buttons stand on the kit's grid, which places those that
+    // show one after another: after the locale's buttons are shown or
+    // hidden, it places them again, so that a hidden one leaves no hole.
+    // The news button (locale object A) is the hub's own child; shown, it
+    // takes the grid's cell after the last button shown.
+    void ReflowButtons()
+    {
+        UIChildLayout grid = GetComponentInChildren<UIChildLayout>();
+        if (grid == null)
+            return;
+        grid.ArrangeChildren();
+        if (localeObjectA == null || localeObjectA.transform.parent != transform || grid.transform.parent != transform)
+            return;
+        int shown = 0;
+        Transform cells = grid.transform;
+        for (int c = 0, n = cells.childCount; c < n; ++c)
+            if (cells.GetChild(c).gameObject.activeSelf)
+                ++shown;
+        int perLine = grid.perLine > 0 ? grid.perLine : 1;
+        Vector3 origin = cells.localPosition;
+        Vector3 at = localeObjectA.transform.localPosition;
+        localeObjectA.transform.localPosition = new Vector3(origin.x + grid.cellSizeX * (shown % perLine),
+                                                            origin.y - grid.cellSizeY * (shown / perLine), at.z);
+    }
 
     public void ReplaceButton()
     {
@@ -144,6 +170,7 @@ public class MenuHubScreen : MonoBehaviour
                 localeObjectA.SetActive(true);
             HidePair();
         }
+        ReflowButtons();
     }
 
     // One badge while the new-item count is above 0, none otherwise.
