@@ -657,8 +657,7 @@ class World(WorldCase):
                 self.assertTrue(0 <= level < len(table), piece)
                 if level + 1 < len(table):
                     self.assertTrue(table[level] <= exp < table[level + 1], (piece, table))
-        # The captain's gems pay a card's strengthen fee, the veteran's a
-        # gear item's.
+        # The captain strengthens a card, the veteran a gear item.
         with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as f:
             veterans = json.load(f)
         self.log_in("captain", veterans["captain"]["password"])
@@ -789,6 +788,19 @@ class World(WorldCase):
         self.assertTrue(1 <= left <= 86400, left)
         end = (before + left) % 86400
         self.assertLessEqual(min(end, 86400 - end), 2, "the count ends at midnight UTC")
+
+    def test_a_bundles_folder_without_the_builders_banner_is_named_at_the_start(self):
+        # Bundles whose data folder holds no banner picture: the start says
+        # so, and the banner served is the plain frame in its stead.
+        bundles = os.path.join(os.path.dirname(self.folder), "GameData", "bundles")
+        os.makedirs(bundles)
+        result = world("start", "--world", self.folder, "--protocol", PROTOCOL_JSON, "--kit", KIT, "--bundles", bundles)
+        self.assertEqual(0, result.returncode, result.stderr)
+        self.assertIn("world: %s has no HomeBanner.png; home's banner is a plain frame" %
+                      os.path.join(os.path.dirname(bundles), "pictures"), result.stderr)
+        with open(os.path.join(self.folder, "content", "pictures", "HomeBanner"), "rb") as f:
+            png = f.read()
+        self.assertEqual(png, world_peers.frame_png(*world_peers.HOME_BANNER_FRAME))
 
     def test_a_world_with_an_unreadable_file_is_refused_with_one_line_and_the_file_kept(self):
         self.start()

@@ -267,6 +267,7 @@ TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableRead
                              "KitProbe stack prefab Screens/Common/ModalBackground loads",
                              "KitProbe stack prefab Screens/Common/Toast loads",
                              "KitProbe placeholders load", "KitProbe text table: Something happened.", "KitProbe dialog texts: 5 of 5", "KitProbe popup Common/ExitPopup has its two labels",
+                             "KitProbe popup Common/ExitPopup answers yes and no",
                              "KitProbe popup Common/ErrorDialog has its two labels", "KitProbe font GameFont loads",
                              "KitProbe font PixFont loads"})
         EXPECT_NE(std::string::npos, out.find(line)) << line;

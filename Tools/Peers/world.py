@@ -385,6 +385,12 @@ def shop_pictures(kit, content, built=None):
     frames = kit_frames(kit)
     if not (built and os.path.isfile(os.path.join(built, HOME_BANNER + ".png"))):
         frames.setdefault(HOME_BANNER, HOME_BANNER_FRAME)
+        # Given the builder's pictures, a banner missing from them is a data
+        # folder built without it: home's banner is then a plain frame in the
+        # button colours, which the road's probe of its first star reads as
+        # orange, so the start says which picture the frame stands in for.
+        if built:
+            print("world: %s has no %s.png; home's banner is a plain frame" % (built, HOME_BANNER), file=sys.stderr)
     shop = read_kit(kit, "Server", "shops.json").get("answers", {}).get("CardShop", {}).get("data", {})
     folder = os.path.join(content, "pictures")
     os.makedirs(folder, exist_ok=True)

@@ -78,6 +78,19 @@ public class KitProbe : MonoBehaviour
                               (panel != null && panel.firstLabelObject != null && panel.secondLabelObject != null
                                    ? " has its two labels"
                                    : " is missing its two labels"));
+            // The exit question offers both answers: one button quits, one
+            // closes it as a no, so a player who pressed the back key by
+            // mistake can stay by a tap.
+            if (popup != null && path == ScreenStack.ExitPopupPath)
+            {
+                bool quits = false, stays = false;
+                foreach (UITriggerMessage button in popup.GetComponentsInChildren<UITriggerMessage>())
+                {
+                    quits |= button.messageName == "OnConfirm";
+                    stays |= button.messageName == "OnClose";
+                }
+                Console.WriteLine("KitProbe popup " + path + (quits && stays ? " answers yes and no" : " has no button to stay"));
+            }
             if (popup != null)
                 DestroyImmediate(popup);
         }
