@@ -63,7 +63,7 @@ struct Engine
     }
     static void Destroy(Font* font)
     {
-        Object* texture = font->GetTexture().Get();
+        Object* texture = font->GetTexture().Dereference();
         DeleteObject(font);
         DeleteObject(texture);
     }

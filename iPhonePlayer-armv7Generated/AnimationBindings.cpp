@@ -608,7 +608,7 @@ ScriptingArrayPtr OverrideClipArray(const AnimationClipList& clips)
     ScriptingArrayPtr array =
         CreateScriptingArray(klass ? klass : GetMonoManager().GetClassForClassID(0), clips.size());
     for (size_t i = 0; i < clips.size(); ++i)
-        SetScriptingArrayElementObject(array, i, GetOrCreateManagedWrapper(clips[i].Get()));
+        SetScriptingArrayElementObject(array, i, GetOrCreateManagedWrapper(clips[i].Dereference()));
     return array;
 }
 ScriptingArrayPtr AnimatorOverrideController_GetOriginalClips(ScriptingObjectPtr self)

@@ -330,7 +330,7 @@ void Animator_set_cullingMode(ScriptingObjectPtr self, int mode) { AnimatorOrThr
 
 ScriptingObjectPtr Animator_get_runtimeAnimatorController(ScriptingObjectPtr self)
 {
-    return GetOrCreateManagedWrapper(AnimatorOrThrow(self).GetRuntimeAnimatorController().Get());
+    return GetOrCreateManagedWrapper(AnimatorOrThrow(self).GetRuntimeAnimatorController().Dereference());
 }
 // An argument that is not a live controller counts as none.
 void Animator_set_runtimeAnimatorController(ScriptingObjectPtr self, ScriptingObjectPtr controller)
@@ -342,7 +342,7 @@ void Animator_set_runtimeAnimatorController(ScriptingObjectPtr self, ScriptingOb
 }
 ScriptingObjectPtr Animator_get_avatar(ScriptingObjectPtr self)
 {
-    return GetOrCreateManagedWrapper(AnimatorOrThrow(self).GetAvatar().Get());
+    return GetOrCreateManagedWrapper(AnimatorOrThrow(self).GetAvatar().Dereference());
 }
 void Animator_set_avatar(ScriptingObjectPtr self, ScriptingObjectPtr avatar)
 {

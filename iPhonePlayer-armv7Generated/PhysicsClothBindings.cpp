@@ -93,7 +93,7 @@ MonoBoolean InteractiveCloth_get_isTeared(ScriptingObjectPtr self)
 
 ScriptingObjectPtr InteractiveCloth_get_mesh(ScriptingObjectPtr self)
 {
-    Object* mesh = ClothSelf<Korva::InteractiveCloth>(self).GetMesh().Get();
+    Object* mesh = ClothSelf<Korva::InteractiveCloth>(self).GetMesh().Dereference();
     return mesh ? GetOrCreateManagedWrapper(mesh) : nullptr;
 }
 

@@ -35,7 +35,7 @@ static_assert(sizeof(ManagedJointMotor) == 12, "the script's motor record is 12 
 
 ScriptingObjectPtr Joint_get_connectedBody(ScriptingObjectPtr self)
 {
-    Rigidbody* body = JointSelf<Korva::Joint>(self).GetConnectedBody().Get();
+    Rigidbody* body = JointSelf<Korva::Joint>(self).GetConnectedBody().Dereference();
     return body ? GetOrCreateComponentWrapper(body) : nullptr;
 }
 

@@ -385,7 +385,7 @@ void CapsuleCollider_set_height(ScriptingObjectPtr self, float value)
 
 ScriptingObjectPtr MeshCollider_get_sharedMesh(ScriptingObjectPtr self)
 {
-    Object* mesh = Self<MeshCollider>(self).GetSharedMesh().Get();
+    Object* mesh = Self<MeshCollider>(self).GetSharedMesh().Dereference();
     return mesh ? GetOrCreateManagedWrapper(mesh) : nullptr;
 }
 

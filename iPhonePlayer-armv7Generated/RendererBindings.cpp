@@ -174,7 +174,7 @@ AABB Renderer_get_bounds(ScriptingObjectPtr self)
     if (first && go->IsActiveInHierarchy() && first->ShouldBeInScene())
         return first->GetWorldAABB();
     if (MeshFilter* filter = static_cast<MeshFilter*>(go->FindComponentExact(MeshFilter::GetClassIDStatic())))
-        if (Mesh* mesh = filter->GetSharedMesh().Get())
+        if (Mesh* mesh = filter->GetSharedMesh().Dereference())
             return mesh->GetLocalAABB();
     return bounds;
 }

@@ -149,7 +149,7 @@ std::vector<Native> TerrainPrototypesFromScript(ScriptingArrayPtr array, FromScr
 
 void TerrainTreePrototypeToScript(const TreePrototype& p, ScriptingObjectPtr o)
 {
-    TerrainWriteObjectField(o, "m_Prefab", p.prefab.Get());
+    TerrainWriteObjectField(o, "m_Prefab", p.prefab.Dereference());
     TerrainWriteField(o, "m_BendFactor", p.bendFactor);
 }
 
@@ -161,8 +161,8 @@ void TerrainTreePrototypeFromScript(ScriptingObjectPtr o, TreePrototype& p)
 
 void TerrainSplatPrototypeToScript(const SplatPrototype& p, ScriptingObjectPtr o)
 {
-    TerrainWriteObjectField(o, "m_Texture", p.texture.Get());
-    TerrainWriteObjectField(o, "m_NormalMap", p.normalMap.Get());
+    TerrainWriteObjectField(o, "m_Texture", p.texture.Dereference());
+    TerrainWriteObjectField(o, "m_NormalMap", p.normalMap.Dereference());
     TerrainWriteField(o, "m_TileSize", p.tileSize);
     TerrainWriteField(o, "m_TileOffset", p.tileOffset);
 }
@@ -177,8 +177,8 @@ void TerrainSplatPrototypeFromScript(ScriptingObjectPtr o, SplatPrototype& p)
 
 void TerrainDetailPrototypeToScript(const DetailPrototype& p, ScriptingObjectPtr o)
 {
-    TerrainWriteObjectField(o, "m_Prototype", p.prototype.Get());
-    TerrainWriteObjectField(o, "m_PrototypeTexture", p.prototypeTexture.Get());
+    TerrainWriteObjectField(o, "m_Prototype", p.prototype.Dereference());
+    TerrainWriteObjectField(o, "m_PrototypeTexture", p.prototypeTexture.Dereference());
     TerrainWriteField(o, "m_HealthyColor", p.healthyColor);
     TerrainWriteField(o, "m_DryColor", p.dryColor);
     TerrainWriteField(o, "m_MinWidth", p.minWidth);
@@ -235,7 +235,7 @@ void TerrainData_RemoveUser(ScriptingObjectPtr self, ScriptingObjectPtr user)
 
 ScriptingObjectPtr TerrainData_get_physicMaterial(ScriptingObjectPtr self)
 {
-    return TerrainWrapperOf(TerrainSelf(self).GetHeightmap().GetDefaultPhysicMaterial().Get());
+    return TerrainWrapperOf(TerrainSelf(self).GetHeightmap().GetDefaultPhysicMaterial().Dereference());
 }
 void TerrainData_set_physicMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material)
 {
@@ -636,7 +636,7 @@ void Terrain_SetEditorRenderFlags(ScriptingObjectPtr, intptr_t h, int flags)
 
 ScriptingObjectPtr Terrain_Internal_GetTerrainData(ScriptingObjectPtr, intptr_t h)
 {
-    return TerrainWrapperOf(TerrainInstanceOf(h).m_TerrainData.Get());
+    return TerrainWrapperOf(TerrainInstanceOf(h).m_TerrainData.Dereference());
 }
 void Terrain_Internal_SetTerrainData(ScriptingObjectPtr, intptr_t h, ScriptingObjectPtr data)
 {
@@ -695,7 +695,7 @@ void Terrain_Internal_SetDrawTreesAndFoliage(ScriptingObjectPtr, intptr_t h, Mon
 }
 ScriptingObjectPtr Terrain_Internal_GetMaterialTemplate(ScriptingObjectPtr, intptr_t h)
 {
-    return TerrainWrapperOf(TerrainInstanceOf(h).m_MaterialTemplate.Get());
+    return TerrainWrapperOf(TerrainInstanceOf(h).m_MaterialTemplate.Dereference());
 }
 void Terrain_Internal_SetMaterialTemplate(ScriptingObjectPtr, intptr_t h, ScriptingObjectPtr material)
 {

@@ -205,7 +205,7 @@ void Animation::BuildAnimationStates()
         return;
     for (const PPtr<AnimationClip>& entry : m_Animations)
     {
-        AnimationClip* clip = entry.Get();
+        AnimationClip* clip = entry.Dereference();
         if (!CheckClipIsLegacy(clip))
             continue;
         AnimationState* state = new AnimationState();
@@ -474,7 +474,7 @@ void Animation::ProcessQueue()
 
 bool Animation::PlayDefaultAnimation(int mode)
 {
-    AnimationClip* clip = m_Animation.Get();
+    AnimationClip* clip = m_Animation.Dereference();
     if (!clip)
         return false;
     AnimationState* state = FindStateByClip(clip);
@@ -606,7 +606,7 @@ void Animation::AddClip(AnimationClip& source, const std::string& name, int firs
     bool replaced = false;
     for (PPtr<AnimationClip>& entry : m_Animations)
     {
-        AnimationClip* existing = entry.Get();
+        AnimationClip* existing = entry.Dereference();
         if (existing && name == existing->GetName())
         {
             entry = PPtr<AnimationClip>(clip);
@@ -635,7 +635,7 @@ void Animation::RemoveClip(AnimationClip& clip)
 {
     size_t before = m_Animations.size();
     m_Animations.erase(std::remove_if(m_Animations.begin(), m_Animations.end(),
-                                      [&](const PPtr<AnimationClip>& e) { return e.Get() == &clip; }),
+                                      [&](const PPtr<AnimationClip>& e) { return e.Dereference() == &clip; }),
                        m_Animations.end());
     if (m_Animations.size() == before)
         return;
@@ -655,7 +655,7 @@ void Animation::RemoveClip(const std::string& name)
     m_Animations.erase(std::remove_if(m_Animations.begin(), m_Animations.end(),
                                       [&](const PPtr<AnimationClip>& e)
                                       {
-                                          AnimationClip* c = e.Get();
+                                          AnimationClip* c = e.Dereference();
                                           return c && name == c->GetName();
                                       }),
                        m_Animations.end());

@@ -406,10 +406,11 @@ void Camera::ResetReplacementShader()
 Rectf Camera::GetPixelRect(bool zeroOrigin) const
 {
     Rectf target;
-    if (RenderTexture* texture = m_TargetTexture.Get())
+    if (RenderTexture* texture = m_TargetTexture.Dereference())
         target = Rectf(0, 0, float(texture->GetPixelWidth()), float(texture->GetPixelHeight()));
-    else if (RenderTexture* owner =
-                 m_TargetColorBuffers[0] && !TargetBuffersLost() ? m_TargetColorBufferTextures[0].Get() : nullptr)
+    else if (RenderTexture* owner = m_TargetColorBuffers[0] && !TargetBuffersLost()
+                                        ? m_TargetColorBufferTextures[0].Dereference()
+                                        : nullptr)
         target = Rectf(0, 0, float(owner->GetPixelWidth()), float(owner->GetPixelHeight()));
     else
     {
@@ -430,7 +431,7 @@ Rectf Camera::GetPixelRect(bool zeroOrigin) const
 void Camera::SetPixelRect(const Rectf& rect)
 {
     float w, h;
-    if (RenderTexture* texture = m_TargetTexture.Get())
+    if (RenderTexture* texture = m_TargetTexture.Dereference())
         w = float(texture->GetPixelWidth()), h = float(texture->GetPixelHeight());
     else
     {
@@ -447,7 +448,7 @@ void Camera::SetPixelRect(const Rectf& rect)
 
 Rectf Camera::GetRenderTargetRect() const
 {
-    if (!m_CurrentTarget || m_CurrentTarget == m_TargetTexture.Get())
+    if (!m_CurrentTarget || m_CurrentTarget == m_TargetTexture.Dereference())
         return GetPixelRect(false);
     return Rectf(0, 0, float(m_CurrentTarget->GetPixelWidth()), float(m_CurrentTarget->GetPixelHeight()));
 }
@@ -473,7 +474,7 @@ bool Camera::IsValidToRender() const
 
 RenderTexture* Camera::GetTargetTexture() const
 {
-    return m_TargetTexture.Get();
+    return m_TargetTexture.Dereference();
 }
 
 namespace
@@ -484,7 +485,7 @@ bool BufferLost(const PPtr<RenderTexture>& texture, RenderSurfaceHandle surface)
 {
     if (texture.GetInstanceID() == 0)
         return false;
-    const RenderTexture* live = texture.Get();
+    const RenderTexture* live = texture.Dereference();
     return !live || !live->OwnsSurface(surface);
 }
 } // namespace
@@ -542,7 +543,8 @@ void Camera::SetTargetBuffersInternal(RenderTexture* texture, int count, const R
             return;
     }
     const bool wasCurrent = HasRenderManager() && GetRenderManager().GetCurrentCamera() == this;
-    const bool hadTarget = m_TargetTexture.Get() != nullptr || m_TargetColorBufferTextures[0].Get() != nullptr;
+    const bool hadTarget =
+        m_TargetTexture.Dereference() != nullptr || m_TargetColorBufferTextures[0].Dereference() != nullptr;
     m_TargetTexture = PPtr<RenderTexture>(texture);
     for (int i = 0; i < 4; ++i)
     {

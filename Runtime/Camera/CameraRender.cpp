@@ -303,9 +303,9 @@ void Camera::RenderFromCullResults(CameraCullOutput& cull, int options)
     {
         if (!cull.replacementShader)
             RenderFlaresAndObjects();
-        RunImageFilters(GetRenderLoop(), m_TargetTexture.Get(), false);
+        RunImageFilters(GetRenderLoop(), m_TargetTexture.Dereference(), false);
     }
-    m_CurrentTarget = m_TargetTexture.Get();
+    m_CurrentTarget = m_TargetTexture.Dereference();
     m_IsRendering = false;
     RenderGUILayer(options);
     // This camera's one-frame draws are done.
@@ -526,7 +526,7 @@ bool Camera::CalculateNeedsIntermediateTarget() const
 
 int Camera::CalculateAntiAliasing() const
 {
-    RenderTexture* target = m_TargetTexture.Get();
+    RenderTexture* target = m_TargetTexture.Dereference();
     if (target && gGraphicsCaps.supportsMultisample && CalculateRenderingPath() != kRenderPathDeferred)
         return target->GetAntiAliasing();
     return 1;
@@ -534,7 +534,7 @@ int Camera::CalculateAntiAliasing() const
 
 bool Camera::CanRenderDirectlyToBackBuffer(bool needsIntermediate) const
 {
-    if (needsIntermediate || m_TargetTexture.Get())
+    if (needsIntermediate || m_TargetTexture.Dereference())
         return false;
     if (IsGfxDevice() && GetTargetColorBuffer(0) != GetGfxDevice().GetBackBufferColorSurface())
         return false;
@@ -569,7 +569,7 @@ void Camera::SetupRender(int options)
     {
         RenderTexture* temporary =
             (options & kRenderSecondImageFilterTarget) ? filters.GetSecondTarget() : filters.GetFirstTarget();
-        m_CurrentTarget = temporary ? temporary : m_TargetTexture.Get();
+        m_CurrentTarget = temporary ? temporary : m_TargetTexture.Dereference();
     }
     if (!HasRenderManager() || !IsGfxDevice())
         return;
@@ -599,7 +599,7 @@ void Camera::SetupRender(int options)
             for (int i = 0; i < count; ++i)
                 colors[i] = GetTargetColorBuffer(i);
             depth = GetTargetDepthBuffer();
-            m_CurrentTarget = TargetBuffersLost() ? nullptr : m_TargetColorBufferTextures[0].Get();
+            m_CurrentTarget = TargetBuffersLost() ? nullptr : m_TargetColorBufferTextures[0].Dereference();
             texture = m_CurrentTarget;
         }
         RenderTexture::SetActiveTargets(count, colors, depth, texture, 0, face, 1);

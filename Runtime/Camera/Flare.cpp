@@ -41,12 +41,12 @@ int32_t s_FlareMaterialID = 0;
 
 Texture* ResolveTexture(int32_t id)
 {
-    return id ? PPtr<Texture>(id).Get() : nullptr;
+    return id ? PPtr<Texture>(id).Dereference() : nullptr;
 }
 
 Flare* ResolveFlare(int32_t id)
 {
-    return id ? PPtr<Flare>(id).Get() : nullptr;
+    return id ? PPtr<Flare>(id).Dereference() : nullptr;
 }
 
 // A range [lo, hi] inset by h at the ends the layout asks for.

@@ -107,7 +107,7 @@ HaloManager* GetHaloManager()
 
 Material* FindOrMakeHiddenMaterial(const char* shaderName, int32_t& materialID)
 {
-    if (Material* material = materialID ? PPtr<Material>(materialID).Get() : nullptr)
+    if (Material* material = materialID ? PPtr<Material>(materialID).Dereference() : nullptr)
         return material;
     ScriptMapper* mapper = GetScriptMapper();
     if (Shader* shader = mapper ? mapper->FindShader(shaderName) : nullptr)

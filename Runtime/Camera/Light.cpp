@@ -93,7 +93,7 @@ void Light::Reset()
 void Light::CheckConsistency()
 {
     Super::CheckConsistency();
-    if (Texture* cookie = m_Cookie.Get())
+    if (Texture* cookie = m_Cookie.Dereference())
     {
         const bool isCube = cookie->GetClassID() == kCookieCubemapClassID;
         if ((m_Type == kLightPoint) != isCube)
@@ -224,7 +224,7 @@ void Light::SetCookieSize(float size)
 
 Texture* Light::GetCookie() const
 {
-    return m_Cookie.Get();
+    return m_Cookie.Dereference();
 }
 
 void Light::SetCookie(Texture* cookie)
@@ -284,7 +284,7 @@ bool Light::IsValidForRendering() const
 
 void Light::UpdateDerivedValues()
 {
-    Texture* cookie = m_Cookie.Get();
+    Texture* cookie = m_Cookie.Dereference();
     switch (m_Type)
     {
     case kLightSpot:
@@ -423,7 +423,7 @@ void Light::ApplyLightColorAndCookie(float factor) const
     const LightShaderIDs& ids = ShaderIDs();
     const ColorRGBAf& c = m_FinalColor;
     SetBuiltinVector(ids.lightColor0, c.r * factor, c.g * factor, c.b * factor, c.a * factor);
-    if (Texture* texture = m_LightTextureID ? PPtr<Texture>(m_LightTextureID).Get() : nullptr)
+    if (Texture* texture = m_LightTextureID ? PPtr<Texture>(m_LightTextureID).Dereference() : nullptr)
         Glimweave::GetGlobalProperties().SetTexture(ids.lightTexture0, texture);
 }
 

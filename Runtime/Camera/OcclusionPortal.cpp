@@ -15,7 +15,7 @@ namespace
 {
 OcclusionPortal* ResolvePortal(int32_t instanceID)
 {
-    return instanceID ? CastToClass<OcclusionPortal>(PPtr<Object>(instanceID).Get()) : nullptr;
+    return instanceID ? CastToClass<OcclusionPortal>(PPtr<Object>(instanceID).Dereference()) : nullptr;
 }
 } // namespace
 

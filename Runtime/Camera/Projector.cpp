@@ -123,7 +123,7 @@ void Projector::CheckConsistency()
 
 Material* Projector::GetMaterial() const
 {
-    return m_Material.m_InstanceID ? PPtr<Material>(m_Material.m_InstanceID).Get() : nullptr;
+    return m_Material.m_InstanceID ? PPtr<Material>(m_Material.m_InstanceID).Dereference() : nullptr;
 }
 
 int Projector::GetRenderOrder() const
@@ -235,7 +235,7 @@ void Projector::RenderRenderable(const CameraCullOutput& cull)
             if (!channels)
                 continue;
             for (int m = 0; m < materialCount; ++m)
-                if (!ShaderIgnoresProjectors(renderer->GetMaterial(m).Get()))
+                if (!ShaderIgnoresProjectors(renderer->GetMaterial(m).Dereference()))
                     renderer->Render(renderer->GetSubsetIndex(m), *channels);
         }
     }

@@ -110,7 +110,7 @@ void RenderSettings::ApplyFog()
 
 void RenderSettings::ApplyHaloTexture()
 {
-    Texture2D* halo = m_HaloTexture.m_InstanceID ? PPtr<Texture2D>(m_HaloTexture.m_InstanceID).Get() : nullptr;
+    Texture2D* halo = m_HaloTexture.m_InstanceID ? PPtr<Texture2D>(m_HaloTexture.m_InstanceID).Dereference() : nullptr;
     if (!halo)
         halo = GetBuiltinHaloTexture();
     if (halo)

@@ -195,7 +195,7 @@ void Renderer::CleanupClass()
 
 Transform* GetRendererIdentityTransform()
 {
-    Korva::GameObject* go = s_IdentityObject.Get();
+    Korva::GameObject* go = s_IdentityObject.Dereference();
     if (!go)
     {
         // Hidden and never saved: hide flags 13.
@@ -316,7 +316,7 @@ void Renderer::ProcessPendingSceneUpdates()
     std::vector<int32_t> deferred;
     deferred.swap(s_NextFrameQueue);
     for (int32_t id : deferred)
-        if (Renderer* r = CastToClass<Renderer>(PPtr<Object>(id).Get()))
+        if (Renderer* r = CastToClass<Renderer>(PPtr<Object>(id).Dereference()))
             r->QueueSceneUpdate(true);
     while (Renderer* r = s_Pending.nextOfHead)
     {
@@ -436,7 +436,7 @@ Transform* Renderer::GetRenderTransform() const
         Korva::GameObject* go = GetGameObjectPtr();
         return go ? static_cast<Transform*>(go->GetTransformPtr()) : nullptr;
     }
-    if (Transform* root = m_StaticBatchRoot.Get())
+    if (Transform* root = m_StaticBatchRoot.Dereference())
         return root;
     return GetRendererIdentityTransform();
 }
@@ -481,7 +481,7 @@ void Renderer::UpdateTransformInfo()
 
 Vector3f Renderer::GetLightProbeSamplePosition(const Vector3f& defaultPosition) const
 {
-    Transform* anchor = m_LightProbeAnchor.Get();
+    Transform* anchor = m_LightProbeAnchor.Dereference();
     return anchor ? anchor->GetPosition() : defaultPosition;
 }
 
@@ -540,7 +540,8 @@ void Renderer::ClearSubsetIndices()
 
 Material* Renderer::GetInstantiatedMaterial(int index)
 {
-    Material* current = index >= 0 && index < int(m_Materials.size()) ? m_Materials[size_t(index)].Get() : nullptr;
+    Material* current =
+        index >= 0 && index < int(m_Materials.size()) ? m_Materials[size_t(index)].Dereference() : nullptr;
     Material* instance = Material::GetInstantiated(current, this, false);
     if (instance != current && index >= 0)
     {

@@ -148,7 +148,7 @@ float RendererMaterialAnimationBinding::GetFloatValue(const BoundCurve& bound) c
     }
     for (int i = 0; i < renderer->GetMaterialCount(); ++i)
     {
-        Korva::Material* material = renderer->GetMaterial(i).Get();
+        Korva::Material* material = renderer->GetMaterial(i).Dereference();
         if (!material || !material->HasProperty(id))
             continue;
         if (kind == kFloatProperty)

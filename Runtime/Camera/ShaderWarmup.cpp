@@ -152,7 +152,7 @@ bool SetupObjectLightmaps(const LightmapSettings* settings, int lightmapIndex, c
     const std::vector<LightmapData>* maps = settings ? &settings->GetLightmaps() : nullptr;
     Texture2D* first = nullptr;
     if (maps && lightmapIndex >= 0 && size_t(lightmapIndex) < maps->size())
-        first = (*maps)[size_t(lightmapIndex)].m_Lightmap.Get();
+        first = (*maps)[size_t(lightmapIndex)].m_Lightmap.Dereference();
     if (!first)
     {
         Select(ids.lightmapOff, ids.lightmapOn);
@@ -166,8 +166,8 @@ bool SetupObjectLightmaps(const LightmapSettings* settings, int lightmapIndex, c
     else
         Select(ids.dirOff, ids.dirOn);
     Texture2D* black = GetBuiltinBlackTexture();
-    Texture2D* second = entry.m_IndirectLightmap.Get();
-    Texture2D* third = entry.m_ThirdLightmap.Get();
+    Texture2D* second = entry.m_IndirectLightmap.Dereference();
+    Texture2D* third = entry.m_ThirdLightmap.Dereference();
     SetGlobalTextureProperty("korva_Lightmap", first);
     SetGlobalTextureProperty("korva_LightmapInd", second ? second : black);
     SetGlobalTextureProperty("korva_LightmapThird", third ? third : black);

@@ -30,7 +30,7 @@ const float kSkyCube[6][4][5] = {
 
 Material* ResolveMaterial(int32_t instanceID)
 {
-    return instanceID ? PPtr<Material>(instanceID).Get() : nullptr;
+    return instanceID ? PPtr<Material>(instanceID).Dereference() : nullptr;
 }
 } // namespace
 

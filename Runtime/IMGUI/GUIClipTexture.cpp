@@ -19,7 +19,7 @@ namespace GUIClip
 // clamped addressing everything outside the mapped rect reads transparent.
 void InitializeGUIClipTexture()
 {
-    if (s_ClipTexture && PPtr<Texture2D>(s_ClipTexture).Get())
+    if (s_ClipTexture && PPtr<Texture2D>(s_ClipTexture).Dereference())
         return;
     Texture2D* texture = static_cast<Texture2D*>(
         CreateObjectFromClassID(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));

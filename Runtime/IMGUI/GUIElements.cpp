@@ -147,17 +147,17 @@ void GUIText::Reset()
 
 Font* GUIText::GetFont() const
 {
-    if (Font* font = m_Font.Get())
+    if (Font* font = m_Font.Dereference())
         return font;
     return GetBuiltinFont();
 }
 
 std::pair<Font*, Korva::Material*> GUIText::GetFontAndMaterial()
 {
-    Font* font = m_Font.Get();
-    Korva::Material* material = m_Material.Get();
+    Font* font = m_Font.Dereference();
+    Korva::Material* material = m_Material.Dereference();
     if (font && !material)
-        material = font->GetDefaultMaterial().Get();
+        material = font->GetDefaultMaterial().Dereference();
     if (!font || !material)
     {
         Font* builtin = GetBuiltinFont();
@@ -166,7 +166,7 @@ std::pair<Font*, Korva::Material*> GUIText::GetFontAndMaterial()
             LogString("Couldn't load default font!");
             return std::make_pair(nullptr, nullptr);
         }
-        Korva::Material* builtinMaterial = builtin->GetDefaultMaterial().Get();
+        Korva::Material* builtinMaterial = builtin->GetDefaultMaterial().Dereference();
         if (!builtinMaterial)
         {
             LogString("Couldn't load default font material!");
@@ -303,7 +303,7 @@ void GUITexture::Reset()
 void GUITexture::PostLoad(int mode)
 {
     Super::PostLoad(mode);
-    CacheTextureSize(m_Texture.Get());
+    CacheTextureSize(m_Texture.Dereference());
     BuildSheet();
 }
 
@@ -336,7 +336,7 @@ void GUITexture::BuildSheet()
 {
     Korva::Material* material = GetGUITextureMaterial();
     Shader* shader = material ? material->GetShader() : nullptr;
-    Texture* texture = m_Texture.Get();
+    Texture* texture = m_Texture.Dereference();
     if (!shader || !texture)
         return;
     Glimweave::PropertySheet* sheet = shader->CreatePropertySheet();
@@ -372,7 +372,7 @@ void GUITexture::BuildGrid(const Rectf& r, int leftBorder, int rightBorder, int 
 
 void GUITexture::RenderGUIElement(const Rectf& cameraRect)
 {
-    Texture* texture = m_Texture.Get();
+    Texture* texture = m_Texture.Dereference();
     if (!texture || !IsGfxDevice())
         return;
     if (texture->GetPixelWidth() != m_CachedWidth || texture->GetPixelHeight() != m_CachedHeight ||
@@ -449,7 +449,7 @@ void GUILayer::RenderGUILayer()
     for (int id : s_Registry->GetElements())
         // An element leaves the registry before it is destroyed; one that
         // does not resolve is passed over rather than drawn through.
-        if (GUIElement* element = CastToClass<GUIElement>(PPtr<Object>(id).Get()))
+        if (GUIElement* element = CastToClass<GUIElement>(PPtr<Object>(id).Dereference()))
             elements.push_back(element);
     // Equal depths draw in instance-id order.
     std::stable_sort(elements.begin(), elements.end(),
@@ -481,7 +481,7 @@ GUIElement* GUILayer::HitTest(const Vector2f& screenPoint)
     float bestZ = -std::numeric_limits<float>::infinity();
     for (int id : s_Registry->GetElements())
     {
-        GUIElement* element = CastToClass<GUIElement>(PPtr<Object>(id).Get());
+        GUIElement* element = CastToClass<GUIElement>(PPtr<Object>(id).Dereference());
         Korva::GameObject* owner = element ? element->GetGameObjectPtr() : nullptr;
         if (!owner || owner->GetLayer() >= 32 || !(mask & (1u << owner->GetLayer())))
             continue;

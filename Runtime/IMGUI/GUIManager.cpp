@@ -53,7 +53,7 @@ float RealTime()
 // another inside its OnGUI.
 MonoBehaviour* Resolve(int instanceID)
 {
-    return PPtr<MonoBehaviour>(instanceID).Get();
+    return PPtr<MonoBehaviour>(instanceID).Dereference();
 }
 
 bool RunBehaviour(int instanceID, int layout)

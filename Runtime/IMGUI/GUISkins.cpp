@@ -17,7 +17,7 @@ MonoBehaviour* GetBuiltinSkin(int index)
         return nullptr;
     if (index == 0)
     {
-        MonoBehaviour* skin = s_Skins[0] ? PPtr<MonoBehaviour>(s_Skins[0]).Get() : nullptr;
+        MonoBehaviour* skin = s_Skins[0] ? PPtr<MonoBehaviour>(s_Skins[0]).Dereference() : nullptr;
         if (!skin)
         {
             skin = CastToClass<MonoBehaviour>(GetBuiltinResourceManager().GetResource(
@@ -26,7 +26,7 @@ MonoBehaviour* GetBuiltinSkin(int index)
         }
         return skin;
     }
-    return s_Skins[index] ? PPtr<MonoBehaviour>(s_Skins[index]).Get() : nullptr;
+    return s_Skins[index] ? PPtr<MonoBehaviour>(s_Skins[index]).Dereference() : nullptr;
 }
 
 MonoBehaviour* GetDefaultSkin()

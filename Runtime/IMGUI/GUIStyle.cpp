@@ -49,7 +49,7 @@ ColorRGBAf Disabled(const GUIState& state, ColorRGBAf c)
 
 Texture* ContentImage(const GUIContent& content)
 {
-    return content.image ? PPtr<Texture>(content.image).Get() : nullptr;
+    return content.image ? PPtr<Texture>(content.image).Dereference() : nullptr;
 }
 
 int32_t PropertyID(const char* name, FastPropertyName& cache)
@@ -92,7 +92,7 @@ bool BeginContentClip(GUIState& state, const GUIStyle& style, const Rectf& conte
 
 Texture* GUIStyleState::GetBackground() const
 {
-    return m_Background ? PPtr<Texture>(m_Background).Get() : nullptr;
+    return m_Background ? PPtr<Texture>(m_Background).Dereference() : nullptr;
 }
 
 GUIContent& GetTempGUIContent()
@@ -122,9 +122,9 @@ RectOffset* GUIStyle::GetOffset(int index)
 
 Font* GUIStyle::GetFont() const
 {
-    if (Font* own = m_Font ? PPtr<Font>(m_Font).Get() : nullptr)
+    if (Font* own = m_Font ? PPtr<Font>(m_Font).Dereference() : nullptr)
         return own;
-    if (Font* fallback = s_DefaultFont ? PPtr<Font>(s_DefaultFont).Get() : nullptr)
+    if (Font* fallback = s_DefaultFont ? PPtr<Font>(s_DefaultFont).Dereference() : nullptr)
         return fallback;
     if (Font* builtin = GetBuiltinFont())
         return builtin;
@@ -570,9 +570,9 @@ void DrawTextGenerator(TextMeshGenerator& generator, const Rectf& rect)
         return;
     static FastPropertyName colorName, mainTexName;
     material->SetColor(PropertyID("_Color", colorName), ColorRGBAf(1, 1, 1, 1));
-    Texture* texture = font->GetTexture().Get();
+    Texture* texture = font->GetTexture().Dereference();
     if (!texture)
-        if (Korva::Material* fontMaterial = font->GetDefaultMaterial().Get())
+        if (Korva::Material* fontMaterial = font->GetDefaultMaterial().Dereference())
             texture = fontMaterial->GetTexture(PropertyID("_MainTex", mainTexName));
     material->SetTexture(PropertyID("_MainTex", mainTexName), texture);
     GfxDevice& device = GetGfxDevice();

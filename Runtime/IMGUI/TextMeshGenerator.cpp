@@ -397,7 +397,7 @@ void TextMeshGenerator::MarkUsed()
 
 Font* TextMeshGenerator::GetFont() const
 {
-    return PPtr<Font>(m_FontID).Get();
+    return PPtr<Font>(m_FontID).Dereference();
 }
 
 // ---- layout ------------------------------------------------------------------

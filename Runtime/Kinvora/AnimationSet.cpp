@@ -207,7 +207,7 @@ AnimationSetBindings* CreateAnimationSet(const ControllerConstant* constant, con
             AsSlot slot;
             const size_t index = slots.size();
             if (index < clips.size())
-                slot.clip = clips[index].Get();
+                slot.clip = clips[index].Dereference();
             if (slot.clip)
                 slot.muscle = AsUsableMuscleClip(*slot.clip);
             ClipSetEntry& entry = set->m_LayerClipArray[l][s];

@@ -147,7 +147,7 @@ Transform* Animator::GetAvatarRoot()
     Transform* own = go ? static_cast<Transform*>(go->GetTransformPtr()) : nullptr;
     if (!own)
         return nullptr;
-    Avatar* avatar = m_Avatar.Get();
+    Avatar* avatar = m_Avatar.Dereference();
     const AvatarConstant* constant = avatar ? avatar->GetAsset() : nullptr;
     const Skeleton* skeleton = constant ? constant->m_AvatarSkeleton.Get() : nullptr;
     if (!skeleton)
@@ -293,11 +293,11 @@ void Animator::Bind()
     Unbind();
     // The controller is asked first: making its animation set again tells
     // its users of the change, which would unbind a half-made set.
-    RuntimeAnimatorController* controller = m_Controller.Get();
+    RuntimeAnimatorController* controller = m_Controller.Dereference();
     const ControllerConstant* constant = controller ? controller->GetControllerConstant() : nullptr;
     AnimationSetBindings* animationSet = controller ? controller->GetAnimationSetBindings() : nullptr;
     const AvatarConstant* avatarConstant = nullptr;
-    if (Avatar* avatar = m_Avatar.Get())
+    if (Avatar* avatar = m_Avatar.Dereference())
     {
         avatarConstant = avatar->GetAsset();
         avatar->GetUsers().Add(m_AvatarNode);

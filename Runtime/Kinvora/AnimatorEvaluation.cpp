@@ -896,7 +896,7 @@ bool Animator::FireAnimationEvents()
 {
     if (!m_FireEvents)
         return false;
-    RuntimeAnimatorController* controller = m_Controller.Get();
+    RuntimeAnimatorController* controller = m_Controller.Dereference();
     const ControllerEvalWorkspace* workspace = m_Set.controllerWorkspace;
     if (!controller || !workspace || workspace->m_ClipPlaybackInfoCount == 0)
         return false;
@@ -905,7 +905,8 @@ bool Animator::FireAnimationEvents()
     for (uint32_t i = 0; i < workspace->m_ClipPlaybackInfoCount && !anyEvents; ++i)
     {
         const int index = workspace->m_ClipPlaybackInfoArray[i].m_ClipIndex;
-        AnimationClip* clip = index >= 0 && size_t(index) < m_EventClips.size() ? m_EventClips[index].Get() : nullptr;
+        AnimationClip* clip =
+            index >= 0 && size_t(index) < m_EventClips.size() ? m_EventClips[index].Dereference() : nullptr;
         anyEvents = clip && clip->HasEvents();
     }
     if (!anyEvents)
@@ -920,7 +921,7 @@ bool Animator::FireAnimationEvents()
         const ClipPlaybackInfo info = workspace->m_ClipPlaybackInfoArray[i];
         if (info.m_ClipIndex < 0 || size_t(info.m_ClipIndex) >= m_EventClips.size())
             continue;
-        AnimationClip* clip = m_EventClips[info.m_ClipIndex].Get();
+        AnimationClip* clip = m_EventClips[info.m_ClipIndex].Dereference();
         if (!clip || !clip->HasEvents())
             continue;
         if (info.m_Reverse)
@@ -1168,7 +1169,7 @@ bool Animator::SampleAnimationClip(AnimationClip& clip, float time)
         return false;
     ResetSamplingSet();
     Transform* own = AnimatorOwnTransform(*this);
-    Avatar* avatar = m_Avatar.Get();
+    Avatar* avatar = m_Avatar.Dereference();
     AnimatorEvaluationSet& set = m_SamplingSet;
     memory::Allocator& allocator = m_SamplingAllocator;
     if (!own || !CreateAvatarState(avatar ? avatar->GetAsset() : nullptr, allocator, set))

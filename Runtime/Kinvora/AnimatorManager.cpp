@@ -104,7 +104,7 @@ public:
         }
         const AvatarConstant* constant = animator->GetAvatarConstant();
         if (!constant)
-            if (Avatar* avatar = animator->GetAvatar().Get())
+            if (Avatar* avatar = animator->GetAvatar().Dereference())
                 constant = avatar->GetAsset();
         const Skeleton* skeleton = constant ? constant->m_AvatarSkeleton.Get() : nullptr;
         const SkeletonPose* defaults = constant ? constant->m_DefaultPose.Get() : nullptr;
@@ -161,7 +161,7 @@ public:
                     found = int32_t(n);
             if (found < 0)
             {
-                Avatar* avatar = animator->GetAvatar().Get();
+                Avatar* avatar = animator->GetAvatar().Dereference();
                 ErrorStringObject(FormatString("The input bones do not match the skeleton of the Avatar(%s).\n"
                                                "Please check if the Avatar is generated in optimized mode, or if the "
                                                "Avatar is valid for the attached SkinnedMeshRenderer.",

@@ -128,7 +128,7 @@ bool AsoState(const AnimatorEvaluationSet& set, int layer, uint32_t index, const
 
 RuntimeAnimatorController* AsoController(const Animator& animator)
 {
-    return animator.GetRuntimeAnimatorController().Get();
+    return animator.GetRuntimeAnimatorController().Dereference();
 }
 } // namespace
 
@@ -327,7 +327,7 @@ void Animator::GetAnimationClipState(int layer, bool current, std::vector<Animat
             continue;
         const int32_t clipIndex = clipSet.m_LayerClipArray[layer][slot].m_ClipIndex;
         AnimatorClipInfo info;
-        if (clipIndex >= 0 && size_t(clipIndex) < list.size() && list[size_t(clipIndex)].Get())
+        if (clipIndex >= 0 && size_t(clipIndex) < list.size() && list[size_t(clipIndex)].Dereference())
             info.clipInstanceID = list[size_t(clipIndex)].GetInstanceID();
         info.weight = factor * leaves.m_WeightArray[i];
         clips.push_back(info);
@@ -664,42 +664,42 @@ void Animator::SetLayersAffectMassCenter(bool value)
 
 bool Animator::IsOptimizable() const
 {
-    return m_Avatar.Get() != nullptr;
+    return m_Avatar.Dereference() != nullptr;
 }
 
 bool Animator::IsHuman() const
 {
-    const Avatar* avatar = m_Avatar.Get();
+    const Avatar* avatar = m_Avatar.Dereference();
     return avatar && avatar->IsHuman();
 }
 
 bool Animator::HasRootMotion() const
 {
-    const Avatar* avatar = m_Avatar.Get();
+    const Avatar* avatar = m_Avatar.Dereference();
     return avatar && avatar->HasRootMotion();
 }
 
 float Animator::GetHumanScale() const
 {
-    const Avatar* avatar = m_Avatar.Get();
+    const Avatar* avatar = m_Avatar.Dereference();
     return avatar ? avatar->GetHumanScale() : 1.0f;
 }
 
 float Animator::GetLeftFeetBottomHeight() const
 {
-    const Avatar* avatar = m_Avatar.Get();
+    const Avatar* avatar = m_Avatar.Dereference();
     return avatar ? avatar->GetLeftFeetBottomHeight() : 0.0f;
 }
 
 float Animator::GetRightFeetBottomHeight() const
 {
-    const Avatar* avatar = m_Avatar.Get();
+    const Avatar* avatar = m_Avatar.Dereference();
     return avatar ? avatar->GetRightFeetBottomHeight() : 0.0f;
 }
 
 Transform* Animator::GetBoneTransform(int humanBone)
 {
-    Avatar* avatar = m_Avatar.Get();
+    Avatar* avatar = m_Avatar.Dereference();
     if (!AsoMemory(*this) || !avatar || !avatar->IsHuman() || !m_Set.avatarConstant || !m_Set.avatarBindings)
         return nullptr;
     const int32_t humanIndex = avatar->HumanBoneToSkeletonIndex(humanBone);

@@ -30,7 +30,7 @@ void RuntimeAnimatorController::RegisterClipDependencies()
     CollectDependencyClips(clips);
     m_ClipDependencies.Clear();
     for (const PPtr<AnimationClip>& reference : clips)
-        if (AnimationClip* clip = reference.Get())
+        if (AnimationClip* clip = reference.Dereference())
             clip->AddUser(m_ClipDependencies);
 }
 
@@ -161,7 +161,7 @@ void AnimatorOverrideController::CollectAnimationClips(AnimationClipList& clips)
     for (PPtr<AnimationClip>& clip : clips)
     {
         const AnimationClipOverride* pair = FindPair(clip.GetInstanceID());
-        if (pair && pair->m_OverrideClip.Get())
+        if (pair && pair->m_OverrideClip.Dereference())
             clip = pair->m_OverrideClip;
     }
 }
@@ -189,7 +189,7 @@ std::string AnimatorOverrideController::GetNameForID(uint32_t id)
 AnimationClip* AnimatorOverrideController::FindBaseClipByName(const std::string& name) const
 {
     for (const PPtr<AnimationClip>& reference : GetOriginalClips())
-        if (AnimationClip* clip = reference.Get())
+        if (AnimationClip* clip = reference.Dereference())
             if (name == clip->GetName())
                 return clip;
     return nullptr;
@@ -203,9 +203,9 @@ AnimationClip* AnimatorOverrideController::GetClipByName(const std::string& name
     const AnimationClipOverride* pair = FindPair(original->GetInstanceID());
     if (!pair)
         return nullptr;
-    AnimationClip* replacement = pair->m_OverrideClip.Get();
+    AnimationClip* replacement = pair->m_OverrideClip.Dereference();
     if (returnEffective && !replacement)
-        return pair->m_OriginalClip.Get();
+        return pair->m_OriginalClip.Dereference();
     return replacement;
 }
 

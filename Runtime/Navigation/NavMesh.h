@@ -134,7 +134,7 @@ public:
 
     // The named mesh when the reference resolves to a navigation mesh; a
     // reference to an object of any other class gives null.
-    NavMesh* GetNavMesh() const { return m_NavMesh.Get(); }
+    NavMesh* GetNavMesh() const { return m_NavMesh.Dereference(); }
     void SetNavMesh(NavMesh* mesh) { m_NavMesh = PPtr<NavMesh>(mesh); }
     RuntimeNavMesh* GetRuntimeNavMesh() const;
     bool SetOffMeshLinkUserId(PolygonRef link, uint32_t userId);

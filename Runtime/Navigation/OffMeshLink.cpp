@@ -83,8 +83,8 @@ void OffMeshLink::AddRuntimeLink()
         manager->RegisterOffMeshLink(*this, m_ManagerIndex);
     if (m_RuntimeLink != 0 || !m_Activated || m_NavMeshLayer == 1)
         return;
-    Transform* start = m_Start.Get();
-    Transform* end = m_End.Get();
+    Transform* start = m_Start.Dereference();
+    Transform* end = m_End.Dereference();
     RuntimeNavMesh* mesh = OffMeshLinkRuntimeMesh();
     if (!start || !end || !mesh)
         return;
@@ -122,8 +122,8 @@ void OffMeshLink::CheckEndPointsMoved()
     if (m_RuntimeLink == 0 || m_NeedsUpdate)
         return;
     RuntimeNavMesh* mesh = OffMeshLinkRuntimeMesh();
-    Transform* start = m_Start.Get();
-    Transform* end = m_End.Get();
+    Transform* start = m_Start.Dereference();
+    Transform* end = m_End.Dereference();
     if (!mesh || !start || !end)
         return;
     const DynamicOffMeshLink* link = mesh->GetDynamicOffMeshLink(m_RuntimeLink);

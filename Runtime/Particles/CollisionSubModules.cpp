@@ -22,7 +22,7 @@ void CollisionModule::PreUpdate(const ParticleSystemMainSettings& settings, Part
     const Matrix4x4f W = settings.moveWithTransform ? state.worldToLocal : Matrix4x4f();
     for (const PPtr<Transform>& ref : planes)
     {
-        Transform* t = ref.Get();
+        Transform* t = ref.Dereference();
         if (!t)
             continue;
         Vector3f n = W.MultiplyVector3(RotateVectorByQuat(t->GetRotation(), Vector3f(0, 1, 0)));

@@ -359,7 +359,7 @@ KitClothDesc Cloth::DefaultClothDesc()
 // each mesh vertex its particle.
 bool Cloth::SetupMeshData(bool toWorld, bool skinned, int capacityFactor)
 {
-    Mesh* mesh = m_MeshReference.Get();
+    Mesh* mesh = m_MeshReference.Dereference();
     std::vector<Vector3f> meshPositions;
     std::vector<uint32_t> meshIndices;
     if (!mesh || !ExtractCollisionMeshData(*mesh, meshPositions, meshIndices))
@@ -670,7 +670,7 @@ void InteractiveCloth::Create()
 {
     Release();
     m_BuiltFromMesh = m_MeshReference;
-    if (!m_MeshReference.Get() || !GetGameObjectPtr())
+    if (!m_MeshReference.Dereference() || !GetGameObjectPtr())
         return;
     m_Torn = false;
     if (!SetupMeshData(true, false, m_TearFactor > 0 ? 2 : 1))
@@ -701,7 +701,7 @@ void InteractiveCloth::Create()
         return;
     }
     for (const ClothAttachment& a : m_AttachedColliders)
-        if (Collider* collider = a.m_Collider.Get())
+        if (Collider* collider = a.m_Collider.Dereference())
             AttachToCollider(*collider, a.m_Tearable, a.m_TwoWayInteraction);
 }
 

@@ -894,7 +894,7 @@ void MeshCollider::Reset()
 {
     Collider::Reset();
     Korva::GameObject* go = GetGameObjectPtr();
-    if (go && !m_Mesh.Get())
+    if (go && !m_Mesh.Dereference())
         if (MeshFilter* filter = static_cast<MeshFilter*>(go->FindComponentDerivedFrom(MeshFilter::GetClassIDStatic())))
             if (filter->GetSharedMesh().GetInstanceID() != m_Mesh.GetInstanceID())
             {
@@ -920,7 +920,7 @@ void MeshCollider::ReleaseShape()
 void MeshCollider::Create(Rigidbody* ignored)
 {
     ReleaseShape();
-    Mesh* mesh = m_Mesh.Get();
+    Mesh* mesh = m_Mesh.Dereference();
     m_MeshInUse = mesh ? mesh->GetInstanceID() : 0;
     if (!mesh || mesh->GetVertexCount() == 0 || mesh->GetPrimitiveCount() == 0)
         return;

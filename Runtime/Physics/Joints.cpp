@@ -89,8 +89,9 @@ void Joint::PostLoad(int mode)
 void Joint::CheckConsistency()
 {
     Component::CheckConsistency();
-    if (GetGameObjectPtr() && m_ConnectedBody.Get() &&
-        static_cast<Object*>(m_ConnectedBody.Get()) == GetGameObject().FindComponentDerivedFrom(kJointRigidbodyClassID))
+    if (GetGameObjectPtr() && m_ConnectedBody.Dereference() &&
+        static_cast<Object*>(m_ConnectedBody.Dereference()) ==
+            GetGameObject().FindComponentDerivedFrom(kJointRigidbodyClassID))
         m_ConnectedBody = PPtr<Rigidbody>();
 }
 
@@ -166,7 +167,7 @@ Rigidbody* Joint::GetOwnBody() const
 
 Rigidbody* Joint::GetConnectedBodyIfActive() const
 {
-    Rigidbody* body = m_ConnectedBody.Get();
+    Rigidbody* body = m_ConnectedBody.Dereference();
     return body && body->GetGameObjectPtr() && body->GetGameObject().IsActiveInHierarchy() ? body : nullptr;
 }
 
@@ -183,7 +184,7 @@ void Joint::GetWorldFrames(Vector3f& anchor, Vector3f& axis, Vector3f& normal)
 
 Vector3f Joint::ComputeConnectedAnchor()
 {
-    Rigidbody* connected = m_ConnectedBody.Get();
+    Rigidbody* connected = m_ConnectedBody.Dereference();
     if (m_AutoConfigureConnectedAnchor)
     {
         const Vector3f w = JointTransformOf(*this).TransformPoint(m_Anchor);
@@ -207,7 +208,7 @@ void Joint::ComputeFrames(KitJointDesc& desc, int flags, int ownIndex)
     GetWorldFrames(a, x, n);
     const Vector3f c = ComputeConnectedAnchor();
     Transform& t0 = JointTransformOf(*this);
-    Rigidbody* connected = m_ConnectedBody.Get();
+    Rigidbody* connected = m_ConnectedBody.Dereference();
     Transform* t1 = connected && connected->GetGameObjectPtr() ? &JointTransformOf(*connected) : nullptr;
     const int own = ownIndex, other = 1 - ownIndex;
     if (flags & 2)

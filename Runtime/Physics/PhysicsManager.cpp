@@ -197,7 +197,7 @@ Vector2f CalculateRaycastTexCoord(Collider* collider, const Vector2f& uv, const 
     if (s_TerrainRaycastTexCoord && s_TerrainRaycastTexCoord(collider, point, terrainCoord))
         return terrainCoord;
     MeshCollider* meshCollider = CastToClass<MeshCollider>(collider);
-    Mesh* mesh = meshCollider ? meshCollider->GetSharedMesh().Get() : nullptr;
+    Mesh* mesh = meshCollider ? meshCollider->GetSharedMesh().Dereference() : nullptr;
     uint32_t corners[3];
     if (!mesh || !mesh->GetTriangle(faceIndex, corners))
         return Vector2f(0, 0);

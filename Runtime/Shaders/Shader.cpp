@@ -442,7 +442,7 @@ Shader* Shader::FindShaderByName(const std::string& name, std::vector<PPtr<Shade
     {
         for (const PPtr<Shader>& d : dependencies)
         {
-            Shader* s = d.Get();
+            Shader* s = d.Dereference();
             if (!s)
                 continue;
             if (s->m_NeedsParsing)
@@ -541,7 +541,7 @@ Shader* ScriptMapper::FindShader(const std::string& name)
     auto range = m_NameIndex.equal_range(name);
     for (auto it = range.first; it != range.second; ++it)
     {
-        Shader* s = it->second.Get();
+        Shader* s = it->second.Dereference();
         if (!s)
             continue;
         const int hidden = 1 | 4 | 8;

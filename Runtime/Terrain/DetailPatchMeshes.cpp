@@ -73,7 +73,7 @@ int32_t DetailAtlasMainTexID()
 
 DetailDatabase::~DetailDatabase()
 {
-    if (Texture2D* atlas = m_AtlasTexture.Get())
+    if (Texture2D* atlas = m_AtlasTexture.Dereference())
         DeleteObject(atlas);
     Object::DestroyAndFree(m_ThreadedAtlas);
 }
@@ -128,18 +128,18 @@ void DetailDatabase::RefreshPrototypes()
     {
         const DetailPrototype& p = m_DetailPrototypes[i];
         DetailPrototypeGeometry& g = m_Geometry[i];
-        Korva::GameObject* go = p.prototype.Get();
+        Korva::GameObject* go = p.prototype.Dereference();
         std::string failure;
         if (p.usePrototypeMesh && go)
         {
             MeshFilter* filter = static_cast<MeshFilter*>(go->FindComponentDerivedFrom(MeshFilter::GetClassIDStatic()));
             Renderer* renderer = static_cast<Renderer*>(go->FindComponentDerivedFrom(25));
-            Mesh* mesh = filter ? filter->GetSharedMesh().Get() : nullptr;
+            Mesh* mesh = filter ? filter->GetSharedMesh().Dereference() : nullptr;
             if (!renderer)
                 failure = std::string("Missing renderer ") + go->GetName();
             else if (renderer->GetMaterialCount() != 1)
                 failure = std::string(go->GetName()) + " must have exactly one material.";
-            else if (!renderer->GetMaterial(0).Get())
+            else if (!renderer->GetMaterial(0).Dereference())
                 failure = std::string("Missing material ") + go->GetName();
             else if (!filter)
                 failure = std::string("Missing mesh filter ") + go->GetName();
@@ -168,18 +168,18 @@ void DetailDatabase::RefreshPrototypes()
                     g.normals.assign(size_t(n), Vector3f(0, 1, 0));
                     g.triangles.assign(triangles.begin(), triangles.end());
                     textures[i] = CastToClass<Texture2D>(
-                        renderer->GetMaterial(0).Get()->GetTexture(DetailAtlasMainTexID()));
+                        renderer->GetMaterial(0).Dereference()->GetTexture(DetailAtlasMainTexID()));
                 }
             }
         }
-        else if (!p.usePrototypeMesh && p.prototypeTexture.Get())
+        else if (!p.usePrototypeMesh && p.prototypeTexture.Dereference())
         {
             g.vertices = {Vector3f(-0.5f, 0, 0), Vector3f(-0.5f, 1, 0), Vector3f(0.5f, 1, 0), Vector3f(0.5f, 0, 0)};
             g.uvs = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0)};
             g.colors = {ColorRGBA32(160, 160, 160, 0), ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
                         ColorRGBA32(160, 160, 160, 0)};
             g.triangles = {0, 1, 2, 2, 3, 0};
-            textures[i] = p.prototypeTexture.Get();
+            textures[i] = p.prototypeTexture.Dereference();
         }
         else
             failure = go ? std::string("Missing prototype ") + go->GetName() : std::string("Missing prototype");
@@ -201,7 +201,7 @@ void DetailDatabase::PackPrototypeAtlas(const std::vector<Texture2D*>& textures)
         // Packed while loading: registered, rectangles applied and uploaded
         // here, on the main thread.
         m_ThreadedAtlas = nullptr;
-        if (Texture2D* previous = m_AtlasTexture.Get())
+        if (Texture2D* previous = m_AtlasTexture.Dereference())
             DeleteObject(previous);
         Object::AssignNewInstanceID(threaded);
         threaded->SetHideFlags(13);
@@ -218,7 +218,7 @@ void DetailDatabase::PackPrototypeAtlas(const std::vector<Texture2D*>& textures)
         threaded->PostLoad(0);
         return;
     }
-    Texture2D* atlas = m_AtlasTexture.Get();
+    Texture2D* atlas = m_AtlasTexture.Dereference();
     if (!atlas)
     {
         atlas = static_cast<Texture2D*>(

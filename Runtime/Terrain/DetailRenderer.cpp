@@ -58,13 +58,13 @@ DetailRenderer::~DetailRenderer()
 {
     ResetAll();
     for (PPtr<Korva::Material>& m : m_Materials)
-        if (Korva::Material* material = m.Get())
+        if (Korva::Material* material = m.Dereference())
             DeleteObject(material);
 }
 
 void DetailRenderer::DeleteMesh(CachedPatch& patch)
 {
-    if (Mesh* mesh = PPtr<Mesh>(patch.mesh).Get())
+    if (Mesh* mesh = PPtr<Mesh>(patch.mesh).Dereference())
         DeleteObject(mesh);
     patch.mesh = 0;
 }
@@ -81,7 +81,7 @@ void DetailRenderer::ResetAll()
 
 void DetailRenderer::ReloadDirtyPatches()
 {
-    TerrainData* data = m_TerrainData.Get();
+    TerrainData* data = m_TerrainData.Dereference();
     if (!data)
         return;
     std::vector<DetailPatch>& patches = data->GetDetailDatabase().GetPatches();
@@ -103,7 +103,7 @@ size_t DetailRenderer::GetCachedPatchCount() const
 
 DetailRenderer::CachedPatch& DetailRenderer::GetPatch(int px, int py, int mode, float density)
 {
-    DetailDatabase& details = m_TerrainData.Get()->GetDetailDatabase();
+    DetailDatabase& details = m_TerrainData.Dereference()->GetDetailDatabase();
     const int key = px + py * details.GetPatchCount();
     auto found = m_Patches[mode].find(key);
     if (found == m_Patches[mode].end())
@@ -121,7 +121,7 @@ DetailRenderer::CachedPatch& DetailRenderer::GetPatch(int px, int py, int mode, 
 int DetailRenderer::Render(Camera* camera, const Vector3f& cameraPosition, float viewDistance, int layer, float density)
 {
     density = density > 0 ? std::min(density, 1.0f) : 0.0f;
-    TerrainData* data = m_TerrainData.Get();
+    TerrainData* data = m_TerrainData.Dereference();
     if (!data)
         return 0;
     DetailDatabase& details = data->GetDetailDatabase();
@@ -137,7 +137,7 @@ int DetailRenderer::Render(Camera* camera, const Vector3f& cameraPosition, float
     Texture* texture = details.GetAtlasTexture();
     const int32_t mainTex = DetailPropertyID("_MainTex");
     for (PPtr<Korva::Material>& m : m_Materials)
-        if (Korva::Material* material = m.Get())
+        if (Korva::Material* material = m.Dereference())
             if (material->HasProperty(mainTex))
                 material->SetTexture(mainTex, texture);
 
@@ -189,7 +189,7 @@ int DetailRenderer::Render(Camera* camera, const Vector3f& cameraPosition, float
     }
     // Billboard grass is drawn only while its shader runs on this device;
     // otherwise none of its meshes is made or drawn.
-    const Korva::Material* billboard = m_Materials[0].Get();
+    const Korva::Material* billboard = m_Materials[0].Dereference();
     const Shader* billboardShader = billboard ? billboard->GetShader() : nullptr;
     const bool drawBillboards = billboardShader && billboardShader->IsSupported();
     Matrix4x4f matrix;
@@ -203,7 +203,7 @@ int DetailRenderer::Render(Camera* camera, const Vector3f& cameraPosition, float
             for (int mode = drawBillboards ? 0 : 1; mode < 3; ++mode)
             {
                 CachedPatch& patch = GetPatch(x, z, mode, density);
-                Mesh* mesh = PPtr<Mesh>(patch.mesh).Get();
+                Mesh* mesh = PPtr<Mesh>(patch.mesh).Dereference();
                 if (!mesh)
                     continue;
                 const AABB bounds = mesh->GetLocalAABB();

@@ -379,7 +379,7 @@ void Heightmap::SetDefaultPhysicMaterial(PPtr<PhysicMaterial> material)
 
 int Heightmap::GetMaterialIndex() const
 {
-    PhysicMaterial* material = m_DefaultPhysicMaterial.Get();
+    PhysicMaterial* material = m_DefaultPhysicMaterial.Dereference();
     return material ? material->GetMaterialIndex() : 0;
 }
 

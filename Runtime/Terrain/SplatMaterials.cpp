@@ -41,11 +41,11 @@ void SplatMaterials::Cleanup()
     m_BaseMapShader = m_FirstPassShader = m_AddPassShader = PPtr<Shader>();
     for (PPtr<Korva::Material>& m : m_Passes)
     {
-        if (Korva::Material* material = m.Get())
+        if (Korva::Material* material = m.Dereference())
             DeleteObject(material);
         m = PPtr<Korva::Material>();
     }
-    if (Korva::Material* material = m_BaseMapMaterial.Get())
+    if (Korva::Material* material = m_BaseMapMaterial.Dereference())
         DeleteObject(material);
     m_BaseMapMaterial = PPtr<Korva::Material>();
     m_Template = 0;
@@ -54,7 +54,7 @@ void SplatMaterials::Cleanup()
 void SplatMaterials::LoadSplatShaders(Korva::Material* templateMaterial)
 {
     const int32_t templateID = templateMaterial ? templateMaterial->GetInstanceID() : 0;
-    if (m_BaseMapShader.Get() && templateID == m_Template)
+    if (m_BaseMapShader.Dereference() && templateID == m_Template)
         return;
     if (templateID != m_Template)
     {
@@ -68,17 +68,17 @@ void SplatMaterials::LoadSplatShaders(Korva::Material* templateMaterial)
             m_AddPassShader = shader->GetDependency("AddPassShader");
             m_BaseMapShader = shader->GetDependency("BaseMapShader");
         }
-    if (!m_BaseMapShader.Get())
+    if (!m_BaseMapShader.Dereference())
         m_BaseMapShader = SplatFindShader("Diffuse");
-    if (!m_FirstPassShader.Get())
+    if (!m_FirstPassShader.Dereference())
         m_FirstPassShader = SplatFindShader("Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass");
-    if (!m_AddPassShader.Get())
+    if (!m_AddPassShader.Dereference())
         m_AddPassShader = SplatFindShader("Hidden/TerrainEngine/Splatmap/Lightmap-AddPass");
-    if (!m_FirstPassShader.Get() || !m_AddPassShader.Get())
+    if (!m_FirstPassShader.Dereference() || !m_AddPassShader.Dereference())
     {
-        if (!m_FirstPassShader.Get())
+        if (!m_FirstPassShader.Dereference())
             m_FirstPassShader = SplatFindShader("Diffuse");
-        if (!m_AddPassShader.Get())
+        if (!m_AddPassShader.Dereference())
             m_AddPassShader = SplatFindShader("Diffuse");
         ErrorString("Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse shader "
                     "in Graphics settings.");
@@ -91,7 +91,7 @@ void SplatMaterials::SetSplatTextures(Korva::Material& material, int channel, in
     std::snprintf(splatName, sizeof(splatName), "_Splat%d", channel);
     std::snprintf(normalName, sizeof(normalName), "_Normal%d", channel);
     const int32_t splat = SplatMaterialPropertyID(splatName), normal = SplatMaterialPropertyID(normalName);
-    TerrainData* data = m_TerrainData.Get();
+    TerrainData* data = m_TerrainData.Dereference();
     const std::vector<SplatPrototype>* layers = data ? &data->GetSplatDatabase().GetSplatPrototypes() : nullptr;
     if (!layers || layer >= int(layers->size()))
     {
@@ -105,19 +105,19 @@ void SplatMaterials::SetSplatTextures(Korva::Material& material, int channel, in
     const Vector3f size = data->GetHeightmap().GetSize();
     if (material.HasProperty(splat))
     {
-        material.SetTexture(splat, p.texture.Get());
+        material.SetTexture(splat, p.texture.Dereference());
         const Vector2f scale(size.x / p.tileSize.x, size.z / p.tileSize.y);
         material.SetTextureScale(splat, scale);
         material.SetTextureOffset(splat, Vector2f(scale.x * p.tileOffset.x / size.x, scale.y * p.tileOffset.y / size.z));
     }
     if (material.HasProperty(normal))
-        material.SetTexture(normal, p.normalMap.Get());
+        material.SetTexture(normal, p.normalMap.Dereference());
 }
 
 Korva::Material** SplatMaterials::GetSplatMaterials(Korva::Material* templateMaterial, int& passCount)
 {
     LoadSplatShaders(templateMaterial);
-    TerrainData* data = m_TerrainData.Get();
+    TerrainData* data = m_TerrainData.Dereference();
     SplatDatabase* splats = data ? &data->GetSplatDatabase() : nullptr;
     const int layers = splats ? splats->GetDepth() : 0;
     // Layers beyond the pass slots are not drawn.
@@ -127,13 +127,14 @@ Korva::Material** SplatMaterials::GetSplatMaterials(Korva::Material* templateMat
     for (int i = 0; i < count; ++i)
     {
         const int n = i / 4;
-        Korva::Material* pass = m_Passes[n].Get();
+        Korva::Material* pass = m_Passes[n].Dereference();
         if (n != lastPass)
         {
             lastPass = n;
             if (!pass)
             {
-                pass = Korva::Material::CreateMaterial(n == 0 ? m_FirstPassShader.Get() : m_AddPassShader.Get(), 13);
+                pass = Korva::Material::CreateMaterial(
+                    n == 0 ? m_FirstPassShader.Dereference() : m_AddPassShader.Dereference(), 13);
                 if (!pass)
                     break;
                 m_Passes[n] = PPtr<Korva::Material>(pass);
@@ -158,14 +159,14 @@ Korva::Material** SplatMaterials::GetSplatMaterials(Korva::Material* templateMat
 Korva::Material* SplatMaterials::GetSplatBaseMaterial(Korva::Material* templateMaterial)
 {
     LoadSplatShaders(templateMaterial);
-    TerrainData* data = m_TerrainData.Get();
+    TerrainData* data = m_TerrainData.Dereference();
     Texture2D* basemap = data ? data->GetSplatDatabase().GetBasemap() : nullptr;
-    Korva::Material* material = m_BaseMapMaterial.Get();
+    Korva::Material* material = m_BaseMapMaterial.Dereference();
     if (!material || !material->GetTexture(SplatMainTexID()))
     {
         if (material)
             DeleteObject(material);
-        material = Korva::Material::CreateMaterial(m_BaseMapShader.Get(), 13);
+        material = Korva::Material::CreateMaterial(m_BaseMapShader.Dereference(), 13);
         m_BaseMapMaterial = PPtr<Korva::Material>(material);
         if (material)
             material->SetTexture(SplatMainTexID(), basemap);

@@ -85,7 +85,7 @@ void TerrainCollider::ReleaseShape()
 void TerrainCollider::Create(Rigidbody* ignored)
 {
     ReleaseShape();
-    TerrainData* data = m_TerrainData.Get();
+    TerrainData* data = m_TerrainData.Dereference();
     TerrainManager* manager = GetTerrainManager();
     if (!data || !manager || !GetPhysicsMainScene() || !ActiveAndEnabled())
         return;
@@ -132,7 +132,7 @@ void TerrainCollider::CreateTreeColliders(TerrainData& data)
             ErrorString("Prototype for tree missing.");
             continue;
         }
-        Korva::GameObject* prefab = prototypes[size_t(tree.index)].prefab.Get();
+        Korva::GameObject* prefab = prototypes[size_t(tree.index)].prefab.Dereference();
         CapsuleCollider* source =
             prefab ? static_cast<CapsuleCollider*>(prefab->FindComponentDerivedFrom(CapsuleCollider::GetClassIDStatic()))
                    : nullptr;

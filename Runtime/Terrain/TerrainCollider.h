@@ -29,7 +29,7 @@ public:
     void OnTransformChanged(int flags) override;
     void GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const override;
 
-    TerrainData* GetTerrainData() const { return m_TerrainData.Get(); }
+    TerrainData* GetTerrainData() const { return m_TerrainData.Dereference(); }
     void SetTerrainData(TerrainData* data);
     const Vector3f& GetInverseSize() const { return m_InverseSize; }
     const std::vector<KitActor*>& GetTreeActors() const { return m_TreeActors; }

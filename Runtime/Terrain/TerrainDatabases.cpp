@@ -25,7 +25,7 @@ int SplatClampResolution(int r)
 
 SplatDatabase::~SplatDatabase()
 {
-    if (Texture2D* basemap = m_BaseMap.Get())
+    if (Texture2D* basemap = m_BaseMap.Dereference())
         DeleteObject(basemap);
 }
 
@@ -42,7 +42,7 @@ bool SplatDatabase::IsConsistent() const
 
 Texture2D* SplatDatabase::ResolveAlphaTexture(size_t index) const
 {
-    Texture2D* t = m_AlphaTextures[index].Get();
+    Texture2D* t = m_AlphaTextures[index].Dereference();
     if (!t)
     {
         char message[64];
@@ -56,7 +56,7 @@ Texture2D* SplatDatabase::GetAlphaTexture(int index) const
 {
     if (index < 0 || size_t(index) >= m_AlphaTextures.size())
         return nullptr;
-    return m_AlphaTextures[size_t(index)].Get();
+    return m_AlphaTextures[size_t(index)].Dereference();
 }
 
 void SplatDatabase::FillTexture(Texture2D& texture, const ColorRGBAf& color)
@@ -99,7 +99,7 @@ void SplatDatabase::PostLoad(int mode)
     if (m_AlphaTextures.size() < needed)
         m_AlphaTextures.resize(needed);
     for (size_t i = 0; i < needed; ++i)
-        if (!m_AlphaTextures[i].Get())
+        if (!m_AlphaTextures[i].Dereference())
             if (Texture2D* t = CreateAlphamapTexture(i == 0 ? ColorRGBAf(1, 0, 0, 0) : ColorRGBAf(0, 0, 0, 0)))
                 m_AlphaTextures[i] = PPtr<Texture2D>(t);
     m_BaseMapDirty = true;
@@ -115,7 +115,7 @@ bool SplatDatabase::RecalculateBasemapIfDirty()
 
 void SplatDatabase::UploadBasemap()
 {
-    Texture2D* basemap = m_BaseMap.Get();
+    Texture2D* basemap = m_BaseMap.Dereference();
     if (!basemap)
         return;
     basemap->SetHideFlags(13);
@@ -127,7 +127,7 @@ void SplatDatabase::SetAlphamapResolution(int resolution)
 {
     m_AlphamapResolution = SplatClampResolution(resolution);
     for (size_t i = 0; i < m_AlphaTextures.size(); ++i)
-        if (Texture2D* t = m_AlphaTextures[i].Get())
+        if (Texture2D* t = m_AlphaTextures[i].Dereference())
         {
             t->Resize(m_AlphamapResolution, m_AlphamapResolution, kTexFormatARGB32, true);
             FillTexture(*t, i == 0 ? ColorRGBAf(1, 0, 0, 0) : ColorRGBAf(0, 0, 0, 0));
@@ -150,7 +150,7 @@ void SplatDatabase::SetSplatPrototypes(const std::vector<SplatPrototype>& splats
         m_AlphaTextures.push_back(PPtr<Texture2D>(t));
     }
     for (size_t i = n; i < m_AlphaTextures.size(); ++i)
-        if (Texture2D* t = m_AlphaTextures[i].Get())
+        if (Texture2D* t = m_AlphaTextures[i].Dereference())
             DeleteObject(t);
     m_AlphaTextures.resize(n);
     m_Splats = splats;
@@ -207,7 +207,7 @@ void SplatDatabase::ExtractAlphamaps(std::vector<uint8_t>& out)
     for (size_t i = 0; i < m_AlphaTextures.size(); ++i)
     {
         char message[192];
-        Texture2D* t = m_AlphaTextures[i].Get();
+        Texture2D* t = m_AlphaTextures[i].Dereference();
         if (!t)
         {
             std::snprintf(message, sizeof(message), "splatdatabase alphamap %d is null", int(i));
@@ -238,7 +238,7 @@ void SplatDatabase::ExtractAlphamaps(std::vector<uint8_t>& out)
     std::vector<ColorRGBA32> pixels(size_t(r) * size_t(r));
     for (size_t k = 0; k < m_AlphaTextures.size(); ++k)
     {
-        Texture2D* t = m_AlphaTextures[k].Get();
+        Texture2D* t = m_AlphaTextures[k].Dereference();
         if (!t || t->GetPixelWidth() != r || t->GetPixelHeight() != r || !t->GetPixels32(0, pixels.data()))
         {
             char message[64];
@@ -267,7 +267,7 @@ struct SplatSampler
 void SplatDatabase::RecalculateBasemap(bool upload)
 {
     const int b = m_BaseMapResolution, layers = GetDepth();
-    Texture2D* basemap = m_BaseMap.Get();
+    Texture2D* basemap = m_BaseMap.Dereference();
     if (!basemap)
     {
         basemap = static_cast<Texture2D*>(
@@ -287,7 +287,7 @@ void SplatDatabase::RecalculateBasemap(bool upload)
     {
         SplatSampler& s = samplers[size_t(i)];
         const SplatPrototype& splat = m_Splats[size_t(i)];
-        Texture2D* texture = splat.texture.Get();
+        Texture2D* texture = splat.texture.Dereference();
         if (!texture)
         {
             char message[64];
@@ -396,7 +396,7 @@ void TreeDatabase::Prototype::DestroyMaterials()
     for (std::vector<int32_t>* list : {&meshMaterials, &imageMaterials})
     {
         for (int32_t id : *list)
-            if (Korva::Material* m = PPtr<Korva::Material>(id).Get())
+            if (Korva::Material* m = PPtr<Korva::Material>(id).Dereference())
                 DeleteObject(m);
         list->clear();
     }
@@ -414,7 +414,7 @@ bool TreeDatabase::Prototype::SetMaterial(int index, Object* source)
                                                                     : ColorRGBAf(1, 1, 1, 1);
     inverseCutoffs[size_t(index)] = material->HasProperty(cutoff.index) ? 0.5f / material->GetFloat(cutoff.index) : 1.0f;
     for (std::vector<int32_t>* list : {&meshMaterials, &imageMaterials})
-        if (Korva::Material* old = PPtr<Korva::Material>((*list)[size_t(index)]).Get())
+        if (Korva::Material* old = PPtr<Korva::Material>((*list)[size_t(index)]).Dereference())
             DeleteObject(old);
     Korva::Material* meshCopy = Korva::Material::CreateMaterialFromMaterial(material, 13);
     Korva::Material* imageCopy = Korva::Material::CreateMaterialFromMaterial(material, 13);
@@ -431,7 +431,7 @@ bool TreeDatabase::Prototype::SetMaterial(int index, Object* source)
 void TreeDatabase::Prototype::Set(const TreePrototype& source, float bend, TerrainData& owner)
 {
     prefab = source.prefab;
-    Korva::GameObject* go = prefab.Get();
+    Korva::GameObject* go = prefab.Dereference();
     if (!go)
     {
         char message[512];
@@ -443,7 +443,7 @@ void TreeDatabase::Prototype::Set(const TreePrototype& source, float bend, Terra
         return;
     }
     MeshFilter* filter = static_cast<MeshFilter*>(go->FindComponentDerivedFrom(MeshFilter::GetClassIDStatic()));
-    Mesh* m = filter ? filter->GetSharedMesh().Get() : nullptr;
+    Mesh* m = filter ? filter->GetSharedMesh().Dereference() : nullptr;
     if (!m || !go->FindComponentDerivedFrom(25))
     {
         WarningStringObject(std::string("The tree ") + go->GetName() +
@@ -455,7 +455,7 @@ void TreeDatabase::Prototype::Set(const TreePrototype& source, float bend, Terra
     Renderer* renderer = static_cast<Renderer*>(go->FindComponentDerivedFrom(25));
     const int materialCount = renderer->GetMaterialCount();
     for (int j = 0; j < materialCount; ++j)
-        if (!renderer->GetMaterial(j).Get())
+        if (!renderer->GetMaterial(j).Dereference())
         {
             WarningStringObject(std::string("The tree ") + go->GetName() +
                                     " couldn't be instanced because one of the materials is missing",
@@ -467,7 +467,7 @@ void TreeDatabase::Prototype::Set(const TreePrototype& source, float bend, Terra
     baseColors.assign(size_t(materialCount), ColorRGBAf(1, 1, 1, 1));
     imageMaterials.assign(size_t(materialCount), 0);
     for (int j = 0; j < materialCount; ++j)
-        if (!SetMaterial(j, renderer->GetMaterial(j).Get()))
+        if (!SetMaterial(j, renderer->GetMaterial(j).Dereference()))
             WarningStringObject(std::string("The tree ") + go->GetName() +
                                     " must use the Nature/Soft Occlusion shader. Otherwise billboarding/lighting will "
                                     "not work correctly.",

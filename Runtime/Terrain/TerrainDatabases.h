@@ -59,7 +59,7 @@ public:
     bool RecalculateBasemapIfDirty();
     void SetBasemapDirty(bool dirty) { m_BaseMapDirty = dirty; }
     bool IsBasemapDirty() const { return m_BaseMapDirty; }
-    Texture2D* GetBasemap() const { return m_BaseMap.Get(); }
+    Texture2D* GetBasemap() const { return m_BaseMap.Dereference(); }
     Texture2D* GetAlphaTexture(int index) const;
     // Rectangles of weights, [row][column][layer], rows from y.
     void GetAlphamaps(int x, int y, int width, int height, float* out) const;
@@ -339,7 +339,7 @@ public:
     // The prototypes' textures packed into one (hide flags 13); the
     // geometry's texture coordinates point into it. Null before the first
     // refresh.
-    Texture2D* GetAtlasTexture() const { return m_AtlasTexture.Get(); }
+    Texture2D* GetAtlasTexture() const { return m_AtlasTexture.Dereference(); }
     // The textures packed into the atlas while the asset loads, one per
     // prototype.
     std::vector<PPtr<Texture2D>>& GetPreloadTextureAtlasData() { return m_PreloadTextureAtlasData; }

@@ -43,13 +43,13 @@ TerrainManager* GetTerrainManager()
 
 void TerrainInstance::AddToTerrainDataUsers()
 {
-    if (TerrainData* data = m_TerrainData.Get())
+    if (TerrainData* data = m_TerrainData.Dereference())
         data->AddUser(m_GameObject);
 }
 
 void TerrainInstance::RemoveFromTerrainDataUsers()
 {
-    if (TerrainData* data = m_TerrainData.Get())
+    if (TerrainData* data = m_TerrainData.Dereference())
         data->RemoveUser(m_GameObject);
 }
 
@@ -61,7 +61,7 @@ Vector3f TerrainInstance::GetPosition() const
 
 void TerrainInstance::RemoveTrees(const Vector2f& position, float radius, int prototype)
 {
-    if (TerrainData* data = m_TerrainData.Get())
+    if (TerrainData* data = m_TerrainData.Dereference())
         if (data->GetTreeDatabase().RemoveTrees(position, radius, prototype) != 0)
             OnTerrainChanged(kTreesChanged);
 }
@@ -74,7 +74,7 @@ void TerrainInstance::Flush()
 
 float TerrainInstance::SampleHeight(const Vector3f& point) const
 {
-    TerrainData* data = m_TerrainData.Get();
+    TerrainData* data = m_TerrainData.Dereference();
     if (!data)
         return 0;
     const Heightmap& map = data->GetHeightmap();
@@ -116,7 +116,7 @@ void TerrainInstance::ApplyPendingChanges()
 
 void TerrainInstance::ApplyDelayedHeightmapModification()
 {
-    TerrainData* data = m_TerrainData.Get();
+    TerrainData* data = m_TerrainData.Dereference();
     if (!data)
         return;
     if (data->GetHeightmap().RecomputeInvalidPatches().empty())
@@ -143,7 +143,7 @@ void TerrainInstance::SetLightmapIndex(int index)
 
 void TerrainInstance::AddTreeInstance(const TreeInstance& tree)
 {
-    TerrainData* data = m_TerrainData.Get();
+    TerrainData* data = m_TerrainData.Dereference();
     if (!data)
         return;
     TreeDatabase& trees = data->GetTreeDatabase();
@@ -205,12 +205,13 @@ TerrainInstance::CameraRenderers* TerrainInstance::GetRenderersForCamera(const v
             Flush();
             break;
         }
-    if (!m_TerrainData.Get())
+    if (!m_TerrainData.Dereference())
         return nullptr;
     CameraRenderers record;
     record.camera = camera;
     record.patchRenderer.reset(new TerrainPatchRenderer(m_TerrainData, GetPosition(), m_LightmapIndex));
-    record.treeRenderer.reset(new TreeRenderer(m_TerrainData.Get()->GetTreeDatabase(), GetPosition(), m_LightmapIndex));
+    record.treeRenderer.reset(
+        new TreeRenderer(m_TerrainData.Dereference()->GetTreeDatabase(), GetPosition(), m_LightmapIndex));
     record.detailRenderer.reset(new DetailRenderer(m_TerrainData, GetPosition(), m_LightmapIndex));
     record.lastUsedFrame = frame;
     m_Renderers.push_back(std::move(record));
@@ -334,7 +335,7 @@ void TerrainManager::CullAllTerrains(const void* camera, const TerrainCameraView
         t->ApplyPendingChanges();
         if (TerrainInstance::CameraRenderers* r = t->GetRenderersForCamera(camera, frame))
         {
-            if (TerrainData* data = t->m_TerrainData.Get())
+            if (TerrainData* data = t->m_TerrainData.Dereference())
                 data->GetSplatDatabase().RecalculateBasemapIfDirty();
             if (t->m_EditorRenderFlags & kDrawHeightmap)
                 r->patchRenderer->SelectPatches(view, t->m_HeightmapMaximumLOD, t->m_HeightmapPixelError,
@@ -389,7 +390,7 @@ void TerrainManager::CullAllTerrains(uint32_t cullingMask, std::vector<RendererN
             continue;
         Korva::GameObject* go = t->GetGameObject();
         m_LastTriangleCount += renderer->QueueDraws(entry.second, camera, go ? go->GetLayer() : 0, t->m_CastShadows,
-                                                    CastToClass<Korva::Material>(t->m_MaterialTemplate.Get()));
+                                                    CastToClass<Korva::Material>(t->m_MaterialTemplate.Dereference()));
     }
     for (TerrainInstance* t : m_CulledThisPass)
     {

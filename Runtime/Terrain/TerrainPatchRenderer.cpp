@@ -112,7 +112,7 @@ void QuadTreeNodeRenderer::Render(int, const VertexChannelMap& channels)
 TerrainPatchRenderer::TerrainPatchRenderer(PPtr<TerrainData> data, const Vector3f& position, int lightmapIndex)
     : m_Position(position), m_TerrainData(data), m_LightmapIndex(lightmapIndex), m_SplatMaterials(new SplatMaterials(data))
 {
-    if (TerrainData* d = m_TerrainData.Get())
+    if (TerrainData* d = m_TerrainData.Dereference())
     {
         m_Scale = d->GetHeightmap().GetScale();
         m_Levels = d->GetHeightmap().GetLevels();
@@ -162,7 +162,7 @@ void TerrainPatchRenderer::DeletePooledBuffers()
 
 TerrainData* TerrainPatchRenderer::GetTerrainData() const
 {
-    return m_TerrainData.Get();
+    return m_TerrainData.Dereference();
 }
 
 void TerrainPatchRenderer::SetNeighbors(TerrainPatchRenderer* left, TerrainPatchRenderer* top,
@@ -191,7 +191,7 @@ int TerrainPatchRenderer::IndexOf(int x, int y, int level) const
 
 void TerrainPatchRenderer::BuildNodes()
 {
-    TerrainData* data = m_TerrainData.Get();
+    TerrainData* data = m_TerrainData.Dereference();
     if (!data)
     {
         m_Nodes.clear();
@@ -418,7 +418,7 @@ void TerrainPatchRenderer::ReleaseRenderedDescendants(QuadTreeNode& node)
 
 void TerrainPatchRenderer::Render(std::vector<TerrainPatchDraw>& draws)
 {
-    if (!m_Nodes.empty() && m_TerrainData.Get())
+    if (!m_Nodes.empty() && m_TerrainData.Dereference())
         UpdateNode(m_Nodes.back(), draws);
 }
 
@@ -436,7 +436,7 @@ void TerrainPatchRenderer::UpdateNode(QuadTreeNode& node, std::vector<TerrainPat
         if (node.previousState != QuadTreeNode::kRendered)
         {
             ReturnBuffers(node);
-            if (TerrainData* d = m_TerrainData.Get())
+            if (TerrainData* d = m_TerrainData.Dereference())
                 node.drawRange.localAABB = d->GetHeightmap().GetPatchBounds(node.x, node.y, node.level);
             node.flags |= QuadTreeNode::kFlagRebuildVertices | QuadTreeNode::kFlagRebuildIndices;
             node.edgeMask = mask;
@@ -487,7 +487,7 @@ void TerrainPatchRenderer::ReloadAll()
         node.state = node.previousState = QuadTreeNode::kNotDrawn;
     }
     m_SplatMaterials.reset(new SplatMaterials(m_TerrainData));
-    if (TerrainData* d = m_TerrainData.Get())
+    if (TerrainData* d = m_TerrainData.Dereference())
     {
         m_Scale = d->GetHeightmap().GetScale();
         m_Levels = d->GetHeightmap().GetLevels();
@@ -497,7 +497,7 @@ void TerrainPatchRenderer::ReloadAll()
 
 void TerrainPatchRenderer::ReloadPrecomputedError()
 {
-    TerrainData* d = m_TerrainData.Get();
+    TerrainData* d = m_TerrainData.Dereference();
     if (!d)
         return;
     for (QuadTreeNode& node : m_Nodes)
@@ -506,7 +506,7 @@ void TerrainPatchRenderer::ReloadPrecomputedError()
 
 void TerrainPatchRenderer::ReloadBounds()
 {
-    TerrainData* d = m_TerrainData.Get();
+    TerrainData* d = m_TerrainData.Dereference();
     if (!d)
         return;
     for (QuadTreeNode& node : m_Nodes)
@@ -529,13 +529,13 @@ void TerrainPatchRenderer::UnloadVBOs()
 void TerrainPatchRenderer::BuildNodeVertices(const QuadTreeNode& node, std::vector<float>& out) const
 {
     out.resize(289 * 8);
-    if (TerrainData* d = m_TerrainData.Get())
+    if (TerrainData* d = m_TerrainData.Dereference())
         d->GetHeightmap().BuildPatchVertices(node.x, node.y, node.level, this, out.data());
 }
 
 VBO* TerrainPatchRenderer::PrepareNodeBuffers(QuadTreeNode& node)
 {
-    TerrainData* data = m_TerrainData.Get();
+    TerrainData* data = m_TerrainData.Dereference();
     if (!data)
         return nullptr;
     if (!node.vbo)
@@ -562,7 +562,7 @@ VBO* TerrainPatchRenderer::PrepareNodeBuffers(QuadTreeNode& node)
 int TerrainPatchRenderer::QueueDraws(const std::vector<TerrainPatchDraw>& draws, Camera* camera, int layer,
                                      bool castShadows, Korva::Material* materialTemplate)
 {
-    TerrainData* data = m_TerrainData.Get();
+    TerrainData* data = m_TerrainData.Dereference();
     if (!data || draws.empty())
         return 0;
     int passCount = 0;

@@ -13,7 +13,7 @@ TreeBatchNode::~TreeBatchNode()
 
 void TreeBatchNode::DestroyBillboardMesh()
 {
-    if (Mesh* mesh = PPtr<Mesh>(billboardMesh).Get())
+    if (Mesh* mesh = PPtr<Mesh>(billboardMesh).Dereference())
         DeleteObject(mesh);
     billboardMesh = 0;
 }

@@ -105,12 +105,12 @@ TreeImposterAtlas::~TreeImposterAtlas()
 
 RenderTexture* TreeImposterAtlas::GetTexture() const
 {
-    return CastToClass<RenderTexture>(PPtr<Object>(m_Texture).Get());
+    return CastToClass<RenderTexture>(PPtr<Object>(m_Texture).Dereference());
 }
 
 Camera* TreeImposterAtlas::GetCamera() const
 {
-    return CastToClass<Camera>(PPtr<Object>(m_Camera).Get());
+    return CastToClass<Camera>(PPtr<Object>(m_Camera).Dereference());
 }
 
 bool TreeImposterAtlas::IsWithinCachedAngles(float pitch, float yaw) const
@@ -156,7 +156,7 @@ void TreeImposterAtlas::RenderPrototypeImage(int index)
     if (size_t(index) >= prototypes.size())
         return;
     const TreeDatabase::Prototype& prototype = prototypes[size_t(index)];
-    Mesh* mesh = PPtr<Mesh>(prototype.mesh).Get();
+    Mesh* mesh = PPtr<Mesh>(prototype.mesh).Dereference();
     Camera* camera = GetCamera();
     Transform* transform = camera ? AtlasTransformOf(*camera) : nullptr;
     if (prototype.imageMaterials.empty() || !mesh || !transform)
@@ -179,7 +179,7 @@ void TreeImposterAtlas::RenderPrototypeImage(int index)
     Matrix4x4f identity;
     for (size_t k = 0; k < prototype.imageMaterials.size(); ++k)
     {
-        Korva::Material* material = PPtr<Korva::Material>(prototype.imageMaterials[k]).Get();
+        Korva::Material* material = PPtr<Korva::Material>(prototype.imageMaterials[k]).Dereference();
         if (!material)
             continue;
         material->SetColor(AtlasPropertyID("_Color"), prototype.baseColors[k]);

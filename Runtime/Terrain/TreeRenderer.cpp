@@ -135,12 +135,12 @@ TreeRenderer::~TreeRenderer()
 
 Mesh* TreeRenderer::GetFarTreeMesh() const
 {
-    return PPtr<Mesh>(m_FarTreeMesh).Get();
+    return PPtr<Mesh>(m_FarTreeMesh).Dereference();
 }
 
 Korva::Material* TreeRenderer::GetBillboardMaterial() const
 {
-    return PPtr<Korva::Material>(m_BillboardMaterial).Get();
+    return PPtr<Korva::Material>(m_BillboardMaterial).Dereference();
 }
 
 void TreeRenderer::BuildHierarchy()
@@ -188,7 +188,7 @@ void TreeRenderer::CreateRenderers(int tree)
     TreeInstance& t = m_Database->GetInstances()[size_t(tree)];
     const std::vector<TreeDatabase::Prototype>& prototypes = m_Database->GetPrototypes();
     Mesh* mesh = t.index >= 0 && size_t(t.index) < prototypes.size()
-                     ? PPtr<Mesh>(prototypes[size_t(t.index)].mesh).Get()
+                     ? PPtr<Mesh>(prototypes[size_t(t.index)].mesh).Dereference()
                      : nullptr;
     if (!mesh)
     {
@@ -408,7 +408,7 @@ void TreeRenderer::CullNode(TreeBatchNode* node, const Plane planes[6], std::vec
             order[j] = keys[j].second;
         std::vector<uint16_t> indices;
         WriteBillboardIndices(order, indices);
-        if (Mesh* mesh = PPtr<Mesh>(node->billboardMesh).Get())
+        if (Mesh* mesh = PPtr<Mesh>(node->billboardMesh).Dereference())
         {
             const AABB bounds = mesh->GetLocalAABB();
             mesh->SetTriangles(indices.data(), int(indices.size()), 0, 0, kSetTriangles16Bit);
@@ -550,7 +550,7 @@ int TreeRenderer::Render(Camera& camera, const std::vector<Light*>& lights, floa
     int triangles = 0;
     for (TreeBatchNode* leaf : m_BillboardLeaves)
     {
-        DrawBillboardMesh(PPtr<Mesh>(leaf->billboardMesh).Get(), camera, layer);
+        DrawBillboardMesh(PPtr<Mesh>(leaf->billboardMesh).Dereference(), camera, layer);
         triangles += int(std::min(leaf->trees.size(), kTreeBillboardMeshMaxTrees)) * 2;
     }
     if (usable && !m_FarTrees.empty())
@@ -584,7 +584,7 @@ int TreeRenderer::DrawMeshTrees(const Vector3f& forward, int layer)
         if (t.index < 0 || size_t(t.index) >= prototypes.size() || size_t(tree) >= m_TreeRanges.size())
             continue;
         const TreeDatabase::Prototype& prototype = prototypes[size_t(t.index)];
-        Mesh* mesh = PPtr<Mesh>(prototype.mesh).Get();
+        Mesh* mesh = PPtr<Mesh>(prototype.mesh).Dereference();
         const std::pair<int, int> range = m_TreeRanges[size_t(tree)];
         if (!mesh || range.first < 0 || range.second == 0)
             continue;

@@ -32,7 +32,7 @@ void LightmapSettings::RebuildTextureIDs()
         const PPtr<Texture2D>* references[3] = {&m_Lightmaps[i].m_Lightmap, &m_Lightmaps[i].m_IndirectLightmap,
                                                 &m_Lightmaps[i].m_ThirdLightmap};
         for (int k = 0; k < 3; ++k)
-            if (Texture2D* texture = references[k]->Get())
+            if (Texture2D* texture = references[k]->Dereference())
                 m_TextureIDs[i * 3 + k] = int32_t(texture->GetTextureID());
     }
 }

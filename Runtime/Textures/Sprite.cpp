@@ -87,7 +87,7 @@ void Sprite::GenerateQuadMesh(const Texture2D& texture)
 bool Sprite::GenerateMesh(float detail, int settingA, int settingB, int extrude, SpriteOutlines* paths,
                           std::vector<SpriteVertex>* vertices, std::vector<uint16_t>* indices, Rectf* rect) const
 {
-    Texture2D* texture = m_RD.texture.Get();
+    Texture2D* texture = m_RD.texture.Dereference();
     if (!texture || !s_Outline.traceOutlines || (vertices && !s_Outline.triangulate))
         return false;
     // The pixel block under the rectangle, cut to the texture's pixels so

@@ -118,7 +118,7 @@ TEST_F(AnimatorControllerTest, StoredFormRoundTripsWithItsTypeTree)
     AnimationClipList clips;
     read->CollectAnimationClips(clips);
     ASSERT_EQ(2u, clips.size());
-    EXPECT_EQ(walk, clips[1].Get());
+    EXPECT_EQ(walk, clips[1].Dereference());
 }
 
 // The describe pass names every node as stored: the blend-tree node carries

@@ -51,7 +51,7 @@ protected:
     {
         std::vector<AnimationClip*> out;
         for (const PPtr<AnimationClip>& clip : list)
-            out.push_back(clip.Get());
+            out.push_back(clip.Dereference());
         return out;
     }
 };
@@ -111,8 +111,8 @@ TEST_F(AnimatorOverrideControllerTest, SettingByNameAppendsOnceReplacesAndIgnore
     overrides->SetClipByName("Walk", x);
     overrides->SetClip(nullptr, x);
     ASSERT_EQ(1u, overrides->GetPairs().size());
-    EXPECT_EQ(first, overrides->GetPairs()[0].m_OriginalClip.Get());
-    EXPECT_EQ(y, overrides->GetPairs()[0].m_OverrideClip.Get());
+    EXPECT_EQ(first, overrides->GetPairs()[0].m_OriginalClip.Dereference());
+    EXPECT_EQ(y, overrides->GetPairs()[0].m_OverrideClip.Dereference());
     AnimationClipList effective;
     overrides->CollectAnimationClips(effective);
     EXPECT_EQ((std::vector<AnimationClip*>{y, second}), Resolve(effective));

@@ -270,8 +270,8 @@ TEST_F(AnimatorTest, StoredFieldsRoundTripInFileOrder)
     changed[at + 21] = 1; // animate physics
     changed[at + 22] = 0; // no transform hierarchy
     ASSERT_TRUE(Read(*copy, changed));
-    EXPECT_EQ(avatar, copy->GetAvatar().Get());
-    EXPECT_EQ(controller, copy->GetRuntimeAnimatorController().Get());
+    EXPECT_EQ(avatar, copy->GetAvatar().Dereference());
+    EXPECT_EQ(controller, copy->GetRuntimeAnimatorController().Dereference());
     EXPECT_EQ(1, copy->GetCullingMode());
     EXPECT_TRUE(copy->GetApplyRootMotion());
     EXPECT_TRUE(copy->GetAnimatePhysics());

@@ -147,8 +147,8 @@ TEST_F(RendererBindingTest, SlotCurvesSwapMaterialsInExistingSlots)
     EXPECT_EQ(21, binding->GetValueType(slot1));
     binding->SetPPtrValue(slot1, second->GetInstanceID());
     binding->SetPPtrValue(slot2, second->GetInstanceID());
-    EXPECT_EQ(first, r->GetMaterial(0).Get());
-    EXPECT_EQ(second, r->GetMaterial(1).Get());
+    EXPECT_EQ(first, r->GetMaterial(0).Dereference());
+    EXPECT_EQ(second, r->GetMaterial(1).Dereference());
     EXPECT_EQ(2, r->GetMaterialCount());
     EXPECT_EQ(second->GetInstanceID(), binding->GetPPtrValue(slot1));
     EXPECT_EQ(0, binding->GetPPtrValue(slot2));

@@ -57,12 +57,12 @@ TEST_F(MeshFilterTest, WithoutAMeshTheFilterGetsAnEmptyOneAndPrimitivesSetItsMes
     ASSERT_NE(nullptr, own);
     made.push_back(own);
     EXPECT_EQ(0u, own->GetVertexCount());
-    EXPECT_EQ(own, filter->GetSharedMesh().Get());
+    EXPECT_EQ(own, filter->GetSharedMesh().Dereference());
 
     ASSERT_NE(nullptr, GetPrimitiveServices().setSharedMesh) << "the primitive maker reaches the filter";
     Mesh* cube = Make<Mesh>("Cube.fbx");
     GetPrimitiveServices().setSharedMesh(filter, cube);
-    EXPECT_EQ(cube, filter->GetSharedMesh().Get());
+    EXPECT_EQ(cube, filter->GetSharedMesh().Dereference());
     GetPrimitiveServices().setSharedMesh(filter, nullptr);
     EXPECT_TRUE(filter->GetSharedMesh().IsNull());
 }

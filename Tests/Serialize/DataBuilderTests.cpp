@@ -87,7 +87,7 @@ TEST_F(DataBuilderTest, BuildsFilesThatLoadWithTheDescribedFields)
     EXPECT_EQ(4, transform->GetLocalPosition().x);
     EXPECT_EQ(99, behaviour->m_Number);
 
-    TestAsset* stone = CastToClass<TestAsset>(behaviour->m_Target.Get());
+    TestAsset* stone = CastToClass<TestAsset>(behaviour->m_Target.Dereference());
     ASSERT_NE(nullptr, stone);
     EXPECT_STREQ("Stone \"big\"", stone->GetName());
     EXPECT_EQ(-12, stone->m_Int);

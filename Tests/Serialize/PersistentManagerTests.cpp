@@ -238,7 +238,7 @@ TEST_F(PersistentManagerTest, ReferencesAcrossFilesGoThroughExternals)
     TestAsset* loaded = static_cast<TestAsset*>(ObjectFromInstanceID(newUser));
     ASSERT_NE(nullptr, loaded);
     EXPECT_EQ(PM().InstanceIDForPath("sharedassets0.assets", 5), loaded->m_Ref.GetInstanceID());
-    TestAsset* target = static_cast<TestAsset*>(loaded->m_Ref.Get());
+    TestAsset* target = static_cast<TestAsset*>(loaded->m_Ref.Dereference());
     ASSERT_NE(nullptr, target);
     EXPECT_EQ(55, target->m_Int);
     (void)sharedID;

@@ -162,14 +162,14 @@ TEST(TreePrototypes, MeasurementsAndMaterialCopies)
     EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), p.baseColors[1]);
     ASSERT_EQ(2u, p.imageMaterials.size());
     // Own copies, hidden, not the prefab's materials.
-    Korva::Material* copy = PPtr<Korva::Material>(p.meshMaterials[0]).Get();
+    Korva::Material* copy = PPtr<Korva::Material>(p.meshMaterials[0]).Dereference();
     ASSERT_NE(nullptr, copy);
     EXPECT_NE(cutout, copy);
     EXPECT_EQ(13, copy->GetHideFlags());
     const int32_t copyID = copy->GetInstanceID();
     // Refreshing replaces the copies.
     data->GetTreeDatabase().RefreshPrototypes();
-    EXPECT_EQ(nullptr, PPtr<Korva::Material>(copyID).Get());
+    EXPECT_EQ(nullptr, PPtr<Korva::Material>(copyID).Dereference());
     DeleteObject(data);
     DeleteObject(cutout);
     DeleteObject(plain);

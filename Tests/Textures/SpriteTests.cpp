@@ -130,7 +130,7 @@ TEST_F(SpriteTest, StoredFormRoundTrips)
     ReadObjectBytes(*copy, WriteObjectBytes(*sprite), "sprites.assets");
     EXPECT_TRUE(copy->GetRect() == sprite->GetRect());
     EXPECT_FLOAT_EQ(50.0f, copy->GetPixelsToUnits());
-    EXPECT_EQ(texture, copy->GetTextureReference().Get());
+    EXPECT_EQ(texture, copy->GetTextureReference().Dereference());
     ASSERT_EQ(4u, copy->GetRenderData().vertices.size());
     EXPECT_FLOAT_EQ(sprite->GetRenderData().vertices[3].uv.x, copy->GetRenderData().vertices[3].uv.x);
     EXPECT_EQ(sprite->GetRenderData().indices, copy->GetRenderData().indices);

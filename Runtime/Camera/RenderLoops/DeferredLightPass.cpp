@@ -76,7 +76,10 @@ struct LightPassResources
     int lightingID = 0;
     int meshIDs[3] = {0, 0, 0};
 
-    Material* Lighting() const { return lightingID ? static_cast<Material*>(PPtr<Object>(lightingID).Get()) : nullptr; }
+    Material* Lighting() const
+    {
+        return lightingID ? static_cast<Material*>(PPtr<Object>(lightingID).Dereference()) : nullptr;
+    }
 };
 
 LightPassResources& Resources()
@@ -97,7 +100,7 @@ Mesh* LightMesh(int which)
     static const char* const kNames[3] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
     int& id = Resources().meshIDs[which];
     if (id != 0)
-        if (Mesh* mesh = static_cast<Mesh*>(PPtr<Object>(id).Get()))
+        if (Mesh* mesh = static_cast<Mesh*>(PPtr<Object>(id).Dereference()))
             return mesh;
     id = 0;
     Object* found = GetBuiltinResourceManager().GetResource(kMeshClassID, kNames[which]);

@@ -472,7 +472,7 @@ PrePassTargets ChooseTargets(RenderLoop& loop)
 
 Material* EngineMaterial(int& cachedID, const char* shaderName)
 {
-    if (Material* cached = cachedID ? static_cast<Material*>(PPtr<Object>(cachedID).Get()) : nullptr)
+    if (Material* cached = cachedID ? static_cast<Material*>(PPtr<Object>(cachedID).Dereference()) : nullptr)
         return cached;
     cachedID = 0;
     ScriptMapper* mapper = GetScriptMapper();

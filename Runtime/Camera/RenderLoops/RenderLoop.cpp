@@ -155,7 +155,7 @@ void BuildRenderObjectLists(RenderLoop& loop, CameraCullOutput& cull)
         const int count = r.GetMaterialCount();
         for (int i = 0; i < count; ++i)
         {
-            Material* material = r.GetMaterial(i).Get();
+            Material* material = r.GetMaterial(i).Dereference();
             if (!material)
                 material = Material::GetDefault();
             if (!material)

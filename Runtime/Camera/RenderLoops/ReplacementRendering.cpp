@@ -111,8 +111,8 @@ void RenderNodesWithReplacement(const std::vector<VisibleNode>& nodes, Shader* r
         const float z = c.x * m.Get(2, 0) + c.y * m.Get(2, 1) + c.z * m.Get(2, 2) + m.Get(2, 3);
         const int count = node.renderer->GetMaterialCount();
         for (int i = 0; i < count; ++i)
-            AddReplacementItem(items, node.renderer->GetMaterial(i).Get(), *replacement, tag.empty(), tagID, node, i,
-                               node.renderer->GetSortingKey(), z);
+            AddReplacementItem(items, node.renderer->GetMaterial(i).Dereference(), *replacement, tag.empty(), tagID,
+                               node, i, node.renderer->GetSortingKey(), z);
     }
     SortReplacementItems(items);
     DrawReplacementItems(m, items);
@@ -131,8 +131,8 @@ void RenderRecordsWithReplacement(const RenderObjectDataList& records, Shader* r
         if (!rec.visibleNode || !rec.visibleNode->renderer)
             continue;
         BaseRenderer& renderer = *rec.visibleNode->renderer;
-        AddReplacementItem(items, renderer.GetMaterial(rec.materialIndex).Get(), *replacement, tag.empty(), tagID,
-                           *rec.visibleNode, rec.materialIndex, renderer.GetSortingKey(), rec.distance);
+        AddReplacementItem(items, renderer.GetMaterial(rec.materialIndex).Dereference(), *replacement, tag.empty(),
+                           tagID, *rec.visibleNode, rec.materialIndex, renderer.GetSortingKey(), rec.distance);
     }
     SortReplacementItems(items);
     DrawReplacementItems(camera->GetWorldToCameraMatrix(), items);

@@ -30,7 +30,7 @@ bool HasLightmapTexture(const LightmapSettings* settings, int index)
 {
     if (!settings || index < 0 || size_t(index) >= settings->GetLightmaps().size())
         return false;
-    return settings->GetLightmaps()[size_t(index)].m_Lightmap.Get() != nullptr;
+    return settings->GetLightmaps()[size_t(index)].m_Lightmap.Dereference() != nullptr;
 }
 
 // One object's vertex lights as the selection appended them: a count and

@@ -390,7 +390,7 @@ void CollectShadowCasters(const Light& light, const ShadowCullData& data, const 
             const int first = int(parts.size());
             for (int m = 0; m < renderer->GetMaterialCount(); ++m)
             {
-                Material* material = renderer->GetMaterial(m).Get();
+                Material* material = renderer->GetMaterial(m).Dereference();
                 if (!material)
                     material = Material::GetDefault();
                 if (!material)

@@ -20,9 +20,9 @@ public:
     void SetInstanceID(int32_t id) { m_InstanceID = id; }
     bool IsNull() const { return m_InstanceID == 0; }
 
-    T* Get() const { return CastToClass<T>(ObjectFromInstanceID(m_InstanceID)); }
-    operator T*() const { return Get(); }
-    T* operator->() const { return Get(); }
+    T* Dereference() const { return CastToClass<T>(ObjectFromInstanceID(m_InstanceID)); }
+    operator T*() const { return Dereference(); }
+    T* operator->() const { return Dereference(); }
 
     static const char* GetTypeString()
     {

@@ -49,12 +49,12 @@ Korva::Component* UserAuthorizationManager::GetAuthorizationDialog()
 {
     if (m_AuthorizationRequest == 0)
     {
-        if (Korva::GameObject* dialog = m_AuthorizationDialog.Get())
+        if (Korva::GameObject* dialog = m_AuthorizationDialog.Dereference())
             DestroyObjectByRules(dialog);
         m_AuthorizationDialog = PPtr<Korva::GameObject>();
         return nullptr;
     }
-    Korva::GameObject* dialog = m_AuthorizationDialog.Get();
+    Korva::GameObject* dialog = m_AuthorizationDialog.Dereference();
     if (!dialog)
     {
         dialog = CreateGameObjectWithComponents("", "Transform", "UserAuthorizationDialog", nullptr);

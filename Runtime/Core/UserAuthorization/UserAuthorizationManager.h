@@ -57,7 +57,7 @@ public:
     // Called every frame by the GUI: keeps a hidden dialog game object alive
     // while a request is pending and returns its script behaviour.
     Korva::Component* GetAuthorizationDialog();
-    Korva::GameObject* GetDialogGameObject() const { return m_AuthorizationDialog.Get(); }
+    Korva::GameObject* GetDialogGameObject() const { return m_AuthorizationDialog.Dereference(); }
 
 private:
     int32_t m_AuthorizationMode = kWebCam | kMicrophone;

@@ -75,7 +75,7 @@ void MeshFilter::PostLoad(int mode)
 
 Mesh* MeshFilter::GetInstantiatedMesh()
 {
-    Mesh* instance = Mesh::GetInstanceForOwner(m_Mesh.Get(), *this);
+    Mesh* instance = Mesh::GetInstanceForOwner(m_Mesh.Dereference(), *this);
     if (instance && instance->GetInstanceID() != m_Mesh.GetInstanceID())
         SetSharedMesh(PPtr<Mesh>(instance->GetInstanceID()));
     return instance;

@@ -42,7 +42,7 @@ void MeshRenderer::InitializeClass()
 
 MeshRenderer::~MeshRenderer()
 {
-    if (Mesh* mesh = m_CachedMesh.Get())
+    if (Mesh* mesh = m_CachedMesh.Dereference())
         mesh->RemoveMessageUser(this);
     DropScaledMesh();
 }
@@ -76,17 +76,17 @@ void MeshRenderer::PostLoad(int mode)
 
 void MeshRenderer::DropScaledMesh()
 {
-    if (Mesh* copy = m_ScaledMesh.Get())
+    if (Mesh* copy = m_ScaledMesh.Dereference())
         DeleteObject(copy);
     m_ScaledMesh = PPtr<Mesh>();
 }
 
 Mesh* MeshRenderer::GetMeshForRendering()
 {
-    Mesh* mesh = m_CachedMesh.Get();
+    Mesh* mesh = m_CachedMesh.Dereference();
     if (!mesh)
         return nullptr;
-    Mesh* copy = m_ScaledMesh.Get();
+    Mesh* copy = m_ScaledMesh.Dereference();
     if (IsStaticBatched())
         return copy ? copy : mesh;
     // The transform cache is refreshed before every cull, so its kind tells
@@ -136,10 +136,10 @@ void MeshRenderer::SetSharedMesh(PPtr<Mesh> mesh)
 
 void MeshRenderer::RefreshMesh()
 {
-    Mesh* mesh = m_Mesh.Get();
-    if (mesh == m_CachedMesh.Get() && !m_CachedMesh.IsNull())
+    Mesh* mesh = m_Mesh.Dereference();
+    if (mesh == m_CachedMesh.Dereference() && !m_CachedMesh.IsNull())
         return;
-    Mesh* old = m_CachedMesh.Get();
+    Mesh* old = m_CachedMesh.Dereference();
     if (old && IsStaticBatched())
         ClearSubsetIndices();
     // The mesh tells its users when it changes or goes away.
@@ -160,7 +160,7 @@ void MeshRenderer::MeshModified()
 
 void MeshRenderer::UpdateLocalAABB()
 {
-    Mesh* mesh = m_CachedMesh.Get();
+    Mesh* mesh = m_CachedMesh.Dereference();
     if (!mesh)
     {
         m_TransformInfo.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
@@ -214,7 +214,7 @@ int MeshRenderer::GetStaticBatchIndex() const
 
 uint32_t MeshRenderer::GetMeshSortKey() const
 {
-    Mesh* mesh = m_CachedMesh.Get();
+    Mesh* mesh = m_CachedMesh.Dereference();
     return mesh ? mesh->GetMeshID() : 0;
 }
 

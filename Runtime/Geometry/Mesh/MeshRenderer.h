@@ -36,7 +36,7 @@ public:
     // private copy with that scale baked into its vertices (the world
     // matrix the renderer draws with then holds rotation and position only).
     Mesh* GetMeshForRendering();
-    Mesh* GetScaledMesh() const { return m_ScaledMesh.Get(); }
+    Mesh* GetScaledMesh() const { return m_ScaledMesh.Dereference(); }
     // The cached mesh changed or went away.
     void MeshModified();
     void MeshDeleted() { m_CachedMesh = PPtr<Mesh>(); }

@@ -194,7 +194,7 @@ void SkinnedMeshRenderer::BindToAnimator()
 
 void SkinnedMeshRenderer::RefreshMesh()
 {
-    Mesh* mesh = m_Mesh.Get();
+    Mesh* mesh = m_Mesh.Dereference();
     if (mesh != m_CachedMesh)
     {
         m_Skin.meshChanged = true;
@@ -306,7 +306,7 @@ void SkinnedMeshRenderer::RefuseNonFiniteBlendShapeWeights()
 
 Transform* SkinnedMeshRenderer::GetRootTransform() const
 {
-    if (Transform* root = m_RootBone.Get())
+    if (Transform* root = m_RootBone.Dereference())
         return root;
     return GetRenderTransform();
 }
@@ -322,7 +322,7 @@ bool SkinnedMeshRenderer::GetBoneWorldMatrices(Matrix4x4f* out) const
     bool resolved = false;
     for (size_t i = 0; i < count; ++i)
     {
-        if (Transform* bone = m_Bones[i].Get())
+        if (Transform* bone = m_Bones[i].Dereference())
         {
             out[i] = bone->GetLocalToWorldMatrix();
             resolved = true;
@@ -494,7 +494,7 @@ SkinnedMeshSkinTarget& SkinnedMeshRenderer::SyncSkinTarget()
     t.mesh = m_CachedMesh;
     t.bones.resize(m_Bones.size());
     for (size_t i = 0; i < m_Bones.size(); ++i)
-        t.bones[i] = m_Bones[i].Get();
+        t.bones[i] = m_Bones[i].Dereference();
     t.root = GetRootTransform();
     if (!m_AnimatorChecked)
         BindToAnimator();

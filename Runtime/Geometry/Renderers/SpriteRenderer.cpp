@@ -136,11 +136,11 @@ void SpriteRenderer::SetSprite(PPtr<Sprite> sprite)
 
 void SpriteRenderer::UpdateTextureProperties()
 {
-    Sprite* sprite = m_Sprite.Get();
+    Sprite* sprite = m_Sprite.Dereference();
     if (!sprite)
         return;
     MaterialPropertyBlock& block = GetOrCreateCustomProperties();
-    Texture2D* texture = sprite->GetRenderData().texture.Get();
+    Texture2D* texture = sprite->GetRenderData().texture.Dereference();
     block.SetTexture(MainTexID(), kTexDim2D, texture ? texture->GetTextureID() : TextureID());
     float texel[4] = {0, 0, 0, 0};
     if (texture)
@@ -156,7 +156,7 @@ void SpriteRenderer::UpdateTextureProperties()
 
 void SpriteRenderer::UpdateLocalAABB()
 {
-    if (Sprite* sprite = m_Sprite.Get())
+    if (Sprite* sprite = m_Sprite.Dereference())
         m_TransformInfo.localAABB = sprite->GetBounds(0.0f, 0.0f);
     else
         m_TransformInfo.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
@@ -184,7 +184,7 @@ void SpriteRenderer::UpdateTransformInfo()
 void SpriteRenderer::GetGeometrySize(uint32_t* vertices, uint32_t* indices) const
 {
     *vertices = *indices = 0;
-    if (Sprite* sprite = m_Sprite.Get())
+    if (Sprite* sprite = m_Sprite.Dereference())
     {
         const SpriteRenderData& rd = sprite->GetRenderData();
         if (!rd.indices.empty())
@@ -211,7 +211,7 @@ ColorRGBA32 SpriteRenderer::GetDrawColor() const
 void SpriteRenderer::WriteGeometry(const Matrix4x4f* world, StreamVertex* vertices, uint16_t* indices,
                                    uint32_t firstVertex) const
 {
-    Sprite* sprite = m_Sprite.Get();
+    Sprite* sprite = m_Sprite.Dereference();
     if (!sprite)
         return;
     const SpriteRenderData& rd = sprite->GetRenderData();
@@ -257,7 +257,7 @@ void SpriteRenderer::RenderMultiple(const BatchEntry* entries, int count, const 
     {
         uint32_t v, n;
         rendererAt(size_t(i))->GetGeometrySize(&v, &n);
-        indexCounts[size_t(i)] = rendererAt(size_t(i))->GetSprite().Get() ? int(n) : -1;
+        indexCounts[size_t(i)] = rendererAt(size_t(i))->GetSprite().Dereference() ? int(n) : -1;
         vertexCounts[size_t(i)] = v;
     }
     if (!IsGfxDevice())
@@ -292,7 +292,7 @@ void SpriteRenderer::RenderMultiple(const BatchEntry* entries, int count, const 
                 continue;
             rendererAt(size_t(i))->WriteGeometry(&entries[i].matrix, static_cast<StreamVertex*>(vertices) + firstVertex,
                                              static_cast<uint16_t*>(indices) + firstIndex, firstVertex);
-            if (Sprite* sprite = rendererAt(size_t(i))->GetSprite().Get())
+            if (Sprite* sprite = rendererAt(size_t(i))->GetSprite().Dereference())
                 sprite->SetDeviceHandle(0);
             firstVertex += v;
             firstIndex += n;

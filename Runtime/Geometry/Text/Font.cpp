@@ -153,9 +153,9 @@ void Font::PostLoad(int mode)
     if (m_PixelScale < 0.0f)
     {
         // Older data stored the scale negated and in texture widths.
-        Texture* texture = m_Texture.Get();
+        Texture* texture = m_Texture.Dereference();
         if (!texture)
-            if (Korva::Material* material = m_DefaultMaterial.Get())
+            if (Korva::Material* material = m_DefaultMaterial.Dereference())
             {
                 FastPropertyName mainTex;
                 texture = material->GetTexture(mainTex.SetFromString("_MainTex"));
@@ -480,7 +480,7 @@ float Font::SettledStart(float start, float length, float across, float acrossLe
 
 Texture2D* Font::GetGlyphTexture() const
 {
-    return CastToClass<Texture2D>(m_Texture.Get());
+    return CastToClass<Texture2D>(m_Texture.Dereference());
 }
 
 int Font::UploadColorSpace() const

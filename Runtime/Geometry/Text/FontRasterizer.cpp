@@ -127,7 +127,7 @@ FT_FaceRec_* FindFace(FontFaceMap& faces, const FontFaceKeyRef& key, const std::
         return own->second;
     for (const PPtr<Font>& fallback : fallbacks)
     {
-        Font* font = fallback.Get();
+        Font* font = fallback.Dereference();
         if (!font)
             continue;
         auto it = font->GetFaceMap().find(key);

@@ -244,7 +244,7 @@ std::vector<TextFormatChange> ParseRichTextFormat(const uint16_t* text, int leng
 Font* GetBuiltinFont()
 {
     static int s_BuiltinFontID = 0;
-    if (Font* font = CastToClass<Font>(PPtr<Object>(s_BuiltinFontID).Get()))
+    if (Font* font = CastToClass<Font>(PPtr<Object>(s_BuiltinFontID).Dereference()))
         return font;
     Font* font = CastToClass<Font>(GetBuiltinResourceManager().GetResource(128, "Arial.ttf"));
     s_BuiltinFontID = font ? font->GetInstanceID() : 0;

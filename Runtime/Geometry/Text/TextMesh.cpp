@@ -46,7 +46,7 @@ TextMesh::TextMesh(MemLabel label, ObjectCreationMode mode) : Korva::Component(l
 
 TextMesh::~TextMesh()
 {
-    if (Object* mesh = PPtr<Object>(m_MeshID).Get())
+    if (Object* mesh = PPtr<Object>(m_MeshID).Dereference())
         DeleteObject(mesh);
 }
 
@@ -108,7 +108,7 @@ void TextMesh::PostLoad(int mode)
 
 Mesh* TextMesh::GetMesh()
 {
-    if (Mesh* mesh = CastToClass<Mesh>(PPtr<Object>(m_MeshID).Get()))
+    if (Mesh* mesh = CastToClass<Mesh>(PPtr<Object>(m_MeshID).Dereference()))
         return mesh;
     Mesh* mesh = static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry,
                                                             kCreateObjectDefault));
@@ -123,7 +123,7 @@ Mesh* TextMesh::GetMesh()
 
 Font* TextMesh::GetFont() const
 {
-    if (Font* font = m_Font.Get())
+    if (Font* font = m_Font.Dereference())
         return font;
     return GetBuiltinFont();
 }

@@ -75,7 +75,7 @@ void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3
     // Only float positions and normals, and indices that stay inside the
     // mesh's index buffer and vertex count, are read: anything else counts
     // as no usable mesh.
-    Mesh* mesh = m_Mesh.Get();
+    Mesh* mesh = m_Mesh.Dereference();
     bool usable = false;
     if (mesh && mesh->GetSubMeshCount() > 0 && mesh->GetVertexCount() > 0)
     {

@@ -209,7 +209,7 @@ void ProceduralMaterial::InstantiateOutputs(SubstanceSystem& system)
         return;
     for (PPtr<ProceduralTexture>& reference : m_Textures)
     {
-        ProceduralTexture* source = reference.Get();
+        ProceduralTexture* source = reference.Dereference();
         ProceduralTexture* copy = source ? ProceduralTexture::CloneForMaterial(*source, this) : nullptr;
         reference.SetInstanceID(copy ? copy->GetInstanceID() : 0);
     }
@@ -439,7 +439,7 @@ bool ProceduralMaterial::SetPreset(const std::string& text)
 ProceduralTexture* ProceduralMaterial::GetGeneratedTexture(const std::string& name)
 {
     for (PPtr<ProceduralTexture>& reference : m_Textures)
-        if (ProceduralTexture* texture = reference.Get())
+        if (ProceduralTexture* texture = reference.Dereference())
             if (name == texture->GetName())
                 return texture;
     return nullptr;

@@ -75,7 +75,7 @@ TEST_F(BuiltinFontTest, TheSampleFolderCarriesTheBuiltinFontAsLastResort)
     ASSERT_NE(nullptr, builtin);
     EXPECT_TRUE(builtin->IsDynamic());
     EXPECT_EQ((std::vector<std::string>{"Liberation Sans", "Arial"}), builtin->GetFontNames());
-    EXPECT_NE(nullptr, CastToClass<Texture2D>(builtin->GetTexture().Get()));
+    EXPECT_NE(nullptr, CastToClass<Texture2D>(builtin->GetTexture().Dereference()));
     uint16_t hello[] = {'H', 'e', 'l', 'l', 'o'};
     ASSERT_TRUE(builtin->RequestCharacters(hello, 5, 0, 0));
     EXPECT_GT(builtin->GetCharacterAdvance('H', 0, 0), 0.0f);

@@ -183,10 +183,10 @@ TEST_F(TextMeshTest, AMeshRendererAddedLaterGetsTheMeshWithoutALayout)
     Mesh* mesh = text->GetMesh();
     mesh->Clear(false); // a new layout would fill it again
     MeshRenderer* renderer = Add<MeshRenderer>(*text->GetGameObjectPtr());
-    EXPECT_EQ(mesh, renderer->GetSharedMesh().Get());
+    EXPECT_EQ(mesh, renderer->GetSharedMesh().Dereference());
     EXPECT_EQ(0u, mesh->GetVertexCount());
     text->SetText("ABC");
-    EXPECT_EQ(mesh, renderer->GetSharedMesh().Get());
+    EXPECT_EQ(mesh, renderer->GetSharedMesh().Dereference());
     EXPECT_EQ(12u, mesh->GetVertexCount());
 }
 
