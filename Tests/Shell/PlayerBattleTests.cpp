@@ -317,6 +317,15 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     }
     EXPECT_EQ(1u, replays);
 
+    // Left in the frame a play-row card ended a move the replay waited for:
+    // the move's handlers and the replay's delayed re-run found the screen
+    // gone and played nothing, and nothing threw.
+    EXPECT_EQ(0u, BattleLine(output, "leaving mid-move event 100").find("leaving mid-move event 100")) << output;
+    EXPECT_EQ("left mid-move True left True in battle False", BattleLine(output, "left mid-move")) << output;
+    const size_t leaving = output.find("BattleProbe leaving mid-move");
+    const std::string afterLeaving = leaving != std::string::npos ? output.substr(leaving) : "";
+    EXPECT_EQ(std::string::npos, afterLeaving.find("Exception")) << afterLeaving;
+
     // The field: cards in hand and in the play rows, the number effect.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;

@@ -511,8 +511,57 @@ public class BattleProbe : MonoBehaviour
             replayPopup.Close(false);
         yield return StartCoroutine(Until(() => finishedCalled, 600));
         Log("mode 3 replay left " + controller.left);
+        yield return StartCoroutine(Frames(30));
+
+        // Leaving mid-move: the battle is left in the frame a play-row card
+        // ends a move the replay still waits for, so the move's handlers and
+        // the replay's delayed re-run come after the screen has gone.
+        yield return StartCoroutine(Open(c => c.StartMode7(Finished, "opp-7", true)));
+        FightCard moving = null;
+        int movingEvent = 0;
+        yield return StartCoroutine(UntilStepped(() => controller == null || controller.moveReady || (moving = PendingPlayMove(out movingEvent)) != null, 12000, 20));
+        bool midMove = moving != null;
+        if (midMove)
+        {
+            FightController leaving = controller;
+            moving.AddMoveFinished(() => leaving.Leave());
+            // A chosen card's arrival handler, as a tapped hand card leaves
+            // on its play view: it runs after the leave destroyed the view.
+            moving.AddMoveFinished(moving.OnArrived);
+            Log("leaving mid-move event " + movingEvent);
+            yield return StartCoroutine(Frames(30));
+        }
+        Log("left mid-move " + midMove + " left " + (controller == null) + " in battle " + BattleSession.inBattle);
         Log("done");
         Application.Quit();
+    }
+
+    // A play-row view whose move the current play or discard event of the
+    // replay waits for, with the event's type; none otherwise.
+    FightCard PendingPlayMove(out int type)
+    {
+        type = 0;
+        FightEventExecutor x = controller.GetComponent<FightEventExecutor>();
+        if (x == null || x.completed || x.pending < 1)
+            return null;
+        type = x.GetEventType();
+        // The play event scrolls the row before the played card has a view
+        // there: the moves of the row end in one frame, and the last of
+        // their handlers re-runs the event on a later frame.
+        Fighter.Card actor = type == 1002 ? SideCard(x.GetActorKey()) : null;
+        if (actor == null || actor.playView != null)
+            return null;
+        foreach (Fighter side in new[] { controller.firstFighter, controller.secondFighter })
+            foreach (Fighter.Card card in side.playRow)
+                if (card != null && card.playView != null && card.playView.onMoveFinished.Count > 0)
+                    return card.playView;
+        return null;
+    }
+
+    Fighter.Card SideCard(string key)
+    {
+        Fighter.Card card = controller.firstFighter.FindCard(key);
+        return card != null ? card : controller.secondFighter.FindCard(key);
     }
 
     static string[] Keys(Dictionary<int, Effect> effects)

@@ -107,6 +107,8 @@ public class FightCard : MonoBehaviour
 
     void SetCollider(bool on)
     {
+        if (this == null)
+            return;
         Collider c = GetComponent<Collider>();
         if (c != null)
             c.enabled = on;
@@ -265,9 +267,12 @@ public class FightCard : MonoBehaviour
     }
 
     // The tween's finish: taps work again, the card settles at z 0 and the
-    // handlers of this move run on the next frame.
+    // handlers of this move run on the next frame. A card destroyed before
+    // the call came (the player left the battle mid-move) does nothing.
     public void OnTweenFinished()
     {
+        if (this == null)
+            return;
         SetCollider(true);
         Transform t = GetMoverTransform();
         Vector3 p = t.localPosition;
@@ -363,8 +368,11 @@ public class FightCard : MonoBehaviour
         SetGrey(true);
     }
 
+    // A chosen card's arrival; it may come after the battle screen went.
     public void OnArrived()
     {
+        if (this == null)
+            return;
         SetCollider(true);
         if (card == null)
             return;

@@ -45,9 +45,13 @@ public class FightEventExecutor : MonoBehaviour
         Dispatch(serial);
     }
 
+    // The battle screen has gone (the player left mid-move): the executor or
+    // its controller is destroyed, and a late callback must play nothing.
+    bool Gone() { return this == null || ((object)controller != null && controller == null); }
+
     void Dispatch(int forEvent)
     {
-        if (forEvent != serial || completed)
+        if (forEvent != serial || completed || Gone())
             return;
         int type;
         if (eventData == null || !TryEventType(out type))
@@ -103,6 +107,8 @@ public class FightEventExecutor : MonoBehaviour
     // completes at its end when nothing is outstanding.
     void RunHandler(SimpleCallback handler)
     {
+        if (Gone())
+            return;
         bool wasInHandler = inHandler;
         inHandler = true;
         try
@@ -195,6 +201,8 @@ public class FightEventExecutor : MonoBehaviour
 
     void StepDone(int forEvent)
     {
+        if (Gone())
+            return;
         if (forEvent != serial || completed)
         {
             BattleLog.Line(B.LateReport + forEvent);
@@ -214,7 +222,7 @@ public class FightEventExecutor : MonoBehaviour
         finished = true;
         completedEvents += 1;
         int s = serial;
-        GameConfig.Instance.Delay(() => { if (s == serial) OnFinished(); });
+        GameConfig.Instance.Delay(() => { if (!Gone() && s == serial) OnFinished(); });
         if (eventCompleted != null)
             eventCompleted(eventData);
         List<string> t = eventData != null ? GetTargetsSafe() : null;
@@ -287,12 +295,12 @@ public class FightEventExecutor : MonoBehaviour
     {
         int s = serial;
         pending = side.ArrangePlayRow(offset, () => {
-            if (s != serial || completed)
+            if (Gone() || s != serial || completed)
                 return;
             pending -= 1;
             if (pending <= 0)
                 GameConfig.Instance.Delay(() => {
-                    if (s == serial && !completed)
+                    if (!Gone() && s == serial && !completed)
                         RunHandler(handler);
                 });
         });
