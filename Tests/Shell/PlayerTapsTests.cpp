@@ -331,9 +331,9 @@ TEST(PlayerTaps, TheChatsCardAndPlayerLinksOpenTheirScreens)
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap ChatButton;seen Tide Mage;seen Stone Guard;"
-                              "shot chat_links;touch link:card_detail;wait ItemInfoPopup;seen Heals the weakest ally.;shot chat_card;tap Close;gone ItemInfoPopup;"
+                              "shot chat_links;rect Chat/Back;touch link:card_detail;wait ItemInfoPopup;seen Heals the weakest ally.;shot chat_card;tap Close;gone ItemInfoPopup;"
                               "touch link:player_actions;wait PlayerActionsPopup;seen Bela;shot chat_player;touch Info;wait player_info;seen p2;shot chat_player_info;"
-                              "tap OK;gone player_info;tap Chat/Close;touch Hub;wait main_hub_of_screen_buttons";
+                              "tap OK;gone player_info;tap Chat/Back;touch Hub;wait main_hub_of_screen_buttons";
     std::string bundle;
     const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -342,9 +342,12 @@ TEST(PlayerTaps, TheChatsCardAndPlayerLinksOpenTheirScreens)
     EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown chat_card").find("shown chat_card [Tide Mage]")) << output;
     EXPECT_EQ("shown chat_player [Bela][Add as friend][Private chat][Player card][Close]", ProbeLine(output, "SocialWalk", "shown chat_player")) << output;
     EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown chat_player_info").find("shown chat_player_info [Bela][p2]")) << output;
+    // The chat's Back stands at the top left, where the kit's other screens
+    // have it, and takes the chat down as its close did.
+    ExpectKitBackPlace(output, "SocialWalk", "Chat/Back", bundle + "/home/Documents/chat_links.png");
     // The chat closed after those popups leaves home's buttons beneath it
     // to the finger again: the hub button opens its screen.
-    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "tap 25 touch Hub -> ").find("tap 25 touch Hub -> hits Hub ")) << output;
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "tap 26 touch Hub -> ").find("tap 26 touch Hub -> hits Hub ")) << output;
 }
 
 // The tap crawler from home as the world's elder player: every widget that

@@ -102,8 +102,26 @@ public class GuideHintFrame : MonoBehaviour
         {
             float py = below ? y - r.height / 2f - PointerGap - pointer.transform.localScale.y / 2f
                              : y + r.height / 2f + PointerGap + pointer.transform.localScale.y / 2f;
-            pointer.transform.localPosition = new Vector3(x, py, pointer.transform.localPosition.z);
-            pointer.transform.localEulerAngles = new Vector3(0f, 0f, below ? 180f : 0f);
+            float px = x;
+            // Where the pointer would cover another control's caption (a
+            // button right above the target), it stands inside the target
+            // beside its own caption instead.
+            Vector2 ps = new Vector2(pointer.transform.localScale.x, pointer.transform.localScale.y);
+            Rect over = new Rect(px + origin.x - ps.x / 2f, py + origin.y - ps.y / 2f, ps.x, ps.y);
+            bool covers = false;
+            foreach (Rect c in OtherCaptions(Rect.MinMaxRect(r.xMin, r.yMin, r.xMax, r.yMax)))
+                if (over.Overlaps(c))
+                    covers = true;
+            if (covers)
+            {
+                float half = CaptionHalfWidth();
+                px = x + half + PointerGap + ps.x / 2f;
+                if (px + origin.x + ps.x / 2f > ScreenWidth / 2f)
+                    px = x - half - PointerGap - ps.x / 2f;
+                py = y;
+            }
+            pointer.transform.localPosition = new Vector3(px, py, pointer.transform.localPosition.z);
+            pointer.transform.localEulerAngles = new Vector3(0f, 0f, below && !covers ? 180f : 0f);
         }
         float textY = 0f;
         if (textBox != null)
@@ -161,6 +179,72 @@ public class GuideHintFrame : MonoBehaviour
         if (!found)
             bestY = below ? target.yMin - TextGap - 40f : target.yMax + TextGap + 40f;
         return bestY - origin.y;
+    }
+
+    // Half the width of the target's caption (its first text) in the hint's
+    // parent's space; none without a caption.
+    float CaptionHalfWidth()
+    {
+        UITextWidget label = spot != null ? spot.GetComponentInChildren<UITextWidget>() : null;
+        if (label == null || transform.parent == null)
+            return 0f;
+        Vector2 size = label.GetUnitSize();
+        Vector3 a = transform.parent.InverseTransformPoint(label.transform.TransformPoint(new Vector3(-size.x / 2f, 0f, 0f)));
+        Vector3 b = transform.parent.InverseTransformPoint(label.transform.TransformPoint(new Vector3(size.x / 2f, 0f, 0f)));
+        return Mathf.Abs(b.x - a.x) / 2f;
+    }
+
+    // Where the captions of the other controls under the hint are drawn, in
+    // the hint's parent's space: every active text of the target's screen
+    // on a control (an object with a tap box) that holds a word or a
+    // figure, but the target's own, and none of a panel the target stands
+    // on (its tap box meets the target's).
+    List<Rect> OtherCaptions(Rect target)
+    {
+        List<Rect> rects = new List<Rect>();
+        Transform space = transform.parent;
+        // Only the target's own screen (below the root and its camera): a
+        // screen left beneath it is hidden.
+        Transform screen = spot != null ? spot.transform : null;
+        while (screen != null && screen.parent != null && screen.parent.parent != null && screen.parent.parent.parent != null)
+            screen = screen.parent;
+        foreach (UITextWidget label in Object.FindObjectsOfType<UITextWidget>())
+        {
+            if (screen != null && label != null && !label.transform.IsChildOf(screen))
+                continue;
+            if (label == null || !label.gameObject.activeInHierarchy || !Words(label.Text) || label.transform.IsChildOf(transform))
+                continue;
+            if (spot != null && label.transform.IsChildOf(spot.transform))
+                continue;
+            BoxCollider box = null;
+            for (Transform t = label.transform; t != null && box == null; t = t.parent)
+            {
+                BoxCollider c = t.GetComponent<BoxCollider>();
+                if (c != null && c.enabled)
+                    box = c;
+            }
+            if (box == null)
+                continue;
+            Vector3 ba = space.InverseTransformPoint(box.transform.TransformPoint(box.center - box.size / 2f));
+            Vector3 bb = space.InverseTransformPoint(box.transform.TransformPoint(box.center + box.size / 2f));
+            if (Rect.MinMaxRect(Mathf.Min(ba.x, bb.x), Mathf.Min(ba.y, bb.y), Mathf.Max(ba.x, bb.x), Mathf.Max(ba.y, bb.y)).Overlaps(target))
+                continue;
+            Vector2 size = label.GetUnitSize();
+            Vector3 a = space.InverseTransformPoint(label.transform.TransformPoint(new Vector3(-size.x / 2f, -size.y / 2f, 0f)));
+            Vector3 b = space.InverseTransformPoint(label.transform.TransformPoint(new Vector3(size.x / 2f, size.y / 2f, 0f)));
+            rects.Add(Rect.MinMaxRect(Mathf.Min(a.x, b.x), Mathf.Min(a.y, b.y), Mathf.Max(a.x, b.x), Mathf.Max(a.y, b.y)));
+        }
+        return rects;
+    }
+
+    // Whether a text holds a letter or a figure (a caption, not a mark).
+    static bool Words(string text)
+    {
+        if (text != null)
+            foreach (char c in text)
+                if (char.IsLetterOrDigit(c))
+                    return true;
+        return false;
     }
 
     // The text box's panel: its first picture's size.
