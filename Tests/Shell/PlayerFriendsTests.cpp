@@ -1379,7 +1379,7 @@ TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
     const std::string output = RunTapWalk(
         world, "chatter",
         "wait ServerNoticePopup;tap OK;wait HomeScreen;shot chat_home;rect ChatButton;tap ChatButton;seen Welcome to the chat;tap Input;type hello from the walk;shot chat_typed;tap Send;"
-        "release;seen hello from the walk;rect Send;shot chat_sent;tap TabWorld;tap TabAll;seen hello from the walk;tap Close;tap Friends;"
+        "release;seen hello from the walk;rect Send;shot chat_sent;tap TabWorld;tap TabAll;seen hello from the walk;tap Chat/Back;tap Friends;"
         "wait FriendListScreen",
         &bundle);
     const char* const probe = "SocialWalk";
@@ -1387,7 +1387,7 @@ TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
     for (const char* step : {"tap 5 tap ChatButton -> hits ChatButton top home", "tap 6 seen Welcome to the chat -> ok", "tap 7 tap Input -> hits Input",
                              "tap 8 type hello from the walk -> typed into Input [hello from the walk]", "tap 10 tap Send -> hits Send",
                              "tap 12 seen hello from the walk -> ok", "tap 15 tap TabWorld -> hits TabWorld", "tap 16 tap TabAll -> hits TabAll",
-                             "tap 17 seen hello from the walk -> ok", "tap 18 tap Close -> hits Close", "tap 19 tap Friends -> hits Friends",
+                             "tap 17 seen hello from the walk -> ok", "tap 18 tap Chat/Back -> hits Back", "tap 19 tap Friends -> hits Friends",
                              "tap 20 wait FriendListScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The pictures: the send button's orange frame over the panel's dark
