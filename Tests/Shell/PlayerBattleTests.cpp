@@ -424,7 +424,7 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
              "card wait after -5 0 ready at -1 False in hand True in play False no member 0 extra 0 own a_ at 1 True other b_ at 1 True own b_ at 0 True",
              "view raised 10 marks 1 first gone True second kept True",
              "flying copy tap ignored True",
-             "gear bound gear_icon_2 activations 2 reset gear_used_2 active False unbound tap paused False item True",
+             "gear bound gear_icon_2 activations 2 reset gear_used_2 active False unbound tap paused False item True empty slots shown 0 bound shown True",
              "record trends trend_down [-3] trend_even [±0] trend_up [+5]",
              "lock after one unlock True after two False count after three 0 same True",
              "speeds 1:1 2:1.5 4:3 toggle 2:1.5 toggle 4:3 toggle 1:1 saved 1",

@@ -92,6 +92,9 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // The popup: two star icons, the next step's cost; the three step views
     // of the stage, only the next step's collider on, the fourth view hidden.
     EXPECT_EQ("popup True stars 2 cost 5 icons 2", ProbeLine(output, kCampaignProbe, "popup ")) << output;
+    // Its figures are named: the dot of a star still to earn, the badge of
+    // stars earned and the start's energy cost.
+    EXPECT_EQ("popup captions Next star | Stars earned | Energy", ProbeLine(output, kCampaignProbe, "popup captions")) << output;
     EXPECT_EQ("steps 0:True:False:True:False 1:True:False:True:False 2:True:True:False:True 3:False:True:True:True", ProbeLine(output, kCampaignProbe, "steps")) << output;
     EXPECT_EQ("battle mode 0 key 11 result 1 popup True", ProbeLine(output, kCampaignProbe, "battle mode")) << output;
     // The won stage's reward list gives the popup its coins.
@@ -113,6 +116,7 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // three runs at the peer (energy 25 - 3 x 3) with the summary, two
     // grouped notices; the opponents with min(3 + 1, 5) icons.
     EXPECT_EQ("complete popup cost 3 next mark False", ProbeLine(output, kCampaignProbe, "complete popup")) << output;
+    EXPECT_EQ("complete popup next caption False", ProbeLine(output, kCampaignProbe, "complete popup next")) << output;
     EXPECT_EQ("runs energy 16 gold 690 notices 3", ProbeLine(output, kCampaignProbe, "runs energy")) << output;
     EXPECT_EQ("runs records open True count 3", ProbeLine(output, kCampaignProbe, "runs records")) << output;
     // Another player's name is shown as it is: its brackets are no colour.

@@ -1155,17 +1155,24 @@ public class BattleProbe : MonoBehaviour
         yield return null;
         FighterGearIcon icon = gearBattle.firstFighter.gearIcons[0];
         FightStepPlayer gearSteps = gearBattle.GetComponent<FightStepPlayer>();
+        // An unbound slot draws nothing and takes no tap: every slot of the
+        // screen's two sides, before the battle binds any gear.
+        int emptyShown = 0;
+        foreach (FighterGearIcon slot in gearBattle.GetComponentsInChildren<FighterGearIcon>())
+            if (slot.iconImage.gameObject.activeSelf || slot.GetComponent<Collider>().enabled)
+                ++emptyShown;
         icon.OnClick();
         bool unboundPaused = gearSteps.IsPaused();
         FighterGear gear = new FighterGear(JsonText.Parse("{\"key\": \"a_gear9\", \"def\": \"201\", \"lv\": \"1\"}"), icon);
         string bound = icon.iconImage.GetImageName();
+        bool boundShown = icon.iconImage.gameObject.activeSelf && icon.GetComponent<Collider>().enabled;
         int activations = 0;
         icon.Activate(() => ++activations);
         icon.Activate(() => ++activations);
         yield return StartCoroutine(Frames(30));
         icon.Reset();
         Log("gear bound " + bound + " activations " + activations + " reset " + icon.iconImage.GetImageName() + " active " + icon.activated +
-            " unbound tap paused " + unboundPaused + " item " + (gear.icon == icon));
+            " unbound tap paused " + unboundPaused + " item " + (gear.icon == icon) + " empty slots shown " + emptyShown + " bound shown " + boundShown);
         Destroy(gearBattle.gameObject);
     }
 

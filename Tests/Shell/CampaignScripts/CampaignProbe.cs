@@ -175,6 +175,12 @@ public class CampaignProbe : MonoBehaviour
         {
             LogChildrenRect("popupstars", popup.rewardRow.transform, 32);
             Log("pictures popup " + Pictures(popup.stageImage));
+            // Each figure a new player meets is named: the dot of a star
+            // still to earn, the badge of stars earned and the energy the
+            // start costs, each caption just below or beside its figure.
+            Log("popup captions " + Caption(popup.transform, "Next", new Vector3(0, -28, 0)) + " | " +
+                Caption(popup.transform, "Earned", new Vector3(0, -28, 0)) + " | " +
+                Caption(popup.transform, "Start/Cost", new Vector3(-76, 0, 0)));
         }
         Application.CaptureScreenshot("popup.png");
         yield return StartCoroutine(Frames(3));
@@ -235,6 +241,9 @@ public class CampaignProbe : MonoBehaviour
         map.stagePopup = again;
         again.Show(map, "11");
         Log("complete popup cost " + again.costText.Text + " next mark " + (again.nextStarMark != null));
+        // The destroyed mark takes its caption with it (gone at the frame's end).
+        yield return StartCoroutine(Frames(1));
+        Log("complete popup next caption " + (again.transform.Find("Next/Caption") != null));
         int queued = stack.popupQueue.Count;
         again.OnRunManyButton();
         yield return StartCoroutine(Until(() => CampaignSession.Get(C.EnergyMember) != 19));
@@ -385,5 +394,22 @@ public class CampaignProbe : MonoBehaviour
         Log("reset " + detail.progressLabel.Text + " bar " + detail.progressBar.gameObject.activeSelf);
         Log("done");
         Application.Quit();
+    }
+
+    // The caption label of a figure: its text and whether it sits at the
+    // expected offset from the figure (CostCaption beside Cost, Caption
+    // under a mark); "-" when the figure has none.
+    static string Caption(Transform popup, string figure, Vector3 offset)
+    {
+        Transform mark = popup.Find(figure);
+        if (mark == null)
+            return "-";
+        Transform caption = mark.parent.Find(mark.name == "Cost" ? "CostCaption" : mark.name + "/Caption");
+        GameTextLabel label = caption != null ? caption.GetComponent<GameTextLabel>() : null;
+        if (label == null)
+            return "-";
+        Vector3 local = mark.name == "Cost" ? caption.localPosition - mark.localPosition : caption.localPosition;
+        bool placed = Mathf.Abs(local.x - offset.x) < 0.5f && Mathf.Abs(local.y - offset.y) < 0.5f;
+        return label.text + (placed ? "" : " (misplaced)");
     }
 }
