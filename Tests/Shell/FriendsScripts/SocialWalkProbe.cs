@@ -377,6 +377,20 @@ public class SocialWalkProbe : MonoBehaviour
         UICamera.activeUICamera.ProcessTouch(TouchFinger, touch.Key, touch.Value, 1);
     }
 
+    // A finger on the centre of AIMED's box (moved DX across in MOVES steps);
+    // answers what the ray there hits, or "no NAME" when there is nothing to
+    // aim at.
+    static string FingerOn(Transform aimed, string name, float dx, int moves)
+    {
+        if (aimed == null || UiCamera() == null)
+            return "no " + name;
+        Vector2 at = BoxCentre(aimed);
+        RaycastHit hit;
+        string hits = UICamera.CastPointerRay(new Vector3(at.x, at.y, 0f), out hit) ? "hits " + hit.collider.gameObject.name : "hits nothing";
+        QueueFinger(at, dx, moves);
+        return hits;
+    }
+
     static void QueueFinger(Vector2 from, float dx, int moves)
     {
         UICamera.customInputHook = FeedTouch;
@@ -527,16 +541,9 @@ public class SocialWalkProbe : MonoBehaviour
                 return found != null && ProbeSteps.TransitionEnded() && Settled() && (found.GetComponent<Collider>() == null || TakesTaps(found));
             }, 30));
             Transform aimed = Find(target, true);
-            if (aimed == null || UiCamera() == null)
-                result = "no " + target;
-            else
-            {
-                Vector2 at = BoxCentre(aimed);
-                RaycastHit hit;
-                result = UICamera.CastPointerRay(new Vector3(at.x, at.y, 0f), out hit) ? "hits " + hit.collider.gameObject.name : "hits nothing";
-                QueueFinger(at, dx, verb == "drag" ? 12 : 0);
+            result = FingerOn(aimed, target, dx, verb == "drag" ? 12 : 0);
+            if (aimed != null && UiCamera() != null)
                 lastTapped = aimed;
-            }
             yield return StartCoroutine(Settle(5));
             yield return StartCoroutine(Until(() => Settled() && ProbeSteps.TransitionEnded(), 30));
             yield return StartCoroutine(Settle(3));
@@ -546,16 +553,7 @@ public class SocialWalkProbe : MonoBehaviour
             // "aim NAME": a finger on the centre of NAME's box at once, not
             // waiting for NAME to take taps; logged: what the ray there
             // hits, so a button something covers names what covers it.
-            Transform aimed = Find(name, true);
-            if (aimed == null || UiCamera() == null)
-                result = "no " + name;
-            else
-            {
-                Vector2 at = BoxCentre(aimed);
-                RaycastHit hit;
-                result = UICamera.CastPointerRay(new Vector3(at.x, at.y, 0f), out hit) ? "hits " + hit.collider.gameObject.name : "hits nothing";
-                QueueFinger(at, 0f, 0);
-            }
+            result = FingerOn(Find(name, true), name, 0f, 0);
             yield return StartCoroutine(Settle(5));
             yield return StartCoroutine(Until(() => Settled() && ProbeSteps.TransitionEnded(), 30));
             yield return StartCoroutine(Settle(3));
