@@ -1426,8 +1426,7 @@ class Handler(peerlib.PeerHandler):
         answer = self.paid_speed_up(state.battles.challenge_try_price(), state.battles.challenge_buy)
         if answer.get("code", 1) != 0:
             count = state.protocol["Battle"]["ChallengeCount"]
-            record = state.players.record(self.account).get("data", {})
-            state.players.update(self.account, {count: int(record.get(count, 0) or 0) + 1})
+            state.players.adjust(self.account, lambda record: {count: int(record.get(count, 0) or 0) + 1})
         return answer
 
     def settings_answer(self, name):

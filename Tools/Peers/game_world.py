@@ -287,11 +287,7 @@ class Players:
 
     def update(self, account, members):
         """The account's record takes the members' values."""
-        with self.lock:
-            player = self.logged(account)
-            if player is not None:
-                player["record"].update(members)
-                self.write()
+        self.adjust(account, lambda record: members)
 
     def adjust(self, account, change):
         """One read-modify-write of the account's record under the players'
