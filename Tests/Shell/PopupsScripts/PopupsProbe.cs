@@ -1762,7 +1762,6 @@ public class PopupsProbe : MonoBehaviour
     IEnumerator RecordScreens()
     {
         ScreenStack stack = ScreenStack.Instance();
-        GameObject[] opened = new GameObject[1];
         List<string> hits = new List<string>();
 
         GameObject holder = Holder("Peer");

@@ -30,10 +30,15 @@ public class GuideHintSpot : MonoBehaviour
     public Rect RectIn(Transform space)
     {
         BoxCollider box = GetComponent<BoxCollider>();
-        Vector3 centre = box != null ? box.center : Vector3.zero;
-        Vector3 size = box != null ? box.size : transform.localScale;
-        Vector3 a = space.InverseTransformPoint(transform.TransformPoint(centre - size / 2f));
-        Vector3 b = space.InverseTransformPoint(transform.TransformPoint(centre + size / 2f));
+        return BoxIn(transform, box != null ? box.center : Vector3.zero, box != null ? box.size : transform.localScale, space);
+    }
+
+    // The box of `size` about `centre` in `owner`'s local space, as a
+    // rectangle in the local space of `space`.
+    public static Rect BoxIn(Transform owner, Vector3 centre, Vector3 size, Transform space)
+    {
+        Vector3 a = space.InverseTransformPoint(owner.TransformPoint(centre - size / 2f));
+        Vector3 b = space.InverseTransformPoint(owner.TransformPoint(centre + size / 2f));
         return Rect.MinMaxRect(Mathf.Min(a.x, b.x), Mathf.Min(a.y, b.y), Mathf.Max(a.x, b.x), Mathf.Max(a.y, b.y));
     }
 }
@@ -109,7 +114,7 @@ public class GuideHintFrame : MonoBehaviour
             Vector2 ps = new Vector2(pointer.transform.localScale.x, pointer.transform.localScale.y);
             Rect over = new Rect(px + origin.x - ps.x / 2f, py + origin.y - ps.y / 2f, ps.x, ps.y);
             bool covers = false;
-            foreach (Rect c in OtherCaptions(Rect.MinMaxRect(r.xMin, r.yMin, r.xMax, r.yMax)))
+            foreach (Rect c in OtherCaptions(r))
                 if (over.Overlaps(c))
                     covers = true;
             if (covers)
@@ -225,14 +230,10 @@ public class GuideHintFrame : MonoBehaviour
             }
             if (box == null)
                 continue;
-            Vector3 ba = space.InverseTransformPoint(box.transform.TransformPoint(box.center - box.size / 2f));
-            Vector3 bb = space.InverseTransformPoint(box.transform.TransformPoint(box.center + box.size / 2f));
-            if (Rect.MinMaxRect(Mathf.Min(ba.x, bb.x), Mathf.Min(ba.y, bb.y), Mathf.Max(ba.x, bb.x), Mathf.Max(ba.y, bb.y)).Overlaps(target))
+            if (GuideHintSpot.BoxIn(box.transform, box.center, box.size, space).Overlaps(target))
                 continue;
             Vector2 size = label.GetUnitSize();
-            Vector3 a = space.InverseTransformPoint(label.transform.TransformPoint(new Vector3(-size.x / 2f, -size.y / 2f, 0f)));
-            Vector3 b = space.InverseTransformPoint(label.transform.TransformPoint(new Vector3(size.x / 2f, size.y / 2f, 0f)));
-            rects.Add(Rect.MinMaxRect(Mathf.Min(a.x, b.x), Mathf.Min(a.y, b.y), Mathf.Max(a.x, b.x), Mathf.Max(a.y, b.y)));
+            rects.Add(GuideHintSpot.BoxIn(label.transform, Vector3.zero, new Vector3(size.x, size.y, 0f), space));
         }
         return rects;
     }
@@ -272,9 +273,7 @@ public class GuideHintFrame : MonoBehaviour
                 continue;
             if (spot != null && c.transform == spot.transform)
                 continue;
-            Vector3 a = space.InverseTransformPoint(c.transform.TransformPoint(c.center - c.size / 2f));
-            Vector3 b = space.InverseTransformPoint(c.transform.TransformPoint(c.center + c.size / 2f));
-            Rect r = Rect.MinMaxRect(Mathf.Min(a.x, b.x), Mathf.Min(a.y, b.y), Mathf.Max(a.x, b.x), Mathf.Max(a.y, b.y));
+            Rect r = GuideHintSpot.BoxIn(c.transform, c.center, c.size, space);
             if (r.width >= ScreenWidth - 1f && r.height >= 2f * ScreenTop - 1f)
                 continue;
             rects.Add(r);
