@@ -79,10 +79,10 @@ class CampaignRoutes(unittest.TestCase):
     def test_a_refill_landing_while_a_stage_battle_charges_the_records_energy_is_kept(self):
         # The campaign charges the energy of the player's record (the
         # figure home shows). Each time the battle's thread reads an energy
-        # figure, a refill of 20 starts on a second thread and reads and
-        # writes the record as a refill does; the battle waits a moment for
-        # it, so a refill lands between the charge's read and its write
-        # unless the charge holds the players' lock across both.
+        # figure, a refill of 20 starts on a second thread and changes the
+        # record in one step as the world's refill does; the battle waits a
+        # moment for it, so a refill lands between the charge's read and its
+        # write unless the charge holds the players' lock across both.
         campaign = self.make(stages=[{"id": "11", "stars": 3}, {"id": "12", "stars": 3}])
         member = PROTOCOL["Screens"]["Energy"]
         players = game_world.Players(PROTOCOL, {"template": {member: 30}}, self.folder)
@@ -91,8 +91,10 @@ class CampaignRoutes(unittest.TestCase):
         original, battle, refills = game_services.whole, threading.current_thread(), []
 
         def refill():
-            record = players.record("walker")["data"]
-            players.update("walker", {member: original(record[member]) + 20})
+            # A read and a later write of its own would race the charge
+            # whenever the moment the battle waits runs out first (a loaded
+            # machine), and lose the charge by the test's own doing.
+            players.adjust("walker", lambda record: {member: original(record[member]) + 20})
 
         def reading(value, default=0):
             if threading.current_thread() is battle:
