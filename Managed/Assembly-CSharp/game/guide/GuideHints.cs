@@ -181,10 +181,10 @@ public class GuideHintFrame : MonoBehaviour
     }
 
     // The text box's height above the hint's origin: on the row of the
-    // screen that covers the fewest other controls (their tap boxes), never
-    // over the control or its pointer, and of those rows the one nearest to
-    // the control, so the text stays beside what it points at without
-    // hiding the buttons around it.
+    // screen that covers the least of what is shown around it (controls,
+    // texts and cards, each with a margin), never over the control or its
+    // pointer, and of those rows the one nearest to the control, so the
+    // text stays beside what it points at without hiding the rest.
     float PlaceText(Rect target, bool below, Vector3 origin)
     {
         Vector2 size = TextBoxSize();
@@ -297,9 +297,9 @@ public class GuideHintFrame : MonoBehaviour
     // parent's space: every active box collider of a screen or popup shown
     // (the stack keeps the others far behind the camera, where they are
     // not drawn) but the hint's own blockers, the control itself and the
-    // whole-screen shades, and every card of a battle shown, which takes
-    // no taps while it is the opponent's or on its way but is still in
-    // sight.
+    // whole-screen shades and the cards that hold other controls; every
+    // text shown; and every card of a battle shown, which takes no taps
+    // while it is the opponent's or on its way but is still in sight.
     List<Rect> OtherControls()
     {
         List<Rect> rects = new List<Rect>();
