@@ -568,8 +568,10 @@ TEST(PlayerHome, ANewPlayerMeetsTheFirstGuideOnHomeAndAFinishedGuideIsNotBuiltAg
     EXPECT_GT(PngPixelsNear(shots + "guide_first.png", ScreenRect{80, 640, 560, 680}, 230, 225, 210, 20), 5000u);
     EXPECT_GT(MarkedOn(shots + "guide_first.png", ScreenRect{100, 685, 540, 715}, 230, 225, 210), 100u);
     EXPECT_GT(PngPixelsNear(shots + "guide_first.png", ScreenRect{240, 785, 400, 835}, 240, 170, 40, 40), 2000u);
-    // Gone with the second Continue: home's buttons lie clear again.
-    EXPECT_EQ(0u, PngPixelsNear(shots + "guide_hint.png", ScreenRect{80, 640, 560, 680}, 230, 225, 210, 8));
+    // Gone with the second Continue: no Continue face where the dialog had
+    // it (the hint that follows may put its own text panel under home's
+    // buttons, where the dialog's panel was).
+    EXPECT_EQ(0u, PngPixelsNear(shots + "guide_hint.png", ScreenRect{240, 785, 400, 835}, 240, 170, 40, 8));
     // The hint step ended on the chapter map: its report reached the world.
     const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
     EXPECT_NE(std::string::npos, requests.find("\"name\": \"GuideReport\"")) << requests;

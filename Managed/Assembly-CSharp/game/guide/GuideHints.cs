@@ -59,6 +59,7 @@ public class GuideHintFrame : MonoBehaviour
     public const float ScreenWidth = 640f;
     public const float TextStep = 10f;
     public const float TextMargin = 8f;
+    public const int SettleFrames = 30;
 
     public GameObject hole;
     public GameObject pointer;
@@ -69,6 +70,12 @@ public class GuideHintFrame : MonoBehaviour
     public GuideHintSpot spot;
     Rect placed;
     bool laidOut;
+    // Frames left in which the hint is laid out again although its control
+    // stayed: the screen it opens over may still be closing its last panel
+    // (destroyed at the end of the frame) or placing its own controls.
+    int settling;
+    Vector3 pointerSize;
+    string logged;
 
     void Update() { Follow(); }
 
@@ -90,7 +97,13 @@ public class GuideHintFrame : MonoBehaviour
         }
         Rect r = spot.RectIn(transform.parent);
         if (laidOut && Near(r, placed))
-            return;
+        {
+            if (settling <= 0)
+                return;
+            --settling;
+        }
+        else
+            settling = SettleFrames;
         placed = r;
         laidOut = true;
         Vector3 origin = transform.localPosition;
@@ -105,13 +118,18 @@ public class GuideHintFrame : MonoBehaviour
         bool below = y > 300f;
         if (pointer != null)
         {
-            float py = below ? y - r.height / 2f - PointerGap - pointer.transform.localScale.y / 2f
-                             : y + r.height / 2f + PointerGap + pointer.transform.localScale.y / 2f;
+            if (pointerSize == Vector3.zero)
+                pointerSize = pointer.transform.localScale;
+            Vector2 ps = new Vector2(pointerSize.x, pointerSize.y);
+            float py = below ? y - r.height / 2f - PointerGap - ps.y / 2f : y + r.height / 2f + PointerGap + ps.y / 2f;
             float px = x;
+            float length = ps.y;
             // Where the pointer would cover another control's caption (a
             // button right above the target), it stands inside the target
-            // beside its own caption instead.
-            Vector2 ps = new Vector2(pointer.transform.localScale.x, pointer.transform.localScale.y);
+            // beside its own caption instead, lying on its side so that it
+            // points across at the caption, and as long as the room between
+            // the caption and the target's edge lets it be (half its length
+            // at the least).
             Rect over = new Rect(px + origin.x - ps.x / 2f, py + origin.y - ps.y / 2f, ps.x, ps.y);
             bool covers = false;
             foreach (Rect c in OtherCaptions(r))
@@ -120,13 +138,15 @@ public class GuideHintFrame : MonoBehaviour
             if (covers)
             {
                 float half = CaptionHalfWidth();
-                px = x + half + PointerGap + ps.x / 2f;
-                if (px + origin.x + ps.x / 2f > ScreenWidth / 2f)
-                    px = x - half - PointerGap - ps.x / 2f;
+                length = Mathf.Clamp(r.width / 2f - half - PointerGap, ps.y / 2f, ps.y);
+                px = x + half + PointerGap / 2f + length / 2f;
+                if (px + origin.x + length / 2f > ScreenWidth / 2f)
+                    px = x - half - PointerGap / 2f - length / 2f;
                 py = y;
             }
+            pointer.transform.localScale = new Vector3(ps.x, length, pointerSize.z);
             pointer.transform.localPosition = new Vector3(px, py, pointer.transform.localPosition.z);
-            pointer.transform.localEulerAngles = new Vector3(0f, 0f, below && !covers ? 180f : 0f);
+            pointer.transform.localEulerAngles = new Vector3(0f, 0f, PointerTurn(x - px, y - py));
         }
         float textY = 0f;
         if (textBox != null)
@@ -143,22 +163,35 @@ public class GuideHintFrame : MonoBehaviour
             SetY(frame.rightBlocker, y);
             frame.Layout();
         }
-        GameFlow.Log(GuideHints.FrameLine + guide + " step " + number + " at " + Decimal(r.center.x) + " " + Decimal(r.center.y) +
-                     " size " + Decimal(r.width) + " " + Decimal(r.height) + GuideHints.TextLine + Decimal(textY + origin.y));
+        string line = GuideHints.FrameLine + guide + " step " + number + " at " + Decimal(r.center.x) + " " + Decimal(r.center.y) + " size " +
+                      Decimal(r.width) + " " + Decimal(r.height) + GuideHints.TextLine + Decimal(textY + origin.y);
+        if (line != logged)
+            GameFlow.Log(line);
+        logged = line;
+    }
+
+    // The pointer's turn about the screen's normal, in degrees, that makes
+    // its arrow (drawn pointing down) point along (dx, dy): down at a
+    // control below it, up at one above, sideways at one beside it.
+    public static float PointerTurn(float dx, float dy)
+    {
+        if (Mathf.Abs(dx) < 0.5f && Mathf.Abs(dy) < 0.5f)
+            return 0f;
+        return Mathf.Atan2(dx, -dy) * Mathf.Rad2Deg;
     }
 
     // The text box's height above the hint's origin: on the row of the
-    // screen that covers the fewest other controls (their tap boxes), never
-    // over the control or its pointer, and of those rows the one nearest to
-    // the control, so the text stays beside what it points at without
-    // hiding the buttons around it.
+    // screen that covers the least of what is shown around it (controls,
+    // texts and cards, each with a margin), never over the control or its
+    // pointer, and of those rows the one nearest to the control, so the
+    // text stays beside what it points at without hiding the rest.
     float PlaceText(Rect target, bool below, Vector3 origin)
     {
         Vector2 size = TextBoxSize();
         float half = size.y / 2f;
         // The control with its pointer (above it, or below it near the top)
         // and a margin around both.
-        float reach = PointerGap + (pointer != null ? pointer.transform.localScale.y : 0f) + TextMargin;
+        float reach = PointerGap + (pointer != null ? pointerSize.y : 0f) + TextMargin;
         Rect keepClear = Rect.MinMaxRect(target.xMin - TextMargin, target.yMin - (below ? reach : TextMargin), target.xMax + TextMargin,
                                          target.yMax + (below ? TextMargin : reach));
         List<Rect> controls = OtherControls();
@@ -171,7 +204,7 @@ public class GuideHintFrame : MonoBehaviour
                 continue;
             float cover = 0f;
             foreach (Rect c in controls)
-                cover += Overlap(box, c);
+                cover += Overlap(box, Grown(c, TextMargin));
             float distance = Mathf.Abs(cy - target.center.y);
             if (!found || cover < bestCover - 0.5f || (cover < bestCover + 0.5f && distance < bestDistance))
             {
@@ -260,9 +293,13 @@ public class GuideHintFrame : MonoBehaviour
         return new Vector2(480f, 76f);
     }
 
-    // The tap boxes of the screens under the hint, in the hint's parent's
-    // space: every active box collider but the hint's own blockers, the
-    // control itself and the whole-screen shades.
+    // What the player sees of the controls around the hint, in the hint's
+    // parent's space: every active box collider of a screen or popup shown
+    // (the stack keeps the others far behind the camera, where they are
+    // not drawn) but the hint's own blockers, the control itself and the
+    // whole-screen shades and the cards that hold other controls; every
+    // text shown; and every card of a battle shown, which takes no taps
+    // while it is the opponent's or on its way but is still in sight.
     List<Rect> OtherControls()
     {
         List<Rect> rects = new List<Rect>();
@@ -273,12 +310,69 @@ public class GuideHintFrame : MonoBehaviour
                 continue;
             if (spot != null && c.transform == spot.transform)
                 continue;
+            if (!Shown(c.transform, space) || Blocker(c.transform))
+                continue;
             Rect r = GuideHintSpot.BoxIn(c.transform, c.center, c.size, space);
             if (r.width >= ScreenWidth - 1f && r.height >= 2f * ScreenTop - 1f)
                 continue;
             rects.Add(r);
         }
+        // A box that holds other controls is the card they stand on (a
+        // popup's, swallowing the taps between its buttons): its bare parts
+        // hide nothing.
+        List<Rect> panels = new List<Rect>();
+        foreach (Rect r in rects)
+            foreach (Rect inner in rects)
+                if (!Near(r, inner) && Holds(r, inner))
+                {
+                    panels.Add(r);
+                    break;
+                }
+        rects.RemoveAll(r => panels.Contains(r));
+        // The texts shown (captions, figures), which the text box would
+        // hide as much as a control.
+        foreach (UITextWidget label in Object.FindObjectsOfType<UITextWidget>())
+        {
+            if (label == null || !label.gameObject.activeInHierarchy || !Words(label.Text) || label.transform.IsChildOf(transform))
+                continue;
+            if (!Shown(label.transform, space) || Blocker(label.transform))
+                continue;
+            Vector2 size = label.GetUnitSize();
+            rects.Add(GuideHintSpot.BoxIn(label.transform, Vector3.zero, new Vector3(size.x, size.y, 0f), space));
+        }
+        foreach (FightCard card in Object.FindObjectsOfType<FightCard>())
+        {
+            if (card == null || !card.gameObject.activeInHierarchy || !Shown(card.transform, space))
+                continue;
+            if (spot != null && card.transform == spot.transform)
+                continue;
+            BoxCollider box = card.GetComponent<BoxCollider>();
+            if (box != null && box.enabled)
+                continue;
+            if (box != null)
+                rects.Add(GuideHintSpot.BoxIn(card.transform, box.center, box.size, space));
+            else if (card.frameImage != null)
+                rects.Add(GuideHintSpot.BoxIn(card.frameImage.transform, Vector3.zero, card.frameImage.transform.localScale, space));
+        }
         return rects;
+    }
+
+    // Whether a box is one of the invisible boxes of a guide panel's blocker
+    // frame (a dialog's still closing as the hint opens), which no player
+    // sees.
+    static bool Blocker(Transform t)
+    {
+        for (; t != null; t = t.parent)
+            if (t.GetComponent<InputBlockerFrame>() != null)
+                return true;
+        return false;
+    }
+
+    // Whether an object is drawn: a screen or popup the stack hides stands
+    // at its hidden depth, far behind every shown one.
+    static bool Shown(Transform t, Transform space)
+    {
+        return space == null || space.InverseTransformPoint(t.position).z < ScreenStack.HiddenZ / 2f;
     }
 
     static float Overlap(Rect a, Rect b)
@@ -286,6 +380,14 @@ public class GuideHintFrame : MonoBehaviour
         float w = Mathf.Min(a.xMax, b.xMax) - Mathf.Max(a.xMin, b.xMin);
         float h = Mathf.Min(a.yMax, b.yMax) - Mathf.Max(a.yMin, b.yMin);
         return w > 0f && h > 0f ? w * h : 0f;
+    }
+
+    static Rect Grown(Rect r, float by) { return Rect.MinMaxRect(r.xMin - by, r.yMin - by, r.xMax + by, r.yMax + by); }
+
+    static bool Holds(Rect outer, Rect inner)
+    {
+        return inner.xMin >= outer.xMin - 0.5f && inner.xMax <= outer.xMax + 0.5f && inner.yMin >= outer.yMin - 0.5f &&
+               inner.yMax <= outer.yMax + 0.5f;
     }
 
     static void SetY(Component c, float y)
