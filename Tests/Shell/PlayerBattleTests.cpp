@@ -332,6 +332,24 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/field.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "hand"), 220, 90, 40), 200u) << BattleLine(output, "rect hand");
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "play"), 220, 90, 40), 200u) << BattleLine(output, "rect play");
+    // Every figure of a card says what it is: its wait count and level
+    // over their captions, its health and gauge bars with theirs; the turn
+    // number and the status picture have theirs, the turn's light on the
+    // field at its left.
+    EXPECT_EQ("captions hand WaitCaption=Wait,LevelCaption=Lv,Caption=Health,Caption=Gauge", BattleLine(output, "captions hand")) << output;
+    EXPECT_EQ("captions play WaitCaption=Wait,LevelCaption=Lv,Caption=Health,Caption=Gauge", BattleLine(output, "captions play")) << output;
+    EXPECT_EQ("captions field TurnCaption=Turn|StatusCaption=Status", BattleLine(output, "captions field")) << output;
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "turncaption"), 217, 217, 230), 20u) << BattleLine(output, "rect turncaption");
+    // The two portraits turn round the turn number in the gap between the
+    // play rows, on the screen, never off its top and bottom edges.
+    const BattleRect play = BattleRectOf(output, "play"), rivalPlay = BattleRectOf(output, "rivalplay");
+    for (const char* name : {"portraitA", "portraitB"})
+    {
+        const BattleRect portrait = BattleRectOf(output, name);
+        EXPECT_GE(portrait.top, rivalPlay.bottom - 4) << BattleLine(output, std::string("rect ") + name);
+        EXPECT_LE(portrait.bottom, play.top + 4) << BattleLine(output, std::string("rect ") + name);
+        EXPECT_NEAR(320, (portrait.left + portrait.right) / 2, 4) << BattleLine(output, std::string("rect ") + name);
+    }
     // A card on its way to its slot, a frame apart: it stands in its
     // rectangle of each frame, and the two rectangles are apart.
     const BattleRect move1 = BattleRectOf(output, "move1"), move2 = BattleRectOf(output, "move2");

@@ -332,6 +332,18 @@ public class BattleProbe : MonoBehaviour
         return ui != null ? ui.GetComponent<Camera>() : null;
     }
 
+    // The shown keyed labels under a transform, each as "node=text", in
+    // their order in the hierarchy.
+    static string Captions(Transform root)
+    {
+        List<string> shown = new List<string>();
+        if (root != null)
+            foreach (GameTextLabel label in root.GetComponentsInChildren<GameTextLabel>(false))
+                if (!string.IsNullOrEmpty(label.GetTextKey()))
+                    shown.Add(label.gameObject.name + "=" + label.GetText());
+        return string.Join(",", shown.ToArray());
+    }
+
     // A view's rectangle on the screen (top-left origin), from its back's size.
     static void LogRect(string name, Transform t, float w, float h)
     {
@@ -395,6 +407,15 @@ public class BattleProbe : MonoBehaviour
         LogRect("hand", a8.handView.transform, 84, 112);
         LogRect("play", a1.playView.transform, 84, 112);
         LogRect("rivalplay", b1.playView.transform, 84, 112);
+        // What tells the figures apart: the captions of a hand card's and a
+        // play card's figures, the turn number's and the status picture's,
+        // and the two portraits on their circle round the turn number.
+        Log("captions hand " + Captions(a8.handView.transform));
+        Log("captions play " + Captions(a1.playView.transform));
+        Log("captions field " + Captions(controller.transform.Find("TurnCaption")) + "|" + Captions(controller.transform.Find("StatusCaption")));
+        LogRect("turncaption", controller.transform.Find("TurnCaption"), 60f / 18f, 20f / 18f);
+        LogRect("portraitA", player.portraitA.transform, 1, 1);
+        LogRect("portraitB", player.portraitB.transform, 1, 1);
         Application.CaptureScreenshot("field.png");
         yield return StartCoroutine(Frames(3));
         // A tap on the opponent's card or a gear icon opens the detail popup

@@ -673,15 +673,37 @@ public class GuideStep
 // The component of the guide dialog: shows its step on the dialog's panel
 // (the player's name on its name line when the step names the player, the
 // line hidden otherwise) and tells the flow when the player closes it.
+// Over a battle that still runs (a step whose target is the pause handle of
+// a battle not yet over; the closing dialogs and a later guide's may carry
+// the handle of one that is over or left) the panel stands at the top of
+// the screen, over the opponent's name and hand: the battle's dialogs speak
+// of the player's own cards, in the hand and the play row below, which stay
+// in sight while the dialog is read.
 public class GuideDialog : MonoBehaviour
 {
+    public const string RaisedLine = "dialog over the battle raised by ";
+
     public ChoiceCallback closeCallback;
     public GuideStep step;
     public GameTextLabel nameLabel;
+    // The panel's parts moved up over a battle, and by how much.
+    public Transform[] battleRaised;
+    public float battleRaise;
+    bool raised;
 
     internal void ShowStep(GuideStep shown)
     {
         step = shown;
+        FightPauseLock pause = shown.target as FightPauseLock;
+        FightController battle = pause != null && pause.owner != null ? pause.owner.GetComponent<FightController>() : null;
+        if (!raised && battle != null && !battle.left && battle.IsRunning() && battleRaised != null && battleRaise != 0f)
+        {
+            raised = true;
+            foreach (Transform part in battleRaised)
+                if (part != null)
+                    part.localPosition = part.localPosition + new Vector3(0f, battleRaise, 0f);
+            GameFlow.Log(shown.guide.key + " step " + shown.number + " " + RaisedLine + battleRaise.ToString(System.Globalization.CultureInfo.InvariantCulture));
+        }
         if (nameLabel != null)
         {
             // The guide's title when the table has one (what the guide is
