@@ -495,6 +495,10 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         // hides its cells.
         {"kit lineup:", "kit lineup: keys 7,8,9,L4,empty_4,empty_5,empty_6 selected 7 title [Lineup 1] prev off next on activate on buy off "
                         "edit on cards c9 _ _ _ _ _ gear g1 _ _ _"},
+        // Positions locked by the level: each says so, the first with the
+        // level that opens it; open empty ones show nothing; the bar's level
+        // is captioned.
+        {"kit lineup locked:", "kit lineup locked: cards [Twelve chars|ATK 109|HP 14|Lv.9] _ _ _ [Locked|Lv.20] [Locked] gear _ _ [Locked|Lv.20] [Locked] bar [Lv] [40]"},
         // A filled slot's detail, with no collection loaded: the card with
         // the slot's two buttons, closed by the close button; the gear item
         // on the popup's gear side, closed by its detail button.

@@ -91,6 +91,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "page rows 10 label 1/2 hint 1",
              "list clip 380 reset 307",
              "first row group_row__0 id 100 name [G0] emblem embl_2 kind group_kind_p_3",
+             "list columns Emblem[Emblem] Kind[Kind] Name[Name] Level[Lv] Count[Members] Leader[Leader] Description[About]",
              "ready for the tab taps True",
              "tapped the create tab: current TabCreate create panel shown True",
              "tapped the list tab: current TabList list panel shown True",

@@ -262,7 +262,7 @@ const char* const kLogIn =
     "tap Start;wait LaunchScreen;tap Account;type framer;tap Password;type pw-Frame-1;release;tap Enter;";
 const char* const kFrameWalk =
     "wait RoleCreationScreen;shot role;tap Name;type Framer;release;tap Submit;"
-    "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;seen Framer;text LevelCaption;console home/server_notice_message;"
+    "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;seen Framer;text LevelCaption;text BannerCaption;console home/server_notice_message;"
     "shot home;tap Hub;wait MenuHubScreen;seen Main menu;rect WebLink;rect FromMenu;rect SwapRow/LogOut;shot hub;tap LogOut;wait ConfirmPopup;seen Log out?;shot logout;"
     "tap No;gone ConfirmPopup;tap Back;wait HomeScreen;text Clock;"
     "tap Features;wait FeatureMenuPanel;seen Card album;shot features;tap Back;wait HomeScreen;"
@@ -380,7 +380,7 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
     // The log-out ended the session: the title again, and its launch screen
     // waits for a typed log-in (no stored account logs the player back in).
     EXPECT_EQ(0u, ProbeLine(output, probe, "shot launch_again ").find("shot launch_again top Launch ")) << output;
-    const size_t loggedOut = output.find("SocialWalk tap 90 tap Yes");
+    const size_t loggedOut = output.find("SocialWalk tap 91 tap Yes");
     ASSERT_NE(std::string::npos, loggedOut) << output;
     EXPECT_EQ(std::string::npos, output.find("request /api/account/login", loggedOut)) << output.substr(loggedOut);
 
@@ -418,6 +418,8 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
     // The world's banner picture, downloaded from the address of the world's
     // banner answer, in the band under the bar (bare backdrop without it).
     EXPECT_GT(PngPixelsNear(shots + "home.png", ScreenRect{40, 190, 600, 230}, 240, 170, 60, 30), 15000u);
+    // Over it, its caption.
+    EXPECT_EQ(0u, ProbeLine(output, probe, "text BannerCaption ").find("text BannerCaption [News]")) << output;
     // The hub's unread marker on its news entry, in red.
     const ScreenRect web = ProbeRect(output, probe, "WebLink");
     ASSERT_GT(web.right, web.left) << ProbeLine(output, probe, "rect WebLink");

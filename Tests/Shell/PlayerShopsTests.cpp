@@ -1130,7 +1130,7 @@ TEST(PlayerShops, GemsBoughtByTopUpInTheWorldAreCreditedThereAndSpentInTheCardSh
                                  "seen 60 gems", "text Gems", "seconds 2", "tap 1_goods", "tap Buy", "seconds 12", "text Gems",
                                  "shot gems_bought", "tap Close", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "text Gems",
                                  "tap Featured/Buy", "tap Yes", "seen You got new cards!", "shot gems_spent", "text Gems",
-                                 "tap Ok", "wait CardShopResultDialog", "text ValueCaption", "text FirstCaption", "shot gems_result",
+                                 "tap Ok", "wait CardShopResultDialog", "text ValueCaption", "text FirstCaption", "text RankCaption", "shot gems_result",
                                  "rect CardShopResultDialog/Close", "rect CardShopResultDialog/Frame"};
     std::string walk;
     for (const char* step : steps)
@@ -1195,11 +1195,12 @@ TEST(PlayerShops, GemsBoughtByTopUpInTheWorldAreCreditedThereAndSpentInTheCardSh
     // The shots show the credited balance and the purchase's notice.
     EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown gems_bought ").find("[100]")) << output;
     EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shot gems_spent ").find("gems 40")) << output;
-    // The purchase's result under its title, each card's two figures after
+    // The purchase's result under its title, each card's figures after
     // their captions.
     ShopsExpectShotShows(output, bundle, {"gems_result", "Cards bought", "[Value]"});
     EXPECT_EQ("text ValueCaption [Value]", ProbeLine(output, "SocialWalk", "text ValueCaption")) << output;
     EXPECT_EQ("text FirstCaption [Attack]", ProbeLine(output, "SocialWalk", "text FirstCaption")) << output;
+    EXPECT_EQ("text RankCaption [Rank]", ProbeLine(output, "SocialWalk", "text RankCaption")) << output;
     // The result's way back stands where the kit's other screens have Back.
     ExpectKitBackPlace(output, "SocialWalk", "CardShopResultDialog/Close", bundle + "/home/Documents/gems_result.png");
     // The card rows stand centred on the screen.

@@ -921,6 +921,36 @@ public class CardScreensProbe : MonoBehaviour
         return text.Trim();
     }
 
+    // The texts a slot shows, per slot, empty ones as "_".
+    static string SlotTexts<T>(T[] slots) where T : MonoBehaviour
+    {
+        List<string> shown = new List<string>();
+        foreach (T slot in slots)
+        {
+            string text = ShownTexts(slot.transform);
+            shown.Add(text.Length > 0 ? "[" + text + "]" : "_");
+        }
+        return string.Join(" ", shown.ToArray());
+    }
+
+    // The texts of the labels shown under an object, in hierarchy order.
+    static string ShownTexts(Transform root)
+    {
+        if (root == null || !root.gameObject.activeInHierarchy)
+            return "";
+        List<string> texts = new List<string>();
+        foreach (UIWidget widget in root.GetComponentsInChildren<UIWidget>(false))
+        {
+            string text = widget is UITextWidget ? ((UITextWidget)widget).Text : widget is GameTextLabel ? ((GameTextLabel)widget).GetText() : null;
+            // A caption's twin drawing repeats the caption's text.
+            if (widget.gameObject.name.EndsWith(GameTextLabel.TwinSuffix, StringComparison.Ordinal))
+                continue;
+            if (!string.IsNullOrEmpty(text) && widget.gameObject.activeInHierarchy)
+                texts.Add(text);
+        }
+        return string.Join("|", texts.ToArray());
+    }
+
     static void Press(MonoBehaviour screen, string button) { screen.transform.Find(button).GetComponent<UITriggerMessage>().Send(); }
 
     // Back from a kit screen, once the stack is still again.
@@ -952,6 +982,17 @@ public class CardScreensProbe : MonoBehaviour
         yield return null;
         Say("kit lineup: " + Describe(screen) + " gear " + GearGrid(screen.gearGrid));
         Application.CaptureScreenshot("lineup.png");
+        yield return null;
+        // Below the level that opens them, the last positions are locked:
+        // each says so, the first of them with the level that opens it, and
+        // an open empty position shows no text; the bar's level has its
+        // caption.
+        screen.cardGrid.SetUnlocked(4, 20);
+        screen.gearGrid.SetUnlocked(2, 20);
+        yield return null;
+        Say("kit lineup locked: cards " + SlotTexts(screen.cardGrid.slots) + " gear " + SlotTexts(screen.gearGrid.slots) + " bar [" +
+            ShownTexts(screen.playerBar.transform.Find("LevelCaption")) + "] [" + ShownTexts(screen.playerBar.levelLabel.transform) + "]");
+        screen.ShowLineup(screen.selectedKey);
         yield return null;
 
         // A filled slot's tap opens the kit's detail popup on the slot's

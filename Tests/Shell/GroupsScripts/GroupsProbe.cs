@@ -130,6 +130,23 @@ public class GroupsProbe : MonoBehaviour
         return text.Trim();
     }
 
+    // The list's column captions, each with whether it stands over the
+    // row's figure of the same name.
+    static string Columns(GroupListPanel list, GroupListRow row)
+    {
+        Transform columns = list.transform.Find("Columns");
+        if (columns == null || !columns.gameObject.activeInHierarchy)
+            return "none";
+        List<string> shown = new List<string>();
+        foreach (GameTextLabel caption in columns.GetComponentsInChildren<GameTextLabel>(false))
+        {
+            Transform figure = row.transform.Find(caption.gameObject.name);
+            bool over = figure != null && Mathf.Abs(figure.localPosition.x - caption.transform.localPosition.x) < 1f;
+            shown.Add(caption.gameObject.name + "[" + caption.GetText() + "]" + (over ? "" : " astray"));
+        }
+        return string.Join(" ", shown.ToArray());
+    }
+
     static int Rows(GroupListPanel list)
     {
         int n = 0;
@@ -306,6 +323,7 @@ public class GroupsProbe : MonoBehaviour
         Log("first row " + list.rows[0].name + " id " + first.groupId + " name [" + GroupScreens.TextOf(first.nameLabel) + "] emblem " +
             Picture(first.emblemImage) + " kind " + Picture(first.kindImage));
         yield return StartCoroutine(Frames(3));
+        Log("list columns " + Columns(list, first));
         Log("rect tablist " + ScreenRect(hub.tabList, 96, 56));
         Log("rect tabmembers " + ScreenRect(hub.tabMembers, 96, 56));
         Log("rect tabinfo " + ScreenRect(hub.tabInfo, 96, 56));

@@ -1042,7 +1042,11 @@ public class PopupsProbe : MonoBehaviour
         if (b.text != null)
             d.Append(" text=[").Append(Text(b.text)).Append("]");
         if (b.number != null)
-            d.Append(" number=[").Append(Text(b.number)).Append("] extra=[").Append(Text(b.extra)).Append("]");
+        {
+            // A shown number's caption stands before it.
+            string caption = b.numberCaption != null && b.numberCaption.gameObject.activeInHierarchy ? Text(b.numberCaption) + " " : "";
+            d.Append(" number=[").Append(caption).Append(Text(b.number)).Append("] extra=[").Append(Text(b.extra)).Append("]");
+        }
         if (b.icon != null)
             d.Append(" icon=").Append(b.icon.GetTexture() != null ? b.icon.GetTexture().name : "none");
         if (b.optional != null && b.optional.Length > 0 && b.optional[0] != null)

@@ -50,6 +50,7 @@ public class HomeScreen : MonoBehaviour
                      RequestItems = 5, RequestNotice = 6, RequestBanner = 7;
 
     public UITextureWidget bannerTexture;
+    public GameTextLabel bannerCaption;
     public ChatScreen chat;
     public GameObject badge;
     public GameJson.JsonData noticeData;
@@ -173,6 +174,8 @@ public class HomeScreen : MonoBehaviour
         {
             bannerTexture.SetTexture(texture);
             bannerTexture.gameObject.SetActive(true);
+            if (bannerCaption != null)
+                bannerCaption.gameObject.SetActive(true);
         }
     }
 

@@ -15,6 +15,7 @@ public class NoticeBackdrop : MonoBehaviour
     public UIWidget icon;
     public UITextWidget text;
     public UITextWidget number;
+    public GameTextLabel numberCaption;
     public UITextWidget extra;
     public GameObject[] optional = new GameObject[2];
     public UIWidget picture;
@@ -59,7 +60,13 @@ public class NoticeBackdrop : MonoBehaviour
 
     internal void OnNoticeText(string value) { Set(text, value); }
 
-    internal void OnNoticeNumber(int value) { Set(number, value.ToString(CultureInfo.InvariantCulture)); }
+    // The number comes with its caption, which the backdrop hides until then.
+    internal void OnNoticeNumber(int value)
+    {
+        Set(number, value.ToString(CultureInfo.InvariantCulture));
+        if (numberCaption != null)
+            numberCaption.gameObject.SetActive(true);
+    }
 
     public void OnNoticeExtra(string value) { Set(extra, value); }
 
