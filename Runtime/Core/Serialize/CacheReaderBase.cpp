@@ -44,7 +44,8 @@ static const uint32_t kReadAheadBytes = 65536;
 
 FileCacherRead::~FileCacherRead()
 {
-    ReleaseReadAhead();
+    if (m_Ahead)
+        FreeMemory(m_Ahead, kMemFile);
     for (Block& block : m_Blocks)
         FreeMemory(block.data, kMemFile);
     if (m_File >= 0)
@@ -69,9 +70,6 @@ size_t FileCacherRead::ReadAt(void* dst, uint64_t position, size_t size) const
 
 void FileCacherRead::ReleaseReadAhead()
 {
-    if (m_Ahead)
-        FreeMemory(m_Ahead, kMemFile);
-    m_Ahead = nullptr;
     m_AheadStart = 0;
     m_AheadSize = 0;
 }
@@ -82,7 +80,7 @@ size_t FileCacherRead::FillBlock(uint8_t* dst, int32_t block, uint32_t size)
     const bool sequential = block == m_LastFilled + 1;
     m_LastFilled = block;
     const uint32_t windowBlocks = kReadAheadBytes / uint32_t(m_BlockSize);
-    if (m_Ahead && position >= m_AheadStart && position + size <= m_AheadStart + m_AheadSize)
+    if (m_AheadSize && position >= m_AheadStart && position + size <= m_AheadStart + m_AheadSize)
     {
         std::memcpy(dst, m_Ahead + (position - m_AheadStart), size);
         if (position + size == m_AheadStart + m_AheadSize)

@@ -86,6 +86,7 @@ private:
     // through the file reads it in large pieces instead of one system read
     // per block. The bytes read.
     size_t FillBlock(uint8_t* dst, int32_t block, uint32_t size);
+    // Empties the window (its memory is kept for the next).
     void ReleaseReadAhead();
 
     std::vector<Block> m_Blocks;
@@ -97,8 +98,9 @@ private:
     uint32_t m_FileLength = 0;
     uint64_t m_UseCounter = 0;
     // The read-ahead window: [m_AheadStart, m_AheadStart + m_AheadSize) of
-    // the file, made by a pass through the file and let go once its last
-    // byte is taken (or with the cache).
+    // the file, made by a pass through the file and emptied once its last
+    // byte is taken. Its memory, made by the first window, holds every
+    // later one and goes with the cache.
     uint8_t* m_Ahead = nullptr;
     uint64_t m_AheadStart = 0;
     uint32_t m_AheadSize = 0;

@@ -184,7 +184,7 @@ template <bool Swapped> inline uint16_t ObjectRowHalf(const uint8_t* p)
 // path id is handed back for the message.
 template <bool Swapped, bool LongIDs>
 ObjectRowResult DecodeObjectRows(const uint8_t* table, int32_t count, uint32_t dataOffset, uint32_t objectLimit,
-                           std::vector<SerializedObjectEntry>& out, int64_t& badPathID)
+                           SerializedObjectTable& out, int64_t& badPathID)
 {
     constexpr size_t kRowSize = kObjectEntrySize + (LongIDs ? 4 : 0);
     int32_t previous = 0; // path ids are at least 1
@@ -391,7 +391,7 @@ bool SerializedFile::ReadRange(uint32_t position, uint32_t size, uint8_t* dst)
 // The binary search of FindEntry, out of line: most look-ups find their
 // entry at its dense position.
 __attribute__((noinline)) static const SerializedObjectEntry*
-SearchEntry(const std::vector<SerializedObjectEntry>& objects, int32_t pathID)
+SearchEntry(const SerializedObjectTable& objects, int32_t pathID)
 {
     auto it = std::lower_bound(objects.begin(), objects.end(), pathID,
                                [](const SerializedObjectEntry& e, int32_t id) { return e.pathID < id; });
@@ -451,7 +451,7 @@ bool SerializedFile::MarkDestroyed(int32_t pathID)
         it->destroyed = 1;
         return true;
     }
-    SerializedObjectEntry entry;
+    SerializedObjectEntry entry{};
     entry.pathID = pathID;
     entry.destroyed = 1;
     m_Objects.insert(it, entry);
