@@ -68,10 +68,15 @@ size_t FileCacherRead::ReadAt(void* dst, uint64_t position, size_t size) const
     return done;
 }
 
-void FileCacherRead::ReleaseReadAhead()
+void FileCacherRead::ReleaseReadAhead(bool passEnded)
 {
     m_AheadStart = 0;
     m_AheadSize = 0;
+    if (passEnded && m_Ahead)
+    {
+        FreeMemory(m_Ahead, kMemFile);
+        m_Ahead = nullptr;
+    }
 }
 
 size_t FileCacherRead::FillBlock(uint8_t* dst, int32_t block, uint32_t size)
@@ -84,7 +89,7 @@ size_t FileCacherRead::FillBlock(uint8_t* dst, int32_t block, uint32_t size)
     {
         std::memcpy(dst, m_Ahead + (position - m_AheadStart), size);
         if (position + size == m_AheadStart + m_AheadSize)
-            ReleaseReadAhead();
+            ReleaseReadAhead(position + size >= m_FileLength);
         return size;
     }
     // Blocks taken out of order, and caches of large blocks, read each
@@ -95,7 +100,7 @@ size_t FileCacherRead::FillBlock(uint8_t* dst, int32_t block, uint32_t size)
         uint32_t(std::min<uint64_t>(uint64_t(windowBlocks) * uint32_t(m_BlockSize), uint64_t(m_FileLength) - position));
     if (window <= size)
     {
-        ReleaseReadAhead();
+        ReleaseReadAhead(true);
         return ReadAt(dst, position, size);
     }
     if (!m_Ahead)
@@ -109,7 +114,7 @@ size_t FileCacherRead::FillBlock(uint8_t* dst, int32_t block, uint32_t size)
         // The file gave less than its measured length: what there is.
         const uint32_t got = m_AheadSize;
         std::memcpy(dst, m_Ahead, got);
-        ReleaseReadAhead();
+        ReleaseReadAhead(true);
         return got;
     }
     std::memcpy(dst, m_Ahead, size);
