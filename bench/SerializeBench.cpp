@@ -1,10 +1,12 @@
 // Reading a serialised file of 100,000 small objects, against the physical
 // limit of mapping the same bytes and copying them once and against making
 // and freeing the same objects without reading them (from the heap, and in
-// a load's arena as the read makes them); and the main-thread
-// and loading-thread halves of a level load of 10,000 objects.
+// a load's arena as the read makes them), the read against those floors
+// also at 10,000 and 1,000,000 objects; and the main-thread and
+// loading-thread halves of a level load of 10,000 objects.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -111,17 +113,22 @@ void WriteFile(const std::string& name, int count, bool gameObjects)
         DeleteObject(o);
 }
 
-// The file of 100,000 small components, written once for the benchmarks that
-// read it (whichever of them runs first).
+// The files of small components the reads take, each written once for the
+// benchmarks that read it (whichever of them runs first): the 100,000 of
+// most cases, and the sizes the read is timed at against its floors.
 const int kSmallFileCount = 100000;
-void WriteSmallFileOnce()
+std::string SmallFileName(int count)
+{
+    return count == kSmallFileCount ? std::string("small.assets") : "small-" + std::to_string(count) + ".assets";
+}
+void WriteSmallFileOnce(int count = kSmallFileCount)
 {
     StartEngine();
-    static bool written = false;
-    if (!written)
+    static std::vector<int> written;
+    if (std::find(written.begin(), written.end(), count) == written.end())
     {
-        WriteFile("small.assets", kSmallFileCount, false);
-        written = true;
+        WriteFile(SmallFileName(count), count, false);
+        written.push_back(count);
     }
 }
 
@@ -208,11 +215,12 @@ void BM_MmapAndCopy(benchmark::State& state)
 // copying the file.
 void BM_ReadSerializedFileOverFloors(benchmark::State& state)
 {
-    WriteSmallFileOnce();
-    const int kCount = kSmallFileCount;
+    const int kCount = int(state.range(0));
+    WriteSmallFileOnce(kCount);
+    const std::string name = SmallFileName(kCount);
     PersistentManager& pm = *GetPersistentManagerInstance();
-    const int32_t base = pm.InstanceIDForPath("small.assets", 1) - 2;
-    const std::string path = MakeAbsolutePath("small.assets");
+    const int32_t base = pm.InstanceIDForPath(name, 1) - 2;
+    const std::string path = MakeAbsolutePath(name);
     const size_t bytes = FileSizeAtPath(path);
     std::vector<uint8_t> out(bytes);
     ObjectArena arena;
@@ -248,8 +256,12 @@ void BM_ReadSerializedFileOverFloors(benchmark::State& state)
     AlternatedPairResult overArena, overCopy;
     for (auto _ : state)
     {
-        overArena = RunAlternatedPair(read, produceAndFree, KorvaBenchCount(21, 1), KorvaBenchCount(2, 1));
-        overCopy = RunAlternatedPair(read, mapAndCopy, KorvaBenchCount(21, 1), KorvaBenchCount(2, 1));
+        // As many objects a round at every size (about 200,000), so each
+        // round is long enough to time and the small file's rounds are not
+        // all start-up.
+        const int calls = std::max(1, 200000 / kCount);
+        overArena = RunAlternatedPair(read, produceAndFree, KorvaBenchCount(21, 1), KorvaBenchCount(calls, 1));
+        overCopy = RunAlternatedPair(read, mapAndCopy, KorvaBenchCount(21, 1), KorvaBenchCount(calls, 1));
     }
     state.counters["objects"] = kCount;
     state.counters["read_ns_an_object"] = overArena.firstNs / kCount;
@@ -284,7 +296,12 @@ BENCHMARK(BM_ReadSerializedFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProduceAndFreeObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProduceAndFreeObjectsInArena)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MmapAndCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadSerializedFileOverFloors)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSerializedFileOverFloors)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelLoad)->Unit(benchmark::kMillisecond);
 // The benchmarks' files live in one scratch folder, removed when they are done.
 int main(int argc, char** argv)

@@ -244,6 +244,8 @@ TEST_F(CachedReaderTest, BlockSourcesAndSinks)
 // A file of several read-ahead windows (28 blocks of the engine's block
 // size): every block holds the file's own bytes, whether it is taken in a
 // pass from the start or out of order, across and back into the windows.
+// The windows' memory is held while the pass goes on and let go once it has
+// reached the file's end.
 TEST_F(CachedReaderTest, BlocksHoldTheFileBytesInAPassAndOutOfOrder)
 {
     const int32_t kBlock = 7168;
@@ -257,8 +259,9 @@ TEST_F(CachedReaderTest, BlocksHoldTheFileBytesInAPassAndOutOfOrder)
         order.push_back(block);
     for (int32_t block : {5, 6, 7, 3, 27, 26, 10, 11, 12, 13, 14, 0, 1})
         order.push_back(block);
-    for (int32_t block : order)
+    for (size_t at = 0; at < order.size(); ++at)
     {
+        const int32_t block = order[at];
         uint8_t *begin, *end;
         file.LockCacheBlock(block, &begin, &end);
         const size_t start = size_t(block) * kBlock;
@@ -267,6 +270,10 @@ TEST_F(CachedReaderTest, BlocksHoldTheFileBytesInAPassAndOutOfOrder)
         EXPECT_TRUE(std::equal(begin, end, bytes.begin() + std::ptrdiff_t(start))) << "block " << block;
         file.UnlockCacheBlock(block);
         EXPECT_LE(file.GetCachedBlockCount(), 2u);
+        if (at == 12)
+            EXPECT_TRUE(file.HoldsReadAheadMemory()) << "in the middle of the first pass";
+        if (at == 27)
+            EXPECT_FALSE(file.HoldsReadAheadMemory()) << "at the end of the first pass";
     }
 }
 

@@ -135,7 +135,7 @@ std::vector<uint8_t> MainDataWithTransformsLost(bool every, size_t* lost)
     // The data starts at the header's fourth big-endian word; the reader's
     // object starts count from the file's start, the table's from there.
     const size_t data = size_t(bytes[12]) << 24 | size_t(bytes[13]) << 16 | size_t(bytes[14]) << 8 | bytes[15];
-    const std::vector<SerializedObjectEntry>& objects = file.GetObjects();
+    const SerializedObjectTable& objects = file.GetObjects();
     auto find = [&](int32_t pathID) -> const SerializedObjectEntry*
     {
         for (const SerializedObjectEntry& entry : objects)

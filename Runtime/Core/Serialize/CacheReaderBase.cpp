@@ -44,7 +44,8 @@ static const uint32_t kReadAheadBytes = 65536;
 
 FileCacherRead::~FileCacherRead()
 {
-    ReleaseReadAhead();
+    if (m_Ahead)
+        FreeMemory(m_Ahead, kMemFile);
     for (Block& block : m_Blocks)
         FreeMemory(block.data, kMemFile);
     if (m_File >= 0)
@@ -67,13 +68,15 @@ size_t FileCacherRead::ReadAt(void* dst, uint64_t position, size_t size) const
     return done;
 }
 
-void FileCacherRead::ReleaseReadAhead()
+void FileCacherRead::ReleaseReadAhead(bool passEnded)
 {
-    if (m_Ahead)
-        FreeMemory(m_Ahead, kMemFile);
-    m_Ahead = nullptr;
     m_AheadStart = 0;
     m_AheadSize = 0;
+    if (passEnded && m_Ahead)
+    {
+        FreeMemory(m_Ahead, kMemFile);
+        m_Ahead = nullptr;
+    }
 }
 
 size_t FileCacherRead::FillBlock(uint8_t* dst, int32_t block, uint32_t size)
@@ -82,11 +85,11 @@ size_t FileCacherRead::FillBlock(uint8_t* dst, int32_t block, uint32_t size)
     const bool sequential = block == m_LastFilled + 1;
     m_LastFilled = block;
     const uint32_t windowBlocks = kReadAheadBytes / uint32_t(m_BlockSize);
-    if (m_Ahead && position >= m_AheadStart && position + size <= m_AheadStart + m_AheadSize)
+    if (m_AheadSize && position >= m_AheadStart && position + size <= m_AheadStart + m_AheadSize)
     {
         std::memcpy(dst, m_Ahead + (position - m_AheadStart), size);
         if (position + size == m_AheadStart + m_AheadSize)
-            ReleaseReadAhead();
+            ReleaseReadAhead(position + size >= m_FileLength);
         return size;
     }
     // Blocks taken out of order, and caches of large blocks, read each
@@ -97,7 +100,7 @@ size_t FileCacherRead::FillBlock(uint8_t* dst, int32_t block, uint32_t size)
         uint32_t(std::min<uint64_t>(uint64_t(windowBlocks) * uint32_t(m_BlockSize), uint64_t(m_FileLength) - position));
     if (window <= size)
     {
-        ReleaseReadAhead();
+        ReleaseReadAhead(true);
         return ReadAt(dst, position, size);
     }
     if (!m_Ahead)
@@ -111,7 +114,7 @@ size_t FileCacherRead::FillBlock(uint8_t* dst, int32_t block, uint32_t size)
         // The file gave less than its measured length: what there is.
         const uint32_t got = m_AheadSize;
         std::memcpy(dst, m_Ahead, got);
-        ReleaseReadAhead();
+        ReleaseReadAhead(true);
         return got;
     }
     std::memcpy(dst, m_Ahead, size);

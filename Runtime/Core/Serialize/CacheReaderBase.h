@@ -61,6 +61,8 @@ public:
     uint32_t GetFileLength() const override { return m_FileLength; }
 
     size_t GetCachedBlockCount() const { return m_Blocks.size(); }
+    // Whether the read-ahead window's memory is held (for the cache's tests).
+    bool HoldsReadAheadMemory() const { return m_Ahead != nullptr; }
 
 private:
     struct Block
@@ -86,7 +88,9 @@ private:
     // through the file reads it in large pieces instead of one system read
     // per block. The bytes read.
     size_t FillBlock(uint8_t* dst, int32_t block, uint32_t size);
-    void ReleaseReadAhead();
+    // Empties the window; its memory is kept for the next one unless the
+    // pass has ended.
+    void ReleaseReadAhead(bool passEnded);
 
     std::vector<Block> m_Blocks;
     size_t m_LastUsed = 0;
@@ -97,8 +101,10 @@ private:
     uint32_t m_FileLength = 0;
     uint64_t m_UseCounter = 0;
     // The read-ahead window: [m_AheadStart, m_AheadStart + m_AheadSize) of
-    // the file, made by a pass through the file and let go once its last
-    // byte is taken (or with the cache).
+    // the file, made by a pass through the file and emptied once its last
+    // byte is taken. Its memory, made by a pass's first window, holds every
+    // later window of the pass and is let go when the pass reaches the
+    // file's end (or with the cache), so a file kept open holds none.
     uint8_t* m_Ahead = nullptr;
     uint64_t m_AheadStart = 0;
     uint32_t m_AheadSize = 0;

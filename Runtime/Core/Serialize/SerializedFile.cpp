@@ -184,11 +184,11 @@ template <bool Swapped> inline uint16_t ObjectRowHalf(const uint8_t* p)
 // path id is handed back for the message.
 template <bool Swapped, bool LongIDs>
 ObjectRowResult DecodeObjectRows(const uint8_t* table, int32_t count, uint32_t dataOffset, uint32_t objectLimit,
-                           std::vector<SerializedObjectEntry>& out, int64_t& badPathID)
+                                 SerializedObjectTable& out, int64_t& badPathID, int32_t first = 0,
+                                 int32_t previous = 0 /* path ids are at least 1 */)
 {
     constexpr size_t kRowSize = kObjectEntrySize + (LongIDs ? 4 : 0);
-    int32_t previous = 0; // path ids are at least 1
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = first; i < count; ++i)
     {
         const uint8_t* row = table + size_t(i) * kRowSize;
         int64_t pathID;
@@ -234,6 +234,47 @@ ObjectRowResult DecodeObjectRows(const uint8_t* table, int32_t count, uint32_t d
         entry.typeID = typeID;
         entry.classID = classID;
         entry.destroyed = destroyed;
+    }
+    return kObjectRowsDecoded;
+}
+
+// The common table (this machine's byte order, 4-byte path ids), whose rows
+// are laid out as the entries are: each row is copied whole and its start
+// and class ids completed in place, and all of its checks are taken
+// together with one branch. From the first row that fails any of them the
+// row-by-row loop above decodes the rest, so a bad table is refused
+// exactly as that loop refuses it.
+static_assert(sizeof(SerializedObjectEntry) == kObjectEntrySize, "an entry is laid out as a stored row");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "unswapped rows are in this machine's byte order");
+ObjectRowResult DecodeNativeObjectRows(const uint8_t* table, int32_t count, uint32_t dataOffset,
+                                       uint32_t objectLimit, SerializedObjectTable& out, int64_t& badPathID)
+{
+    SerializedObjectEntry* entries = out.data();
+    int32_t previous = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        // The checks read the row, not the entry just written: a load from
+        // a wide store that crosses a cache line waits for it to land.
+        const uint8_t* row = table + size_t(i) * kObjectEntrySize;
+        SerializedObjectEntry& entry = entries[i];
+        std::memcpy(&entry, row, kObjectEntrySize);
+        const int32_t pathID = int32_t(ObjectRowWord<false>(row));
+        const int32_t byteStart = int32_t(ObjectRowWord<false>(row + 4));
+        const int32_t byteSize = int32_t(ObjectRowWord<false>(row + 8));
+        // Both are non-negative when the row passes, so the sums stay
+        // inside 64 bits and the start inside 32.
+        const int64_t start = int64_t(byteStart) + dataOffset;
+        const bool bad = (pathID < kMinSerializedPathID) | (pathID > kMaxSerializedPathID) | (byteStart < 0) |
+                         (byteSize < 0) | (start + byteSize > int64_t(objectLimit)) | (start > INT32_MAX) |
+                         (pathID <= previous);
+        if (__builtin_expect(bad, 0))
+            return DecodeObjectRows<false, false>(table, count, dataOffset, objectLimit, out, badPathID, i, previous);
+        previous = pathID;
+        entry.byteStart = int32_t(start);
+        if (int32_t(ObjectRowWord<false>(row + 12)) == 1012)
+            entry.typeID = 1011;
+        if (int16_t(ObjectRowHalf<false>(row + 16)) == 1012)
+            entry.classID = 1011;
     }
     return kObjectRowsDecoded;
 }
@@ -299,11 +340,16 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
     m_Objects.resize(size_t(objectCount));
     int64_t badPathID = 0;
     const bool swapped = m_Swapped;
-    const ObjectRowResult result =
-        swapped ? (longIDs ? DecodeObjectRows<true, true> : DecodeObjectRows<true, false>)(
-                      table, objectCount, dataOffset, objectLimit, m_Objects, badPathID)
-                : (longIDs ? DecodeObjectRows<false, true> : DecodeObjectRows<false, false>)(
-                      table, objectCount, dataOffset, objectLimit, m_Objects, badPathID);
+    ObjectRowResult result;
+    if (swapped)
+        result = longIDs ? DecodeObjectRows<true, true>(table, objectCount, dataOffset, objectLimit, m_Objects,
+                                                        badPathID)
+                         : DecodeObjectRows<true, false>(table, objectCount, dataOffset, objectLimit, m_Objects,
+                                                         badPathID);
+    else
+        result = longIDs ? DecodeObjectRows<false, true>(table, objectCount, dataOffset, objectLimit, m_Objects,
+                                                         badPathID)
+                         : DecodeNativeObjectRows(table, objectCount, dataOffset, objectLimit, m_Objects, badPathID);
     if (result == kObjectRowBadPathID)
     {
         ErrorString(Format("The file '%s' holds an object with path id %lld, outside 1 to %d.", m_PathName.c_str(),
@@ -391,7 +437,7 @@ bool SerializedFile::ReadRange(uint32_t position, uint32_t size, uint8_t* dst)
 // The binary search of FindEntry, out of line: most look-ups find their
 // entry at its dense position.
 __attribute__((noinline)) static const SerializedObjectEntry*
-SearchEntry(const std::vector<SerializedObjectEntry>& objects, int32_t pathID)
+SearchEntry(const SerializedObjectTable& objects, int32_t pathID)
 {
     auto it = std::lower_bound(objects.begin(), objects.end(), pathID,
                                [](const SerializedObjectEntry& e, int32_t id) { return e.pathID < id; });
@@ -451,7 +497,7 @@ bool SerializedFile::MarkDestroyed(int32_t pathID)
         it->destroyed = 1;
         return true;
     }
-    SerializedObjectEntry entry;
+    SerializedObjectEntry entry{};
     entry.pathID = pathID;
     entry.destroyed = 1;
     m_Objects.insert(it, entry);

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
@@ -36,16 +38,39 @@ inline bool IsValidSerializedPathID(int64_t pathID)
 }
 
 // One row of a file's object table. byteStart already includes the data
-// offset (but not the read offset).
+// offset (but not the read offset). A plain row: `SerializedObjectEntry
+// entry{}` is all zeros, a default-initialised one is left unset (the
+// table's rows are sized first and then written whole).
 struct SerializedObjectEntry
 {
-    int32_t pathID = 0;
-    int32_t byteStart = 0;
-    int32_t byteSize = 0;
-    int32_t typeID = 0;
-    int16_t classID = 0;
-    int16_t destroyed = 0;
+    int32_t pathID;
+    int32_t byteStart;
+    int32_t byteSize;
+    int32_t typeID;
+    int16_t classID;
+    int16_t destroyed;
 };
+
+// The storage of a file's object table: its rows are sized to the stored
+// row count and then each written in full by the table's decoding, so they
+// are left uninitialised when the table is sized (no fill of the whole
+// table, which on a large file costs about as much as decoding it). Rows
+// made one by one (an entry marked destroyed) are initialised as usual.
+template <class T> struct UninitialisedOnResize : std::allocator<T>
+{
+    template <class U> struct rebind
+    {
+        typedef UninitialisedOnResize<U> other;
+    };
+    UninitialisedOnResize() = default;
+    template <class U> UninitialisedOnResize(const UninitialisedOnResize<U>&) {}
+    template <class U> void construct(U* at) { ::new (static_cast<void*>(at)) U; }
+    template <class U, class... Args> void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+typedef std::vector<SerializedObjectEntry, UninitialisedOnResize<SerializedObjectEntry>> SerializedObjectTable;
 
 // A file that the objects of a serialised file refer to.
 struct FileIdentifier
@@ -90,7 +115,7 @@ public:
     bool MarkDestroyed(int32_t pathID);
     void AddExternal(const FileIdentifier& identifier) { m_Externals.push_back(identifier); }
     const std::vector<FileIdentifier>& GetExternals() const { return m_Externals; }
-    const std::vector<SerializedObjectEntry>& GetObjects() const { return m_Objects; }
+    const SerializedObjectTable& GetObjects() const { return m_Objects; }
     const std::vector<SerializedTypeRecord>& GetTypeRecords() const { return m_TypeRecords; }
 
     // Produces (when `object` is null) and reads the object of a path id.
@@ -128,7 +153,7 @@ private:
 
     std::string m_PathName;
     uint32_t m_ReadOffset = 0;
-    std::vector<SerializedObjectEntry> m_Objects;
+    SerializedObjectTable m_Objects;
     bool m_Swapped = false;
     bool m_Dirty = false;
     bool m_Memory = false;
