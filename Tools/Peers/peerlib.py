@@ -229,10 +229,68 @@ RENEW_SECONDS = 24 * 60 * 60
 
 def certificate_lasts(path, seconds):
     """Whether the certificate in `path` is still valid `seconds` from now
-    (false when it cannot be read)."""
-    result = subprocess.run(["openssl", "x509", "-in", path, "-noout", "-checkend", str(seconds)],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return result.returncode == 0
+    (false when it cannot be read). Read here rather than by an openssl
+    process: every peer start asks this of two certificates."""
+    end = certificate_end(path)
+    return end is not None and end > time.time() + seconds
+
+
+def _der_item(data, at):
+    # One DER item at `at`: its tag, where its content starts and ends.
+    if at + 2 > len(data):
+        raise ValueError("truncated")
+    tag, length = data[at], data[at + 1]
+    at += 2
+    if length & 0x80:
+        count = length & 0x7f
+        if count == 0 or count > 4 or at + count > len(data):
+            raise ValueError("bad length")
+        length = int.from_bytes(data[at:at + count], "big")
+        at += count
+    if at + length > len(data):
+        raise ValueError("truncated")
+    return tag, at, at + length
+
+
+def certificate_end(path):
+    """The end of the validity (seconds since the epoch) of the first
+    certificate in the PEM file `path`, or None when it holds none."""
+    import base64
+    import calendar
+    try:
+        with open(path, "rb") as f:
+            text = f.read().decode("ascii", "replace")
+        begin, finish = "-----BEGIN CERTIFICATE-----", "-----END CERTIFICATE-----"
+        start = text.index(begin) + len(begin)
+        der = base64.b64decode(text[start:text.index(finish, start)], validate=False)
+        # Certificate and its to-be-signed part, both sequences.
+        tag, at, _ = _der_item(der, 0)
+        tag2, at, tbs_end = _der_item(der, at)
+        if tag != 0x30 or tag2 != 0x30:
+            return None
+        fields = []
+        while at < tbs_end and len(fields) < 6:
+            item = _der_item(der, at)
+            fields.append(item)
+            at = item[2]
+        # An explicit version ([0]) may come first; then serial, signature
+        # algorithm, issuer and the validity sequence.
+        if fields and fields[0][0] == 0xa0:
+            fields = fields[1:]
+        tag, at, validity_end = fields[3]
+        if tag != 0x30:
+            return None
+        _, at, first_end = _der_item(der, at)
+        tag, at, end = _der_item(der, first_end)
+        stamp = der[at:end].decode("ascii")
+        if tag == 0x17 and len(stamp) == 13 and stamp.endswith("Z"):  # UTCTime YYMMDDHHMMSSZ
+            year = int(stamp[:2])
+            stamp = ("19" if year >= 50 else "20") + stamp
+        elif not (tag == 0x18 and len(stamp) == 15 and stamp.endswith("Z")):  # GeneralizedTime
+            return None
+        return calendar.timegm(time.strptime(stamp, "%Y%m%d%H%M%SZ"))
+    except (OSError, ValueError, IndexError, UnicodeDecodeError):
+        return None
 
 
 def _make_test_ca_locked(folder):
