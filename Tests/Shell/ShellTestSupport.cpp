@@ -483,9 +483,9 @@ namespace
 {
 // What the kit's data build reads, as one digest: every file of the kit
 // folder (the description and the files it names beside it), every file of
-// the assembly folder, the data builder itself and the registry it checks the
-// texts against. Each file counts with its path, so a renamed file changes
-// the digest too. The name of the build's entry in the cache: the builder's
+// the assembly folder, the data builder (by its size and time) and the
+// registry it checks the texts against. Each file counts with its path, so a
+// renamed file changes the digest too. The name of the build's entry in the cache: the builder's
 // own digest, then that of all the inputs. Empty when a file cannot be read.
 std::string KitDataInputsDigest(const std::string& root, const std::string& assemblyFolder)
 {
@@ -500,9 +500,25 @@ std::string KitDataInputsDigest(const std::string& root, const std::string& asse
             return false;
         const std::string text = bytes.str();
         const std::string digest = Sha1Hex(text.data(), text.size());
-        if (label == "builder")
-            builder = digest;
         listing += label + '\0' + std::to_string(text.size()) + ' ' + digest + '\n';
+        return true;
+    };
+    // The data builder (14 MB) counts by its size and modification time, not
+    // its bytes: every relink changes the time, and hashing it cost each
+    // kit test more than all its other inputs together.
+    auto addBuilder = [&]() {
+        std::error_code failed;
+        const std::filesystem::path path = KORVA_DATA_BUILDER_EXE;
+        const uintmax_t size = std::filesystem::file_size(path, failed);
+        if (failed)
+            return false;
+        const auto time = std::filesystem::last_write_time(path, failed);
+        if (failed)
+            return false;
+        const std::string identity = std::string(KORVA_DATA_BUILDER_EXE) + '\0' + std::to_string(size) + ' ' +
+                                     std::to_string(time.time_since_epoch().count());
+        builder = Sha1Hex(identity.data(), identity.size());
+        listing += "builder" + std::string(1, '\0') + identity + '\n';
         return true;
     };
     auto addFolder = [&](const std::string& label, const std::string& folder) {
@@ -519,7 +535,7 @@ std::string KitDataInputsDigest(const std::string& root, const std::string& asse
     try
     {
         if (!addFolder("kit", root + "/kit") || !addFolder("assemblies", assemblyFolder) ||
-            !addFile("builder", KORVA_DATA_BUILDER_EXE) ||
+            !addBuilder() ||
             !addFile("registry", std::string(KORVA_SOURCE_DIR) + "/Managed/Assembly-CSharp/PROTOCOL.md"))
             return "";
     }

@@ -111,6 +111,8 @@ class Connection(socketserver.BaseRequestHandler):
         self.request.do_handshake()
         self.user = None
         self.send_lock = threading.Lock()
+        # Set once a scripted cut closed the sending half of the channel.
+        self.cut = False
 
     def record(self, direction, message_id, length, **fields):
         self.server.log.record(dict(fields, channel="socket", dir=direction, id=message_id, length=length,
@@ -134,10 +136,23 @@ class Connection(socketserver.BaseRequestHandler):
             data += piece
         return data
 
+    def drain(self):
+        # After a cut nothing the client sends is handled: its bytes (TLS
+        # records the channel no longer decrypts) are read and dropped until
+        # it closes its end or the socket's time-out passes.
+        try:
+            while socket.socket.recv(self.request, 65536):
+                pass
+        except OSError:
+            pass
+
     def handle(self):
         self.server.add(self)
         try:
             while True:
+                if self.cut:
+                    self.drain()
+                    return
                 head = self.read_exactly(6)
                 if head is None:
                     return
@@ -230,9 +245,15 @@ class Connection(socketserver.BaseRequestHandler):
                 self.request.sendall(b"\x07")
         if item.get("close"):
             # The channel drops right after this packet (mid-frame when the
-            # packet is cut short), without a TLS close.
+            # packet is cut short), without a TLS close: the stream ends
+            # after every byte sent before it. Only the sending half closes
+            # here; the handler reads on until the client hangs up, so the
+            # client's own late packets never meet a closed socket, whose
+            # reset could overtake the bytes still on their way or fail the
+            # client's stream before it read them.
             self.server.log.record({"channel": "socket", "dir": "S", "note": "closed"})
-            self.request.shutdown(socket.SHUT_RDWR)
+            self.cut = True
+            self.request.shutdown(socket.SHUT_WR)
 
 
 class SocketServer(socketserver.ThreadingMixIn, socketserver.TCPServer):

@@ -9,7 +9,6 @@ table (protocol.json) and from their own reading of the wire formats.
 import argparse
 import errno
 import fcntl
-import http.server
 import ipaddress
 import json
 import os
@@ -229,10 +228,68 @@ RENEW_SECONDS = 24 * 60 * 60
 
 def certificate_lasts(path, seconds):
     """Whether the certificate in `path` is still valid `seconds` from now
-    (false when it cannot be read)."""
-    result = subprocess.run(["openssl", "x509", "-in", path, "-noout", "-checkend", str(seconds)],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return result.returncode == 0
+    (false when it cannot be read). Read here rather than by an openssl
+    process: every peer start asks this of two certificates."""
+    end = certificate_end(path)
+    return end is not None and end > time.time() + seconds
+
+
+def _der_item(data, at):
+    # One DER item at `at`: its tag, where its content starts and ends.
+    if at + 2 > len(data):
+        raise ValueError("truncated")
+    tag, length = data[at], data[at + 1]
+    at += 2
+    if length & 0x80:
+        count = length & 0x7f
+        if count == 0 or count > 4 or at + count > len(data):
+            raise ValueError("bad length")
+        length = int.from_bytes(data[at:at + count], "big")
+        at += count
+    if at + length > len(data):
+        raise ValueError("truncated")
+    return tag, at, at + length
+
+
+def certificate_end(path):
+    """The end of the validity (seconds since the epoch) of the first
+    certificate in the PEM file `path`, or None when it holds none."""
+    import base64
+    import calendar
+    try:
+        with open(path, "rb") as f:
+            text = f.read().decode("ascii", "replace")
+        begin, finish = "-----BEGIN CERTIFICATE-----", "-----END CERTIFICATE-----"
+        start = text.index(begin) + len(begin)
+        der = base64.b64decode(text[start:text.index(finish, start)], validate=False)
+        # Certificate and its to-be-signed part, both sequences.
+        tag, at, _ = _der_item(der, 0)
+        tag2, at, tbs_end = _der_item(der, at)
+        if tag != 0x30 or tag2 != 0x30:
+            return None
+        fields = []
+        while at < tbs_end and len(fields) < 6:
+            item = _der_item(der, at)
+            fields.append(item)
+            at = item[2]
+        # An explicit version ([0]) may come first; then serial, signature
+        # algorithm, issuer and the validity sequence.
+        if fields and fields[0][0] == 0xa0:
+            fields = fields[1:]
+        tag, at, validity_end = fields[3]
+        if tag != 0x30:
+            return None
+        _, at, first_end = _der_item(der, at)
+        tag, at, end = _der_item(der, first_end)
+        stamp = der[at:end].decode("ascii")
+        if tag == 0x17 and len(stamp) == 13 and stamp.endswith("Z"):  # UTCTime YYMMDDHHMMSSZ
+            year = int(stamp[:2])
+            stamp = ("19" if year >= 50 else "20") + stamp
+        elif not (tag == 0x18 and len(stamp) == 15 and stamp.endswith("Z")):  # GeneralizedTime
+            return None
+        return calendar.timegm(time.strptime(stamp, "%Y%m%d%H%M%SZ"))
+    except (OSError, ValueError, IndexError, UnicodeDecodeError):
+        return None
 
 
 def _make_test_ca_locked(folder):
@@ -402,44 +459,6 @@ def bind_kept_port(bind, port, who):
     bind(0)
 
 
-class HttpsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    """An HTTP server on a loopback address and a port the system picks, TLS
-    on every connection. Keyword arguments become attributes the handlers
-    read (the peer's state, its log)."""
-
-    daemon_threads = True
-
-    def __init__(self, host, context, handler, port=0, **attributes):
-        require_loopback(host)
-        if ":" in host:
-            self.address_family = socket.AF_INET6
-        self.context = context
-        for name, value in attributes.items():
-            setattr(self, name, value)
-        bind_kept_port(lambda chosen: super(HttpsServer, self).__init__((host, chosen), handler), port, "peer")
-
-    def get_request(self):
-        # The handshake runs on the request's own thread (the handler's
-        # setup calls handshake()), so a slow or failing client never holds
-        # up the accepting loop.
-        sock, address = super().get_request()
-        # A head and its body go out in separate writes: without this the
-        # body waits for the client's delayed acknowledgement of the head,
-        # tens of milliseconds on every answer.
-        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        # The handshake may take a loaded client many seconds (its crypto
-        # runs on the client's share of a busy machine): it gets a minute,
-        # the connection's requests then the idle limit below.
-        sock.settimeout(HANDSHAKE_SECONDS)
-        return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
-
-    def handle_error(self, request, client_address):
-        # A client that refuses the certificate or drops the connection ends
-        # its own request only; one line says so.
-        print("peer: connection from %s ended: %s" % (client_address[0], sys.exc_info()[1]), file=sys.stderr,
-              flush=True)
-
-
 def refuse_length(handler):
     """After a body length that is no number, negative or past the limit the
     body cannot be skipped: the connection ends with the refusal, so its
@@ -458,53 +477,108 @@ def handshake(handler):
     handler.request.settimeout(IDLE_SECONDS)
 
 
-class PeerHandler(http.server.BaseHTTPRequestHandler):
-    """A peer's request handler: HTTP/1.1, the TLS handshake on the
-    request's own thread, and no access log (the JSON-lines log is the
-    record)."""
+def _http_classes():
+    """The HTTPS server and request handler every web peer serves with.
+    Defined on first use: http.server is a fifth of a Python start, and
+    peer_ctl, run twice for every peer a test starts and stops, never
+    serves."""
+    import http.server
 
-    protocol_version = "HTTP/1.1"
+    class HttpsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
+        """An HTTP server on a loopback address and a port the system picks, TLS
+        on every connection. Keyword arguments become attributes the handlers
+        read (the peer's state, its log)."""
 
-    def log_message(self, fmt, *args):
-        pass
+        daemon_threads = True
 
-    def setup(self):
-        handshake(self)
-        super().setup()
+        def __init__(self, host, context, handler, port=0, **attributes):
+            require_loopback(host)
+            if ":" in host:
+                self.address_family = socket.AF_INET6
+            self.context = context
+            for name, value in attributes.items():
+                setattr(self, name, value)
+            bind_kept_port(lambda chosen: super(HttpsServer, self).__init__((host, chosen), handler), port, "peer")
 
-    def send_response(self, code, message=None):
-        self.answered = True
-        super().send_response(code, message)
+        def get_request(self):
+            # The handshake runs on the request's own thread (the handler's
+            # setup calls handshake()), so a slow or failing client never holds
+            # up the accepting loop.
+            sock, address = super().get_request()
+            # A head and its body go out in separate writes: without this the
+            # body waits for the client's delayed acknowledgement of the head,
+            # tens of milliseconds on every answer.
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            # The handshake may take a loaded client many seconds (its crypto
+            # runs on the client's share of a busy machine): it gets a minute,
+            # the connection's requests then the idle limit below.
+            sock.settimeout(HANDSHAKE_SECONDS)
+            return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
 
-    def handle_one_request(self):
-        """One request; a request the peer's own code fails on (a body too
-        deep to read, members of kinds it did not expect) is answered 500
-        with one line on stderr, never left without an answer. A request
-        whose answer had begun when it failed ends its connection."""
-        self.answered = False
-        try:
-            super().handle_one_request()
-        except (OSError, ssl.SSLError):
-            raise
-        except Exception as e:  # noqa: BLE001 - the answer of last resort
-            print("peer: %s %s failed: %s: %s" % (self.command, getattr(self, "path", "?")[:200], type(e).__name__,
-                                                  str(e)[:200]), file=sys.stderr, flush=True)
-            self.close_connection = True
-            if not self.answered:
-                self.send_body(500, b'{"error": "the request could not be handled"}',
-                               [("Content-Type", "application/json")])
+        def handle_error(self, request, client_address):
+            # A client that refuses the certificate or drops the connection ends
+            # its own request only; one line says so.
+            print("peer: connection from %s ended: %s" % (client_address[0], sys.exc_info()[1]), file=sys.stderr,
+                  flush=True)
 
-    def send_body(self, status, body, headers=()):
-        """Sends the status, the headers in order, then the body's length and
-        the body (bytes); says so when the connection ends after it."""
-        self.send_response(status)
-        for k, v in headers:
-            self.send_header(k, v)
-        if self.close_connection:
-            self.send_header("Connection", "close")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+    class PeerHandler(http.server.BaseHTTPRequestHandler):
+        """A peer's request handler: HTTP/1.1, the TLS handshake on the
+        request's own thread, and no access log (the JSON-lines log is the
+        record)."""
+
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, fmt, *args):
+            pass
+
+        def setup(self):
+            handshake(self)
+            super().setup()
+
+        def send_response(self, code, message=None):
+            self.answered = True
+            super().send_response(code, message)
+
+        def handle_one_request(self):
+            """One request; a request the peer's own code fails on (a body too
+            deep to read, members of kinds it did not expect) is answered 500
+            with one line on stderr, never left without an answer. A request
+            whose answer had begun when it failed ends its connection."""
+            self.answered = False
+            try:
+                super().handle_one_request()
+            except (OSError, ssl.SSLError):
+                raise
+            except Exception as e:  # noqa: BLE001 - the answer of last resort
+                print("peer: %s %s failed: %s: %s" % (self.command, getattr(self, "path", "?")[:200], type(e).__name__,
+                                                      str(e)[:200]), file=sys.stderr, flush=True)
+                self.close_connection = True
+                if not self.answered:
+                    self.send_body(500, b'{"error": "the request could not be handled"}',
+                                   [("Content-Type", "application/json")])
+
+        def send_body(self, status, body, headers=()):
+            """Sends the status, the headers in order, then the body's length and
+            the body (bytes); says so when the connection ends after it."""
+            self.send_response(status)
+            for k, v in headers:
+                self.send_header(k, v)
+            if self.close_connection:
+                self.send_header("Connection", "close")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+    HttpsServer.__qualname__, PeerHandler.__qualname__ = "HttpsServer", "PeerHandler"
+    return HttpsServer, PeerHandler
+
+
+def __getattr__(name):
+    if name in ("HttpsServer", "PeerHandler"):
+        server, handler = _http_classes()
+        globals().update(HttpsServer=server, PeerHandler=handler)
+        return globals()[name]
+    raise AttributeError("module %r has no attribute %r" % (__name__, name))
 
 
 def argument_parser(description, state_help=None, protocol_help=None, tls_help=None):
