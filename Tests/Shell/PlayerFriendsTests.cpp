@@ -1379,16 +1379,16 @@ TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
     const std::string output = RunTapWalk(
         world, "chatter",
         "wait ServerNoticePopup;tap OK;wait HomeScreen;shot chat_home;rect ChatButton;tap ChatButton;seen Welcome to the chat;tap Input;type hello from the walk;shot chat_typed;tap Send;"
-        "release;seen hello from the walk;rect Send;shot chat_sent;tap TabWorld;tap TabAll;seen hello from the walk;tap Chat/Back;tap Friends;"
+        "release;seen hello from the walk;seen ready for the arena;richlines ready for the arena;rect Send;shot chat_sent;tap TabWorld;tap TabAll;seen hello from the walk;tap Chat/Back;tap Friends;"
         "wait FriendListScreen",
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     for (const char* step : {"tap 5 tap ChatButton -> hits ChatButton top home", "tap 6 seen Welcome to the chat -> ok", "tap 7 tap Input -> hits Input",
                              "tap 8 type hello from the walk -> typed into Input [hello from the walk]", "tap 10 tap Send -> hits Send",
-                             "tap 12 seen hello from the walk -> ok", "tap 15 tap TabWorld -> hits TabWorld", "tap 16 tap TabAll -> hits TabAll",
-                             "tap 17 seen hello from the walk -> ok", "tap 18 tap Chat/Back -> hits Back", "tap 19 tap Friends -> hits Friends",
-                             "tap 20 wait FriendListScreen -> ok"})
+                             "tap 12 seen hello from the walk -> ok", "tap 17 tap TabWorld -> hits TabWorld", "tap 18 tap TabAll -> hits TabAll",
+                             "tap 19 seen hello from the walk -> ok", "tap 20 tap Chat/Back -> hits Back", "tap 21 tap Friends -> hits Friends",
+                             "tap 22 wait FriendListScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The pictures: the send button's orange frame over the panel's dark
     // board, and the sent line drawn (white) in the lines' place.
@@ -1405,6 +1405,38 @@ TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
     ScreenRect line = Box(std::max(0, x - 150), std::max(0, y - 15), x + 250, y + 30);
     ASSERT_GT(line.top, 0) << ProbeLine(output, probe, "seen hello from the walk at");
     EXPECT_GT(ShareNear(rgba, width, height, line, 255, 255, 255, 60), 0.03) << ProbeLine(output, probe, "seen hello from the walk at");
+    // The panel's board covers the screen down to its bottom edge: no band
+    // of home shows below it.
+    EXPECT_GT(ShareNear(rgba, width, height, Box(0, height - 50, width, height), 24, 32, 64, 12), 0.9);
+    // Another player's line, wider than the panel, wraps between words (no
+    // word is cut in two), and the channel tag stands a space apart from
+    // the sender's name after it.
+    const std::string laid = ProbeLine(output, probe, "richlines ready for the arena ");
+    const std::string words = " [Chat] Bela My new Tide Mage is ready for the arena ";
+    std::string shown = laid.substr(std::min(laid.size(), laid.find('[') + 1));
+    for (size_t bar = shown.find('|'); bar != std::string::npos; bar = shown.find('|', bar + 3))
+        shown.replace(bar, 1, " | ");
+    std::vector<std::pair<int, int>> spans;
+    int lines = 1;
+    std::istringstream chunks(shown);
+    for (std::string chunk; chunks >> chunk;)
+    {
+        if (chunk == "|")
+        {
+            ++lines;
+            continue;
+        }
+        const size_t at = chunk.rfind('@');
+        const std::string word = chunk.substr(0, at);
+        EXPECT_NE(std::string::npos, words.find(" " + word + " ")) << word << " is no whole word\n" << laid;
+        int x = 0, w = 0;
+        if (at != std::string::npos && std::sscanf(chunk.c_str() + at, "@%d+%d", &x, &w) == 2)
+            spans.push_back({x, w});
+    }
+    EXPECT_EQ(2, lines) << laid;
+    ASSERT_EQ(0u, laid.find("richlines ready for the arena [[Chat]@")) << laid;
+    ASSERT_GE(spans.size(), 2u) << laid;
+    EXPECT_GE(spans[1].first - (spans[0].first + spans[0].second), 4) << "the tag touches the name\n" << laid;
 }
 
 // The territory by taps from home as the world's level-18 player (the
