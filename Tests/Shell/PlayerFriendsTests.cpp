@@ -1378,17 +1378,17 @@ TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
     std::string bundle;
     const std::string output = RunTapWalk(
         world, "chatter",
-        "wait ServerNoticePopup;tap OK;wait HomeScreen;shot chat_home;rect ChatButton;tap ChatButton;seen Welcome to the chat;tap Input;type hello from the walk;shot chat_typed;tap Send;"
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;rect FeatureRow/Caption;rect Gate2/GateLight;rect Gate3/GateLight;shot chat_home;rect ChatButton;tap ChatButton;seen Welcome to the chat;tap Input;type hello from the walk;shot chat_typed;tap Send;"
         "release;seen hello from the walk;seen ready for the arena;richlines ready for the arena;rect Send;shot chat_sent;tap TabWorld;tap TabAll;seen hello from the walk;tap Chat/Back;tap Friends;"
         "wait FriendListScreen",
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
-    for (const char* step : {"tap 5 tap ChatButton -> hits ChatButton top home", "tap 6 seen Welcome to the chat -> ok", "tap 7 tap Input -> hits Input",
-                             "tap 8 type hello from the walk -> typed into Input [hello from the walk]", "tap 10 tap Send -> hits Send",
-                             "tap 12 seen hello from the walk -> ok", "tap 17 tap TabWorld -> hits TabWorld", "tap 18 tap TabAll -> hits TabAll",
-                             "tap 19 seen hello from the walk -> ok", "tap 20 tap Chat/Back -> hits Back", "tap 21 tap Friends -> hits Friends",
-                             "tap 22 wait FriendListScreen -> ok"})
+    for (const char* step : {"tap 8 tap ChatButton -> hits ChatButton top home", "tap 9 seen Welcome to the chat -> ok", "tap 10 tap Input -> hits Input",
+                             "tap 11 type hello from the walk -> typed into Input [hello from the walk]", "tap 13 tap Send -> hits Send",
+                             "tap 15 seen hello from the walk -> ok", "tap 20 tap TabWorld -> hits TabWorld", "tap 21 tap TabAll -> hits TabAll",
+                             "tap 22 seen hello from the walk -> ok", "tap 23 tap Chat/Back -> hits Back", "tap 24 tap Friends -> hits Friends",
+                             "tap 25 wait FriendListScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The pictures: the send button's orange frame over the panel's dark
     // board, and the sent line drawn (white) in the lines' place.
@@ -1405,6 +1405,26 @@ TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
     ScreenRect line = Box(std::max(0, x - 150), std::max(0, y - 15), x + 250, y + 30);
     ASSERT_GT(line.top, 0) << ProbeLine(output, probe, "seen hello from the walk at");
     EXPECT_GT(ShareNear(rgba, width, height, line, 255, 255, 255, 60), 0.03) << ProbeLine(output, probe, "seen hello from the walk at");
+    // Home's row of gated features for this level-12 player: Battles and
+    // Maze open, Territory closed; the row's "Opens at level" caption stands
+    // between the open Maze and the closed Territory, beside the level it
+    // names, not at the row's far left.
+    const ScreenRect caption = ProbeRect(output, probe, "FeatureRow/Caption");
+    const ScreenRect maze = ProbeRect(output, probe, "Gate2/GateLight");
+    const ScreenRect territory = ProbeRect(output, probe, "Gate3/GateLight");
+    ASSERT_GT(territory.right, territory.left) << ProbeLine(output, probe, "rect Gate3/GateLight");
+    EXPECT_GT(caption.left, maze.right) << ProbeLine(output, probe, "rect FeatureRow/Caption") << "\n" << ProbeLine(output, probe, "rect Gate2/GateLight");
+    EXPECT_LT(caption.right, territory.left) << ProbeLine(output, probe, "rect FeatureRow/Caption");
+    EXPECT_LT(territory.left - caption.right, 60) << ProbeLine(output, probe, "rect FeatureRow/Caption");
+    {
+        // And it is drawn there: the caption's dark text in the band
+        // between the two lights.
+        std::vector<uint8_t> home;
+        unsigned w = 0, h = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/chat_home.png", home, w, h));
+        EXPECT_GT(ShareNear(home, w, h, Box(maze.right + 6, caption.top - 10, territory.left - 6, caption.bottom + 10), 31, 26, 26, 50), 0.05)
+            << ProbeLine(output, probe, "rect FeatureRow/Caption");
+    }
     // The panel's board covers the screen down to its bottom edge: no band
     // of home shows below it.
     EXPECT_GT(ShareNear(rgba, width, height, Box(0, height - 50, width, height), 24, 32, 64, 12), 0.9);
