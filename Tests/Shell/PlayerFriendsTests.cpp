@@ -1262,6 +1262,10 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     ASSERT_GT(edit.right, edit.left) << ProbeLine(output, probe, "rect GroupInfoPanel/EditButton");
     EXPECT_GT(ShareNear(rgba, width, height, Inset(edit, 4, 4), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect GroupInfoPanel/EditButton");
     EXPECT_GT(ShareNear(rgba, width, height, Inset(edit, 4, 4), 60, 24, 4, 60), 0.03) << ProbeLine(output, probe, "rect GroupInfoPanel/EditButton");
+    // It looks like the kit's other buttons: the brown rim of their frame
+    // runs down both sides of the face.
+    for (const ScreenRect& rim : {Box(edit.left + 1, edit.top + 8, edit.left + 4, edit.bottom - 8), Box(edit.right - 4, edit.top + 8, edit.right - 1, edit.bottom - 8)})
+        EXPECT_GT(ShareNear(rgba, width, height, rim, 120, 60, 10, 30), 0.8) << ProbeLine(output, probe, "rect GroupInfoPanel/EditButton");
 }
 
 // The profile and the settings by taps from home: home's Features, its
