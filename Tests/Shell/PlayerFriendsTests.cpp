@@ -887,7 +887,7 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     std::string bundle;
     const std::string output =
         RunTapWalk(world, "mailer",
-                   "wait ServerNoticePopup;tap OK;wait HomeScreen;shot mail_home;tap Tabs;wait 0000;shot mail_list;tap 0000;wait Claim;text Reward;rect Reward;rect Claim;shot mail_detail;"
+                   "wait ServerNoticePopup;tap OK;wait HomeScreen;shot mail_home;tap Tabs;wait 0000;shot mail_list;tap 0000;wait Claim;text Reward;rect Reward;rect Claim;rect Detail/Frame;textbox Sender;textbox Body;shot mail_detail;"
                    "tap Claim;gone Claim;text Reward;shot mail_claimed;tap Back;tap Back;wait HomeScreen;shot mail_back;"
                    "tap Tabs;wait 0000;tap Delete;wait MailComposePanel;frames 5;text ToCaption;text TextCaption;text Send/Label;"
                    "text MailComposePanel/Title;rect MailComposePanel/Title;rect ToCaption;shot mail_compose;tap Receiver;type Nobody;tap Content;type See you at the gate;textbox Receiver;"
@@ -900,8 +900,19 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 4 tap Tabs").find("-> hits Tabs top mailbox_in_tabs_popup")) << output;
     EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 7 tap 0000").find("-> hits 0000")) << output;
     EXPECT_EQ("text Reward [Reward: 50 gems]", ProbeLine(output, probe, "text Reward")) << output;
-    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 13 tap Claim").find("-> hits Claim")) << output;
-    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 14 gone Claim").find("-> ok")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 16 tap Claim").find("-> hits Claim")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 17 gone Claim").find("-> ok")) << output;
+    // The sender and the mail's text stand inside the detail's frame with
+    // a margin beyond its rim (8 pixels) on the left and on the right.
+    const ScreenRect frame = ProbeRect(output, probe, "Detail/Frame");
+    ASSERT_GT(frame.right, frame.left) << ProbeLine(output, probe, "rect Detail/Frame");
+    for (const char* text : {"Sender:text", "Body:text"})
+    {
+        const ScreenRect drawn = ProbeRect(output, probe, text);
+        ASSERT_GT(drawn.right, drawn.left) << text << "\n" << output;
+        EXPECT_GE(drawn.left, frame.left + 20) << ProbeLine(output, probe, std::string("rect ") + text) << "\n" << ProbeLine(output, probe, "rect Detail/Frame");
+        EXPECT_LE(drawn.right, frame.right - 20) << ProbeLine(output, probe, std::string("rect ") + text);
+    }
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Reward [Claimed: 50 gems]")) << output;
     EXPECT_NE(std::string::npos, output.find("MailboxScreen: the reward is claimed, gems 50 m1")) << output;
     // The balance: 50 gems more than at home before, at home again too.
@@ -909,14 +920,14 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     ASSERT_GE(before, 0) << output;
     EXPECT_EQ(before + 50, SocialWalkGems(output, "mail_claimed")) << output;
     EXPECT_EQ(before + 50, SocialWalkGems(output, "mail_back")) << output;
-    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 19 wait HomeScreen").find("-> ok")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 22 wait HomeScreen").find("-> ok")) << output;
     // The mailbox's Write opens the compose form, whose two fields and Send
     // say what they are for; the mailbox's Back leaves both.
     EXPECT_EQ("text ToCaption [To: a player's name]", ProbeLine(output, probe, "text ToCaption")) << output;
     EXPECT_EQ("text TextCaption [Your mail]", ProbeLine(output, probe, "text TextCaption")) << output;
     EXPECT_EQ("text Send/Label [Send]", ProbeLine(output, probe, "text Send/Label")) << output;
     EXPECT_EQ("text MailComposePanel/Title [Write a mail]", ProbeLine(output, probe, "text MailComposePanel/Title")) << output;
-    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 50 wait HomeScreen").find("-> ok")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 53 wait HomeScreen").find("-> ok")) << output;
     // Typed text starts inside its field: the name on the receiver's slot,
     // the mail's text from the top left of its own.
     const ScreenRect receiverBack = ProbeRect(output, probe, "ReceiverBack");
