@@ -887,7 +887,7 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     std::string bundle;
     const std::string output =
         RunTapWalk(world, "mailer",
-                   "wait ServerNoticePopup;tap OK;wait HomeScreen;shot mail_home;tap Tabs;wait 0000;shot mail_list;tap 0000;wait Claim;text Reward;rect Reward;rect Claim;shot mail_detail;"
+                   "wait ServerNoticePopup;tap OK;wait HomeScreen;shot mail_home;tap Tabs;wait 0000;shot mail_list;tap 0000;wait Claim;text Reward;rect Reward;rect Claim;rect Detail/Frame;textbox Sender;textbox Body;shot mail_detail;"
                    "tap Claim;gone Claim;text Reward;shot mail_claimed;tap Back;tap Back;wait HomeScreen;shot mail_back;"
                    "tap Tabs;wait 0000;tap Delete;wait MailComposePanel;frames 5;text ToCaption;text TextCaption;text Send/Label;"
                    "text MailComposePanel/Title;rect MailComposePanel/Title;rect ToCaption;shot mail_compose;tap Receiver;type Nobody;tap Content;type See you at the gate;textbox Receiver;"
@@ -900,8 +900,19 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 4 tap Tabs").find("-> hits Tabs top mailbox_in_tabs_popup")) << output;
     EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 7 tap 0000").find("-> hits 0000")) << output;
     EXPECT_EQ("text Reward [Reward: 50 gems]", ProbeLine(output, probe, "text Reward")) << output;
-    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 13 tap Claim").find("-> hits Claim")) << output;
-    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 14 gone Claim").find("-> ok")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 16 tap Claim").find("-> hits Claim")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 17 gone Claim").find("-> ok")) << output;
+    // The sender and the mail's text stand inside the detail's frame with
+    // a margin beyond its rim (8 pixels) on the left and on the right.
+    const ScreenRect frame = ProbeRect(output, probe, "Detail/Frame");
+    ASSERT_GT(frame.right, frame.left) << ProbeLine(output, probe, "rect Detail/Frame");
+    for (const char* text : {"Sender:text", "Body:text"})
+    {
+        const ScreenRect drawn = ProbeRect(output, probe, text);
+        ASSERT_GT(drawn.right, drawn.left) << text << "\n" << output;
+        EXPECT_GE(drawn.left, frame.left + 20) << ProbeLine(output, probe, std::string("rect ") + text) << "\n" << ProbeLine(output, probe, "rect Detail/Frame");
+        EXPECT_LE(drawn.right, frame.right - 20) << ProbeLine(output, probe, std::string("rect ") + text);
+    }
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Reward [Claimed: 50 gems]")) << output;
     EXPECT_NE(std::string::npos, output.find("MailboxScreen: the reward is claimed, gems 50 m1")) << output;
     // The balance: 50 gems more than at home before, at home again too.
@@ -909,14 +920,14 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     ASSERT_GE(before, 0) << output;
     EXPECT_EQ(before + 50, SocialWalkGems(output, "mail_claimed")) << output;
     EXPECT_EQ(before + 50, SocialWalkGems(output, "mail_back")) << output;
-    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 19 wait HomeScreen").find("-> ok")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 22 wait HomeScreen").find("-> ok")) << output;
     // The mailbox's Write opens the compose form, whose two fields and Send
     // say what they are for; the mailbox's Back leaves both.
     EXPECT_EQ("text ToCaption [To: a player's name]", ProbeLine(output, probe, "text ToCaption")) << output;
     EXPECT_EQ("text TextCaption [Your mail]", ProbeLine(output, probe, "text TextCaption")) << output;
     EXPECT_EQ("text Send/Label [Send]", ProbeLine(output, probe, "text Send/Label")) << output;
     EXPECT_EQ("text MailComposePanel/Title [Write a mail]", ProbeLine(output, probe, "text MailComposePanel/Title")) << output;
-    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 50 wait HomeScreen").find("-> ok")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 53 wait HomeScreen").find("-> ok")) << output;
     // Typed text starts inside its field: the name on the receiver's slot,
     // the mail's text from the top left of its own.
     const ScreenRect receiverBack = ProbeRect(output, probe, "ReceiverBack");
@@ -1262,6 +1273,10 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     ASSERT_GT(edit.right, edit.left) << ProbeLine(output, probe, "rect GroupInfoPanel/EditButton");
     EXPECT_GT(ShareNear(rgba, width, height, Inset(edit, 4, 4), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect GroupInfoPanel/EditButton");
     EXPECT_GT(ShareNear(rgba, width, height, Inset(edit, 4, 4), 60, 24, 4, 60), 0.03) << ProbeLine(output, probe, "rect GroupInfoPanel/EditButton");
+    // It looks like the kit's other buttons: the brown rim of their frame
+    // runs down both sides of the face.
+    for (const ScreenRect& rim : {Box(edit.left + 1, edit.top + 8, edit.left + 4, edit.bottom - 8), Box(edit.right - 4, edit.top + 8, edit.right - 1, edit.bottom - 8)})
+        EXPECT_GT(ShareNear(rgba, width, height, rim, 120, 60, 10, 30), 0.8) << ProbeLine(output, probe, "rect GroupInfoPanel/EditButton");
 }
 
 // The profile and the settings by taps from home: home's Features, its
@@ -1378,17 +1393,17 @@ TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
     std::string bundle;
     const std::string output = RunTapWalk(
         world, "chatter",
-        "wait ServerNoticePopup;tap OK;wait HomeScreen;shot chat_home;rect ChatButton;tap ChatButton;seen Welcome to the chat;tap Input;type hello from the walk;shot chat_typed;tap Send;"
-        "release;seen hello from the walk;rect Send;shot chat_sent;tap TabWorld;tap TabAll;seen hello from the walk;tap Chat/Back;tap Friends;"
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;rect FeatureRow/Caption;rect Gate2/GateLight;rect Gate3/GateLight;shot chat_home;rect ChatButton;tap ChatButton;seen Welcome to the chat;tap Input;type hello from the walk;shot chat_typed;tap Send;"
+        "release;seen hello from the walk;seen ready for the arena;richlines ready for the arena;rect Send;shot chat_sent;tap TabWorld;tap TabAll;seen hello from the walk;tap Chat/Back;tap Friends;"
         "wait FriendListScreen",
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
-    for (const char* step : {"tap 5 tap ChatButton -> hits ChatButton top home", "tap 6 seen Welcome to the chat -> ok", "tap 7 tap Input -> hits Input",
-                             "tap 8 type hello from the walk -> typed into Input [hello from the walk]", "tap 10 tap Send -> hits Send",
-                             "tap 12 seen hello from the walk -> ok", "tap 15 tap TabWorld -> hits TabWorld", "tap 16 tap TabAll -> hits TabAll",
-                             "tap 17 seen hello from the walk -> ok", "tap 18 tap Chat/Back -> hits Back", "tap 19 tap Friends -> hits Friends",
-                             "tap 20 wait FriendListScreen -> ok"})
+    for (const char* step : {"tap 8 tap ChatButton -> hits ChatButton top home", "tap 9 seen Welcome to the chat -> ok", "tap 10 tap Input -> hits Input",
+                             "tap 11 type hello from the walk -> typed into Input [hello from the walk]", "tap 13 tap Send -> hits Send",
+                             "tap 15 seen hello from the walk -> ok", "tap 20 tap TabWorld -> hits TabWorld", "tap 21 tap TabAll -> hits TabAll",
+                             "tap 22 seen hello from the walk -> ok", "tap 23 tap Chat/Back -> hits Back", "tap 24 tap Friends -> hits Friends",
+                             "tap 25 wait FriendListScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The pictures: the send button's orange frame over the panel's dark
     // board, and the sent line drawn (white) in the lines' place.
@@ -1405,6 +1420,58 @@ TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
     ScreenRect line = Box(std::max(0, x - 150), std::max(0, y - 15), x + 250, y + 30);
     ASSERT_GT(line.top, 0) << ProbeLine(output, probe, "seen hello from the walk at");
     EXPECT_GT(ShareNear(rgba, width, height, line, 255, 255, 255, 60), 0.03) << ProbeLine(output, probe, "seen hello from the walk at");
+    // Home's row of gated features for this level-12 player: Battles and
+    // Maze open, Territory closed; the row's "Opens at level" caption stands
+    // between the open Maze and the closed Territory, beside the level it
+    // names, not at the row's far left.
+    const ScreenRect caption = ProbeRect(output, probe, "FeatureRow/Caption");
+    const ScreenRect maze = ProbeRect(output, probe, "Gate2/GateLight");
+    const ScreenRect territory = ProbeRect(output, probe, "Gate3/GateLight");
+    ASSERT_GT(territory.right, territory.left) << ProbeLine(output, probe, "rect Gate3/GateLight");
+    EXPECT_GT(caption.left, maze.right) << ProbeLine(output, probe, "rect FeatureRow/Caption") << "\n" << ProbeLine(output, probe, "rect Gate2/GateLight");
+    EXPECT_LT(caption.right, territory.left) << ProbeLine(output, probe, "rect FeatureRow/Caption");
+    EXPECT_LT(territory.left - caption.right, 60) << ProbeLine(output, probe, "rect FeatureRow/Caption");
+    {
+        // And it is drawn there: the caption's dark text in the band
+        // between the two lights.
+        std::vector<uint8_t> home;
+        unsigned w = 0, h = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/chat_home.png", home, w, h));
+        EXPECT_GT(ShareNear(home, w, h, Box(maze.right + 6, caption.top - 10, territory.left - 6, caption.bottom + 10), 31, 26, 26, 50), 0.05)
+            << ProbeLine(output, probe, "rect FeatureRow/Caption");
+    }
+    // The panel's board covers the screen down to its bottom edge: no band
+    // of home shows below it.
+    EXPECT_GT(ShareNear(rgba, width, height, Box(0, height - 50, width, height), 24, 32, 64, 12), 0.9);
+    // Another player's line, wider than the panel, wraps between words (no
+    // word is cut in two), and the channel tag stands a space apart from
+    // the sender's name after it.
+    const std::string laid = ProbeLine(output, probe, "richlines ready for the arena ");
+    const std::string words = " [Chat] Bela My new Tide Mage is ready for the arena ";
+    std::string shown = laid.substr(std::min(laid.size(), laid.find('[') + 1));
+    for (size_t bar = shown.find('|'); bar != std::string::npos; bar = shown.find('|', bar + 3))
+        shown.replace(bar, 1, " | ");
+    std::vector<std::pair<int, int>> spans;
+    int lines = 1;
+    std::istringstream chunks(shown);
+    for (std::string chunk; chunks >> chunk;)
+    {
+        if (chunk == "|")
+        {
+            ++lines;
+            continue;
+        }
+        const size_t at = chunk.rfind('@');
+        const std::string word = chunk.substr(0, at);
+        EXPECT_NE(std::string::npos, words.find(" " + word + " ")) << word << " is no whole word\n" << laid;
+        int x = 0, w = 0;
+        if (at != std::string::npos && std::sscanf(chunk.c_str() + at, "@%d+%d", &x, &w) == 2)
+            spans.push_back({x, w});
+    }
+    EXPECT_EQ(2, lines) << laid;
+    ASSERT_EQ(0u, laid.find("richlines ready for the arena [[Chat]@")) << laid;
+    ASSERT_GE(spans.size(), 2u) << laid;
+    EXPECT_GE(spans[1].first - (spans[0].first + spans[0].second), 4) << "the tag touches the name\n" << laid;
 }
 
 // The territory by taps from home as the world's level-18 player (the

@@ -397,9 +397,10 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
         EXPECT_GT(MarkedOn(shots + "home.png", caption, 230, 225, 210), 15u) << caption.left << "," << caption.top;
     EXPECT_EQ(0u, ProbeLine(output, probe, "text LevelCaption ").find("text LevelCaption [Lv]")) << output;
     // The level-12 player has the level-7 and level-11 features open: only
-    // the level-21 gate still says at which level it opens.
+    // the level-21 gate still says at which level it opens, and the row's
+    // caption comes with it, after the open ones.
     const std::string shownHome = ProbeLine(output, probe, "shown home ");
-    EXPECT_NE(std::string::npos, shownHome.find("[21][Opens at|level][Battles]")) << shownHome;
+    EXPECT_NE(std::string::npos, shownHome.find("[Opens at|level][Battles][Maze][21][Territory]")) << shownHome;
     for (const char* open : {"[7]", "[11]"})
         EXPECT_EQ(std::string::npos, shownHome.find(open)) << open << " in " << shownHome;
     // The hub's buttons fill its grid in order: the hidden list-variant

@@ -239,6 +239,10 @@ namespace HtMarkup
                 TextToken text = tokens.Current as TextToken;
                 if (text != null)
                 {
+                    // A tag clears the space before the next word, but white
+                    // space written around the tag still parts the words.
+                    if (text.SpacedBefore)
+                        m_SpaceBefore = true;
                     LayoutText(text.Text);
                     m_SpaceBefore = true;
                     continue;
@@ -348,6 +352,18 @@ namespace HtMarkup
                 m_LastWord = whole;
                 return;
             }
+            // A word that fits a line of its own goes whole to the next line;
+            // only a word wider than the line, or text of scripts written
+            // without word spaces, is broken between characters.
+            if (m_Line.Chunks.Count > 0 && whole.Width <= m_Width && !BreaksBetweenCharacters(text))
+            {
+                StartNewLine();
+                if (m_Line.TryAdd(whole, m_SpaceBefore))
+                {
+                    m_LastWord = whole;
+                    return;
+                }
+            }
             m_SpaceBefore = true;
             Drop(whole);
 
@@ -393,6 +409,18 @@ namespace HtMarkup
             }
             if (start < text.Length)
                 m_LastWord = OfferPiece(text.Substring(start));
+        }
+
+        // Whether the text holds a code unit of a script that wraps between
+        // any two characters (Chinese, Japanese kana and ideographs, their
+        // full-width forms and punctuation).
+        internal static bool BreaksBetweenCharacters(string text)
+        {
+            foreach (char c in text)
+                if ((c >= '\u2E80' && c <= '\uA4CF') || (c >= '\uF900' && c <= '\uFAFF') || (c >= '\uFE30' && c <= '\uFE4F')
+                    || (c >= '\uFF00' && c <= '\uFFEF'))
+                    return true;
+            return false;
         }
 
         // One-code-unit texts for measuring, made once per code unit.

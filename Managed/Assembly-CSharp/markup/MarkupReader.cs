@@ -243,6 +243,9 @@ namespace HtMarkup
             reader.ReadUntil('>', false);
             if (!reader.Is('>'))
                 return false;
+            // The white space after the tag is left to the tokeniser, which
+            // notes it as space before the next word.
+            reader.AutoSkipWhitespace = false;
             reader.Advance(1);
             return IsSupported();
         }
@@ -261,7 +264,9 @@ namespace HtMarkup
         }
     }
 
-    // A run of text without white space.
+    // A run of text without white space. SpacedBefore tells whether white
+    // space stood between it and the text before it in the source, also
+    // when tags stand between the two.
     public sealed class TextToken : MarkupToken
     {
         public const string NonBreakingEntity = "&nbsp;";
@@ -269,8 +274,13 @@ namespace HtMarkup
         public const string GreaterThanEntity = "&gt;";
 
         public string Text;
+        public bool SpacedBefore;
 
-        public override void OnRelease() { Text = null; }
+        public override void OnRelease()
+        {
+            Text = null;
+            SpacedBefore = false;
+        }
         public override void OnAcquire() { }
 
         public bool Read(Reader reader)
@@ -304,9 +314,11 @@ namespace HtMarkup
         public void Tokenize(Reader reader)
         {
             ReleaseTokens();
+            bool spaced = false;
             while (!reader.AtEnd)
             {
-                reader.SkipWhitespace();
+                if (reader.SkipWhitespace())
+                    spaced = true;
                 if (reader.Is('<') && !reader.AtEnd)
                 {
                     TagToken tag = ObjectPool<TagToken>.Get();
@@ -323,6 +335,8 @@ namespace HtMarkup
                         text.Release();
                         break;
                     }
+                    text.SpacedBefore = spaced;
+                    spaced = false;
                     Tokens.Add(text);
                 }
             }

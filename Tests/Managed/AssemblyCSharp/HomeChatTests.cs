@@ -73,9 +73,9 @@ namespace AssemblyCSharp.Tests
             // The sender's name is escaped inside its link; an id that is no
             // plain id gets no link at all.
             string named = ChatLineText.Build(Line(ProtocolNames.Chat.TabWorld, "P7", "<font color=red>Bob</font>", "x"), null, null);
-            Assert.IsTrue(named.StartsWith("[{tag.chan.b}]<link target=player_actions:P7>&lt;font color=red&gt;Bob&lt;/font&gt;</link> x"), named);
+            Assert.IsTrue(named.StartsWith("[{tag.chan.b}] <link target=player_actions:P7>&lt;font color=red&gt;Bob&lt;/font&gt;</link> x"), named);
             string badId = ChatLineText.Build(Line(ProtocolNames.Chat.TabWorld, "P 7>", "Bob", "x"), null, null);
-            Assert.AreEqual("[{tag.chan.b}]Bob x", badId);
+            Assert.AreEqual("[{tag.chan.b}] Bob x", badId);
         }
 
         [Test]
@@ -126,7 +126,7 @@ namespace AssemblyCSharp.Tests
             ChatMessage upper = Line(ProtocolNames.Chat.TabPrivate, "ME01", "Me01", "hi");
             Assert.IsTrue(ChatLineText.Build(upper, null, names).Contains(" says hi"), "ME01 is another player");
             ChatMessage incoming = Line(ProtocolNames.Chat.TabPrivate, "T9", "Tess", "psst");
-            Assert.AreEqual("[tag.priv]<link target=player_actions:T9>Tess</link> says psst", ChatLineText.Build(incoming, null, names));
+            Assert.AreEqual("[tag.priv] <link target=player_actions:T9>Tess</link> says psst", ChatLineText.Build(incoming, null, names));
             ChatMessage notice = Line(ProtocolNames.Chat.TabWorld, "", "", "x_Bob<_101_999");
             notice.kind = 103;
             Assert.AreEqual("Bob&lt; drew <link target=card_detail:101>Blade</link> and 999", ChatLineText.Build(notice, null, null));

@@ -198,6 +198,10 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual("ab cd@0,0", Layout(Compile("ab cd", 100)));
             MarkupDocument tight = Compile("ab<b></b>cd", 100);
             Assert.AreEqual("abcd@0,0", Layout(tight), "a tag clears the space before the next word");
+            // Space written before or after a tag still parts the words: a
+            // chat line's channel tag and the linked name after it.
+            Assert.AreEqual("ab@0,0 cd@19,0", Layout(Compile("ab <b>cd</b>", 100)));
+            Assert.AreEqual("[w]@0,0 ab@25,0 cd@44,0", Layout(Compile("[w] <link target=p:1>ab</link> cd", 100)));
             Assert.AreEqual(0, Compile("", 100).Height);
         }
 
@@ -209,6 +213,16 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual("abcdef@0,0 | ghij@0,10", Layout(document));
             MarkupDocument cjk = Compile("\u4e00\u4e01\u4e02\u4e03\u4e04\u4e05\u4e06\u4e07", 30);
             Assert.AreEqual("\u4e00\u4e01\u4e02\u4e03@0,0 | \u4e04\u4e05\u4e06\u4e07@0,10", Layout(cjk));
+            // A word that fits a line of its own moves there whole; Latin and
+            // right-to-left words alike, only ideographs break between characters.
+            string[,] wraps = {
+                {"ab cdefgh", "ab@0,0 | cdefgh@0,10"},
+                {"ab \u05d0\u05d1\u05d2\u05d3\u05d4\u05d5", "ab@0,0 | \u05d0\u05d1\u05d2\u05d3\u05d4\u05d5@0,10"},
+                {"ab \u4e00\u4e01\u4e02\u4e03", "ab \u4e00\u4e01\u4e02@0,0 | \u4e03@0,10"},
+                {"ab abcdefghij", "ab abc@0,0 | defghi@0,10 | j@0,20"},
+            };
+            for (int i = 0; i < wraps.GetLength(0); ++i)
+                Assert.AreEqual(wraps[i, 1], Layout(Compile(wraps[i, 0], 40)), wraps[i, 0]);
             MarkupDocument narrow = Compile("abc", 4);
             Assert.AreEqual("a@0,0 | b@0,10 | c@0,20", Layout(narrow), "wider than the line: one code unit a line");
         }
@@ -333,10 +347,11 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual("one two six@0,0", Layout(Compile("one two six", 200)));
             Assert.AreEqual("a@0,0 b@9,0", Layout(Compile("<link target=1>a</link><link target=2>b</link>", 200)));
             MarkupDocument linked = Compile("<link target=L>word</link> plain", 200);
-            Assert.AreEqual("word@0,0 plain@27,0", Layout(linked));
+            // The space written after the closing tag parts the two words.
+            Assert.AreEqual("word@0,0 plain@31,0", Layout(linked));
             Assert.AreEqual("L", linked.GetLinkAt(0, 5));
             Assert.AreEqual("L", linked.GetLinkAt(26, 5));
-            Assert.IsNull(linked.GetLinkAt(27, 5));
+            Assert.IsNull(linked.GetLinkAt(31, 5));
             // 'ab cd' merges to 34 pixels and keeps ab's trailing space of 4.
             MarkupDocument spaced = Compile("<link target=L>ab cd</link>", 200);
             Assert.AreEqual("L", spaced.GetLinkAt(37, 5), "the trailing space belongs to the linked word");

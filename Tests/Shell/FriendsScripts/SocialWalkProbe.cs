@@ -817,6 +817,27 @@ public class SocialWalkProbe : MonoBehaviour
             if (line != null)
                 Log("seen " + name + " at " + ScreenRectAround(line, 0, 0));
         }
+        else if (verb == "richlines")
+        {
+            // How the rich text that holds the named text is laid out: each
+            // line's chunks as text@x+width, lines parted by '|'.
+            UIRichTextLabel rich = null;
+            foreach (GameObject front in Fronts())
+                foreach (UIRichTextLabel label in front.GetComponentsInChildren<UIRichTextLabel>())
+                    if (rich == null && label.gameObject.activeInHierarchy && label.Text != null && label.Text.Contains(name))
+                        rich = label;
+            List<string> rows = new List<string>();
+            if (rich != null && rich.layout != null)
+                foreach (HtMarkup.MarkupLine laid in rich.layout.Lines)
+                {
+                    List<string> chunks = new List<string>();
+                    foreach (HtMarkup.MarkupChunk chunk in laid.Chunks)
+                        chunks.Add(chunk + "@" + chunk.X + "+" + chunk.Width);
+                    rows.Add(string.Join(" ", chunks.ToArray()));
+                }
+            Log("richlines " + name + " [" + string.Join("|", rows.ToArray()) + "]");
+            result = rich != null ? "ok" : "none";
+        }
         else if (verb == "click")
         {
             yield return StartCoroutine(Until(() => Find(name, true) != null && ProbeSteps.TransitionEnded(), 30));

@@ -164,10 +164,13 @@ public class HomeProbe : MonoBehaviour
                 " z " + F(box.center.z) + " depth " + F(box.size.z)));
         }
         ChatLine cardLine = UIToolbox.FindInAncestors<ChatLine>(cardLink.gameObject);
-        // The plain text just after the card link has no box of its own.
+        // The plain text just after the card link has no box of its own: a
+        // point 20 pixels right of the link's box.
         Transform linkAt = cardLink.transform;
-        Vector3 lineEnd = camera.WorldToScreenPoint(cardLine.transform.TransformPoint(
-            linkAt.localPosition + new Vector3(linkAt.localScale.x / 2f + 20f, 0f, 0f)));
+        BoxCollider linkBox = cardLink.GetComponent<BoxCollider>();
+        Vector3 linkRight = linkBox != null ? linkAt.TransformPoint(linkBox.center + new Vector3(linkBox.size.x / 2f, 0f, 0f))
+                                            : cardLine.transform.TransformPoint(linkAt.localPosition + new Vector3(linkAt.localScale.x / 2f, 0f, 0f));
+        Vector3 lineEnd = camera.WorldToScreenPoint(linkRight) + new Vector3(20f, 0f, 0f);
         RaycastHit endHit;
         bool endHits = UICamera.CastPointerRay(new Vector3(lineEnd.x, lineEnd.y, 0f), out endHit);
         Log("beside the link " + F(lineEnd.x) + " " + F(Screen.height - lineEnd.y) + " hits " +

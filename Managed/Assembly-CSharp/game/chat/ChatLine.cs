@@ -188,9 +188,9 @@ public static class ChatLineText
             sender = TextFormat.Fill(RichTextLinks.Escape(display(S.ChatTo)), new object[] { PlayerLink(target, known) }, false);
         }
         else if (isPrivate)
-            sender = prefix + PlayerLink(message.senderId, message.senderName) + RichTextLinks.Escape(display(S.ChatSays));
+            sender = Tagged(prefix) + PlayerLink(message.senderId, message.senderName) + RichTextLinks.Escape(display(S.ChatSays));
         else if (!message.system && !string.IsNullOrEmpty(message.senderName))
-            sender = prefix + PlayerLink(message.senderId, message.senderName);
+            sender = Tagged(prefix) + PlayerLink(message.senderId, message.senderName);
         else
             sender = prefix;
         if (message.kind == 103 && message.fromChannel && message.text != null && message.text.IndexOf('_') >= 0)
@@ -201,6 +201,9 @@ public static class ChatLineText
         body.Append(Translate(message.text));
         return body.ToString();
     }
+
+    // The channel tag parted from the sender's name that follows it.
+    static string Tagged(string prefix) { return prefix.Length > 0 ? prefix + " " : ""; }
 
     // A card notice: the content's parts after the first, each a card link
     // when it names a card, filled into the notice template.

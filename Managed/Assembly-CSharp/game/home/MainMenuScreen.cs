@@ -174,6 +174,48 @@ public partial class MainMenuScreen : MonoBehaviour
     public int timerSeconds;
     string lastShown;
 
+    // The gated features' row, laid out from its left end: the open
+    // features first, then the row's caption while one is closed, then the
+    // closed features with their levels, so the caption stands beside the
+    // levels it speaks of. Each feature's light, level and name move
+    // together under their own node.
+    public const float FeatureRowLeft = -76f;
+    public const float OpenFeatureWidth = 60f;
+    public const float ClosedFeatureWidth = 62f;
+    public const float FeatureCaptionWidth = 58f;
+    // Where a feature's light sits in its share of the row.
+    public const float FeatureLightInset = 22f;
+
+    internal void PlaceFeatureRow(bool open1, bool open2, bool open3)
+    {
+        UIImageWidget[] lights = { featureImage1, featureImage2, featureImage3 };
+        bool[] open = { open1, open2, open3 };
+        float x = FeatureRowLeft;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            bool placingOpen = pass == 0;
+            if (!placingOpen && featureCaption != null && !(open1 && open2 && open3))
+            {
+                MoveX(featureCaption.transform, x + FeatureCaptionWidth / 2f);
+                x += FeatureCaptionWidth;
+            }
+            for (int i = 0; i < lights.Length; ++i)
+            {
+                if (open[i] != placingOpen)
+                    continue;
+                if (lights[i] != null && lights[i].transform.parent != null)
+                    MoveX(lights[i].transform.parent, x + FeatureLightInset);
+                x += placingOpen ? OpenFeatureWidth : ClosedFeatureWidth;
+            }
+        }
+    }
+
+    static void MoveX(Transform t, float x)
+    {
+        Vector3 p = t.localPosition;
+        t.localPosition = new Vector3(x, p.y, p.z);
+    }
+
     public PlayerProfile GetProfile() { return PlayerSession.Profile; }
 
     public void OnProfileAnswer(Response answer)
@@ -294,6 +336,7 @@ public partial class MainMenuScreen : MonoBehaviour
         SetActive(featureLevel2, plan.feature2 == null);
         SetActive(featureLevel3, plan.feature3 == null);
         SetActive(featureCaption, plan.feature1 == null || plan.feature2 == null || plan.feature3 == null);
+        PlaceFeatureRow(plan.feature1 != null, plan.feature2 != null, plan.feature3 != null);
         SetActive(noticeObjectD, plan.noticeD);
         if (plan.noticeE)
             ShowNoticeE();
