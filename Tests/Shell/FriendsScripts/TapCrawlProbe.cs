@@ -386,10 +386,13 @@ public class TapCrawlProbe : MonoBehaviour
             foreach (BoxCollider box in front.GetComponentsInChildren<BoxCollider>())
                 if (TopHit(box) && !found.Contains(box.transform))
                     found.Add(box.transform);
-        // The buttons that leave the front go last, so the rest of it is
-        // tapped before the crawl leaves it.
-        List<Transform> ordered = found.FindAll(t => !Leaves(t.name));
-        ordered.AddRange(found.FindAll(t => Leaves(t.name)));
+        // The rich-text links go first (a line sent or a list refilled by
+        // the front's other widgets may move them out of view), the buttons
+        // that leave the front last, so the rest of it is tapped before the
+        // crawl leaves it.
+        List<Transform> ordered = found.FindAll(t => t.GetComponent<RichTextLink>() != null);
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && !Leaves(t.name)));
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Leaves(t.name)));
         return ordered;
     }
 
@@ -608,6 +611,7 @@ public class TapCrawlProbe : MonoBehaviour
         UITextEntry entry = typing != null ? typing.GetComponent<UITextEntry>() : null;
         if (entry != null && typing != selected && Application.loadedLevelName == m_Scene)
         {
+            string had = entry.GetText();
             // On a device the entry opened the on-screen keyboard: the keys
             // typed leave their text in it, and the entry takes it from
             // there; elsewhere the camera hands the selected object the
@@ -617,7 +621,7 @@ public class TapCrawlProbe : MonoBehaviour
             else
                 typing.SendMessage(UICamera.TextTypedMessage, Typed, SendMessageOptions.DontRequireReceiver);
             yield return StartCoroutine(Settle(10));
-            Log("typed " + typing.name + " [" + entry.GetText() + "]");
+            Log("typed " + typing.name + " [" + entry.GetText() + "]" + (entry.GetText() == had ? " (the entry took none of it)" : ""));
         }
     }
 
