@@ -64,6 +64,20 @@ std::string KitScreenNames()
 // its reason (state no-ops, and dead buttons still to be mended).
 std::string CrawlNoOps() { return std::string(KORVA_SOURCE_DIR) + "/Tests/Shell/FriendsScripts/tap_crawl_no_ops.txt"; }
 
+// The player's input for the crawler's back key (KORVA_CRAWL_BACK_KEY): one
+// press of the device's back key after each of the crawler's lines "back
+// key <n>.", for at most `presses` presses (a crawl presses it at most once
+// on each front it meets); the player's options that read it.
+std::string CrawlBackKeyInput(const std::string& bundle, int presses)
+{
+    std::string text = "# the device's back key, pressed when the tap crawler asks for it\n";
+    for (int n = 1, frame = 3; n <= presses; ++n, frame += 3)
+        text += std::to_string(frame) + " wait TapCrawl back key " + std::to_string(n) + ".\n" + std::to_string(frame + 1) +
+                " key escape down\n" + std::to_string(frame + 2) + " key escape up\n";
+    WriteTextFile(bundle + "/back_keys.txt", text);
+    return " -input " + bundle + "/back_keys.txt";
+}
+
 // The tap crawler after the social walk's road from the title: the walk
 // (KORVA_LAUNCH_WALK) logs in by taps and leaves the player on home, then
 // the crawler taps from there. Its lines are printed; the output.
@@ -77,11 +91,11 @@ std::string RunCrawlFromTitle(TestWorld& world, const std::string& road, int tap
     if (bundle.empty())
         return "(no bundle) " + error;
     std::string output;
-    RunPlayer("KORVA_LAUNCH_WALK=\"" + road + "\" KORVA_CRAWL_AFTER_WALK=1 KORVA_CRAWL_PER_FRONT=4 KORVA_CRAWL_TAPS=" + std::to_string(taps) +
+    RunPlayer("KORVA_LAUNCH_WALK=\"" + road + "\" KORVA_CRAWL_AFTER_WALK=1 KORVA_CRAWL_BACK_KEY=1 KORVA_CRAWL_PER_FRONT=4 KORVA_CRAWL_TAPS=" + std::to_string(taps) +
                   " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
                   "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() +
                   "/config XDG_CONFIG_HOME=" + world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
-              "-frames 200000", &output);
+              "-frames 200000" + CrawlBackKeyInput(bundle, taps + 300), &output);
     WriteTextFile(bundle + "/output.txt", output);
     size_t from = 0;
     for (size_t at = output.find("\nTapCrawl "); at != std::string::npos; at = output.find("\nTapCrawl ", from))
@@ -375,11 +389,12 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
         "korva-tap-crawl-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     std::string output;
-    RunPlayer("KORVA_CRAWL_PLAYER=\"" + account + " " + password + " " + role + "\" KORVA_CRAWL_TAPS=" + std::string(std::getenv("KORVA_CRAWL_TAPS") ? std::getenv("KORVA_CRAWL_TAPS") : "250") +
+    const std::string taps = std::getenv("KORVA_CRAWL_TAPS") ? std::getenv("KORVA_CRAWL_TAPS") : "250";
+    RunPlayer("KORVA_CRAWL_PLAYER=\"" + account + " " + password + " " + role + "\" KORVA_CRAWL_BACK_KEY=1 KORVA_CRAWL_TAPS=" + taps +
                   " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
                   "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() + "/config XDG_CONFIG_HOME=" +
                   world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
-              "-frames 200000", &output);
+              "-frames 200000" + CrawlBackKeyInput(bundle, std::atoi(taps.c_str()) + 300), &output);
     WriteTextFile(bundle + "/output.txt", output);
     ASSERT_NE(std::string::npos, output.find("TapCrawl done")) << output;
     // The crawler's table as it logged it.

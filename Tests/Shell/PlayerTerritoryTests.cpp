@@ -173,7 +173,8 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     // The kit's picker shows the amount in its sentence; cancelled it
     // goes, and the offer screen closes by its back button.
     EXPECT_EQ("picker sentence [Offer 101?] cancelled True", ProbeLine(output, kTerritoryProbe, "picker sentence")) << output;
-    EXPECT_EQ("offer closed True", ProbeLine(output, kTerritoryProbe, "offer closed")) << output;
+    // Left with its picker up, the offer takes the picker along.
+    EXPECT_EQ("offer closed True picker up True picker left False", ProbeLine(output, kTerritoryProbe, "offer closed")) << output;
 
     // The side board, overview and members popup filled from the peer's
     // answer: emblems by code, names, member counts (none listed counts 0),

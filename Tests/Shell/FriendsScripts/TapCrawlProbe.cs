@@ -15,7 +15,8 @@ using static ProbeSteps;
 // into the UI camera's own touch handling). A tap that opens a screen or a
 // popup is followed into it and then undone (the popup closed, the screen
 // left by the stack's back); a tap that changes nothing on the screen (its
-// stack, its popups, its shown texts, where its touch areas lie) is a dead
+// stack, its popups, its shown texts and pictures, where its touch areas
+// lie) is a dead
 // tap. The buttons that leave a front (its back, close and answer buttons)
 // are tapped last. At most
 // KORVA_CRAWL_TAPS taps (300 by default) and KORVA_CRAWL_DEPTH levels (6);
@@ -25,7 +26,9 @@ using static ProbeSteps;
 // then "TapCrawl reached <n> [<screen>]...", "TapCrawl taps <t> dead <d>
 // exceptions <e>", one "TapCrawl dead <where> <widget>" a dead tap and one
 // "TapCrawl exception at <front>: <message>" an exception (the front the
-// player stood on when it was raised), then "TapCrawl done".
+// player stood on when it was raised), one "TapCrawl covered <front>
+// <widget> by <what>" a touch area of the last front never tapped because
+// something else lies over its centre, then "TapCrawl done".
 // With KORVA_CRAWL_AFTER_WALK=1 the crawler logs in by no code of its own:
 // it starts where the social walk's road from the title (KORVA_LAUNCH_WALK,
 // on the same probe object) leaves the player, on home. With
@@ -39,6 +42,18 @@ using static ProbeSteps;
 // still to be mended) matches is logged as "TapCrawl no-op <front>
 // <widget>: <reason>" or "TapCrawl open ...", and only the others as dead;
 // a line without its reason is logged as "TapCrawl unreasoned <line>".
+// With KORVA_CRAWL_BACK_KEY=1 the crawler also presses the device's back
+// key once on every front (on a screen before its leaving buttons, on a
+// popup after them, first on the stack's first screen): it logs "TapCrawl back key <n>." and the player's input file
+// (the test's -input, one back key gated by each such line) presses the
+// key, which reaches the screens through the player's own back-key path.
+// Its widget in the log and in the list of known taps is "(back key)"; the
+// presses are counted apart from the taps ("TapCrawl back keys <n>").
+// A tap that selects a text entry is followed by typing into it what a
+// person would ("TapCrawl typed <entry> [<text>]"): a short number, which a
+// code's entry refuses (a wrong code) and a name's or a search's takes.
+// A tap that changes the front without leaving it (a tab, a panel slid in,
+// a list filled) makes the crawler look for the widgets it brought.
 public class TapCrawlProbe : MonoBehaviour
 {
     static void Log(string line) { Console.WriteLine("TapCrawl " + line); }
@@ -61,6 +76,13 @@ public class TapCrawlProbe : MonoBehaviour
     readonly List<KeyValuePair<Regex, string[]>> m_Known = new List<KeyValuePair<Regex, string[]>>();
     readonly List<string> m_Allowed = new List<string>();
     int m_NoOps, m_Open;
+    bool m_BackKey;
+    int m_BackKeys;
+    // Set by the frame in which the player's input pressed the back key.
+    static bool s_BackKeySeen;
+    // What the crawler types into a text entry it selected.
+    public const string Typed = "1234";
+    public const string BackKeyWidget = "(back key)";
     static readonly List<string> s_Exceptions = new List<string>();
 
     void Start()
@@ -86,6 +108,7 @@ public class TapCrawlProbe : MonoBehaviour
         if (int.TryParse(Environment.GetEnvironmentVariable("KORVA_CRAWL_PER_FRONT") ?? "", out n) && n > 0)
             m_PerFront = n;
         LoadKnown(Environment.GetEnvironmentVariable("KORVA_CRAWL_NO_OPS") ?? "");
+        m_BackKey = Environment.GetEnvironmentVariable("KORVA_CRAWL_BACK_KEY") == "1";
         s_Crawling = true;
         DontDestroyOnLoad(gameObject);
         Application.RegisterLogCallback(OnLog);
@@ -122,12 +145,12 @@ public class TapCrawlProbe : MonoBehaviour
     // one it does not know.
     bool Known(string where, Transform widget)
     {
-        string path = PathOf(widget, widget.root);
+        string path = widget != null ? PathOf(widget, widget.root) : BackKeyWidget;
         Camera camera = UiCamera();
         string below = camera != null ? PathOf(camera.transform, camera.transform.root) + "/" : "";
         if (below.Length > 1 && path.StartsWith(below, StringComparison.Ordinal))
             path = path.Substring(below.Length);
-        string key = where + " " + path;
+        string key = where + " " + path + (widget != null ? LinkOf(widget) : "");
         foreach (KeyValuePair<Regex, string[]> known in m_Known)
             if (known.Key.IsMatch(key))
             {
@@ -157,7 +180,12 @@ public class TapCrawlProbe : MonoBehaviour
         yield return StartCoroutine(CrawlAndReport());
     }
 
-    void Update() { Pace(); }
+    void Update()
+    {
+        if (Input.GetKeyDown(KeyCode.Escape))
+            s_BackKeySeen = true;
+        Pace();
+    }
 
     IEnumerator Run(string account, string password, string role)
     {
@@ -204,12 +232,14 @@ public class TapCrawlProbe : MonoBehaviour
         Log("reached " + m_Reached.Count + " " + reached);
         Log("taps " + m_Taps + " dead " + m_Dead.Count + " exceptions " + s_Exceptions.Count);
         Log("allowed no-ops " + m_NoOps + " open " + m_Open);
+        Log("back keys " + m_BackKeys);
         foreach (string dead in m_Dead)
             Log("dead " + dead);
         foreach (string allowed in m_Allowed)
             Log(allowed);
         foreach (string e in s_Exceptions)
             Log("exception " + e);
+        LogCovered();
         string expected = Environment.GetEnvironmentVariable("KORVA_CRAWL_EXPECT") ?? "";
         if (expected.Trim().Length > 0)
         {
@@ -229,11 +259,37 @@ public class TapCrawlProbe : MonoBehaviour
         Application.Quit();
     }
 
-    // What the player sees: the front popup's or the notice's name, else
-    // the top screen's.
+    // The touch areas of the front the crawl ended on that it never tapped
+    // because something else lies over their centre, each with what a
+    // finger there touches instead.
+    void LogCovered()
+    {
+        Camera camera = UiCamera();
+        if (camera == null || ScreenStack.Instance() == null)
+            return;
+        string where = Front();
+        foreach (GameObject front in Fronts())
+            foreach (BoxCollider box in front.GetComponentsInChildren<BoxCollider>())
+            {
+                if (!box.enabled || !box.gameObject.activeInHierarchy || TopHit(box) || m_Tried.Contains(where + " " + PathOf(box.transform, box.transform.root)))
+                    continue;
+                Vector3 p = camera.WorldToScreenPoint(box.transform.TransformPoint(box.center));
+                if (p.x < 0 || p.y < 0 || p.x > Screen.width || p.y > Screen.height)
+                    continue;
+                RaycastHit hit;
+                Log("covered " + where + " " + PathOf(box.transform, box.transform.root) + " by " +
+                    (UICamera.CastPointerRay(p, out hit) ? PathOf(hit.collider.transform, hit.collider.transform.root) : "nothing"));
+            }
+    }
+
+    // What the player sees: the back key's question whether to leave the
+    // game (above everything, outside the popups' queue), the front popup's
+    // or the notice's name, else the top screen's.
     static string Front()
     {
         ScreenStack stack = ScreenStack.Instance();
+        if (stack.exitPopup != null)
+            return stack.exitPopup.name;
         if (stack.noticeObject != null && stack.noticeObject.activeInHierarchy)
             return stack.noticeObject.name;
         if (stack.popupQueue.Count > 0 && stack.popupQueue.Peek() != null)
@@ -244,6 +300,8 @@ public class TapCrawlProbe : MonoBehaviour
     static IEnumerable<GameObject> Fronts()
     {
         ScreenStack stack = ScreenStack.Instance();
+        if (stack.exitPopup != null)
+            yield return stack.exitPopup;
         if (stack.noticeObject != null)
             yield return stack.noticeObject;
         if (stack.popupQueue.Count > 0 && stack.popupQueue.Peek() != null)
@@ -264,7 +322,8 @@ public class TapCrawlProbe : MonoBehaviour
     static string State()
     {
         ScreenStack stack = ScreenStack.Instance();
-        return Stack() + "|" + stack.popupQueue.Count + "|" + (stack.noticeObject != null ? stack.noticeObject.name : "");
+        return Stack() + "|" + stack.popupQueue.Count + "|" + (stack.noticeObject != null ? stack.noticeObject.name : "") +
+               (stack.exitPopup != null ? "|" + stack.exitPopup.name : "");
     }
 
     // What the screen shows and what the player did: the state, every shown
@@ -291,6 +350,11 @@ public class TapCrawlProbe : MonoBehaviour
             foreach (UIImageWidget image in front.GetComponentsInChildren<UIImageWidget>())
                 if (image.gameObject.activeInHierarchy && image.enabled)
                     b.Append('<').Append(image.GetImageName()).Append('>');
+            // A loaded picture (a portrait, a card's art) shows which texture
+            // it holds.
+            foreach (UITextureWidget picture in front.GetComponentsInChildren<UITextureWidget>())
+                if (picture.gameObject.activeInHierarchy && picture.enabled)
+                    b.Append('(').Append(picture.GetTexture() != null ? picture.GetTexture().GetInstanceID() : 0).Append(')');
             if (camera != null)
                 foreach (BoxCollider box in front.GetComponentsInChildren<BoxCollider>())
                     if (box.enabled && box.gameObject.activeInHierarchy)
@@ -322,10 +386,13 @@ public class TapCrawlProbe : MonoBehaviour
             foreach (BoxCollider box in front.GetComponentsInChildren<BoxCollider>())
                 if (TopHit(box) && !found.Contains(box.transform))
                     found.Add(box.transform);
-        // The buttons that leave the front go last, so the rest of it is
-        // tapped before the crawl leaves it.
-        List<Transform> ordered = found.FindAll(t => !Leaves(t.name));
-        ordered.AddRange(found.FindAll(t => Leaves(t.name)));
+        // The rich-text links go first (a line sent or a list refilled by
+        // the front's other widgets may move them out of view), the buttons
+        // that leave the front last, so the rest of it is tapped before the
+        // crawl leaves it.
+        List<Transform> ordered = found.FindAll(t => t.GetComponent<RichTextLink>() != null);
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && !Leaves(t.name)));
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Leaves(t.name)));
         return ordered;
     }
 
@@ -436,6 +503,10 @@ public class TapCrawlProbe : MonoBehaviour
     static void CloseFront(int popups)
     {
         ScreenStack stack = ScreenStack.Instance();
+        // The question whether to leave the game closes as its back key
+        // closes it: as a no.
+        if (stack.exitPopup != null)
+            stack.exitPopup.SendMessage(ScreenStack.CloseMessage, SendMessageOptions.DontRequireReceiver);
         if (stack.noticeObject != null)
         {
             Destroy(stack.noticeObject);
@@ -459,7 +530,7 @@ public class TapCrawlProbe : MonoBehaviour
         ScreenStack stack = ScreenStack.Instance();
         for (int i = 0; i < 6 && State() != state && Application.loadedLevelName == m_Scene; ++i)
         {
-            if (stack.popupQueue.Count > popups || stack.noticeObject != null)
+            if (stack.popupQueue.Count > popups || stack.noticeObject != null || stack.exitPopup != null)
                 CloseFront(popups);
             else if (stack.screens.Count > screens && stack.Top() != null)
                 stack.Back(stack.Top());
@@ -470,33 +541,123 @@ public class TapCrawlProbe : MonoBehaviour
         done(State() == state);
     }
 
+    // The inputs of the front: its tappable widgets, with the back key
+    // (a null entry): on a screen after the other widgets and before the
+    // leaving buttons (it goes back as the screen's Back does), on a popup
+    // last (it answers as a cancel would, so the popup's own answers come
+    // first); on the stack's first screen, which the back key does not
+    // leave (it asks whether to leave the game), first. The screen the crawl
+    // started on is not left by it (a probe that opened home over the
+    // title would find the title beneath, where no crawl goes back from).
+    List<Transform> Inputs(int depth)
+    {
+        List<Transform> widgets = Tappable();
+        if (m_BackKey)
+        {
+            ScreenStack stack = ScreenStack.Instance();
+            bool onScreen = stack.exitPopup == null && stack.noticeObject == null && stack.popupQueue.Count == 0;
+            bool first = onScreen && stack.Top() != null && stack.Top() == stack.First();
+            int leaving = widgets.FindIndex(t => Leaves(t.name));
+            if (first || !onScreen || depth > 0)
+                widgets.Insert(first ? 0 : onScreen && leaving >= 0 ? leaving : widgets.Count, null);
+        }
+        return widgets;
+    }
+
+    // Whether the front is the question whether to leave the game: its
+    // answers are not tapped (the one that leaves ends the run), the back
+    // key takes it down as a person would.
+    static bool ExitQuestion() { return ScreenStack.Instance().exitPopup != null; }
+
+    // A rich-text link's own text: the links of one label share their
+    // node's path, each one opens what its text names.
+    static string LinkOf(Transform widget)
+    {
+        RichTextLink link = widget.GetComponent<RichTextLink>();
+        return link != null && link.linkText != null ? " link " + link.linkText : "";
+    }
+
+    // One press of the device's back key: the line that lets the player's
+    // input press it, then the frame it came in.
+    IEnumerator PressBackKey()
+    {
+        s_BackKeySeen = false;
+        ++m_BackKeys;
+        s_Aimed = Front() + " " + BackKeyWidget;
+        Debug.Log("TapCrawl back key " + m_BackKeys + ".");
+        yield return StartCoroutine(Until(() => s_BackKeySeen, 20));
+        if (!s_BackKeySeen)
+        {
+            Log("no back key came after line " + m_BackKeys + ": the crawl goes on without it");
+            m_BackKey = false;
+        }
+        yield return StartCoroutine(AfterTap());
+        Log("back key at " + s_Aimed + " -> " + Front());
+    }
+
+    // A tap on the widget (the back key for null), and the typing into the
+    // text entry it selected.
+    IEnumerator Press(Transform widget)
+    {
+        GameObject selected = UICamera.Selection();
+        if ((object)widget == null)
+            yield return StartCoroutine(PressBackKey());
+        else
+        {
+            Touch(widget);
+            yield return StartCoroutine(AfterTap());
+        }
+        GameObject typing = UICamera.Selection();
+        UITextEntry entry = typing != null ? typing.GetComponent<UITextEntry>() : null;
+        if (entry != null && typing != selected && Application.loadedLevelName == m_Scene)
+        {
+            string had = entry.GetText();
+            // On a device the entry opened the on-screen keyboard: the keys
+            // typed leave their text in it, and the entry takes it from
+            // there; elsewhere the camera hands the selected object the
+            // text typed in a frame.
+            if (entry.keyboard != null)
+                entry.keyboard.text = Typed;
+            else
+                typing.SendMessage(UICamera.TextTypedMessage, Typed, SendMessageOptions.DontRequireReceiver);
+            yield return StartCoroutine(Settle(10));
+            Log("typed " + typing.name + " [" + entry.GetText() + "]" + (entry.GetText() == had ? " (the entry took none of it)" : ""));
+        }
+    }
+
     IEnumerator Crawl(int depth)
     {
         string state = State();
         int screens = ScreenStack.Instance().screens.Count, popups = ScreenStack.Instance().popupQueue.Count;
         string where = Front();
-        List<Transform> widgets = Tappable();
+        bool exitQuestion = ExitQuestion();
+        List<Transform> widgets = Inputs(depth);
         Log("at " + where + " depth " + depth + " widgets " + widgets.Count);
         for (int i = 0; i < widgets.Count && m_Taps < m_Budget; ++i)
         {
             Transform widget = widgets[i];
+            bool backKey = (object)widget == null;
             // A tap that changed this front without leaving it (a detail
             // shown over its list) may have covered the widgets after it:
             // those a finger cannot reach now wait for a later visit.
-            if (widget == null || !widget.gameObject.activeInHierarchy || !TopHit(widget.GetComponent<BoxCollider>()))
+            if (!backKey && (widget == null || !widget.gameObject.activeInHierarchy || !TopHit(widget.GetComponent<BoxCollider>())))
                 continue;
-            string key = where + " " + PathOf(widget, widget.root);
+            if (!backKey && exitQuestion && Leaves(widget.name))
+                continue;
+            string key = where + " " + (backKey ? BackKeyWidget : PathOf(widget, widget.root) + LinkOf(widget));
             int tapsHere;
             m_FrontTaps.TryGetValue(where, out tapsHere);
-            if (depth > 0 && m_PerFront > 0 && tapsHere >= m_PerFront && !Leaves(widget.name))
+            if (depth > 0 && m_PerFront > 0 && tapsHere >= m_PerFront && !backKey && !Leaves(widget.name))
                 continue;
             if (!m_Tried.Add(key))
                 continue;
             m_FrontTaps[where] = tapsHere + 1;
             string before = Looks();
-            ++m_Taps;
-            Touch(widget);
-            yield return StartCoroutine(AfterTap());
+            // A back key is no tap: it mostly takes the front down where the
+            // crawl would have closed it after its taps anyway.
+            if (!backKey)
+                ++m_Taps;
+            yield return StartCoroutine(Press(widget));
             if (Application.loadedLevelName != m_Scene)
             {
                 // A tap that leaves the game's scene (a log-out, a restart)
@@ -513,8 +674,9 @@ public class TapCrawlProbe : MonoBehaviour
                 // may land while the screen still waits for its answer or
                 // its transition and takes no tap.
                 yield return StartCoroutine(Settle(60));
-                Touch(widget);
-                yield return StartCoroutine(AfterTap());
+                if (backKey && !m_BackKey)
+                    continue;
+                yield return StartCoroutine(Press(widget));
                 if (Application.loadedLevelName != m_Scene)
                 {
                     Log("left the scene by " + key);
@@ -530,10 +692,16 @@ public class TapCrawlProbe : MonoBehaviour
                 continue;
             }
             if (State() == state)
+            {
+                // The front changed in place (a tab, a panel shown, a list
+                // filled): its widgets again, the ones it brought with them.
+                widgets = Inputs(depth);
+                i = -1;
                 continue;
+            }
             Reach();
             ScreenStack now = ScreenStack.Instance();
-            if (now.screens.Count < screens || now.popupQueue.Count < popups)
+            if (now.screens.Count < screens || now.popupQueue.Count < popups || (exitQuestion && now.exitPopup == null))
             {
                 // The tap closed the front this level stood on: the level
                 // above goes on from there.
@@ -553,7 +721,7 @@ public class TapCrawlProbe : MonoBehaviour
             }
             // The widgets of this state again: what the tap opened and
             // closed may have rebuilt them.
-            widgets = Tappable();
+            widgets = Inputs(depth);
             i = -1;
         }
     }

@@ -510,9 +510,15 @@ public class TerritoryProbe : MonoBehaviour
             picker.Cancel();
         yield return StartCoroutine(Frames(3));
         Log("picker sentence [" + sentence + "] cancelled " + (FindObjectOfType(typeof(AmountPickerPopup)) == null));
+        // Left with a picker up, the offer takes its picker along: none stays
+        // over the screen beneath to take its taps.
+        offer.OfferAmount();
+        bool pickerUp = FindObjectOfType(typeof(AmountPickerPopup)) != null;
         offer.OnBack();
         yield return StartCoroutine(Until(() => FindObjectOfType(typeof(TimedCardOfferScreen)) == null, 600));
-        Log("offer closed " + (FindObjectOfType(typeof(TimedCardOfferScreen)) == null));
+        yield return StartCoroutine(Frames(3));
+        Log("offer closed " + (FindObjectOfType(typeof(TimedCardOfferScreen)) == null) + " picker up " + pickerUp + " picker left " +
+            (FindObjectOfType(typeof(AmountPickerPopup)) != null));
     }
 
     IEnumerator SideBoardStep()

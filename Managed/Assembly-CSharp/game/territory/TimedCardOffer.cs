@@ -243,7 +243,10 @@ public class TimedCardOfferScreen : MonoBehaviour
         GameObject picker = pickerPrefab != null ? KorvaEngine.Object.Instantiate(pickerPrefab) as GameObject : null;
         if (picker == null)
             return;
-        picker.transform.parent = transform.parent;
+        // Inside the offer screen, in front of it: the picker goes with the
+        // screen when the player leaves it, instead of staying over the
+        // screen beneath and taking its taps.
+        picker.transform.parent = transform;
         picker.transform.localPosition = new Vector3(0f, 0f, -50f);
         picker.transform.localScale = Vector3.one;
         AmountPickerPopup popup = picker.GetComponent<AmountPickerPopup>();
