@@ -54,9 +54,21 @@ bool WalkManagedReferences(Object* const* scripts, size_t scriptCount, UnloadMar
     korva_liveness_end(state);
     return true;
 }
+
+// Ahead of a collection, on a thread in the managed runtime: the statics the
+// walk starts from are found there (a thread outside the runtime leaves them
+// to the walk).
+void PrepareManagedReferences()
+{
+    if (!HasMonoManager())
+        return;
+    if (ScriptingClassPtr engineObjectClass = GetMonoManager().GetClassForClassID(0))
+        korva_liveness_prepare(engineObjectClass);
+}
 } // namespace
 
 void InstallUnloadManagedReferenceWalker()
 {
     SetUnloadManagedReferenceWalker(&WalkManagedReferences);
+    SetUnloadManagedReferencePreparer(&PrepareManagedReferences);
 }

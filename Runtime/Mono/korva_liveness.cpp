@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -273,6 +274,9 @@ struct LivenessClassCache
     std::unordered_map<MonoVTable*, const ClassLayout*> byVTable;
     bool staticsFound = false;
     std::vector<StaticSlot> statics;
+    // Held by an open state, and by a preparation (which may run on another
+    // thread) while it fills the cache.
+    std::mutex mutex;
 
     // Forgets everything when the state's domain, filter or images differ
     // from those the cache was filled for.
@@ -327,6 +331,8 @@ struct LivenessState
     std::unordered_map<MonoVTable*, const ClassLayout*>& byVTable = KeptClasses().byVTable;
     void* userData = nullptr;
     LivenessReportCallback callback = nullptr;
+    // The class cache is this state's until it closes.
+    std::unique_lock<std::mutex> cacheLock;
 
     const ClassLayout& Layout(MonoClass* klass);
     // The layout of an object's class, found through its vtable.
@@ -337,6 +343,9 @@ struct LivenessState
     void TraverseFields(char* address, bool isStruct, MonoClass* klass);
     void TraverseFields(char* address, bool isStruct, const ClassLayout& layout);
     void FindStaticFields(MonoDomain* domain, MonoClass* klass);
+    // The static fields of the script classes that can hold references,
+    // found once for the kept classes.
+    void FindStaticsOnce(MonoDomain* domain);
     void TraverseStaticFields();
     void Process();
     void Report();
@@ -587,11 +596,48 @@ void LivenessState::TraverseStaticFields()
     }
 }
 
+void LivenessState::FindStaticsOnce(MonoDomain* domain)
+{
+    LivenessClassCache& kept = KeptClasses();
+    if (kept.staticsFound || !domain || !HasMonoManager())
+        return;
+    MonoImage* corlib = mono_get_corlib();
+    for (MonoImage* image : kept.images)
+    {
+        if (!image || image == corlib)
+            continue;
+        const std::vector<bool> candidates = ClassesWithReferenceStatics(image);
+        const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+        for (int row = 1; row <= rows; ++row)
+        {
+            if (!candidates.empty() && !candidates[size_t(row - 1)])
+                continue;
+            MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row));
+            if (klass && !IsOpenGeneric(klass))
+                FindStaticFields(domain, klass);
+        }
+    }
+    kept.staticsFound = true;
+}
+
+void korva_liveness_prepare(MonoClass* filterClass)
+{
+    MonoDomain* domain = mono_domain_get();
+    if (!domain)
+        return;
+    LivenessState state;
+    state.filter = filterClass;
+    state.cacheLock = std::unique_lock<std::mutex>(KeptClasses().mutex);
+    KeptClasses().Open(domain, filterClass, ScriptImages());
+    state.FindStaticsOnce(domain);
+}
+
 LivenessState* korva_liveness_begin(MonoClass* filterClass, uint32_t expectedCount, LivenessReportCallback callback,
                                     void* userData)
 {
-    KeptClasses().Open(mono_domain_get(), filterClass, ScriptImages());
     LivenessState* state = new LivenessState;
+    state->cacheLock = std::unique_lock<std::mutex>(KeptClasses().mutex);
+    KeptClasses().Open(mono_domain_get(), filterClass, ScriptImages());
     const size_t capacity = std::max(expectedCount, kMinimumCapacity);
     state->allObjects.reserve(capacity * 4);
     state->pins.reserve(capacity * 4);
@@ -609,27 +655,7 @@ void korva_liveness_from_statics(LivenessState* state)
     state->firstNewIndex = uint32_t(state->allObjects.size());
     state->workStack.clear();
     MonoDomain* domain = mono_domain_get();
-    LivenessClassCache& kept = KeptClasses();
-    if (!kept.staticsFound && domain && HasMonoManager())
-    {
-        MonoImage* corlib = mono_get_corlib();
-        for (MonoImage* image : kept.images)
-        {
-            if (!image || image == corlib)
-                continue;
-            const std::vector<bool> candidates = ClassesWithReferenceStatics(image);
-            const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
-            for (int row = 1; row <= rows; ++row)
-            {
-                if (!candidates.empty() && !candidates[size_t(row - 1)])
-                    continue;
-                MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | uint32_t(row));
-                if (klass && !IsOpenGeneric(klass))
-                    state->FindStaticFields(domain, klass);
-            }
-        }
-        kept.staticsFound = true;
-    }
+    state->FindStaticsOnce(domain);
     if (domain && HasMonoManager())
         state->TraverseStaticFields();
     state->Process();

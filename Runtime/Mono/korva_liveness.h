@@ -17,8 +17,8 @@
 // reports stay valid and no object is listed twice. What it learns of the
 // classes (their reference slots, the static fields that can hold
 // references) is kept for the next state while the domain, the filter and
-// the script images stay the same, so states are opened one at a time, on
-// the thread that walks them.
+// the script images stay the same; a state holds it while it is open, so
+// states are opened one at a time, on the thread that walks them.
 struct LivenessState;
 
 // Receives at most 64 reached objects of the filter class per call.
@@ -29,6 +29,13 @@ typedef void (*LivenessReportCallback)(MonoObject** objects, int count, void* us
 // lists (at least 1000).
 LivenessState* korva_liveness_begin(MonoClass* filterClass, uint32_t expectedCount, LivenessReportCallback callback,
                                     void* userData);
+// Finds what the first walk from the statics would otherwise look for: the
+// static fields of the script classes that can hold references, for the
+// filter class's states. It may run on a thread in the managed runtime other
+// than the walks' (a loading thread, while the main thread goes on with its
+// frames), waiting for a state that is open; on a thread outside the
+// runtime it does nothing.
+void korva_liveness_prepare(MonoClass* filterClass);
 // Walks from every static field of the engine's loaded assemblies (the core
 // library excluded) and reports what it finds.
 void korva_liveness_from_statics(LivenessState* state);

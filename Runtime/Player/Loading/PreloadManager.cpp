@@ -209,6 +209,13 @@ void PreloadLevelOperation::IntegrateMainThread()
     SetDone();
 }
 
+// On the loading thread: what the collection can learn ahead of it, off the
+// main thread's frame.
+void UnloadUnusedAssetsOperation::Perform()
+{
+    PrepareUnloadUnusedAssets(kUnloadFollowManagedReferences);
+}
+
 void UnloadUnusedAssetsOperation::IntegrateMainThread()
 {
     UnloadUnusedAssets(kUnloadFollowManagedReferences);

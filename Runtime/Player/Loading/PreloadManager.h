@@ -83,7 +83,7 @@ class UnloadUnusedAssetsOperation : public PreloadManagerOperation
 public:
     bool IsDone() override { return m_Done.load(std::memory_order_acquire); }
     float GetProgress() override { return m_Progress.load(std::memory_order_acquire); }
-    void Perform() override {}
+    void Perform() override;
     void IntegrateMainThread() override;
     bool HasIntegrateMainThread() override { return true; }
     bool MustCompleteNextFrame() override { return false; }

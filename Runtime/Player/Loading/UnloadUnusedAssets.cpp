@@ -16,6 +16,7 @@
 namespace
 {
 UnloadManagedReferenceWalker s_ManagedWalker = nullptr;
+UnloadManagedReferencePreparer s_ManagedPreparer = nullptr;
 
 const uint32_t kClassIDMask = 0x1FFFFFFF;
 const uint32_t kMarkedBit = 0x20000000;
@@ -299,6 +300,17 @@ private:
 void SetUnloadManagedReferenceWalker(UnloadManagedReferenceWalker walker)
 {
     s_ManagedWalker = walker;
+}
+
+void SetUnloadManagedReferencePreparer(UnloadManagedReferencePreparer preparer)
+{
+    s_ManagedPreparer = preparer;
+}
+
+void PrepareUnloadUnusedAssets(int options)
+{
+    if ((options & kUnloadFollowManagedReferences) && s_ManagedPreparer)
+        s_ManagedPreparer();
 }
 
 void UnloadUnusedAssets(int options)

@@ -31,3 +31,14 @@ typedef void (*UnloadMarkFunction)(int32_t instanceID, void* context);
 typedef bool (*UnloadManagedReferenceWalker)(Object* const* scripts, size_t scriptCount, UnloadMarkFunction mark,
                                              void* context);
 void SetUnloadManagedReferenceWalker(UnloadManagedReferenceWalker walker);
+
+// The bridge's work that needs no object of the table and can run ahead of
+// the collection, on the loading thread while the main thread goes on with
+// its frames: it learns the managed classes' static fields that can hold
+// references, which the first collection would otherwise look for on the
+// main thread. The unload operation runs it before it hands the collection
+// to the main thread; the collection itself still runs at once and whole.
+typedef void (*UnloadManagedReferencePreparer)();
+void SetUnloadManagedReferencePreparer(UnloadManagedReferencePreparer preparer);
+// Runs the bridge's preparation when managed references are followed.
+void PrepareUnloadUnusedAssets(int options);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Mono/korva_liveness.h"
@@ -127,6 +128,43 @@ TEST(LivenessWalker, StaticStructsAndArraysAreFollowed)
     EXPECT_EQ(0, assets.Count(reported.objects, 0));
     EXPECT_EQ(1, assets.Count(reported.objects, 1));
     EXPECT_EQ(1, assets.Count(reported.objects, 2));
+}
+
+// The statics a walk starts from can be found ahead of it on another thread
+// in the managed runtime (the unload operation's loading thread): a walk
+// opened afterwards for the same filter takes them as found and still
+// reaches what they hold. A thread outside the runtime leaves them to the
+// walk.
+TEST(LivenessWalker, StaticsFoundAheadOnAnotherThreadAreWalked)
+{
+    HeldAssets assets;
+    ASSERT_NE(nullptr, assets.wrappers[0]);
+    assets.HoldFromStatics();
+    MonoClass* engineObject = GetMonoManager().GetClassForClassID(0);
+    MonoDomain* domain = mono_domain_get();
+    for (bool inRuntime : {false, true})
+    {
+        // A state for another filter first, so the kept statics are
+        // forgotten and must be found again for this one.
+        Reported ignored;
+        korva_liveness_end(korva_liveness_begin(nullptr, 0, &Collect, &ignored));
+        std::thread ahead(
+            [&]
+            {
+                const uintptr_t attached = inRuntime ? AttachCurrentThreadToScripting(domain) : 0;
+                korva_liveness_prepare(engineObject);
+                if (attached)
+                    DetachCurrentThreadFromScripting();
+            });
+        ahead.join();
+        Reported reported;
+        LivenessState* state = korva_liveness_begin(engineObject, 0, &Collect, &reported);
+        korva_liveness_from_statics(state);
+        korva_liveness_end(state);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(1, assets.Count(reported.objects, i))
+                << "asset " << i << (inRuntime ? " in" : " outside") << " the runtime";
+    }
 }
 
 // A root is scanned but not reported; what it reaches is, in batches of at
