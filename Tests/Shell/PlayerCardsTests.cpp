@@ -837,6 +837,10 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     // in dark ink on the card's body.
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{312, 494, 328, 510}, 150, 90, 200), 150u) << "the centre view's type image";
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{282, 590, 308, 610}, 0, 0, 0), 15u) << "the centre view's first stat";
+    // Its two top-corner figures are captioned beneath them, in the same
+    // dark ink: the cost on the left, the level on the right.
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{276, 514, 300, 524}, 0, 0, 0), 8u) << "the cost's caption";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{340, 514, 364, 524}, 0, 0, 0), 4u) << "the level's caption";
     // The strip's scroll bar lies under the centred card: its thumb keeps
     // the bar's thickness while the strip scrolls and covers none of the
     // card's lower edge.

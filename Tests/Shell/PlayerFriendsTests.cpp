@@ -1190,7 +1190,7 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
         "wait KindButtnB;tap KindButtnB;wait Mark2;shot group_create;tap TabList;wait group_row__0;tap group_row__0;"
         "tap Join;wait Body;text Body;shot group_applied;tap OK;gone Body;tap Back;wait ScreenG;tap ScreenG;"
         "wait GroupInfoPanel;wait Back;text Name;text FundsCaption;text CountCaption;shot group_info;rect GroupInfoPanel/Back;"
-        "rect GroupInfoPanel/EditButton;tap TabMembers;wait Leave;text Position;rect GroupMemberPanel/Position;rect GroupMemberPanel/Description;shot group_members;rect GroupMemberPanel/Back;rect TabMembers;rect TabInfo;"
+        "rect GroupInfoPanel/EditButton;tap TabMembers;wait Leave;text Position;rect GroupMemberPanel/Position;rect GroupMemberPanel/Description;shot group_members;rect GroupMemberPanel/Back;rect GroupMemberPanel/EditButton;rect TabMembers;rect TabInfo;"
         "rect TabRewards;tap TabInfo;wait GroupInfoPanel;tap Back;wait ScreenG;tap Back;wait HomeScreen";
     const std::string output = RunTapWalk(world, "joiner", steps, &bundle);
     const char* const probe = "SocialWalk";
@@ -1277,6 +1277,15 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     // runs down both sides of the face.
     for (const ScreenRect& rim : {Box(edit.left + 1, edit.top + 8, edit.left + 4, edit.bottom - 8), Box(edit.right - 4, edit.top + 8, edit.right - 1, edit.bottom - 8)})
         EXPECT_GT(ShareNear(rgba, width, height, rim, 120, 60, 10, 30), 0.8) << ProbeLine(output, probe, "rect GroupInfoPanel/EditButton");
+    // The members tab's announcement Edit is framed the same way, inside
+    // the panel above the first member's row.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_members.png", rgba, width, height));
+    const ScreenRect membersEdit = ProbeRect(output, probe, "GroupMemberPanel/EditButton");
+    ASSERT_GT(membersEdit.right, membersEdit.left) << ProbeLine(output, probe, "rect GroupMemberPanel/EditButton");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(membersEdit, 4, 4), 60, 24, 4, 60), 0.03) << ProbeLine(output, probe, "rect GroupMemberPanel/EditButton");
+    for (const ScreenRect& rim : {Box(membersEdit.left + 1, membersEdit.top + 8, membersEdit.left + 4, membersEdit.bottom - 8),
+                                  Box(membersEdit.right - 4, membersEdit.top + 8, membersEdit.right - 1, membersEdit.bottom - 8)})
+        EXPECT_GT(ShareNear(rgba, width, height, rim, 120, 60, 10, 30), 0.8) << ProbeLine(output, probe, "rect GroupMemberPanel/EditButton");
 }
 
 // The profile and the settings by taps from home: home's Features, its

@@ -1207,6 +1207,23 @@ TEST(PlayerShops, GemsBoughtByTopUpInTheWorldAreCreditedThereAndSpentInTheCardSh
     const ScreenRect cardRow = ProbeRect(output, "SocialWalk", "CardShopResultDialog/Frame");
     EXPECT_EQ(500, cardRow.right - cardRow.left) << ProbeLine(output, "SocialWalk", "rect CardShopResultDialog/Frame ");
     EXPECT_NEAR(640, cardRow.left + cardRow.right, 2) << ProbeLine(output, "SocialWalk", "rect CardShopResultDialog/Frame ");
+    // The first row's rank stands on its caption's baseline: the lowest row
+    // of the caption's ink and of the figure's (no descenders in either).
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/gems_result.png", rgba, width, height));
+    const int middleX = (cardRow.left + cardRow.right) / 2, middleY = (cardRow.top + cardRow.bottom) / 2;
+    const auto inkBottom = [&](int left, int right) {
+        int bottom = -1;
+        for (int y = middleY + 4; y < middleY + 38; ++y)
+            if (PixelsNear(rgba, width, height, ScreenRect{left, y, right, y + 1}, 64, 31, 5, 60) > 0)
+                bottom = y;
+        return bottom;
+    };
+    const int captionBottom = inkBottom(middleX + 10, middleX + 50), figureBottom = inkBottom(middleX + 64, middleX + 80);
+    ASSERT_GT(captionBottom, 0) << "the rank's caption";
+    ASSERT_GT(figureBottom, 0) << "the rank";
+    EXPECT_NEAR(captionBottom, figureBottom, 1) << "the rank off its caption's baseline";
 }
 
 namespace
