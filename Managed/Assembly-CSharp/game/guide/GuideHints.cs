@@ -52,6 +52,10 @@ public class GuideHintSpot : MonoBehaviour
 public class GuideHintFrame : MonoBehaviour
 {
     public const float PointerGap = 8f;
+    // The frame stands this far outside the control on every side, so that
+    // its border hides none of what the control shows at its edges (a
+    // card's figures and rows reach its tap box).
+    public const float FrameMargin = 6f;
     public const float TextGap = 70f;
     // The kit's screen: 640 x 960 around the centre; the text's rows are
     // tried from the top down in steps of 10.
@@ -111,7 +115,7 @@ public class GuideHintFrame : MonoBehaviour
         if (hole != null)
         {
             hole.transform.localPosition = new Vector3(x, y, hole.transform.localPosition.z);
-            hole.transform.localScale = new Vector3(r.width, r.height, 1f);
+            hole.transform.localScale = new Vector3(r.width + 2f * FrameMargin, r.height + 2f * FrameMargin, 1f);
         }
         // The pointer sits over the control, or under it when the control
         // is near the top; the text is on the side with more room.
@@ -121,7 +125,8 @@ public class GuideHintFrame : MonoBehaviour
             if (pointerSize == Vector3.zero)
                 pointerSize = pointer.transform.localScale;
             Vector2 ps = new Vector2(pointerSize.x, pointerSize.y);
-            float py = below ? y - r.height / 2f - PointerGap - ps.y / 2f : y + r.height / 2f + PointerGap + ps.y / 2f;
+            float clear = r.height / 2f + FrameMargin + PointerGap + ps.y / 2f;
+            float py = below ? y - clear : y + clear;
             float px = x;
             float length = ps.y;
             // Where the pointer would cover another control's caption (a
@@ -163,6 +168,8 @@ public class GuideHintFrame : MonoBehaviour
             SetY(frame.rightBlocker, y);
             frame.Layout();
         }
+        // The line gives the control's own box; the frame stands its margin
+        // outside it.
         string line = GuideHints.FrameLine + guide + " step " + number + " at " + Decimal(r.center.x) + " " + Decimal(r.center.y) + " size " +
                       Decimal(r.width) + " " + Decimal(r.height) + GuideHints.TextLine + Decimal(textY + origin.y);
         if (line != logged)
@@ -191,7 +198,7 @@ public class GuideHintFrame : MonoBehaviour
         float half = size.y / 2f;
         // The control with its pointer (above it, or below it near the top)
         // and a margin around both.
-        float reach = PointerGap + (pointer != null ? pointerSize.y : 0f) + TextMargin;
+        float reach = FrameMargin + PointerGap + (pointer != null ? pointerSize.y : 0f) + TextMargin;
         Rect keepClear = Rect.MinMaxRect(target.xMin - TextMargin, target.yMin - (below ? reach : TextMargin), target.xMax + TextMargin,
                                          target.yMax + (below ? TextMargin : reach));
         List<Rect> controls = OtherControls();
