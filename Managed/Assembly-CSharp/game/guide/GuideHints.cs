@@ -305,8 +305,9 @@ public class GuideHintFrame : MonoBehaviour
     // (the stack keeps the others far behind the camera, where they are
     // not drawn) but the hint's own blockers, the control itself and the
     // whole-screen shades and the cards that hold other controls; every
-    // text shown; and every card of a battle shown, which takes no taps
-    // while it is the opponent's or on its way but is still in sight.
+    // text shown; every card of a battle shown, which takes no taps while
+    // it is the opponent's or on its way but is still in sight; and the
+    // battle's portraits beside the turn, pictures without a tap box.
     List<Rect> OtherControls()
     {
         List<Rect> rects = new List<Rect>();
@@ -360,6 +361,14 @@ public class GuideHintFrame : MonoBehaviour
                 rects.Add(GuideHintSpot.BoxIn(card.transform, box.center, box.size, space));
             else if (card.frameImage != null)
                 rects.Add(GuideHintSpot.BoxIn(card.frameImage.transform, Vector3.zero, card.frameImage.transform.localScale, space));
+        }
+        // A portrait's size is its own scale: its box in its parent's space.
+        foreach (Fighter fighter in Object.FindObjectsOfType<Fighter>())
+        {
+            Transform portrait = fighter != null && fighter.portrait != null ? fighter.portrait.transform : null;
+            if (portrait == null || portrait.parent == null || !portrait.gameObject.activeInHierarchy || !Shown(portrait, space))
+                continue;
+            rects.Add(GuideHintSpot.BoxIn(portrait.parent, portrait.localPosition, portrait.localScale, space));
         }
         return rects;
     }
