@@ -642,9 +642,11 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{390, 893, 510, 923}, 220, 60, 60), 2500u) << "the slot detail's remove button";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{250, 450, 390, 540}, 24, 32, 64), 9000u) << "the slot detail's fill";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup.png", rgba, width, height));
-        // The filled slot: its band above the card's picture, the picture
+        // The filled slot: the dark plate of its white stat rows above the
+        // card's picture, its green body below the name's plate, the picture
         // (the probe's white one) and the card's three stars, no fourth.
-        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{30, 172, 110, 194}, 40, 230, 60), 1000u) << "the filled card slot";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{30, 172, 110, 194}, 20, 51, 25), 1000u) << "the filled card slot's stat plate";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{27, 284, 113, 289}, 40, 230, 60), 300u) << "the filled card slot's body";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{35, 205, 105, 245}, 255, 255, 255), 2000u) << "the filled card slot's picture";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{36, 248, 76, 260}, 255, 210, 0), 60u) << "the filled card slot's stars";
         EXPECT_LT(CardsCount(rgba, width, height, CardsRect{78, 248, 90, 260}, 255, 210, 0), 10u) << "no fourth star";

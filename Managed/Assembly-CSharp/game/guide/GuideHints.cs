@@ -52,6 +52,10 @@ public class GuideHintSpot : MonoBehaviour
 public class GuideHintFrame : MonoBehaviour
 {
     public const float PointerGap = 8f;
+    // The frame stands this far outside the control on every side, so that
+    // its border hides none of what the control shows at its edges (a
+    // card's figures and rows reach its tap box).
+    public const float FrameMargin = 6f;
     public const float TextGap = 70f;
     // The kit's screen: 640 x 960 around the centre; the text's rows are
     // tried from the top down in steps of 10.
@@ -111,7 +115,7 @@ public class GuideHintFrame : MonoBehaviour
         if (hole != null)
         {
             hole.transform.localPosition = new Vector3(x, y, hole.transform.localPosition.z);
-            hole.transform.localScale = new Vector3(r.width, r.height, 1f);
+            hole.transform.localScale = new Vector3(r.width + 2f * FrameMargin, r.height + 2f * FrameMargin, 1f);
         }
         // The pointer sits over the control, or under it when the control
         // is near the top; the text is on the side with more room.
@@ -121,7 +125,8 @@ public class GuideHintFrame : MonoBehaviour
             if (pointerSize == Vector3.zero)
                 pointerSize = pointer.transform.localScale;
             Vector2 ps = new Vector2(pointerSize.x, pointerSize.y);
-            float py = below ? y - r.height / 2f - PointerGap - ps.y / 2f : y + r.height / 2f + PointerGap + ps.y / 2f;
+            float clear = r.height / 2f + FrameMargin + PointerGap + ps.y / 2f;
+            float py = below ? y - clear : y + clear;
             float px = x;
             float length = ps.y;
             // Where the pointer would cover another control's caption (a
@@ -163,6 +168,8 @@ public class GuideHintFrame : MonoBehaviour
             SetY(frame.rightBlocker, y);
             frame.Layout();
         }
+        // The line gives the control's own box; the frame stands its margin
+        // outside it.
         string line = GuideHints.FrameLine + guide + " step " + number + " at " + Decimal(r.center.x) + " " + Decimal(r.center.y) + " size " +
                       Decimal(r.width) + " " + Decimal(r.height) + GuideHints.TextLine + Decimal(textY + origin.y);
         if (line != logged)
@@ -191,7 +198,7 @@ public class GuideHintFrame : MonoBehaviour
         float half = size.y / 2f;
         // The control with its pointer (above it, or below it near the top)
         // and a margin around both.
-        float reach = PointerGap + (pointer != null ? pointerSize.y : 0f) + TextMargin;
+        float reach = FrameMargin + PointerGap + (pointer != null ? pointerSize.y : 0f) + TextMargin;
         Rect keepClear = Rect.MinMaxRect(target.xMin - TextMargin, target.yMin - (below ? reach : TextMargin), target.xMax + TextMargin,
                                          target.yMax + (below ? TextMargin : reach));
         List<Rect> controls = OtherControls();
@@ -298,8 +305,9 @@ public class GuideHintFrame : MonoBehaviour
     // (the stack keeps the others far behind the camera, where they are
     // not drawn) but the hint's own blockers, the control itself and the
     // whole-screen shades and the cards that hold other controls; every
-    // text shown; and every card of a battle shown, which takes no taps
-    // while it is the opponent's or on its way but is still in sight.
+    // text shown; every card of a battle shown, which takes no taps while
+    // it is the opponent's or on its way but is still in sight; and the
+    // battle's portraits beside the turn, pictures without a tap box.
     List<Rect> OtherControls()
     {
         List<Rect> rects = new List<Rect>();
@@ -353,6 +361,14 @@ public class GuideHintFrame : MonoBehaviour
                 rects.Add(GuideHintSpot.BoxIn(card.transform, box.center, box.size, space));
             else if (card.frameImage != null)
                 rects.Add(GuideHintSpot.BoxIn(card.frameImage.transform, Vector3.zero, card.frameImage.transform.localScale, space));
+        }
+        // A portrait's size is its own scale: its box in its parent's space.
+        foreach (Fighter fighter in Object.FindObjectsOfType<Fighter>())
+        {
+            Transform portrait = fighter != null && fighter.portrait != null ? fighter.portrait.transform : null;
+            if (portrait == null || portrait.parent == null || !portrait.gameObject.activeInHierarchy || !Shown(portrait, space))
+                continue;
+            rects.Add(GuideHintSpot.BoxIn(portrait.parent, portrait.localPosition, portrait.localScale, space));
         }
         return rects;
     }
