@@ -263,7 +263,11 @@ function(korva_pch_helper name)
   korva_line_tables_only(${name})
   target_compile_options(${name} PRIVATE -pthread ${P_OPTIONS})
   target_precompile_headers(${name} PRIVATE ${P_HEADERS})
-  set_target_properties(${name} PROPERTIES KORVA_PCH_HEADER ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx)
+  # Named relative to the build folder, where every compile runs (GCC looks
+  # for an -include file in the working folder first), so that compile lines
+  # are the same in every build folder for the compiler cache.
+  file(RELATIVE_PATH header ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx)
+  set_target_properties(${name} PROPERTIES KORVA_PCH_HEADER ${header})
   korva_pch_launcher(launcher)
   if(launcher)
     set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
