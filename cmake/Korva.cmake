@@ -228,6 +228,66 @@ function(korva_batches)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korva_batches)
 
+# Precompiled headers (KORVA_PCH, on by default with GCC): the test and
+# benchmark sources each include GoogleTest's or the benchmark library's
+# header and many of the same standard headers, which parsed from text cost
+# some 0.7-1 s of every file's (or batch's) compile and read from a
+# precompiled header about 0.1 s.
+# korva_pch_helper(<name> HEADERS <header>... [LIBS lib...] [OPTIONS option...])
+# builds the precompiled header of HEADERS with a helper executable of its
+# own, whose compile options are those of the sources that read it (GCC
+# takes a precompiled header only where the options and the macros they
+# define match): the build's, line tables only, -pthread (which the targets
+# that link the managed runtime get from it) and OPTIONS.
+# korva_use_pch(<target> <helper>) gives it to every source of <target> as
+# the first -include, before the header of paths
+# (korva_paths_off_compile_lines), which CMake's own precompiled header option
+# would come after: the target's sources then see the helper's headers
+# included first. The compiler cache caches sources read with a precompiled
+# header only with the sloppiness of korva_pch_launcher (the header's macros
+# and time stamps are not compared; its bytes are).
+option(KORVA_PCH "Compile test and benchmark sources with a precompiled header of their common headers" ON)
+function(korva_pch_launcher out)
+  set(launcher)
+  if(CCACHE_PROGRAM)
+    set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+  endif()
+  set(${out} "${launcher}" PARENT_SCOPE)
+endfunction()
+
+function(korva_pch_helper name)
+  cmake_parse_arguments(P "" "" "HEADERS;LIBS;OPTIONS" ${ARGN})
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp CONTENT "int main() { return 0; }\n")
+  add_executable(${name} ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${P_LIBS} Threads::Threads)
+  korva_line_tables_only(${name})
+  target_compile_options(${name} PRIVATE -pthread ${P_OPTIONS})
+  target_precompile_headers(${name} PRIVATE ${P_HEADERS})
+  # Named relative to the build folder, where every compile runs (GCC looks
+  # for an -include file in the working folder first), so that compile lines
+  # are the same in every build folder for the compiler cache.
+  file(RELATIVE_PATH header ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx)
+  set_target_properties(${name} PROPERTIES KORVA_PCH_HEADER ${header})
+  korva_pch_launcher(launcher)
+  if(launcher)
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+  endif()
+endfunction()
+
+function(korva_use_pch target helper)
+  get_target_property(header ${helper} KORVA_PCH_HEADER)
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  if(NOT options)
+    set(options)
+  endif()
+  set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "-pthread;-Winvalid-pch;SHELL:-include ${header};${options}")
+  add_dependencies(${target} ${helper})
+  korva_pch_launcher(launcher)
+  if(launcher)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+  endif()
+endfunction()
+
 # korva_line_tables_only(<target>)
 # The target's own sources carry line tables only (-g1) where the build asks
 # for debug information: failures and backtraces still name files and lines,
@@ -274,6 +334,7 @@ function(korva_test target folder)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY KORVA_TEST_TARGETS ${target})
   korva_line_tables_only(${target})
   # Test sources go in larger batches than the engine's: a test file is
   # mostly GoogleTest's and the engine's headers and their templates, parsed
@@ -558,3 +619,22 @@ function(korva_peers_checked)
     endif()
   endforeach()
 endfunction()
+
+# Every test executable (korva_test) reads the precompiled header of
+# GoogleTest's and the standard headers its sources include most, once the
+# paths have moved off the compile lines.
+function(korva_tests_use_pch)
+  get_property(targets GLOBAL PROPERTY KORVA_TEST_TARGETS)
+  if(NOT KORVA_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT targets)
+    return()
+  endif()
+  korva_pch_helper(korva_test_pch
+    HEADERS <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+            <fstream> <functional> <limits> <map> <memory> <set> <sstream> <string> <thread> <vector>
+    LIBS GTest::gtest GTest::gtest_main
+    OPTIONS $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0>)
+  foreach(target ${targets})
+    korva_use_pch(${target} korva_test_pch)
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korva_tests_use_pch)
