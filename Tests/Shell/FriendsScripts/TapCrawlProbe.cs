@@ -822,8 +822,17 @@ public class TapCrawlProbe : MonoBehaviour
                 Log("again " + where + " " + again + " buttons after " + key);
             }
             // The widgets of this state again: what the tap opened and
-            // closed may have rebuilt them.
+            // closed may have rebuilt them. Buttons tapped once more go
+            // before the rows the change brought (a sale's tile takes its
+            // card back out of the sale).
             widgets = Inputs(depth);
+            List<Transform> first = widgets.FindAll(w => (object)w != null && w != null &&
+                                                         m_Again.Contains(from + "> " + where + " " + PathOf(w, w.root) + LinkOf(w)));
+            if (first.Count > 0)
+            {
+                widgets.RemoveAll(w => first.Contains(w));
+                widgets.InsertRange(0, first);
+            }
             i = -1;
         }
     }
