@@ -687,6 +687,11 @@ public class TapCrawlProbe : MonoBehaviour
         Log("at " + where + " depth " + depth + " widgets " + widgets.Count);
         for (int i = 0; i < widgets.Count && m_Taps < m_Budget; ++i)
         {
+            // The front the crawl taps on now: a popup that came after the
+            // tap that took the level's own front down (a wrong code's
+            // notice after its question) is met here.
+            if (!m_Reached.ContainsKey(Front()))
+                Reach();
             Transform widget = widgets[i];
             bool backKey = (object)widget == null;
             // A tap that changed this front without leaving it (a detail
