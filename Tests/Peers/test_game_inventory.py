@@ -145,6 +145,18 @@ class Inventory(unittest.TestCase):
         self.assertEqual([], record["items"])
         self.assertEqual([{"cards": ["a", "nobody"], "items": []}, {"cards": ["a", "b"], "items": ["i"]}], record["sold"])
 
+    def test_a_card_or_item_a_lineup_holds_is_not_sold_and_nothing_goes(self):
+        sep = self.f["SellSeparator"]
+        self.inv.in_lineups = lambda cards, items: [c for c in cards if c == "b"] + [i for i in items if i == "i"]
+        before = self.record()
+        for cards, items in ((sep.join(["a", "b"]), ""), ("a", "i")):
+            with self.assertRaises(game_inventory.Refused):
+                self.inv.sell([[self.f["SellCards"], cards], [self.f["SellEquipment"], items]])
+        after = self.record()
+        self.assertEqual((before["gold"], before["cards"], before["items"]), (after["gold"], after["cards"], after["items"]))
+        self.inv.sell([[self.f["SellCards"], "a"], [self.f["SellEquipment"], ""]])
+        self.assertEqual(["b", "t"], sorted(c["card_id"] for c in self.record()["cards"]))
+
     def test_a_card_or_item_named_twice_in_a_sale_is_refused_and_nothing_goes(self):
         sep = self.f["SellSeparator"]
         before = self.record()

@@ -23,7 +23,9 @@ highest level whose threshold that experience reaches (never above the
 template's "max_level", default the table's last level); the fee is
 "fee_per_exp" x the gain / 10, in whole tens. The materials are used up.
 A new card starts at level 0 with no experience, where each table starts.
-Selling removes the pieces and adds their "sale" values. The evolve
+Selling removes the pieces and adds their "sale" values; a sale naming a
+piece that one of the player's lineups holds is refused whole (the lineup
+would name a card or item the player no longer owns). The evolve
 screen's routes: the options of a main card are the scenario's "options"
 at its "cost"; an operation of kind 1 (strengthen) adds the materials'
 experience to the main card (and raises its level as a strengthen does), of kind 2 (evolve) raises its evolution by one
@@ -96,6 +98,9 @@ class Inventory:
         # (game_shops.Shops): a wallet with spend_gems, credit_gems and
         # balance_members. Without one the inventory keeps its own gold.
         self.wallet = None
+        # The lineups' check (cards, items) -> the ids of those a lineup
+        # holds, when the world keeps the player's lineups.
+        self.in_lineups = None
         self.save()
 
     def balance(self):
@@ -328,6 +333,9 @@ class Inventory:
         sep = f["SellSeparator"]
         cards = [c for c in (self.field(form, f["SellCards"]) or "").split(sep) if c]
         items = [i for i in (self.field(form, f["SellEquipment"]) or "").split(sep) if i]
+        # Asked before this inventory's lock is taken: the lineups take
+        # theirs first and then read the inventory.
+        held = self.in_lineups(cards, items) if self.in_lineups is not None else []
         with self.lock:
             self.sold.append({"cards": cards, "items": items})
             self.save()
@@ -342,6 +350,10 @@ class Inventory:
             for i in items:
                 if i not in self.items:
                     raise Refused("no such item %r" % i)
+            # A piece a lineup holds stays: selling it would leave the lineup
+            # naming a card or item the player no longer owns.
+            if held:
+                raise Refused("held by a lineup: %s" % ",".join(held))
             total = sum(int(self.card_templates.get(self.cards[c]["template_id"], {}).get("sale", 0)) for c in cards)
             total += sum(int(self.item_templates.get(self.items[i]["template_id"], {}).get("sale", 0)) for i in items)
             for c in cards:

@@ -290,6 +290,8 @@ class PlayerWorld:
         self.regions = None
         self.territory = None
         self.lineups.inventory = self.inventory if scenario.get("player") is not None else None
+        if self.inventory is not None and self.lineups.data is not None:
+            self.inventory.in_lineups = self.lineups.held
         for name, module in (("inventory.json", self.inventory), ("lineups.json", self.lineups),
                              ("campaign.json", self.campaign), ("mazes.json", self.mazes),
                              ("rewards.json", self.rewards), ("activity.json", self.activity)):
@@ -655,6 +657,15 @@ class LineupState:
             rows = self.inventory.card_list() if member == "StoreCards" else self.inventory.item_list()
             return {str(row.get(self.records[id_member])) for row in rows[self.collections[member]]}
         return {str(row.get(self.records[id_member])) for row in self.data.get(self.collections[member], []) if isinstance(row, dict)}
+
+    def held(self, cards, items):
+        """The ids of these cards and items that a kept lineup holds."""
+        with self.lock:
+            kept_cards, kept_gear = set(), set()
+            for entry in (self.data or {}).get(self.c["LineupList"], []):
+                kept_cards.update(str(i) for i in entry.get(self.c["LineupCards"]) or [])
+                kept_gear.update(str(i) for i in entry.get(self.c["LineupGear"]) or [])
+        return [c for c in cards if c in kept_cards] + [i for i in items if i in kept_gear]
 
     def find(self, key):
         for entry in self.data[self.c["LineupList"]]:

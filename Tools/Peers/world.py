@@ -536,8 +536,11 @@ def player_worlds(kit, protocol, answers, template):
     rows = protocol["DataTables"]["AnswerRows"]
     card_table = {str(row["id"]): row for row in read_kit(kit, "Tables", "cards.json")[rows]}
     gear_table = {str(row["id"]): row for row in read_kit(kit, "Tables", "items.json")[rows]}
-    cards = [{rec["CardId"]: str(card["id"]), rec["TemplateId"]: str(card["template"]),
-              rec["Level"]: int(card.get("level", 1)), "exp": int(card.get("exp", 0))}
+    # A starter card's optional count (the kit's "opt_a") comes with it: a
+    # card that has one asks for a typed code before it is sold.
+    cards = [dict({rec["CardId"]: str(card["id"]), rec["TemplateId"]: str(card["template"]),
+                   rec["Level"]: int(card.get("level", 1)), "exp": int(card.get("exp", 0))},
+                  **({rec["OptionA"]: int(card[rec["OptionA"]])} if int(card.get(rec["OptionA"], 0) or 0) else {}))
              for card in kit_cards if str(card.get("template")) in card_table]
     items = []
     for item in kit_items:

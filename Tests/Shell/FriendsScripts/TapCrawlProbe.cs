@@ -53,7 +53,16 @@ using static ProbeSteps;
 // person would ("TapCrawl typed <entry> [<text>]"): a short number, which a
 // code's entry refuses (a wrong code) and a name's or a search's takes.
 // A tap that changes the front without leaving it (a tab, a panel slid in,
-// a list filled) makes the crawler look for the widgets it brought.
+// a list filled) makes the crawler look for the widgets it brought. Back
+// on a front from a screen that changed what it shows and brought it other
+// touch areas (the tiles of cards picked on a list it opened), the crawler
+// taps the front's action buttons once more ("TapCrawl again <front> <n>
+// buttons after <widget>"), once per front: a sale's button that had
+// nothing to sell may ask about the cards picked since. A front that one
+// of its own taps closed while widgets of it were still untried (a menu
+// whose choice closes it) is opened again by the widget that opened it
+// ("TapCrawl reopen <front> <widget>", at most four times a widget), so
+// that its other widgets are tapped too.
 public class TapCrawlProbe : MonoBehaviour
 {
     static void Log(string line) { Console.WriteLine("TapCrawl " + line); }
@@ -68,7 +77,30 @@ public class TapCrawlProbe : MonoBehaviour
     readonly Dictionary<string, int> m_FrontTaps = new Dictionary<string, int>();
     int m_Taps;
     string m_Scene;
+    // The widgets tapped, each under the front it stood on and the front
+    // that front was opened from ("<from>> <front> <widget>"): a screen met
+    // again from another one (a card picker of the sale after the
+    // strengthen screen's) is tapped through again, as its opener gives it
+    // other things to act on. And each front's widgets tapped from anywhere.
     readonly HashSet<string> m_Tried = new HashSet<string>();
+    readonly HashSet<string> m_TappedAnywhere = new HashSet<string>();
+    // The taps made once more after their front changed: one that changes
+    // nothing now is no dead tap (it did something before).
+    readonly HashSet<string> m_Again = new HashSet<string>();
+    // The action buttons tapped on each front (its widgets but the rows of
+    // its lists, its links and the buttons that leave it), and the fronts
+    // whose buttons were tapped once more after a screen above them changed
+    // what they show (cards picked for a sale): a button that had nothing
+    // to act on before may act now, once per front.
+    readonly Dictionary<string, List<string>> m_Actions = new Dictionary<string, List<string>>();
+    readonly HashSet<string> m_Retried = new HashSet<string>();
+    // Set by a level whose front was closed by one of its own taps while
+    // widgets of it were still untried (a menu whose choice closes it): the
+    // level above taps the widget that opened it once more, at most
+    // ReopenLimit times, to come back to the rest.
+    bool m_CutShort;
+    readonly Dictionary<string, int> m_Reopened = new Dictionary<string, int>();
+    const int ReopenLimit = 4;
     readonly SortedDictionary<string, int> m_Reached = new SortedDictionary<string, int>();
     readonly List<string> m_Dead = new List<string>();
     // The known taps that change nothing: the pattern over "<front> <widget
@@ -222,7 +254,7 @@ public class TapCrawlProbe : MonoBehaviour
         for (int round = 0; round < 20 && m_Taps < m_Budget; ++round)
         {
             int before = m_Tried.Count;
-            yield return StartCoroutine(Crawl(0));
+            yield return StartCoroutine(Crawl(0, ""));
             if (m_Tried.Count == before)
                 break;
         }
@@ -271,7 +303,7 @@ public class TapCrawlProbe : MonoBehaviour
         foreach (GameObject front in Fronts())
             foreach (BoxCollider box in front.GetComponentsInChildren<BoxCollider>())
             {
-                if (!box.enabled || !box.gameObject.activeInHierarchy || TopHit(box) || m_Tried.Contains(where + " " + PathOf(box.transform, box.transform.root)))
+                if (!box.enabled || !box.gameObject.activeInHierarchy || TopHit(box) || m_TappedAnywhere.Contains(where + " " + PathOf(box.transform, box.transform.root)))
                     continue;
                 Vector3 p = camera.WorldToScreenPoint(box.transform.TransformPoint(box.center));
                 if (p.x < 0 || p.y < 0 || p.x > Screen.width || p.y > Screen.height)
@@ -347,9 +379,11 @@ public class TapCrawlProbe : MonoBehaviour
             foreach (UITextWidget text in front.GetComponentsInChildren<UITextWidget>())
                 if (text.gameObject.activeInHierarchy && text.enabled)
                     b.Append('{').Append(text.Text).Append('}');
+            // Each picture with its node's name: a mark that moves from one
+            // choice to another shows the same picture on another node.
             foreach (UIImageWidget image in front.GetComponentsInChildren<UIImageWidget>())
                 if (image.gameObject.activeInHierarchy && image.enabled)
-                    b.Append('<').Append(image.GetImageName()).Append('>');
+                    b.Append('<').Append(image.name).Append(':').Append(image.GetImageName()).Append('>');
             // A loaded picture (a portrait, a card's art) shows which texture
             // it holds.
             foreach (UITextureWidget picture in front.GetComponentsInChildren<UITextureWidget>())
@@ -365,6 +399,10 @@ public class TapCrawlProbe : MonoBehaviour
         }
         return b.ToString();
     }
+
+    // What the front shows, without the count of the requests sent (a
+    // screen that asked the server on its way back shows the same).
+    static string Shown(string looks) { return Regex.Replace(looks, @"\|sent \d+", ""); }
 
     static string PathOf(Transform t, Transform root)
     {
@@ -564,6 +602,20 @@ public class TapCrawlProbe : MonoBehaviour
         return widgets;
     }
 
+    // Whether a widget after the i-th of the front's inputs, other than the
+    // back key and the buttons that leave the front, is still untried.
+    bool UntriedAfter(List<Transform> widgets, int i, string from, string where)
+    {
+        for (int j = i + 1; j < widgets.Count; ++j)
+        {
+            Transform w = widgets[j];
+            if ((object)w != null && w != null && w.gameObject.activeInHierarchy && !Leaves(w.name) &&
+                !m_Tried.Contains(from + "> " + where + " " + PathOf(w, w.root) + LinkOf(w)))
+                return true;
+        }
+        return false;
+    }
+
     // Whether the front is the question whether to leave the game: its
     // answers are not tapped (the one that leaves ends the run), the back
     // key takes it down as a person would.
@@ -625,7 +677,7 @@ public class TapCrawlProbe : MonoBehaviour
         }
     }
 
-    IEnumerator Crawl(int depth)
+    IEnumerator Crawl(int depth, string from)
     {
         string state = State();
         int screens = ScreenStack.Instance().screens.Count, popups = ScreenStack.Instance().popupQueue.Count;
@@ -635,6 +687,11 @@ public class TapCrawlProbe : MonoBehaviour
         Log("at " + where + " depth " + depth + " widgets " + widgets.Count);
         for (int i = 0; i < widgets.Count && m_Taps < m_Budget; ++i)
         {
+            // The front the crawl taps on now: a popup that came after the
+            // tap that took the level's own front down (a wrong code's
+            // notice after its question) is met here.
+            if (!m_Reached.ContainsKey(Front()))
+                Reach();
             Transform widget = widgets[i];
             bool backKey = (object)widget == null;
             // A tap that changed this front without leaving it (a detail
@@ -649,10 +706,21 @@ public class TapCrawlProbe : MonoBehaviour
             m_FrontTaps.TryGetValue(where, out tapsHere);
             if (depth > 0 && m_PerFront > 0 && tapsHere >= m_PerFront && !backKey && !Leaves(widget.name))
                 continue;
-            if (!m_Tried.Add(key))
+            string tried = from + "> " + key;
+            if (!m_Tried.Add(tried))
                 continue;
+            m_TappedAnywhere.Add(key);
             m_FrontTaps[where] = tapsHere + 1;
+            bool more = UntriedAfter(widgets, i, from, where);
+            if (!backKey && !Leaves(widget.name) && LinkOf(widget) == "" && key.IndexOf("(Clone)", StringComparison.Ordinal) < 0)
+            {
+                List<string> actions;
+                if (!m_Actions.TryGetValue(where, out actions))
+                    m_Actions[where] = actions = new List<string>();
+                actions.Add(tried);
+            }
             string before = Looks();
+            int areas = Tappable().Count;
             // A back key is no tap: it mostly takes the front down where the
             // crawl would have closed it after its taps anyway.
             if (!backKey)
@@ -687,14 +755,20 @@ public class TapCrawlProbe : MonoBehaviour
             }
             if (after == before)
             {
-                if (!Known(where, widget))
+                if (m_Again.Contains(tried))
+                    Log("again unchanged " + key);
+                else if (!Known(where, widget))
                     m_Dead.Add(key);
                 continue;
             }
             if (State() == state)
             {
                 // The front changed in place (a tab, a panel shown, a list
-                // filled): its widgets again, the ones it brought with them.
+                // filled, or a popup that gave way to another one, as a
+                // menu's choice opens its popup): its widgets again, the
+                // ones it brought with them.
+                if (Front() != where)
+                    Reach();
                 widgets = Inputs(depth);
                 i = -1;
                 continue;
@@ -705,23 +779,65 @@ public class TapCrawlProbe : MonoBehaviour
             {
                 // The tap closed the front this level stood on: the level
                 // above goes on from there.
+                m_CutShort = more;
                 yield break;
             }
+            bool cut = false;
             if (depth + 1 < m_Depth)
-                yield return StartCoroutine(Crawl(depth + 1));
+            {
+                m_CutShort = false;
+                yield return StartCoroutine(Crawl(depth + 1, where));
+                cut = m_CutShort;
+                m_CutShort = false;
+            }
             bool back = false;
             yield return StartCoroutine(Restore(state, screens, popups, b => back = b));
+            int reopened;
+            m_Reopened.TryGetValue(tried, out reopened);
+            if (cut && reopened < ReopenLimit)
+            {
+                // The front it opened closed before all its widgets were
+                // tapped: this widget opens it again for the rest.
+                m_Reopened[tried] = reopened + 1;
+                m_Tried.Remove(tried);
+                Log("reopen " + key);
+            }
             if (!back)
             {
                 // The front this level stood on is gone (a popup that its
                 // own button closed): the level above goes on.
+                m_CutShort = more;
                 if (ScreenStack.Instance().screens.Count > screens || ScreenStack.Instance().popupQueue.Count > popups)
                     Log("could not go back to " + where + " after " + key + " (now " + State() + ")");
                 yield break;
             }
+            // Back from a screen that changed what this front shows and
+            // brought it other touch areas (the tiles of the rows picked on a
+            // list it opened): its action buttons once more.
+            if (depth > 0 && Tappable().Count != areas && Shown(Looks()) != Shown(before) && m_Actions.ContainsKey(where) && m_Retried.Add(where))
+            {
+                int again = 0;
+                foreach (string action in m_Actions[where])
+                    if (action != tried && m_Tried.Remove(action))
+                    {
+                        m_Again.Add(action);
+                        ++again;
+                    }
+                m_FrontTaps[where] = Math.Max(0, m_FrontTaps[where] - again);
+                Log("again " + where + " " + again + " buttons after " + key);
+            }
             // The widgets of this state again: what the tap opened and
-            // closed may have rebuilt them.
+            // closed may have rebuilt them. Buttons tapped once more go
+            // before the rows the change brought (a sale's tile takes its
+            // card back out of the sale).
             widgets = Inputs(depth);
+            List<Transform> first = widgets.FindAll(w => (object)w != null && w != null &&
+                                                         m_Again.Contains(from + "> " + where + " " + PathOf(w, w.root) + LinkOf(w)));
+            if (first.Count > 0)
+            {
+                widgets.RemoveAll(w => first.Contains(w));
+                widgets.InsertRange(0, first);
+            }
             i = -1;
         }
     }
