@@ -413,6 +413,9 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
 // event ranking's pages, the timed challenge's cooldown and price, and the
 // event battle's give-up after six polls a poll delay apart (ten seconds
 // unless set; the run sets one) and its progress bar capped at its width.
+// The kit screens it makes stand under the UI root as the stack's do, so
+// their batches draw at the root's scale (unscaled, a label near the centre
+// filled the screen at every frame).
 TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
 {
     PluginsTestPeer peer("game_server", R"({"answers": {
@@ -460,6 +463,7 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
              "event gave up True polls 6 attempts 0 six times the delay True waiting False",
              "event after polls 6",
              "event bar capped 400 of 400 at zero shown False event flag 0",
+             "kit screen batches True off the root's scale 0",
          })
         EXPECT_NE(std::string::npos, output.find("BattleProbe " + line + "\n")) << line << "\n  nearest: " << BattleLine(output, line.substr(0, 10));
     size_t polls = 0;

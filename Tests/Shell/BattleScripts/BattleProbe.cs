@@ -900,9 +900,12 @@ public class BattleProbe : MonoBehaviour
         Application.Quit();
     }
 
-    // A screen of the kit, made from its prefab as the screen stack makes it
-    // (without the stack's opening message, whose requests the units leave
-    // out).
+    // A screen of the kit, made from its prefab and placed as the screen
+    // stack places it: under the UI camera, whose root scales the screen's
+    // pixels to the camera's units (without the stack's opening message,
+    // whose requests the units leave out). A screen left at the scene's root
+    // is drawn unscaled, each of its pixels a whole camera unit: a label near
+    // the centre then fills the screen at every frame.
     static GameObject KitScreen(string path)
     {
         GameObject prefab = Resources.Load(ScreenStack.ScreenFolder.ToLowerInvariant() + path) as GameObject;
@@ -911,7 +914,19 @@ public class BattleProbe : MonoBehaviour
             Log("no kit prefab " + path);
             return null;
         }
-        return (GameObject)Instantiate(prefab);
+        GameObject screen = (GameObject)Instantiate(prefab);
+        UICamera ui = ScreenStack.Instance().uiCamera;
+        if (ui == null)
+        {
+            Log("no UI camera for the kit screen " + path);
+            return screen;
+        }
+        Transform t = screen.transform;
+        t.parent = ui.transform;
+        t.localScale = Vector3.one;
+        t.localPosition = Vector3.zero;
+        t.localEulerAngles = Vector3.zero;
+        return screen;
     }
 
     // The kit's battle screen, made from its prefab beside the screen stack
@@ -960,6 +975,19 @@ public class BattleProbe : MonoBehaviour
             Log("step " + step.Key);
             yield return StartCoroutine(step.Value());
         }
+        // The kit screens the units made (two battles are still open) draw at
+        // the UI root's scale, as the stack's screens do: a batch at another
+        // scale draws its screen's pixels as camera units.
+        yield return null;
+        UICamera ui = ScreenStack.Instance().uiCamera;
+        float rootScale = ui != null ? ui.transform.lossyScale.x : 0f;
+        int batches = 0, unscaled = 0;
+        foreach (KorvaEngine.Object found in FindObjectsOfType(typeof(UIBatchRenderer)))
+        {
+            ++batches;
+            unscaled += Mathf.Abs(((UIBatchRenderer)found).transform.lossyScale.x - rootScale) > rootScale * 0.01f ? 1 : 0;
+        }
+        Log("kit screen batches " + (batches > 0) + " off the root's scale " + unscaled);
         Log("done");
         Application.Quit();
     }
