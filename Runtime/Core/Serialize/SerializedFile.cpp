@@ -154,6 +154,9 @@ bool SerializedFile::ReadHeader()
 
 // Stored size of one object-table entry with 4-byte path ids.
 static const uint32_t kObjectEntrySize = 4 + 4 + 4 + 4 + 2 + 2;
+// A type or class id stored as kRetiredClassID is read as kItsClassID.
+static const int32_t kRetiredClassID = 1012;
+static const int32_t kItsClassID = 1011;
 
 namespace
 {
@@ -219,10 +222,10 @@ ObjectRowResult DecodeObjectRows(const uint8_t* table, int32_t count, uint32_t d
         const int64_t start = int64_t(byteStart) + dataOffset;
         if (start + byteSize > int64_t(objectLimit) || start > INT32_MAX)
             return kObjectRowBad;
-        if (typeID == 1012)
-            typeID = 1011;
-        if (classID == 1012)
-            classID = 1011;
+        if (typeID == kRetiredClassID)
+            typeID = kItsClassID;
+        if (classID == kRetiredClassID)
+            classID = kItsClassID;
         // Lookups are binary searches: the table must be in path-id order.
         if (int32_t(pathID) <= previous)
             return kObjectRowBad;
@@ -271,10 +274,10 @@ ObjectRowResult DecodeNativeObjectRows(const uint8_t* table, int32_t count, uint
             return DecodeObjectRows<false, false>(table, count, dataOffset, objectLimit, out, badPathID, i, previous);
         previous = pathID;
         entry.byteStart = int32_t(start);
-        if (int32_t(ObjectRowWord<false>(row + 12)) == 1012)
-            entry.typeID = 1011;
-        if (int16_t(ObjectRowHalf<false>(row + 16)) == 1012)
-            entry.classID = 1011;
+        if (int32_t(ObjectRowWord<false>(row + 12)) == kRetiredClassID)
+            entry.typeID = kItsClassID;
+        if (int16_t(ObjectRowHalf<false>(row + 16)) == kRetiredClassID)
+            entry.classID = kItsClassID;
     }
     return kObjectRowsDecoded;
 }

@@ -272,10 +272,16 @@ public class GuideHintFrame : MonoBehaviour
                 continue;
             if (GuideHintSpot.BoxIn(box.transform, box.center, box.size, space).Overlaps(target))
                 continue;
-            Vector2 size = label.GetUnitSize();
-            rects.Add(GuideHintSpot.BoxIn(label.transform, Vector3.zero, new Vector3(size.x, size.y, 0f), space));
+            rects.Add(LabelRect(label, space));
         }
         return rects;
+    }
+
+    // Where a label's text is drawn, in the local space of `space`.
+    static Rect LabelRect(UITextWidget label, Transform space)
+    {
+        Vector2 size = label.GetUnitSize();
+        return GuideHintSpot.BoxIn(label.transform, Vector3.zero, new Vector3(size.x, size.y, 0f), space);
     }
 
     // Whether a text holds a letter or a figure (a caption, not a mark).
@@ -345,8 +351,7 @@ public class GuideHintFrame : MonoBehaviour
                 continue;
             if (!Shown(label.transform, space) || Blocker(label.transform))
                 continue;
-            Vector2 size = label.GetUnitSize();
-            rects.Add(GuideHintSpot.BoxIn(label.transform, Vector3.zero, new Vector3(size.x, size.y, 0f), space));
+            rects.Add(LabelRect(label, space));
         }
         foreach (FightCard card in Object.FindObjectsOfType<FightCard>())
         {
