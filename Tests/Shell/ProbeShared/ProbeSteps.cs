@@ -314,11 +314,11 @@ public static class ProbeSteps
         shown(notice);
     }
 
-    // The kit's prefab of a screen path, made under the UI root as the screen
-    // stack makes it but without the stack's opening (the case drives the
-    // screen itself), or null with a log line when the kit has no prefab of
-    // the type there. Its name should end in "Probe", so that a kit walk
-    // retires it.
+    // The kit's prefab of a screen path, placed as the screen stack places
+    // its screens (see PlaceKitScreen) but without the stack's opening (the
+    // case drives the screen itself), or null with a log line when the kit
+    // has no prefab of the type there. Its name should end in "Probe", so
+    // that a kit walk retires it.
     public static T KitScreen<T>(string path, string name) where T : Component
     {
         GameObject prefab = Resources.Load((ScreenStack.ScreenFolder + path).ToLowerInvariant()) as GameObject;
@@ -327,13 +327,7 @@ public static class ProbeSteps
             Console.WriteLine("ProbeSteps: the kit has no " + typeof(T).Name + " at " + path);
             return null;
         }
-        ScreenStack stack = ScreenStack.Instance();
-        GameObject root = (GameObject)KorvaEngine.Object.Instantiate(prefab);
-        root.name = name;
-        root.transform.parent = stack.uiRoot != null ? stack.uiRoot.transform : null;
-        root.transform.localPosition = Vector3.zero;
-        root.transform.localScale = Vector3.one;
-        return root.GetComponent<T>();
+        return PlaceKitPrefab(prefab, name).GetComponent<T>();
     }
 
     // The kit's prefab of a screen path, made and placed as the screen stack
