@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <string>
 #include <vector>
 
 struct AlternatedPairResult
@@ -17,6 +18,9 @@ struct AlternatedPairResult
     double ratio = 0;
     // The medians of each side's time for one call, in nanoseconds.
     double firstNs = 0, secondNs = 0;
+    // The spread of the rounds' ratios and the rounds that gave one.
+    double minRatio = 0, maxRatio = 0;
+    int rounds = 0;
 };
 
 inline double AlternatedPairMedian(std::vector<double> values)
@@ -25,6 +29,22 @@ inline double AlternatedPairMedian(std::vector<double> values)
         return 0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+inline AlternatedPairResult AlternatedPairSummary(const std::vector<double>& ratios, const std::vector<double>& firsts,
+                                                  const std::vector<double>& seconds)
+{
+    AlternatedPairResult result;
+    result.ratio = AlternatedPairMedian(ratios);
+    result.firstNs = AlternatedPairMedian(firsts);
+    result.secondNs = AlternatedPairMedian(seconds);
+    if (!ratios.empty())
+    {
+        result.minRatio = *std::min_element(ratios.begin(), ratios.end());
+        result.maxRatio = *std::max_element(ratios.begin(), ratios.end());
+    }
+    result.rounds = int(ratios.size());
+    return result;
 }
 
 // Runs `rounds` rounds, each calling every side `calls` times in a row.
@@ -66,11 +86,7 @@ AlternatedPairResult RunAlternatedPair(First&& first, Second&& second, int round
         if (b > 0)
             ratios.push_back(a / b);
     }
-    AlternatedPairResult result;
-    result.ratio = AlternatedPairMedian(ratios);
-    result.firstNs = AlternatedPairMedian(firsts);
-    result.secondNs = AlternatedPairMedian(seconds);
-    return result;
+    return AlternatedPairSummary(ratios, firsts, seconds);
 }
 
 template <class First, class Second>
@@ -78,4 +94,54 @@ AlternatedPairResult RunAlternatedPair(First&& first, Second&& second, int round
 {
     const auto none = [] {};
     return RunAlternatedPair(first, second, rounds, calls, none, none);
+}
+
+// A pair whose sides are whole runs (a player started for each) too long to
+// repeat in short rounds: `pairs` pairs of one run each, in the order A B,
+// B A, A B, ... so neither side always runs first; each run hands back its
+// figure (a time, in any unit), and the pair's figure is the median of the
+// pairs' ratios. A negative figure is a failed run: it ends the pairs, and
+// the result's `rounds` counts the pairs that finished. The medians of the
+// figures stand in `firstNs` and `secondNs`, in the runs' own unit.
+template <class First, class Second>
+AlternatedPairResult RunAlternatedRuns(First&& first, Second&& second, int pairs)
+{
+    std::vector<double> ratios, firsts, seconds;
+    for (int pair = 0; pair < pairs; ++pair)
+    {
+        double a, b;
+        if (pair % 2 == 0)
+        {
+            a = first();
+            b = a < 0 ? -1 : second();
+        }
+        else
+        {
+            b = second();
+            a = b < 0 ? -1 : first();
+        }
+        if (a < 0 || b < 0)
+            break;
+        firsts.push_back(a);
+        seconds.push_back(b);
+        if (b > 0)
+            ratios.push_back(a / b);
+    }
+    return AlternatedPairSummary(ratios, firsts, seconds);
+}
+
+// A pair's counters on a benchmark's state: `ratio` the median of the
+// rounds' ratios, `ratio`_min and `ratio`_max their spread, `first` and
+// `second` each side's median time in units of `unitNs` nanoseconds (1e3
+// for microseconds, 1e6 for milliseconds), and the rounds.
+template <class State>
+void SetAlternatedPairCounters(State& state, const std::string& ratio, const std::string& first,
+                               const std::string& second, const AlternatedPairResult& result, double unitNs)
+{
+    state.counters[ratio] = result.ratio;
+    state.counters[ratio + "_min"] = result.minRatio;
+    state.counters[ratio + "_max"] = result.maxRatio;
+    state.counters[first] = result.firstNs / unitNs;
+    state.counters[second] = result.secondNs / unitNs;
+    state.counters["rounds"] = result.rounds;
 }
