@@ -5,6 +5,10 @@
 // work on the machine meets both sides instead of deciding the pair; the
 // pair's figure is the median of the rounds' ratios. A first round of both
 // sides is run untimed (caches, pages and lazily made state warmed).
+// Pairs whose sides are whole runs (a player process, a tool's run) that
+// cannot be cut into short rounds alternate their runs instead, A B B A.
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +22,7 @@ struct AlternatedPairResult
     double ratio = 0;
     // The medians of each side's time for one call, in nanoseconds.
     double firstNs = 0, secondNs = 0;
-    // The spread of the rounds' ratios and the rounds that gave one.
+    // The spread of the rounds' ratios and the number of rounds measured.
     double minRatio = 0, maxRatio = 0;
     int rounds = 0;
 };
@@ -96,17 +100,17 @@ AlternatedPairResult RunAlternatedPair(First&& first, Second&& second, int round
     return RunAlternatedPair(first, second, rounds, calls, none, none);
 }
 
-// A pair whose sides are whole runs (a player started for each) too long to
-// repeat in short rounds: `pairs` pairs of one run each, in the order A B,
-// B A, A B, ... so neither side always runs first; each run hands back its
-// figure (a time, in any unit), and the pair's figure is the median of the
-// pairs' ratios. A negative figure is a failed run: it ends the pairs, and
-// the result's `rounds` counts the pairs that finished. The medians of the
-// figures stand in `firstNs` and `secondNs`, in the runs' own unit.
+// Alternates two sides that are whole runs, `pairs` pairs of runs in the
+// order A B, B A, A B, ... so that neither side always runs first. Each run
+// hands back its time in nanoseconds, or a negative value when it failed,
+// which ends the pairs: the result's `rounds` then falls short of `pairs`.
+// The first run of each side is untimed (a warm-up) when `warm` is set.
 template <class First, class Second>
-AlternatedPairResult RunAlternatedRuns(First&& first, Second&& second, int pairs)
+AlternatedPairResult RunAlternatedRuns(First&& first, Second&& second, int pairs, bool warm = false)
 {
     std::vector<double> ratios, firsts, seconds;
+    if (warm && (first() < 0 || second() < 0))
+        return AlternatedPairSummary(ratios, firsts, seconds);
     for (int pair = 0; pair < pairs; ++pair)
     {
         double a, b;
@@ -130,18 +134,37 @@ AlternatedPairResult RunAlternatedRuns(First&& first, Second&& second, int pairs
     return AlternatedPairSummary(ratios, firsts, seconds);
 }
 
-// A pair's counters on a benchmark's state: `ratio` the median of the
-// rounds' ratios, `ratio`_min and `ratio`_max their spread, `first` and
-// `second` each side's median time in units of `unitNs` nanoseconds (1e3
-// for microseconds, 1e6 for milliseconds), and the rounds.
-template <class State>
-void SetAlternatedPairCounters(State& state, const std::string& ratio, const std::string& first,
-                               const std::string& second, const AlternatedPairResult& result, double unitNs)
+// The counters of one alternated pair: `name` (the median ratio), its
+// spread as `name`_min and `name`_max, and the rounds as "rounds" (the
+// pairs of one benchmark run as many rounds each).
+inline void SetAlternatedPairCounters(benchmark::State& state, const std::string& name, const AlternatedPairResult& pair)
 {
-    state.counters[ratio] = result.ratio;
-    state.counters[ratio + "_min"] = result.minRatio;
-    state.counters[ratio + "_max"] = result.maxRatio;
-    state.counters[first] = result.firstNs / unitNs;
-    state.counters[second] = result.secondNs / unitNs;
-    state.counters["rounds"] = result.rounds;
+    state.counters[name] = pair.ratio;
+    state.counters[name + "_min"] = pair.minRatio;
+    state.counters[name + "_max"] = pair.maxRatio;
+    state.counters["rounds"] = pair.rounds;
+}
+
+// A case written as `Case(use)`, which makes its set-up and hands its timed
+// step to `use`, runs as the library's own loop with `use` =
+// TimedLoop(state); a pair nests two cases and alternates their steps:
+//   CaseA([&](auto a) { CaseB([&](auto b) { pair = RunAlternatedPair(a, b, ...); }); });
+inline auto TimedLoop(benchmark::State& state)
+{
+    return [&state](auto&& step)
+    {
+        for (auto _ : state)
+            step();
+    };
+}
+
+// The same with each side's median time: `first` and `second` in units of
+// `unitNs` nanoseconds (1e3 for microseconds, 1e6 for milliseconds; a run's
+// own unit for alternated runs, with 1).
+inline void SetAlternatedPairCounters(benchmark::State& state, const std::string& name, const std::string& first,
+                                      const std::string& second, const AlternatedPairResult& pair, double unitNs)
+{
+    SetAlternatedPairCounters(state, name, pair);
+    state.counters[first] = pair.firstNs / unitNs;
+    state.counters[second] = pair.secondNs / unitNs;
 }
