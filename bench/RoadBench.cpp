@@ -4,7 +4,9 @@
 // stopped by the road runner): its frames, the player's wall time and the
 // time a frame (start-up, the peers' answers and every frame of the road),
 // and the road's own frames on home and while its campaign battle plays
-// (its "#time" stretches), each against one frame of the sample level. BM_ScreenFrames: one frame of the
+// (its "#time" stretches), each against one frame of the sample level
+// measured beside each road run, before it and after it in turn (each ratio
+// the median of the runs' own). BM_ScreenFrames: one frame of the
 // content kit's home screen and one of its battle screen while a battle log
 // plays (the probe's means; the medians beside them), each against one frame of the sample level
 // and against the kit's start scene alone. The sample level's frame is the
@@ -35,24 +37,29 @@
 #include <string>
 #include <vector>
 
+#include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
 #include "bench/KitProbeBench.h"
 #include "bench/PlayerRunSupport.h"
 
 namespace
 {
-// One frame of the sample level in milliseconds, measured once a process;
-// 0 when the player did not run the sample bundle.
+// One frame of the sample level in milliseconds, measured now; 0 when the
+// player did not run the sample bundle.
+double MeasureSampleFrameMs()
+{
+    bool ok = true;
+    const double one = TimePlayerRun(KORVA_PLAYER_PATH, KORVA_SAMPLE_BUNDLE, 1, ok);
+    const double many = TimePlayerRun(KORVA_PLAYER_PATH, KORVA_SAMPLE_BUNDLE, 61, ok);
+    return ok ? 1000.0 * (many - one) / 60.0 : 0;
+}
+
+// The sample level's frame measured once a process.
 double SampleFrameMs()
 {
     static double ms = -1;
     if (ms < 0)
-    {
-        bool ok = true;
-        const double one = TimePlayerRun(KORVA_PLAYER_PATH, KORVA_SAMPLE_BUNDLE, 1, ok);
-        const double many = TimePlayerRun(KORVA_PLAYER_PATH, KORVA_SAMPLE_BUNDLE, 61, ok);
-        ms = ok ? 1000.0 * (many - one) / 60.0 : 0;
-    }
+        ms = MeasureSampleFrameMs();
     return ms;
 }
 
@@ -180,8 +187,16 @@ void BM_Road(benchmark::State& state)
     std::vector<double> walls, firsts, startups;
     std::map<std::string, int> causes;
     double over16 = 0, over33 = 0, over50 = 0;
+    // The sample level's frame is measured beside each road run, before it in
+    // every other run and after it in the rest (A B, B A, ...), and each
+    // ratio to it is the median over the runs of the run's own ratio.
+    std::vector<double> samples;
+    std::map<std::string, std::vector<double>> runRatios;
     for (auto _ : state)
     {
+        const bool sampleFirst = runs % 2 == 0;
+        double sample = sampleFirst ? MeasureSampleFrameMs() : 0;
+        std::map<std::string, double> runSpans;
         FILE* out = popen(command.c_str(), "r");
         if (!out)
         {
@@ -203,6 +218,7 @@ void BM_Road(benchmark::State& state)
                 {
                     spans[span].first += spanFrames;
                     spans[span].second += spanSeconds;
+                    runSpans[span] = 1000.0 * spanSeconds / spanFrames;
                 }
         }
         const int status = pclose(out);
@@ -214,6 +230,15 @@ void BM_Road(benchmark::State& state)
         seconds += ranSeconds;
         frames += ranFrames;
         ++runs;
+        if (!sampleFirst)
+            sample = MeasureSampleFrameMs();
+        samples.push_back(sample);
+        if (sample > 0)
+        {
+            runRatios["frame_over_sample"].push_back(1000.0 * ranSeconds / ranFrames / sample);
+            for (const auto& span : runSpans)
+                runRatios[span.first + "_over_sample"].push_back(span.second / sample);
+        }
         std::vector<StampedFrame> stamped = TakeStampedFrames(stamps);
         std::vector<const StampedFrame*> worst;
         for (const StampedFrame& f : stamped)
@@ -265,18 +290,17 @@ void BM_Road(benchmark::State& state)
     state.counters["frames"] = frames / runs;
     state.counters["player_s"] = seconds / runs;
     state.counters["frame_ms"] = 1000.0 * seconds / frames;
-    const double sample = SampleFrameMs();
-    state.counters["sample_frame_ms"] = sample;
-    if (sample > 0)
-        state.counters["frame_over_sample"] = 1000.0 * seconds / frames / sample;
+    state.counters["sample_frame_ms"] = AlternatedPairMedian(samples);
     // The road's frames on home and in battle (the single test run plays
     // only the first stage and measures neither).
     for (const auto& span : spans)
+        state.counters[span.first + "_frame_ms"] = 1000.0 * span.second.second / span.second.first;
+    for (const auto& ratio : runRatios)
     {
-        const double ms = 1000.0 * span.second.second / span.second.first;
-        state.counters[span.first + "_frame_ms"] = ms;
-        if (sample > 0)
-            state.counters[span.first + "_over_sample"] = ms / sample;
+        const AlternatedPairResult pairs = AlternatedPairSummary(ratio.second, {}, {});
+        state.counters[ratio.first] = pairs.ratio;
+        state.counters[ratio.first + "_min"] = pairs.minRatio;
+        state.counters[ratio.first + "_max"] = pairs.maxRatio;
     }
     if (!KorvaBenchRunsOnce() && spans.size() != 2)
         state.SkipWithError("the road did not time its frames on home and in battle");
