@@ -114,6 +114,10 @@ TreeAtlasBenchScene* TreeAtlasScene(benchmark::State& state)
     return s;
 }
 
+// The viewer's turns so far. It carries over between runs and cases: the
+// atlas remembers the last angle.
+int s_TreeAtlasStep = 0;
+
 // Turns the viewer by a degree back and forth so every update redraws.
 void TreeAtlasBenchTurn(Camera& viewer, int step)
 {
@@ -126,8 +130,7 @@ void TreeAtlasRefresh(benchmark::State& state)
     TreeAtlasBenchScene* s = TreeAtlasScene(state);
     if (!s)
         return;
-    // The step carries over between runs: the atlas remembers the last angle.
-    static int step = 0;
+    int& step = s_TreeAtlasStep;
     int redrawn = 0;
     for (auto _ : state)
     {
@@ -169,7 +172,7 @@ void TreeAtlasRefreshOverFloor(benchmark::State& state)
     if (!s)
         return;
     Camera* camera = s->atlas->GetCamera();
-    static int step = 1000;
+    int& step = s_TreeAtlasStep;
     const int calls = KorvaBenchCount(20, 1);
     int redrawn = 0, asked = 0;
     AlternatedPairResult pair;
