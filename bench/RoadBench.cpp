@@ -8,8 +8,9 @@
 // measured beside each road run, before it and after it in turn (each ratio
 // the median of the runs' own). BM_ScreenFrames: one frame of the
 // content kit's home screen and one of its battle screen while a battle log
-// plays (the probe's means; the medians beside them), each against one frame of the sample level
-// and against the kit's start scene alone. The sample level's frame is the
+// plays (the probe's means; the medians beside them), each against one
+// frame of the sample level, measured beside each kit run in the same turns
+// as the road's, and against the kit's start scene alone. The sample level's frame is the
 // difference of a 61- and a 1-frame run over 60 frames, as SampleFrameBench.
 // The road's frames are stamped from outside the game's code: the bench
 // preloads a library into the player (bench/FrameStamps.cpp) that stamps
@@ -54,13 +55,17 @@ double MeasureSampleFrameMs()
     return ok ? 1000.0 * (many - one) / 60.0 : 0;
 }
 
-// The sample level's frame measured once a process.
-double SampleFrameMs()
+// Each ratio's counter, the median of the runs' own ratios, with its spread
+// as <name>_min and <name>_max.
+void SetRunRatioCounters(benchmark::State& state, const std::map<std::string, std::vector<double>>& runRatios)
 {
-    static double ms = -1;
-    if (ms < 0)
-        ms = MeasureSampleFrameMs();
-    return ms;
+    for (const auto& ratio : runRatios)
+    {
+        const AlternatedPairResult pairs = AlternatedPairSummary(ratio.second, {}, {});
+        state.counters[ratio.first] = pairs.ratio;
+        state.counters[ratio.first + "_min"] = pairs.minRatio;
+        state.counters[ratio.first + "_max"] = pairs.maxRatio;
+    }
 }
 
 // The road file the bench plays: the whole road, or in the single test run
@@ -295,13 +300,7 @@ void BM_Road(benchmark::State& state)
     // only the first stage and measures neither).
     for (const auto& span : spans)
         state.counters[span.first + "_frame_ms"] = 1000.0 * span.second.second / span.second.first;
-    for (const auto& ratio : runRatios)
-    {
-        const AlternatedPairResult pairs = AlternatedPairSummary(ratio.second, {}, {});
-        state.counters[ratio.first] = pairs.ratio;
-        state.counters[ratio.first + "_min"] = pairs.minRatio;
-        state.counters[ratio.first + "_max"] = pairs.maxRatio;
-    }
+    SetRunRatioCounters(state, runRatios);
     if (!KorvaBenchRunsOnce() && spans.size() != 2)
         state.SkipWithError("the road did not time its frames on home and in battle");
 }
@@ -318,6 +317,12 @@ const KitProbeBench kScreenFramesBench = {
 
 void BM_ScreenFrames(benchmark::State& state)
 {
+    // The sample level's frame is measured beside each kit run, before it
+    // and after it in turn, and the ratios to it are the medians of the
+    // runs' own (with their spread).
+    double sample = 0;
+    std::vector<double> samples;
+    std::map<std::string, std::vector<double>> runRatios;
     std::map<std::string, double> means = RunKitProbeBench(
         state, kScreenFramesBench,
         [](const std::map<std::string, double>& figures)
@@ -325,13 +330,25 @@ void BM_ScreenFrames(benchmark::State& state)
             return figures.count("home_frame_ms_median") && figures.count("battle_frame_ms_median") &&
                    figures.count("battle_events") && figures.at("battle_events") > 0;
         },
-        "the player run did not measure home and a playing battle");
+        "the player run did not measure home and a playing battle",
+        [&](int run, const std::map<std::string, double>* figures)
+        {
+            if ((run % 2 == 0) != (figures != nullptr))
+                samples.push_back(sample = MeasureSampleFrameMs());
+            if (!figures || sample <= 0)
+                return;
+            for (const char* screen : {"home", "battle"})
+            {
+                const auto at = figures->find(std::string(screen) + "_frame_ms_mean");
+                if (at != figures->end())
+                    runRatios[std::string(screen) + "_over_sample"].push_back(at->second / sample);
+            }
+        });
     if (means.empty())
         return;
-    const double sample = SampleFrameMs();
-    state.counters["sample_frame_ms"] = means["sample_frame_ms"] = sample;
-    SetKitProbeRatio(state, means, "home_over_sample", "home_frame_ms_mean", "sample_frame_ms");
-    SetKitProbeRatio(state, means, "battle_over_sample", "battle_frame_ms_mean", "sample_frame_ms");
+    state.counters["sample_frame_ms"] = AlternatedPairMedian(samples);
+    SetRunRatioCounters(state, runRatios);
+    // The start scene's frames come before the screens' in the same run.
     SetKitProbeRatio(state, means, "home_over_start_scene", "home_frame_ms_mean", "start_scene_frame_ms_mean");
     SetKitProbeRatio(state, means, "battle_over_start_scene", "battle_frame_ms_mean", "start_scene_frame_ms_mean");
 }
