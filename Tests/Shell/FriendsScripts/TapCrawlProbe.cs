@@ -21,7 +21,8 @@ using static ProbeSteps;
 // are tapped last. At most
 // KORVA_CRAWL_TAPS taps (300 by default) and KORVA_CRAWL_DEPTH levels (6);
 // with KORVA_CRAWL_PER_FRONT at most that many taps on one front above the
-// first (home's widgets are all tapped) besides its leaving buttons.
+// first and above home (home's widgets are all tapped, also where the
+// server's notice came over it first) besides its leaving buttons.
 // It logs "TapCrawl at <front> depth <d> widgets <n>" as it enters a front,
 // then "TapCrawl reached <n> [<screen>]...", "TapCrawl taps <t> dead <d>
 // exceptions <e>", one "TapCrawl dead <where> <widget>" a dead tap and one
@@ -43,8 +44,9 @@ using static ProbeSteps;
 // <widget>: <reason>" or "TapCrawl open ...", and only the others as dead;
 // a line without its reason is logged as "TapCrawl unreasoned <line>".
 // With KORVA_CRAWL_ENTRIES ("name,name,...") the crawler taps only the
-// named widgets of its first front ("(back key)" its back key), and
-// crawls what they open as it would otherwise.
+// named widgets of those home shows when the crawl first stands on it
+// ("(back key)" its back key), and crawls what they open or bring onto
+// home as it would otherwise.
 // Its cost in frames is logged as "TapCrawl frames <n> after taps <f> in
 // <w> waits, <k> to the limit" (the frames drawn while the taps came to
 // rest, and the waits that ran to their longest), with "TapCrawl settle
@@ -81,6 +83,7 @@ public class TapCrawlProbe : MonoBehaviour
     // a crawl given a few of home's entries crawls only what lies behind
     // them, so that crawls of the other entries can run beside it.
     HashSet<string> m_Entries;
+    HashSet<string> m_HomeWidgets;
     int m_Budget = 300;
     int m_Depth = 6;
     // The taps one front takes at most (0: no bound), so that a crawl of a
@@ -741,6 +744,15 @@ public class TapCrawlProbe : MonoBehaviour
         return false;
     }
 
+    // Whether the front is home: no screen, popup, notice or question
+    // whether to leave the game is over it.
+    static bool OnHome()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        return stack.exitPopup == null && (stack.noticeObject == null || !stack.noticeObject.activeInHierarchy) && stack.popupQueue.Count == 0 &&
+               Top<HomeScreen>() != null;
+    }
+
     // Whether the front is the question whether to leave the game: its
     // answers are not tapped (the one that leaves ends the run), the back
     // key takes it down as a person would.
@@ -826,12 +838,27 @@ public class TapCrawlProbe : MonoBehaviour
                 continue;
             if (!backKey && exitQuestion && Leaves(widget.name))
                 continue;
-            if (depth == 0 && m_Entries != null && !m_Entries.Contains(backKey ? BackKeyWidget : widget.name))
-                continue;
+            // (What lies over the first screen, as the server's notice
+            // does over home, is answered as in any crawl.)
+            if (m_Entries != null && OnHome())
+            {
+                // Home's entries are the widgets it showed first: what an
+                // entry brings onto home (the chat's tabs and lines) is
+                // crawled as any front's widgets are.
+                string path = backKey ? BackKeyWidget : PathOf(widget, widget.root);
+                if (m_HomeWidgets == null)
+                {
+                    m_HomeWidgets = new HashSet<string>();
+                    foreach (Transform w in widgets)
+                        m_HomeWidgets.Add((object)w == null ? BackKeyWidget : w != null ? PathOf(w, w.root) : "");
+                }
+                if (m_HomeWidgets.Contains(path) && !m_Entries.Contains(backKey ? BackKeyWidget : widget.name))
+                    continue;
+            }
             string key = where + " " + (backKey ? BackKeyWidget : PathOf(widget, widget.root) + LinkOf(widget));
             int tapsHere;
             m_FrontTaps.TryGetValue(where, out tapsHere);
-            if (depth > 0 && m_PerFront > 0 && tapsHere >= m_PerFront && !backKey && !Leaves(widget.name))
+            if (depth > 0 && m_PerFront > 0 && tapsHere >= m_PerFront && !backKey && !Leaves(widget.name) && !OnHome())
                 continue;
             string tried = from + "> " + key;
             if (!m_Tried.Add(tried))
