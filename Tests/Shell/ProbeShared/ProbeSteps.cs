@@ -95,6 +95,15 @@ public static class ProbeSteps
                geometryFrame < Time.frameCount - 1;
     }
 
+    // What keeps the screen from resting now ("" when it rests): the
+    // transition, the input blocker, a request awaited or a panel rebuilt.
+    public static string Unsettled()
+    {
+        WatchPanels();
+        return !TransitionEnded() ? "transition" : ScreenStack.Instance().inputBlocker != null ? "blocker" :
+               RequestRoutine.InFlight != 0 ? "request" : geometryFrame >= Time.frameCount - 1 ? "geometry" : "";
+    }
+
     // The frames a step leaves the screen after it: at least two, then
     // until the screen has settled, and never more than `most`.
     public const int SettleLeast = 2;
@@ -104,11 +113,25 @@ public static class ProbeSteps
         WatchPanels();
         for (int i = 0; i < most; ++i)
         {
-            if (i >= SettleLeast && ScreenSettled())
+            string why = Unsettled();
+            if (i >= SettleLeast && why.Length == 0)
                 yield break;
+            int n;
+            settleFrames.TryGetValue(why, out n);
+            settleFrames[why] = n + 1;
+            // An answer awaited or the stack's transition (which ends on a
+            // screen's own timing) comes in wall time: frames drawn while
+            // they run are spent for nothing, so they sleep (see Pace).
+            if (why == "request" || why == "transition" || why == "blocker")
+                Waiting();
             yield return null;
         }
     }
+
+    // The frames the settling waits drew, by what kept the screen from
+    // resting ("" for the least frames of each wait).
+    public static readonly System.Collections.Generic.SortedDictionary<string, int> settleFrames =
+        new System.Collections.Generic.SortedDictionary<string, int>();
 
     public static IEnumerator Until(Func<bool> condition)
     {
