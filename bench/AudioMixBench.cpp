@@ -320,7 +320,7 @@ void MixPairsAlternated(benchmark::State& state)
         AudioKit::SetOutputDriverConfig(&config);
         const std::vector<float> tone = FloatTone(1000.0, kRate, kRate * 2);
         resample = RunAlternatedPair([&tone] { benchmark::DoNotOptimize(KitResample(tone)); },
-                                     [&tone] { benchmark::DoNotOptimize(SoxrResample(tone)); }, KorvaBenchCount(21, 1), 1);
+                                     [&tone] { benchmark::DoNotOptimize(SoxrResample(tone)); }, rounds, 1);
         AudioKit::SetOutputDriverConfig(nullptr);
     }
     SetAlternatedPairCounters(state, "kit_over_openal_32", mix32);
