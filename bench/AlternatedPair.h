@@ -144,3 +144,16 @@ inline void SetAlternatedPairCounters(benchmark::State& state, const std::string
     state.counters[name + "_max"] = pair.maxRatio;
     state.counters["rounds"] = pair.rounds;
 }
+
+// A case written as `Case(use)`, which makes its set-up and hands its timed
+// step to `use`, runs as the library's own loop with `use` =
+// TimedLoop(state); a pair nests two cases and alternates their steps:
+//   CaseA([&](auto a) { CaseB([&](auto b) { pair = RunAlternatedPair(a, b, ...); }); });
+inline auto TimedLoop(benchmark::State& state)
+{
+    return [&state](auto&& step)
+    {
+        for (auto _ : state)
+            step();
+    };
+}
