@@ -104,13 +104,10 @@ AlternatedPairResult RunAlternatedPair(First&& first, Second&& second, int round
 // order A B, B A, A B, ... so that neither side always runs first. Each run
 // hands back its time in nanoseconds, or a negative value when it failed,
 // which ends the pairs: the result's `rounds` then falls short of `pairs`.
-// The first run of each side is untimed (a warm-up) when `warm` is set.
 template <class First, class Second>
-AlternatedPairResult RunAlternatedRuns(First&& first, Second&& second, int pairs, bool warm = false)
+AlternatedPairResult RunAlternatedRuns(First&& first, Second&& second, int pairs)
 {
     std::vector<double> ratios, firsts, seconds;
-    if (warm && (first() < 0 || second() < 0))
-        return AlternatedPairSummary(ratios, firsts, seconds);
     for (int pair = 0; pair < pairs; ++pair)
     {
         double a, b;
