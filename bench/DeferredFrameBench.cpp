@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -111,14 +112,18 @@ void BM_DeferredOverForwardAlternated(benchmark::State& state)
         state.SkipWithError("the level bundles could not be built");
         return;
     }
-    const auto frameOf = [](const std::string& bundle)
+    // A failed run ends the pairs; a difference that noise made negative
+    // (a few frames in the test command's single run) counts as no time.
+    bool failed = false;
+    const auto frameOf = [&failed](const std::string& bundle)
     {
-        return [&bundle]() -> double
+        return [&bundle, &failed]() -> double
         {
             bool ok = true;
             const double one = TimePlayerRun(KORVA_PLAYER_PATH, bundle, 1, ok);
             const double many = TimePlayerRun(KORVA_PLAYER_PATH, bundle, 1 + kTimedFrames, ok);
-            return ok ? 1e9 * (many - one) / kTimedFrames : -1;
+            failed |= !ok;
+            return ok ? std::max(0.0, 1e9 * (many - one) / kTimedFrames) : -1;
         };
     };
     const int pairs = KorvaBenchCount(6, 1);
@@ -126,7 +131,7 @@ void BM_DeferredOverForwardAlternated(benchmark::State& state)
     for (auto _ : state)
         pair = RunAlternatedRuns(frameOf(deferred), frameOf(forward), pairs);
     std::system(("rm -rf " + forward + " " + deferred).c_str());
-    if (pair.rounds < pairs)
+    if (failed)
     {
         state.SkipWithError("the player did not run a level bundle");
         return;
