@@ -24,15 +24,16 @@ const KitProbeBench kActivityBench = {
 
 void BM_EventBoardOpening(benchmark::State& state)
 {
-    const std::map<std::string, double> means = RunKitProbeBench(
+    RunKitProbeBench(
         state, kActivityBench,
         [](const std::map<std::string, double>& figures)
         {
             return !(figures.count("board_pictures_shown") == 0 || figures.at("board_pictures_shown") != 100 ||
-                     figures.count("floor_ms_per_opening") == 0);
+                     figures.count("floor_ms_per_opening") == 0 || figures.count("board_over_floor") == 0);
         },
         "the player run did not open the board with its 100 pictures");
-    SetKitProbeRatio(state, means, "board_over_floor", "board_ms_per_opening", "floor_ms_per_opening");
+    // "board_over_floor" is the probe's own: the median of its alternated
+    // rounds' ratios.
 }
 BENCHMARK(BM_EventBoardOpening)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
 } // namespace

@@ -2,7 +2,8 @@
 // seconds, walking the streamed frames forward and, after a rewind, from the
 // start, against evaluating the same cubic segments found by binary search;
 // and the layer-weighted blend of 4 states over 500 curve values against
-// evaluating the 500 values of one state.
+// evaluating the 500 values of one state. Each pair is also timed with its
+// sides alternated in one run (BM_AnimationPairsAlternated).
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,8 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/MuscleClip.h"
 #include "Tests/Animation/MuscleClipBaker.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -63,14 +66,19 @@ Segments MakeSegments(const std::vector<AnimationCurve>& curves)
     return s;
 }
 
-void SampleStreamed(benchmark::State& state, bool rewindEachStep)
+// One pass of the 600 steps over the baked clip's streamed frames.
+struct StreamedSampling
 {
     std::vector<AnimationCurve> curves = MakeCurves(kCurves, 1);
-    kinvora::memory::ChainedAllocator allocator(1 << 20);
+    kinvora::memory::ChainedAllocator allocator{1 << 20};
     kinvora::Clip* clip = muscle_clip_baker::BakeClip(curves, allocator);
-    std::vector<float> out(kCurves);
+    std::vector<float> out = std::vector<float>(kCurves);
     kinvora::StreamedClipCursor cursor;
-    for (auto _ : state)
+    bool rewindEachStep;
+
+    explicit StreamedSampling(bool rewind) : rewindEachStep(rewind) {}
+
+    void operator()()
     {
         for (int step = 0; step < kSteps; ++step)
         {
@@ -82,27 +90,15 @@ void SampleStreamed(benchmark::State& state, bool rewindEachStep)
         benchmark::DoNotOptimize(out.data());
         cursor.lastTime = 1e30f;
     }
-    state.SetItemsProcessed(state.iterations() * kSteps * kCurves);
-}
+};
 
-void BM_SampleStreamedForward(benchmark::State& state)
+// The floor: the same 600 steps, each curve's segment found by binary search.
+struct BinarySearchSampling
 {
-    SampleStreamed(state, false);
-}
+    Segments s = MakeSegments(MakeCurves(kCurves, 1));
+    std::vector<float> out = std::vector<float>(kCurves);
 
-// Every sample comes after a rewind, so each walks the frames from the
-// start up to its time.
-void BM_SampleStreamedAfterRewind(benchmark::State& state)
-{
-    SampleStreamed(state, true);
-}
-
-void BM_SampleBinarySearch(benchmark::State& state)
-{
-    std::vector<AnimationCurve> curves = MakeCurves(kCurves, 1);
-    Segments s = MakeSegments(curves);
-    std::vector<float> out(kCurves);
-    for (auto _ : state)
+    void operator()()
     {
         for (int step = 0; step < kSteps; ++step)
         {
@@ -126,6 +122,33 @@ void BM_SampleBinarySearch(benchmark::State& state)
         }
         benchmark::DoNotOptimize(out.data());
     }
+};
+
+void SampleStreamed(benchmark::State& state, bool rewindEachStep)
+{
+    StreamedSampling sampling(rewindEachStep);
+    for (auto _ : state)
+        sampling();
+    state.SetItemsProcessed(state.iterations() * kSteps * kCurves);
+}
+
+void BM_SampleStreamedForward(benchmark::State& state)
+{
+    SampleStreamed(state, false);
+}
+
+// Every sample comes after a rewind, so each walks the frames from the
+// start up to its time.
+void BM_SampleStreamedAfterRewind(benchmark::State& state)
+{
+    SampleStreamed(state, true);
+}
+
+void BM_SampleBinarySearch(benchmark::State& state)
+{
+    BinarySearchSampling sampling;
+    for (auto _ : state)
+        sampling();
     state.SetItemsProcessed(state.iterations() * kSteps * kCurves);
 }
 
@@ -135,21 +158,26 @@ const int kBlendStates = 4;
 // The component's blend of one bound value: the layer weights of the states
 // that have a curve for it, and the weighted sum of their values at their
 // times.
-void BM_Blend4StatesOf500Values(benchmark::State& state)
+struct BlendOf4States
 {
     std::vector<AnimationCurve> curves = MakeCurves(kBlendValues * kBlendStates, 2);
     AnimationState states[kBlendStates];
     AnimationState* slots[kBlendStates];
-    for (int j = 0; j < kBlendStates; ++j)
-    {
-        states[j].SetLayer(j / 2);
-        states[j].SetWeight(0.3f + 0.2f * float(j));
-        slots[j] = &states[j];
-    }
     bool takesPart[kBlendStates] = {true, true, true, true};
-    std::vector<float> out(kBlendValues);
+    std::vector<float> out = std::vector<float>(kBlendValues);
     float t = 0;
-    for (auto _ : state)
+
+    BlendOf4States()
+    {
+        for (int j = 0; j < kBlendStates; ++j)
+        {
+            states[j].SetLayer(j / 2);
+            states[j].SetWeight(0.3f + 0.2f * float(j));
+            slots[j] = &states[j];
+        }
+    }
+
+    void operator()()
     {
         t = t > kLength ? 0 : t + 0.0167f;
         float weights[kBlendStates];
@@ -163,23 +191,60 @@ void BM_Blend4StatesOf500Values(benchmark::State& state)
         }
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetItemsProcessed(state.iterations() * kBlendValues);
-}
+};
 
 // The floor: the same 500 values of one state, evaluated without blending.
-void BM_EvaluateOneStateOf500Values(benchmark::State& state)
+struct OneStateOf500Values
 {
     std::vector<AnimationCurve> curves = MakeCurves(kBlendValues, 2);
-    std::vector<float> out(kBlendValues);
+    std::vector<float> out = std::vector<float>(kBlendValues);
     float t = 0;
-    for (auto _ : state)
+
+    void operator()()
     {
         t = t > kLength ? 0 : t + 0.0167f;
         for (int v = 0; v < kBlendValues; ++v)
             out[size_t(v)] = curves[size_t(v)].EvaluateClamped(t);
         benchmark::DoNotOptimize(out.data());
     }
+};
+
+void BM_Blend4StatesOf500Values(benchmark::State& state)
+{
+    BlendOf4States blend;
+    for (auto _ : state)
+        blend();
     state.SetItemsProcessed(state.iterations() * kBlendValues);
+}
+
+void BM_EvaluateOneStateOf500Values(benchmark::State& state)
+{
+    OneStateOf500Values evaluate;
+    for (auto _ : state)
+        evaluate();
+    state.SetItemsProcessed(state.iterations() * kBlendValues);
+}
+
+// Each pair above alternated in short shuffled rounds
+// (bench/AlternatedPair.h), the median of the rounds' ratios: the streamed
+// samplings against the binary search, the blend against one state.
+void BM_AnimationPairsAlternated(benchmark::State& state)
+{
+    StreamedSampling forward(false), afterRewind(true);
+    BinarySearchSampling binarySearch;
+    BlendOf4States blend;
+    OneStateOf500Values oneState;
+    const int rounds = KorvaBenchCount(41, 1);
+    AlternatedPairResult forwardPair, rewindPair, blendPair;
+    for (auto _ : state)
+    {
+        forwardPair = RunAlternatedPair(forward, binarySearch, rounds, KorvaBenchCount(5, 1));
+        rewindPair = RunAlternatedPair(afterRewind, binarySearch, rounds, KorvaBenchCount(2, 1));
+        blendPair = RunAlternatedPair(blend, oneState, rounds, KorvaBenchCount(200, 1));
+    }
+    SetAlternatedPairCounters(state, "forward_over_binary_search", forwardPair);
+    SetAlternatedPairCounters(state, "rewind_over_binary_search", rewindPair);
+    SetAlternatedPairCounters(state, "blend_over_one_state", blendPair);
 }
 } // namespace
 
@@ -188,4 +253,5 @@ BENCHMARK(BM_SampleStreamedAfterRewind);
 BENCHMARK(BM_SampleBinarySearch);
 BENCHMARK(BM_Blend4StatesOf500Values);
 BENCHMARK(BM_EvaluateOneStateOf500Values);
+BENCHMARK(BM_AnimationPairsAlternated)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -6,7 +6,8 @@
 //   - a native unit of the same gain (its read callback halves the block);
 //   - nothing: the floor of the voice alone.
 // Read the script filter against the native gain (their ratio, and their
-// difference per block).
+// difference per block), best as BM_ScriptFilterPairsAlternated times them:
+// alternated in one run.
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +35,8 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Time/PlayerClock.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 #include "bench/ScriptingBenchSupport.h"
 
 namespace
@@ -206,6 +209,29 @@ void BM_NoUnitBlock(benchmark::State& state)
     RenderBlocks(state, nullptr);
 }
 BENCHMARK(BM_NoUnitBlock)->Unit(benchmark::kMicrosecond);
+
+// The script filter against the native gain and against the voice alone,
+// alternated in short shuffled rounds (bench/AlternatedPair.h), each side's
+// unit put into the chain before its run of blocks: the medians of the
+// rounds' ratios, and the script's cost over the native gain per block.
+void BM_ScriptFilterPairsAlternated(benchmark::State& state)
+{
+    AudioFilterFixture& f = GetAudioFilterFixture();
+    const auto block = [&f] { f.system->render(kBlock); };
+    const auto script = [&f] { f.Use(f.scriptUnit); };
+    const auto native = [&f] { f.Use(f.nativeUnit); };
+    const auto none = [&f] { f.Use(nullptr); };
+    AlternatedPairResult overNative, overNone;
+    for (auto _ : state)
+    {
+        overNative = RunAlternatedPair(block, block, KorvaBenchCount(41, 1), KorvaBenchCount(200, 1), script, native);
+        overNone = RunAlternatedPair(block, block, KorvaBenchCount(41, 1), KorvaBenchCount(200, 1), script, none);
+    }
+    SetAlternatedPairCounters(state, "script_over_native", overNative);
+    SetAlternatedPairCounters(state, "script_over_none", overNone);
+    state.counters["script_minus_native_us"] = (overNative.firstNs - overNative.secondNs) / 1e3;
+}
+BENCHMARK(BM_ScriptFilterPairsAlternated)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -7,7 +7,8 @@
 // offline output, which keeps all of it, against the same mix into no
 // output, the two systems' calls alternated: the worst call of each and
 // the median of each (a capture that copied what it held as it grew had
-// its worst call many times the other's).
+// its worst call many times the other's). The mixes and the resamplers are
+// also timed against their peers alternated in one run (MixPairsAlternated).
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "Platform/Audio/AudioKit.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -56,28 +59,34 @@ AudioKit::Channel PlayLoopingTone(AudioKit::System* sys, double hz, unsigned mod
     return ch;
 }
 
-void KitMix(benchmark::State& state)
+// The kit's system with `voices` moving 3D voices; each call moves them all
+// (new positions, velocities: Doppler) and mixes one block.
+struct KitMixer
 {
-    const int voices = (int)state.range(0);
+    int voices;
     AudioKit::OutputDriverConfig config;
-    AudioKit::SetOutputDriverConfig(&config);
     AudioKit::System* sys = nullptr;
-    AudioKit::System_Create(&sys);
-    sys->setDSPBufferSize(kBlock, 4);
-    sys->setOutput(AudioKit::kOutputNoSound);
-    sys->init(voices + 4, 0, nullptr);
     std::vector<AudioKit::Channel> channels;
-    for (int v = 0; v < voices; ++v)
-    {
-        AudioKit::Channel ch = PlayLoopingTone(sys, 200.0 + 10.0 * v, AudioKit::kMode3D);
-        ch.setMode(AudioKit::kModeLoopNormal);
-        ch.set3DMinMaxDistance(1.0f, 100.0f);
-        channels.push_back(ch);
-    }
     int frame = 0;
-    for (auto _ : state)
+
+    explicit KitMixer(int voiceCount) : voices(voiceCount)
     {
-        // Every voice moves each block: new positions, velocities (Doppler).
+        AudioKit::SetOutputDriverConfig(&config);
+        AudioKit::System_Create(&sys);
+        sys->setDSPBufferSize(kBlock, 4);
+        sys->setOutput(AudioKit::kOutputNoSound);
+        sys->init(voices + 4, 0, nullptr);
+        for (int v = 0; v < voices; ++v)
+        {
+            AudioKit::Channel ch = PlayLoopingTone(sys, 200.0 + 10.0 * v, AudioKit::kMode3D);
+            ch.setMode(AudioKit::kModeLoopNormal);
+            ch.set3DMinMaxDistance(1.0f, 100.0f);
+            channels.push_back(ch);
+        }
+    }
+
+    void operator()()
+    {
         for (int v = 0; v < voices; ++v)
         {
             float a = 0.01f * (float)frame + (float)v;
@@ -88,43 +97,56 @@ void KitMix(benchmark::State& state)
         sys->render(kBlock);
         ++frame;
     }
-    state.SetItemsProcessed(state.iterations() * kBlock * voices);
-    sys->release();
-    AudioKit::SetOutputDriverConfig(nullptr);
-}
 
-void OpenALMix(benchmark::State& state)
+    ~KitMixer()
+    {
+        sys->release();
+        AudioKit::SetOutputDriverConfig(nullptr);
+    }
+};
+
+// OpenAL Soft's loopback device with the same voices, moved and mixed alike.
+struct OpenALMixer
 {
-    const int voices = (int)state.range(0);
-    auto openLoopback = (LPALCLOOPBACKOPENDEVICESOFT)alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT");
-    auto render = (LPALCRENDERSAMPLESSOFT)alcGetProcAddress(nullptr, "alcRenderSamplesSOFT");
-    if (!openLoopback || !render)
-    {
-        state.SkipWithError("no loopback device");
-        return;
-    }
-    ALCdevice* device = openLoopback(nullptr);
-    ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
-                           ALC_FLOAT_SOFT,           ALC_FREQUENCY,   kRate,
-                           ALC_MONO_SOURCES,         voices + 4,      0};
-    ALCcontext* context = alcCreateContext(device, attributes);
-    alcMakeContextCurrent(context);
-    std::vector<ALuint> buffers((size_t)voices), sources((size_t)voices);
-    alGenBuffers(voices, buffers.data());
-    alGenSources(voices, sources.data());
-    for (int v = 0; v < voices; ++v)
-    {
-        std::vector<int16_t> pcm = Tone(200.0 + 10.0 * v, kRate);
-        alBufferData(buffers[(size_t)v], AL_FORMAT_MONO16, pcm.data(), (ALsizei)(pcm.size() * 2), kRate);
-        alSourcei(sources[(size_t)v], AL_BUFFER, (ALint)buffers[(size_t)v]);
-        alSourcei(sources[(size_t)v], AL_LOOPING, AL_TRUE);
-        alSourcef(sources[(size_t)v], AL_REFERENCE_DISTANCE, 1.0f);
-        alSourcef(sources[(size_t)v], AL_MAX_DISTANCE, 100.0f);
-        alSourcePlay(sources[(size_t)v]);
-    }
-    std::vector<float> out((size_t)kBlock * 2);
+    int voices;
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    std::vector<ALuint> buffers, sources;
+    std::vector<float> out = std::vector<float>((size_t)kBlock * 2);
     int frame = 0;
-    for (auto _ : state)
+
+    explicit OpenALMixer(int voiceCount) : voices(voiceCount)
+    {
+        auto openLoopback = (LPALCLOOPBACKOPENDEVICESOFT)alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT");
+        render = (LPALCRENDERSAMPLESSOFT)alcGetProcAddress(nullptr, "alcRenderSamplesSOFT");
+        if (!openLoopback || !render)
+            return;
+        device = openLoopback(nullptr);
+        ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                               ALC_FLOAT_SOFT,           ALC_FREQUENCY,   kRate,
+                               ALC_MONO_SOURCES,         voices + 4,      0};
+        context = alcCreateContext(device, attributes);
+        alcMakeContextCurrent(context);
+        buffers.resize((size_t)voices);
+        sources.resize((size_t)voices);
+        alGenBuffers(voices, buffers.data());
+        alGenSources(voices, sources.data());
+        for (int v = 0; v < voices; ++v)
+        {
+            std::vector<int16_t> pcm = Tone(200.0 + 10.0 * v, kRate);
+            alBufferData(buffers[(size_t)v], AL_FORMAT_MONO16, pcm.data(), (ALsizei)(pcm.size() * 2), kRate);
+            alSourcei(sources[(size_t)v], AL_BUFFER, (ALint)buffers[(size_t)v]);
+            alSourcei(sources[(size_t)v], AL_LOOPING, AL_TRUE);
+            alSourcef(sources[(size_t)v], AL_REFERENCE_DISTANCE, 1.0f);
+            alSourcef(sources[(size_t)v], AL_MAX_DISTANCE, 100.0f);
+            alSourcePlay(sources[(size_t)v]);
+        }
+    }
+
+    bool Ready() const { return context != nullptr; }
+
+    void operator()()
     {
         for (int v = 0; v < voices; ++v)
         {
@@ -135,12 +157,38 @@ void OpenALMix(benchmark::State& state)
         render(device, out.data(), kBlock);
         ++frame;
     }
-    state.SetItemsProcessed(state.iterations() * kBlock * voices);
-    alDeleteSources(voices, sources.data());
-    alDeleteBuffers(voices, buffers.data());
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alcCloseDevice(device);
+
+    ~OpenALMixer()
+    {
+        if (!context)
+            return;
+        alDeleteSources(voices, sources.data());
+        alDeleteBuffers(voices, buffers.data());
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context);
+        alcCloseDevice(device);
+    }
+};
+
+void KitMix(benchmark::State& state)
+{
+    KitMixer mix((int)state.range(0));
+    for (auto _ : state)
+        mix();
+    state.SetItemsProcessed(state.iterations() * kBlock * mix.voices);
+}
+
+void OpenALMix(benchmark::State& state)
+{
+    OpenALMixer mix((int)state.range(0));
+    if (!mix.Ready())
+    {
+        state.SkipWithError("no loopback device");
+        return;
+    }
+    for (auto _ : state)
+        mix();
+    state.SetItemsProcessed(state.iterations() * kBlock * mix.voices);
 }
 
 // THD+N of `out` against the best-fitting sine of `frequency`, in dB.
@@ -178,7 +226,51 @@ std::vector<float> FloatTone(double frequency, int rate, int frames)
     return out;
 }
 
-// The kit plays a 1 kHz tone at pitch 1.5: 1.5 kHz out, ratio 1.5.
+// The kit plays a 1 kHz tone at pitch 1.5: 1.5 kHz out, ratio 1.5. A
+// system made, half a second rendered, released; the THD+N in dB.
+double KitResample(const std::vector<float>& tone)
+{
+    AudioKit::System* sys = nullptr;
+    AudioKit::System_Create(&sys);
+    sys->init(4, 0, nullptr);
+    AudioKit::CreateSoundExInfo info{};
+    info.length = (unsigned)(tone.size() * 4);
+    info.format = AudioKit::kFormatPCMFloat;
+    info.numchannels = 1;
+    info.defaultfrequency = kRate;
+    AudioKit::Sound* s = nullptr;
+    sys->createSound(reinterpret_cast<const char*>(tone.data()),
+                     AudioKit::kModeOpenMemory | AudioKit::kModeOpenRaw | AudioKit::kMode2D, &info, &s);
+    AudioKit::Channel ch;
+    sys->playSound(-1, s, true, &ch);
+    ch.setFrequency(kRate * 1.5f);
+    ch.setPaused(false);
+    sys->render(kRate / 2);
+    const float* data;
+    size_t frames;
+    int channels;
+    sys->getOfflineBuffer(&data, &frames, &channels);
+    std::vector<float> left;
+    for (size_t i = 4096; i < 4096 + 16384; ++i)
+        left.push_back(data[i * (size_t)channels]);
+    const double thdn = THDN(left, 1500.0, kRate);
+    sys->release();
+    return thdn;
+}
+
+// libsoxr on the same samples taken as a 1.5 kHz tone at 66150 Hz, to 44100.
+double SoxrResample(const std::vector<float>& tone)
+{
+    std::vector<float> out(tone.size());
+    size_t done = 0;
+    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    soxr_oneshot(kRate * 1.5, kRate, 1, tone.data(), tone.size(), nullptr, out.data(), out.size(), &done, nullptr, &quality,
+                 nullptr);
+    out.resize(done);
+    std::vector<float> mid(out.begin() + 4096, out.begin() + 4096 + 16384);
+    return THDN(mid, 1500.0, kRate);
+}
+
 void KitResampler(benchmark::State& state)
 {
     AudioKit::OutputDriverConfig config;
@@ -186,54 +278,54 @@ void KitResampler(benchmark::State& state)
     std::vector<float> tone = FloatTone(1000.0, kRate, kRate * 2);
     double thdn = 0;
     for (auto _ : state)
-    {
-        AudioKit::System* sys = nullptr;
-        AudioKit::System_Create(&sys);
-        sys->init(4, 0, nullptr);
-        AudioKit::CreateSoundExInfo info{};
-        info.length = (unsigned)(tone.size() * 4);
-        info.format = AudioKit::kFormatPCMFloat;
-        info.numchannels = 1;
-        info.defaultfrequency = kRate;
-        AudioKit::Sound* s = nullptr;
-        sys->createSound(reinterpret_cast<const char*>(tone.data()),
-                         AudioKit::kModeOpenMemory | AudioKit::kModeOpenRaw | AudioKit::kMode2D, &info, &s);
-        AudioKit::Channel ch;
-        sys->playSound(-1, s, true, &ch);
-        ch.setFrequency(kRate * 1.5f);
-        ch.setPaused(false);
-        sys->render(kRate / 2);
-        const float* data;
-        size_t frames;
-        int channels;
-        sys->getOfflineBuffer(&data, &frames, &channels);
-        std::vector<float> left;
-        for (size_t i = 4096; i < 4096 + 16384; ++i)
-            left.push_back(data[i * (size_t)channels]);
-        thdn = THDN(left, 1500.0, kRate);
-        sys->release();
-    }
+        thdn = KitResample(tone);
     state.counters["THD+N_dB"] = thdn;
     AudioKit::SetOutputDriverConfig(nullptr);
 }
 
-// libsoxr on the same samples taken as a 1.5 kHz tone at 66150 Hz, to 44100.
 void SoxrResampler(benchmark::State& state)
 {
     std::vector<float> tone = FloatTone(1000.0, kRate, kRate * 2);
     double thdn = 0;
     for (auto _ : state)
-    {
-        std::vector<float> out(tone.size());
-        size_t done = 0;
-        soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-        soxr_oneshot(kRate * 1.5, kRate, 1, tone.data(), tone.size(), nullptr, out.data(), out.size(), &done, nullptr,
-                     &quality, nullptr);
-        out.resize(done);
-        std::vector<float> mid(out.begin() + 4096, out.begin() + 4096 + 16384);
-        thdn = THDN(mid, 1500.0, kRate);
-    }
+        thdn = SoxrResample(tone);
     state.counters["THD+N_dB"] = thdn;
+}
+
+// The mixes and the resamplers against their peers, alternated in short
+// shuffled rounds (bench/AlternatedPair.h): the medians of the rounds'
+// ratios (the kit's time over the peer's).
+void MixPairsAlternated(benchmark::State& state)
+{
+    const int rounds = KorvaBenchCount(41, 1);
+    AlternatedPairResult mix32, mix100, resample;
+    for (auto _ : state)
+    {
+        for (int voices : {32, 100})
+        {
+            KitMixer kit(voices);
+            OpenALMixer openAL(voices);
+            if (!openAL.Ready())
+            {
+                state.SkipWithError("no loopback device");
+                return;
+            }
+            // Each side's context current while it mixes: the kit needs none.
+            const auto openALCurrent = [&openAL] { alcMakeContextCurrent(openAL.context); };
+            const auto none = [] {};
+            (voices == 32 ? mix32 : mix100) =
+                RunAlternatedPair(kit, openAL, rounds, KorvaBenchCount(50, 1), none, openALCurrent);
+        }
+        AudioKit::OutputDriverConfig config;
+        AudioKit::SetOutputDriverConfig(&config);
+        const std::vector<float> tone = FloatTone(1000.0, kRate, kRate * 2);
+        resample = RunAlternatedPair([&tone] { benchmark::DoNotOptimize(KitResample(tone)); },
+                                     [&tone] { benchmark::DoNotOptimize(SoxrResample(tone)); }, rounds, 1);
+        AudioKit::SetOutputDriverConfig(nullptr);
+    }
+    SetAlternatedPairCounters(state, "kit_over_openal_32", mix32);
+    SetAlternatedPairCounters(state, "kit_over_openal_100", mix100);
+    SetAlternatedPairCounters(state, "kit_over_soxr_resampler", resample);
 }
 } // namespace
 
@@ -313,4 +405,5 @@ BENCHMARK(OpenALMix)->Arg(32)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(KitResampler)->Unit(benchmark::kMillisecond);
 BENCHMARK(SoxrResampler)->Unit(benchmark::kMillisecond);
 BENCHMARK(OfflineCaptureFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MixPairsAlternated)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

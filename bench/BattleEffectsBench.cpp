@@ -1,13 +1,13 @@
 // A battle's frame time with all of the kit's effects against the same
 // battle with its particle systems, frame animations and the hit card's jolt
 // switched off: one log replayed on the content kit's battle screen in one
-// player run (a warm-up, then effects, plain, plain and effects at speed 1,
-// so that a machine whose load drifts through the run weighs on both sides
-// alike, then effects at speeds 2 and 4). The counters are wall-clock
-// milliseconds per frame, frames per event, the most particles alive in a
-// frame, the effects' frame time over the plain one and the frames per event
-// at speed 1 over those at speeds 2 and 4, of every event and of the events
-// that move cards.
+// player run (the effects and plain runs at speed 1 alternated in rounds of
+// a random order after an uncounted first run of each, so that a burst of
+// other work meets both sides, then effects at speeds 2 and 4). The
+// counters are wall-clock milliseconds per frame, frames per event, the most
+// particles alive in a frame, the effects' frame time over the plain one
+// and the frames per event at speed 1 over those at speeds 2 and 4, of every
+// event and of the events that move cards.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -38,10 +38,12 @@ void BM_BattleEffectsFrameTime(benchmark::State& state)
             for (const char* run : {"effects", "plain", "speed2", "speed4"})
                 if (!f.count(std::string(run) + "_events") || f.at(std::string(run) + "_events") != f.at("effects_events"))
                     return false;
-            return f.at("effects_events") > 0 && f.at("effects_particles") > 0 && f.at("plain_particles") == 0;
+            return f.at("effects_events") > 0 && f.at("effects_particles") > 0 && f.at("plain_particles") == 0 &&
+                   f.count("effects_over_plain_frame_time");
         },
         "the player run did not replay the whole log with and without effects");
-    SetKitProbeRatio(state, means, "effects_over_plain_frame_time", "effects_ms_per_frame", "plain_ms_per_frame");
+    // "effects_over_plain_frame_time" is the probe's own: the median of its
+    // alternated rounds' ratios.
     SetKitProbeRatio(state, means, "speed1_over_speed2_frames", "effects_frames_per_event", "speed2_frames_per_event");
     SetKitProbeRatio(state, means, "speed1_over_speed4_frames", "effects_frames_per_event", "speed4_frames_per_event");
     // The card moves and attacks alone, which follow the time scale (1.5 at

@@ -23,6 +23,8 @@
 #include "Runtime/Textures/TextureClasses.h"
 #include "Tests/Camera/SampleShaderText.h"
 #include "Tests/GfxDevice/OffscreenTarget.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -131,36 +133,73 @@ void BM_GraphicsBlit(benchmark::State& state)
 }
 BENCHMARK(BM_GraphicsBlit)->Unit(benchmark::kMicrosecond);
 
+const float kQuad[] = {-1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1, -1, 1, 0, 1};
+
+// The floor's GL state: the destination bound, the device's cached state
+// dropped (the bare draw changes it behind the device's back).
+void EnterBareQuad(Scene* s)
+{
+    RenderTexture::SetActive(s->dest, 0, -1, 0);
+    s->device->InvalidateState();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void DrawBareQuad(Scene* s, GLuint sourceName)
+{
+    glUseProgram(s->program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sourceName);
+    glUniform1i(s->sampler, 0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glVertexAttribPointer(GLuint(s->position), 2, GL_FLOAT, GL_FALSE, 16, kQuad);
+    glVertexAttribPointer(GLuint(s->texcoord), 2, GL_FLOAT, GL_FALSE, 16, kQuad + 2);
+    glEnableVertexAttribArray(GLuint(s->position));
+    glEnableVertexAttribArray(GLuint(s->texcoord));
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    glFinish();
+}
+
 void BM_BareTexturedQuad(benchmark::State& state)
 {
     Scene* s = GetScene(state);
     if (!s)
         return;
-    RenderTexture::SetActive(s->dest, 0, -1, 0);
-    s->device->InvalidateState();
+    EnterBareQuad(s);
     const GLuint sourceName = GLuint(s->device->GetNativeTextureID(s->source->GetTextureID()));
-    const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, 1, 1, 1, 1, -1, 1, 0, 1};
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
     for (auto _ : state)
-    {
-        glUseProgram(s->program);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, sourceName);
-        glUniform1i(s->sampler, 0);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-        glVertexAttribPointer(GLuint(s->position), 2, GL_FLOAT, GL_FALSE, 16, quad);
-        glVertexAttribPointer(GLuint(s->texcoord), 2, GL_FLOAT, GL_FALSE, 16, quad + 2);
-        glEnableVertexAttribArray(GLuint(s->position));
-        glEnableVertexAttribArray(GLuint(s->texcoord));
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-        glFinish();
-    }
+        DrawBareQuad(s, sourceName);
     s->device->InvalidateState();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareTexturedQuad)->Unit(benchmark::kMicrosecond);
+
+// The blit against the bare quad alternated in short shuffled rounds
+// (bench/AlternatedPair.h): the median of the rounds' ratios.
+void BM_BlitPairAlternated(benchmark::State& state)
+{
+    Scene* s = GetScene(state);
+    if (!s)
+        return;
+    const GLuint sourceName = GLuint(s->device->GetNativeTextureID(s->source->GetTextureID()));
+    const auto blit = [s]
+    {
+        GraphicsBlit(s->source, s->dest, *s->copy, -1, true);
+        glFinish();
+    };
+    const auto bare = [s, sourceName] { DrawBareQuad(s, sourceName); };
+    const auto enterBlit = [s] { s->device->InvalidateState(); };
+    const auto enterBare = [s] { EnterBareQuad(s); };
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedPair(blit, bare, KorvaBenchCount(41, 1), KorvaBenchCount(10, 1), enterBlit, enterBare);
+    s->device->InvalidateState();
+    SetAlternatedPairCounters(state, "blit_over_bare_quad", pair);
+    state.counters["blit_us"] = pair.firstNs / 1e3;
+    state.counters["bare_quad_us"] = pair.secondNs / 1e3;
+}
+BENCHMARK(BM_BlitPairAlternated)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

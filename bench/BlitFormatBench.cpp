@@ -6,11 +6,14 @@
 #include "Runtime/GfxDevice/Formats/ImageBlitter.h"
 #include "Runtime/GfxDevice/Formats/TextureFormatNumbers.h"
 #include "Tests/GfxDevice/Formats/BlitReference.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 // Each conversion runs on a 512x512 image, once through the blitter (a
 // dedicated loop where both formats are in its list, else the generic
 // shift-and-mask loop) and once through a plain per-pixel reference that
-// looks every channel up by its format and re-encodes it.
+// looks every channel up by its format and re-encodes it; the Alternated
+// rows time the two in one run, alternated.
 namespace
 {
 const int kSize = 512;
@@ -139,6 +142,48 @@ void BM_HalveReference(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kSize * kSize / 4);
 }
 
+// The blitter against the reference on the same images, alternated in short
+// shuffled rounds (bench/AlternatedPair.h): the median of the rounds' ratios
+// (the blitter's time over the reference's).
+void BM_ConvertAlternated(benchmark::State& state)
+{
+    Images im((int)state.range(0), (int)state.range(1), kSize, kSize);
+    const auto blit = [&im]
+    {
+        BlitSurfaces(im.dst, im.src, 0);
+        benchmark::ClobberMemory();
+    };
+    const auto reference = [&im]
+    {
+        ReferenceConvert(im);
+        benchmark::ClobberMemory();
+    };
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedPair(blit, reference, KorvaBenchCount(21, 1), KorvaBenchCount(4, 1));
+    SetAlternatedPairCounters(state, "blit_over_reference", pair);
+}
+
+void BM_HalveAlternated(benchmark::State& state)
+{
+    const int f = (int)state.range(0);
+    Images im(f, f, kSize / 2, kSize / 2);
+    const auto blit = [&im]
+    {
+        BlitSurfaces(im.dst, im.src, 2);
+        benchmark::ClobberMemory();
+    };
+    const auto reference = [&im]
+    {
+        ReferenceHalve(im);
+        benchmark::ClobberMemory();
+    };
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedPair(blit, reference, KorvaBenchCount(21, 1), KorvaBenchCount(4, 1));
+    SetAlternatedPairCounters(state, "blit_over_reference", pair);
+}
+
 // (source, destination): 565 -> BGRA32, 4444 -> BGRA32, BGRA32 -> 565 take
 // dedicated loops; RGB24 -> RGBA32, ARGB32 -> RGBA32, RGBA32 -> 565 the
 // generic ones.
@@ -150,5 +195,7 @@ BENCHMARK(BM_ConvertReference) CONVERSIONS;
 // 565 and BGRA32 halve through dedicated loops, RGBA32 through the generic one.
 BENCHMARK(BM_Halve)->Arg(7)->Arg(37)->Arg(4);
 BENCHMARK(BM_HalveReference)->Arg(7)->Arg(37)->Arg(4);
+BENCHMARK(BM_ConvertAlternated) CONVERSIONS->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HalveAlternated)->Arg(7)->Arg(37)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

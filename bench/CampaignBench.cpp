@@ -2,8 +2,10 @@
 // 3 chapters of 30 stages, each chapter's page of nodes set up in turn
 // (positions, labels, kind images, star icons), against instantiating the
 // same 90 nodes from the node prefab without their set-up (the floor). The
-// probe times each opening and prints the medians; the content kit is built
-// once with the probe in its start scene.
+// probe times the openings and the floors alternated in rounds of a random
+// order and prints each side's median and the median of the rounds' ratios
+// ("map_over_floor", with its spread); the content kit is built once with
+// the probe in its start scene.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -25,15 +27,17 @@ const KitProbeBench kCampaignBench = {
 
 void BM_ChapterMapOpening(benchmark::State& state)
 {
-    const std::map<std::string, double> means = RunKitProbeBench(
+    RunKitProbeBench(
         state, kCampaignBench,
         [](const std::map<std::string, double>& figures)
         {
             return !(figures.count("map_nodes") == 0 || figures.at("map_nodes") != 90 ||
-                     figures.count("floor_nodes") == 0 || figures.at("floor_nodes") != 90);
+                     figures.count("floor_nodes") == 0 || figures.at("floor_nodes") != 90 ||
+                     figures.count("map_over_floor") == 0);
         },
         "the player run did not open a chapter map of 3 x 30 nodes");
-    SetKitProbeRatio(state, means, "map_over_floor", "map_ms", "floor_ms");
+    // "map_over_floor" is the probe's own: the median of its alternated
+    // rounds' ratios.
 }
 BENCHMARK(BM_ChapterMapOpening)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,7 +1,9 @@
 // The card loop in the player: 1,000 elements dragged back and forth for
-// 3,000 frames against a strip of 11 views standing still (the floor). The
-// probe times every frame's carousel step and prints one figure per line;
-// the sample level is built once with the probe as its level script.
+// 3,000 frames against a strip of 11 views standing still (the floor), the
+// two strips' frames in alternated runs of a random order. The probe times
+// every frame's carousel step and prints one figure per line
+// ("loop_over_floor": the median of the runs' median steps' ratios); the
+// sample level is built once with the probe as its level script.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,7 +25,8 @@ ProbeLevelKit& CardsBenchShared()
 void BM_CardLoopDrag(benchmark::State& state)
 {
     const auto measured = [](const std::map<std::string, double>& figures) {
-        return figures.count("loop_views") != 0 && figures.at("loop_views") == 11 && figures.count("floor_views") != 0;
+        return figures.count("loop_views") != 0 && figures.at("loop_views") == 11 && figures.count("floor_views") != 0 &&
+               figures.count("loop_over_floor") != 0;
     };
     AverageProbeFigures(state, CardsBenchShared(), KORVA_PLAYER_PATH, "CardsBench", "CardsBenchProbe done", measured,
                         "the player run did not measure a carousel of 11 views");

@@ -3,8 +3,9 @@
 // ChatSwitchBenchScript.cs): 200 buffered lines each made into its line's
 // markup (tags, checked links, the banned-word mask, escaping) and laid out
 // at the line width ("switch_ms"), against laying out the same markup made
-// beforehand ("layout_ms", the floor). Each figure is the script's mean over
-// 20 rounds; "lines" must be 200.
+// beforehand ("layout_ms", the floor). The script alternates the two in 20
+// rounds of a random order: each figure is a side's median, and
+// "switch_over_layout" the median of the rounds' ratios; "lines" must be 200.
 
 #include "bench/PlayerScriptBench.h"
 

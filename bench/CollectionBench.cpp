@@ -24,7 +24,8 @@ ProbeLevelKit& CollectionBenchShared()
 void BM_CollectionFillFromAnAnswer(benchmark::State& state)
 {
     const auto measured = [](const std::map<std::string, double>& figures) {
-        return figures.count("fill_median_ms") != 0 && figures.count("floor_median_ms") != 0 && figures.count("strip_views") != 0 &&
+        return figures.count("fill_median_ms") != 0 && figures.count("floor_median_ms") != 0 && figures.count("fill_to_floor") != 0 &&
+               figures.count("strip_views") != 0 &&
                figures.at("strip_views") == 11;
     };
     AverageProbeFigures(state, CollectionBenchShared(), KORVA_PLAYER_PATH, "CollectionBench", "CollectionBenchProbe done", measured,

@@ -6,7 +6,8 @@
 // the player on a bundle of the kit: 1 frame of the start scene, which draws
 // the title screen itself ("startup_ms", player start to the title), and 3
 // frames with a probe that loads the title scene at once, drawn in the last
-// ("to_title_ms", the whole run).
+// ("to_title_ms", the whole run). BM_BuildOverCopyAlternated times the
+// build against the copy with their runs alternated.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
 #include "bench/PlayerRunSupport.h"
 
@@ -71,6 +73,40 @@ void BM_CopyGameData(benchmark::State& state)
         if (entry.is_regular_file())
             bytes += int64_t(entry.file_size());
     state.SetBytesProcessed(bytes * state.iterations());
+    std::filesystem::remove_all(root);
+}
+
+// The build against the copy of its output, whole runs alternated A B, B A
+// (bench/AlternatedPair.h): the median of the pairs' ratios.
+void BM_BuildOverCopyAlternated(benchmark::State& state)
+{
+    const std::filesystem::path built = std::string(KORVA_BUILD_DIR) + "/GameData";
+    const std::string root = MakeBenchFolder();
+    typedef std::chrono::steady_clock Clock;
+    const auto build = [&]() -> double
+    {
+        const Clock::time_point start = Clock::now();
+        if (root.empty() || !BuildKit(kKitFolder + "/GameData.txt", root + "/Built"))
+            return -1;
+        return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    };
+    const auto copy = [&]() -> double
+    {
+        std::filesystem::remove_all(root + "/Data");
+        std::error_code error;
+        const Clock::time_point start = Clock::now();
+        std::filesystem::copy(built, root + "/Data", std::filesystem::copy_options::recursive, error);
+        return error ? -1 : std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    };
+    const int pairs = KorvaBenchCount(6, 1);
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedRuns(build, copy, pairs);
+    if (pair.rounds < pairs)
+        state.SkipWithError("the kit did not build or could not be copied");
+    SetAlternatedPairCounters(state, "build_over_copy", pair);
+    state.counters["build_ms"] = pair.firstNs / 1e6;
+    state.counters["copy_ms"] = pair.secondNs / 1e6;
     std::filesystem::remove_all(root);
 }
 
@@ -130,5 +166,6 @@ void BM_PlayerToTitle(benchmark::State& state)
 BENCHMARK(BM_BuildGameData)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(KorvaBenchIterations(5));
 BENCHMARK(BM_CopyGameData)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(KorvaBenchIterations(20));
 BENCHMARK(BM_PlayerToTitle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(KorvaBenchIterations(3));
+BENCHMARK(BM_BuildOverCopyAlternated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

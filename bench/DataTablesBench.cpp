@@ -1,10 +1,13 @@
 // Lookups by key in the five static content tables (cards, items, skills,
 // progress steps and groups, and the game parameters' accessors) of 1000
 // rows each, against a plain dictionary lookup of the same keys in the same
-// runtime (the floor). One benchmark iteration is 1000 lookups.
+// runtime (the floor). One benchmark iteration is 1000 lookups. Each table is
+// also timed against the floor alternated in one run.
 
 #include <benchmark/benchmark.h>
 
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 #include "bench/ManagedCallsHost.h"
 
 #include <mono/metadata/object.h>
@@ -52,6 +55,24 @@ BENCHMARK(BM_ProgressFindStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProgressFindGroup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameParamsTwoReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DictionaryFloor)->Unit(benchmark::kMicrosecond);
+
+// Each table's lookups against the dictionary floor alternated in short
+// shuffled rounds (bench/AlternatedPair.h): the median of the rounds'
+// ratios. The argument is the table (0 cards ... 5 game parameters).
+void BM_TableOverFloorAlternated(benchmark::State& state)
+{
+    ManagedCallsBench::Host& runtime = TheTables();
+    int table = static_cast<int>(state.range(0)), floor = 6, n = 1000;
+    void* tableArgs[2] = {&table, &n};
+    void* floorArgs[2] = {&floor, &n};
+    const auto find = [&] { benchmark::DoNotOptimize(runtime.Invoke("Lookup", tableArgs, 2)); };
+    const auto dictionary = [&] { benchmark::DoNotOptimize(runtime.Invoke("Lookup", floorArgs, 2)); };
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedPair(find, dictionary, KorvaBenchCount(41, 1), KorvaBenchCount(20, 1));
+    SetAlternatedPairCounters(state, "table_over_dictionary", pair);
+}
+BENCHMARK(BM_TableOverFloorAlternated)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

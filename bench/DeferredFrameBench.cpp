@@ -2,16 +2,19 @@
 // deferred: per path, one run of 1 frame and one of 61 frames per iteration;
 // "frame_ms" is their difference over 60 frames. The deferred case also
 // reports "ratio_to_forward", its frame time over the forward one measured in
-// the same process.
+// the same process; BM_DeferredOverForwardAlternated measures that ratio
+// with the two paths' runs alternated.
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
 #include "bench/PlayerRunSupport.h"
 
@@ -96,6 +99,47 @@ void BM_LevelFrame(benchmark::State& state)
     else if (s_ForwardFrameMs > 0)
         state.counters["ratio_to_forward"] = frameMs / s_ForwardFrameMs;
 }
+
+// Deferred against forward with their whole runs alternated A B, B A
+// (bench/AlternatedPair.h): each side's figure is one 1-frame and one
+// longer run of its bundle, their difference per frame; the counter is the
+// median of the pairs' ratios.
+void BM_DeferredOverForwardAlternated(benchmark::State& state)
+{
+    const std::string forward = MakeLevelBundle(1), deferred = MakeLevelBundle(2);
+    if (forward.empty() || deferred.empty())
+    {
+        state.SkipWithError("the level bundles could not be built");
+        return;
+    }
+    // A failed run ends the pairs; a difference that noise made negative
+    // (a few frames in the test command's single run) counts as no time.
+    bool failed = false;
+    const auto frameOf = [&failed](const std::string& bundle)
+    {
+        return [&bundle, &failed]() -> double
+        {
+            bool ok = true;
+            const double one = TimePlayerRun(KORVA_PLAYER_PATH, bundle, 1, ok);
+            const double many = TimePlayerRun(KORVA_PLAYER_PATH, bundle, 1 + kTimedFrames, ok);
+            failed |= !ok;
+            return ok ? std::max(0.0, 1e9 * (many - one) / kTimedFrames) : -1;
+        };
+    };
+    const int pairs = KorvaBenchCount(6, 1);
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedRuns(frameOf(deferred), frameOf(forward), pairs);
+    std::system(("rm -rf " + forward + " " + deferred).c_str());
+    if (failed)
+    {
+        state.SkipWithError("the player did not run a level bundle");
+        return;
+    }
+    SetAlternatedPairCounters(state, "ratio_to_forward", pair);
+    state.counters["deferred_frame_ms"] = pair.firstNs / 1e6;
+    state.counters["forward_frame_ms"] = pair.secondNs / 1e6;
+}
 } // namespace
 
 // Argument: the main camera's rendering path (1 forward, 2 deferred); forward
@@ -106,5 +150,6 @@ BENCHMARK(BM_LevelFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(KorvaBenchIterations(3));
+BENCHMARK(BM_DeferredOverForwardAlternated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

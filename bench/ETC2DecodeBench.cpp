@@ -5,6 +5,8 @@
 
 #include "Runtime/Textures/ETC2Decoder.h"
 #include "Tests/Textures/MesaETC2Oracle.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -32,6 +34,13 @@ const Format kFormats[3] = {
     {16, GL_COMPRESSED_RGBA8_ETC2_EAC, &DecodeETC2RGBA8Image},
 };
 
+// One ES 3 context for every Mesa case, made at the first.
+MesaETC2Oracle* TheMesaOracle()
+{
+    static MesaETC2Oracle* mesa = new MesaETC2Oracle;
+    return mesa;
+}
+
 void SetMegapixelRate(benchmark::State& state)
 {
     state.counters["MPix/s"] = benchmark::Counter(double(kSize) * kSize / 1e6 * double(state.iterations()),
@@ -58,7 +67,7 @@ BENCHMARK(BM_ETC2SoftwareDecode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMilli
 // sampling, so Mesa decodes them at upload.
 static void BM_ETC2MesaUploadDecode(benchmark::State& state)
 {
-    static MesaETC2Oracle* mesa = new MesaETC2Oracle;
+    MesaETC2Oracle* mesa = TheMesaOracle();
     if (!mesa->Ready())
     {
         state.SkipWithError(mesa->Error().c_str());
@@ -71,5 +80,32 @@ static void BM_ETC2MesaUploadDecode(benchmark::State& state)
     SetMegapixelRate(state);
 }
 BENCHMARK(BM_ETC2MesaUploadDecode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The engine's decode against Mesa's upload of the same blocks, alternated
+// in short shuffled rounds (bench/AlternatedPair.h): the median of the
+// rounds' ratios (the engine's time over Mesa's).
+static void BM_ETC2DecodeOverMesaAlternated(benchmark::State& state)
+{
+    MesaETC2Oracle* mesa = TheMesaOracle();
+    if (!mesa->Ready())
+    {
+        state.SkipWithError(mesa->Error().c_str());
+        return;
+    }
+    const Format& format = kFormats[state.range(0)];
+    const std::vector<uint8_t> blocks = RandomBlocks(format.blockBytes);
+    std::vector<uint8_t> out(size_t(kSize) * kSize * 4);
+    const auto decode = [&]
+    {
+        format.decode(out.data(), blocks.data(), kSize, kSize, 0);
+        benchmark::DoNotOptimize(out.data());
+    };
+    const auto upload = [&] { mesa->Upload(format.glFormat, blocks.data(), blocks.size(), kSize, kSize); };
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedPair(decode, upload, KorvaBenchCount(21, 1), KorvaBenchCount(2, 1));
+    SetAlternatedPairCounters(state, "decode_over_mesa", pair);
+}
+BENCHMARK(BM_ETC2DecodeOverMesaAlternated)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,9 @@
 // The friend list in the player: 500 friends dragged up and down for 600
 // frames over ten recycled rows, against the same ten rows standing still
-// (the floor). The content kit is built once with the probe in its start
-// scene; the probe times every frame's recycling step and prints one figure
-// per line.
+// (the floor), the two lists' frames in alternated runs of a random order.
+// The content kit is built once with the probe in its start scene; the
+// probe times every frame's recycling step and prints one figure per line
+// ("drag_over_floor": the median of the runs' median steps' ratios).
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -29,7 +30,8 @@ void BM_FriendListDrag(benchmark::State& state)
         [](const std::map<std::string, double>& figures)
         {
             return !(figures.count("drag_rows") == 0 || figures.at("drag_rows") != 10 ||
-                     figures.count("floor_rows") == 0 || figures.at("floor_rows") != 10);
+                     figures.count("floor_rows") == 0 || figures.at("floor_rows") != 10 ||
+                     figures.count("drag_over_floor") == 0);
         },
         "the player run did not measure a list of ten rows");
 }

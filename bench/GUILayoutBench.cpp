@@ -12,7 +12,8 @@
 // real services, past a warm-up, and the totals come back through a pipe.
 // Counters: "layout_gui_ms" (one frame's GUI steps over the 200 controls),
 // "imgui_ms" (one Dear ImGui frame of 200 controls, drawn and finished) and
-// their ratio.
+// their ratio; BM_GUIFramePairAlternated measures them with the player's
+// runs and the floor's alternated.
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,7 @@
 #include "Platform/Application/RunLoop.h"
 #include "Platform/OpenGLES/GLESContext.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
 #include "bench/ScriptingBenchSupport.h"
 
@@ -339,8 +341,72 @@ void BM_GUIFrameOf200Controls(benchmark::State& state)
         state.counters["ratio"] = imguiSeconds > 0 ? layoutSeconds / runs / imguiSeconds : 0;
     }
 }
+
+// The floor in a child process of its own, so that no process holding its
+// GL context forks a player: seconds per Dear ImGui frame over `frames`
+// frames, or a negative value when it failed.
+double ImGuiFrameSeconds(int frames)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(fds[0]);
+        int pressed = 0;
+        double seconds = 0;
+        {
+            ImGuiOnES2 imgui;
+            const Clock::time_point start = Clock::now();
+            for (int i = 0; i < frames; ++i)
+                imgui.Frame(pressed);
+            seconds = std::chrono::duration<double>(Clock::now() - start).count() / frames;
+        }
+        char line[64];
+        const int n = std::snprintf(line, sizeof line, "%.9f %d\n", seconds, pressed);
+        std::_Exit(write(fds[1], line, size_t(n)) == n ? 0 : 3);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    double seconds = 0;
+    int pressed = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lf %d", &seconds, &pressed) != 2)
+        return -1;
+    return seconds;
+}
+
+// The laid-out frame against the floor with their runs alternated A B, B A
+// (bench/AlternatedPair.h), each a child process: a player run, and
+// kFloorFramesPerRun Dear ImGui frames. "ratio" is the median of the pairs'
+// ratios.
+void BM_GUIFramePairAlternated(benchmark::State& state)
+{
+    const auto laidOut = [] { return 1e9 * LaidOutGUIFrameSeconds(); };
+    const auto imgui = [] { return 1e9 * ImGuiFrameSeconds(kFloorFramesPerRun); };
+    const int pairs = KorvaBenchCount(4, 1);
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedRuns(laidOut, imgui, pairs);
+    if (pair.rounds < pairs)
+    {
+        state.SkipWithError("the player did not run the bench level or the floor did not draw");
+        return;
+    }
+    state.counters["layout_gui_ms"] = pair.firstNs / 1e6;
+    state.counters["imgui_ms"] = pair.secondNs / 1e6;
+    SetAlternatedPairCounters(state, "ratio", pair);
+}
 } // namespace
 
 BENCHMARK(BM_GUIFrameOf200Controls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(KorvaBenchIterations(3));
+BENCHMARK(BM_GUIFramePairAlternated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -21,6 +21,8 @@
 #include "Runtime/GfxDevice/GfxDeviceCaps.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -217,6 +219,58 @@ void BM_FreeTypeSBitCacheWarm(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 BENCHMARK(BM_FreeTypeSBitCacheWarm)->Unit(benchmark::kMicrosecond);
+
+// The engine's fills against the peer's, cold and warm, alternated in short
+// shuffled rounds (bench/AlternatedPair.h): the medians of the rounds'
+// ratios (the engine's time over the peer's). A cold round is one fill; its
+// side's font or peer is made (and the one before destroyed) untimed before
+// it, as in the cold cases above.
+void BM_GlyphCachePairsAlternated(benchmark::State& state)
+{
+    Engine& engine = GetEngine();
+    const std::vector<uint16_t> text = CjkText();
+    bool filled = true;
+    Font* coldFont = nullptr;
+    PeerCache* coldPeer = nullptr;
+    const auto newFont = [&]
+    {
+        if (coldFont)
+            Engine::Destroy(coldFont);
+        coldFont = engine.MakeFont();
+    };
+    const auto newPeer = [&]
+    {
+        delete coldPeer;
+        coldPeer = new PeerCache;
+        FT_Face face = nullptr;
+        filled &= FTC_Manager_LookupFace(coldPeer->manager, reinterpret_cast<FTC_FaceID>(1), &face) == 0;
+    };
+    const auto fontFill = [&] { filled &= coldFont->RequestCharacters(text.data(), int(text.size()), 0, 0); };
+    const auto peerFill = [&] { filled &= coldPeer->Fill(text); };
+
+    Font* warmFont = engine.MakeFont();
+    PeerCache warmPeer;
+    filled &= warmFont->RequestCharacters(text.data(), int(text.size()), 0, 0) && warmPeer.Fill(text);
+    const size_t cached = warmFont->GetCharacterRects().size();
+    const auto fontWarm = [&] { filled &= warmFont->RequestCharacters(text.data(), int(text.size()), 0, 0); };
+    const auto peerWarm = [&] { filled &= warmPeer.Fill(text); };
+
+    AlternatedPairResult cold, warm;
+    for (auto _ : state)
+    {
+        cold = RunAlternatedPair(fontFill, peerFill, KorvaBenchCount(21, 1), 1, newFont, newPeer);
+        warm = RunAlternatedPair(fontWarm, peerWarm, KorvaBenchCount(21, 1), KorvaBenchCount(20, 1));
+    }
+    if (coldFont)
+        Engine::Destroy(coldFont);
+    delete coldPeer;
+    if (!filled || warmFont->GetCharacterRects().size() != cached)
+        state.SkipWithError("a fill failed or a warm fill rasterised glyphs");
+    Engine::Destroy(warmFont);
+    SetAlternatedPairCounters(state, "cold_over_freetype", cold);
+    SetAlternatedPairCounters(state, "warm_over_freetype", warm);
+}
+BENCHMARK(BM_GlyphCachePairsAlternated)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,8 +1,10 @@
 // The group member list in the player on the content kit: 200 member rows
 // loaded one by one through the game's loader and placed by their index as
 // they arrive, against the same 200 rows instantiated directly from the
-// prefab loaded once (the floor). The probe prints three rounds of figures;
-// the counters are the means per round.
+// prefab loaded once (the floor), alternated in rounds of a random order.
+// The probe prints each side's median and the median of the rounds' ratios
+// ("loaded_over_direct", with its spread); the counters are their means
+// over the player runs.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -47,17 +49,19 @@ void BM_MemberListRows(benchmark::State& state)
     for (auto _ : state)
     {
         const std::map<std::string, double> figures = RunPlayerForFigures(command, "GroupsBench", "GroupsProbe done");
-        if (figures.count("rows") == 0 || figures.at("rows") != 600 || figures.count("direct_ms") == 0)
+        if (figures.count("rows") == 0 || figures.at("rows") != 200 || figures.count("direct_ms") == 0 ||
+            figures.count("loaded_over_direct") == 0)
         {
-            state.SkipWithError("the player run did not make 200 rows three times");
+            state.SkipWithError("the player run did not make 200 rows");
             return;
         }
         for (const auto& f : figures)
             sums[f.first] += f.second;
         ++runs;
     }
-    state.counters["loaded_ms"] = sums["loaded_ms"] / (3.0 * runs);
-    state.counters["direct_ms"] = sums["direct_ms"] / (3.0 * runs);
+    for (const char* name : {"loaded_ms", "direct_ms", "loaded_over_direct", "loaded_over_direct_min", "loaded_over_direct_max",
+                             "loaded_over_direct_rounds"})
+        state.counters[name] = sums[name] / runs;
 }
 BENCHMARK(BM_MemberListRows)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
 } // namespace

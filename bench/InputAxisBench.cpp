@@ -17,6 +17,8 @@
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -86,8 +88,43 @@ void BM_UnorderedMapLookup(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kQueries);
 }
+
+// The axis queries against the map lookups alternated in short shuffled
+// rounds (bench/AlternatedPair.h): the median of the rounds' ratios.
+void BM_AxisOverMapAlternated(benchmark::State& state)
+{
+    InputManager* input = StartInput();
+    input->SetKeyState(InputManager::GetKeyCodeByName("right"), true);
+    input->ProcessInput(0.1f);
+    const std::vector<std::string> names = QueryNames(*input);
+    std::unordered_map<std::string, float> values;
+    for (const InputAxis& axis : input->GetAxes())
+        values[std::string(axis.m_Name.c_str(), axis.m_Name.size())] = axis.value;
+    const auto axes = [&]
+    {
+        float sum = 0;
+        for (const std::string& name : names)
+            sum += input->GetAxis(name.c_str());
+        benchmark::DoNotOptimize(sum);
+    };
+    const auto map = [&]
+    {
+        float sum = 0;
+        for (const std::string& name : names)
+        {
+            auto it = values.find(name);
+            sum += it == values.end() ? 0.0f : it->second;
+        }
+        benchmark::DoNotOptimize(sum);
+    };
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedPair(axes, map, KorvaBenchCount(41, 1), KorvaBenchCount(50, 1));
+    SetAlternatedPairCounters(state, "axis_over_map", pair);
+}
 } // namespace
 
 BENCHMARK(BM_GetAxisByName);
 BENCHMARK(BM_UnorderedMapLookup);
+BENCHMARK(BM_AxisOverMapAlternated)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -4,7 +4,8 @@
 // search (the floor); blending 4 value arrays of 500 floats and positions
 // and computing a 60-node global pose, against the same arithmetic in Eigen
 // when it is installed (else a plain loop); one leg's two-bone IK; one
-// humanoid's pose, IK pass and twist sharing.
+// humanoid's pose, IK pass and twist sharing. The pairs are also timed with
+// their sides alternated in one run (BM_KinvoraPairsAlternated).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,8 @@
 #include "Runtime/Kinvora/ValueArrayBlend.h"
 #include "Tests/Animation/MuscleClipBaker.h"
 #include "Tests/Kinvora/HumanFixture.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 #if KORVA_BENCH_EIGEN
 #include <Eigen/Dense>
@@ -50,7 +53,7 @@ std::vector<AnimationCurve> KinvoraCurves(int count, unsigned seed)
     return curves;
 }
 
-void KinvoraSampleStreamed(benchmark::State& state, bool rewindEachStep)
+template <class Use> void KinvoraSampleStreamed(bool rewindEachStep, Use&& use)
 {
     std::vector<AnimationCurve> curves = KinvoraCurves(kKinvoraCurves, 1);
     memory::ChainedAllocator allocator(1 << 20);
@@ -58,8 +61,7 @@ void KinvoraSampleStreamed(benchmark::State& state, bool rewindEachStep)
     ClipMemory* memory = CreateClipMemory(*clip, kKinvoraCurves, allocator);
     ClipOutput* output = CreateClipOutput(kKinvoraCurves, allocator);
     ClipInput input;
-    for (auto _ : state)
-    {
+    use([&] {
         for (int step = 0; step < kKinvoraSteps; ++step)
         {
             input.m_Time = kKinvoraLength * float(step) / float(kKinvoraSteps);
@@ -69,15 +71,22 @@ void KinvoraSampleStreamed(benchmark::State& state, bool rewindEachStep)
         }
         benchmark::DoNotOptimize(output->m_CurveValues);
         memory->m_Time = 1e30f;
-    }
+    });
+}
+
+void BM_KinvoraSampleStreamedForward(benchmark::State& state)
+{
+    KinvoraSampleStreamed(false, TimedLoop(state));
+    state.SetItemsProcessed(state.iterations() * kKinvoraSteps * kKinvoraCurves);
+}
+void BM_KinvoraSampleStreamedAfterRewind(benchmark::State& state)
+{
+    KinvoraSampleStreamed(true, TimedLoop(state));
     state.SetItemsProcessed(state.iterations() * kKinvoraSteps * kKinvoraCurves);
 }
 
-void BM_KinvoraSampleStreamedForward(benchmark::State& state) { KinvoraSampleStreamed(state, false); }
-void BM_KinvoraSampleStreamedAfterRewind(benchmark::State& state) { KinvoraSampleStreamed(state, true); }
-
 // The floor: the same segments, each curve's key found by binary search.
-void BM_KinvoraSampleBinarySearchHermite(benchmark::State& state)
+template <class Use> void KinvoraSampleBinarySearchHermite(Use&& use)
 {
     std::vector<AnimationCurve> curves = KinvoraCurves(kKinvoraCurves, 1);
     std::vector<float> times, coefficients;
@@ -98,8 +107,7 @@ void BM_KinvoraSampleBinarySearchHermite(benchmark::State& state)
         }
     }
     std::vector<float> out(kKinvoraCurves);
-    for (auto _ : state)
-    {
+    use([&] {
         for (int step = 0; step < kKinvoraSteps; ++step)
         {
             const float t = kKinvoraLength * float(step) / float(kKinvoraSteps);
@@ -118,7 +126,12 @@ void BM_KinvoraSampleBinarySearchHermite(benchmark::State& state)
             }
         }
         benchmark::DoNotOptimize(out.data());
-    }
+    });
+}
+
+void BM_KinvoraSampleBinarySearchHermite(benchmark::State& state)
+{
+    KinvoraSampleBinarySearchHermite(TimedLoop(state));
     state.SetItemsProcessed(state.iterations() * kKinvoraSteps * kKinvoraCurves);
 }
 
@@ -158,20 +171,24 @@ struct KinvoraBlendSet
     float weights[kKinvoraBlendInputs] = {0.1f, 0.2f, 0.3f, 0.25f};
 };
 
-void BM_KinvoraBlend4x500Values(benchmark::State& state)
+template <class Use> void KinvoraBlend4x500Values(Use&& use)
 {
     KinvoraBlendSet set;
-    for (auto _ : state)
-    {
+    use([&] {
         ValueArrayBlend(*set.defaults, *set.output, set.inputs, set.weights, kKinvoraBlendInputs, *set.mask);
         benchmark::DoNotOptimize(set.output->m_FloatValues.Get());
-    }
+    });
+}
+
+void BM_KinvoraBlend4x500Values(benchmark::State& state)
+{
+    KinvoraBlend4x500Values(TimedLoop(state));
     state.SetItemsProcessed(state.iterations() * kKinvoraBlendValues);
 }
 
 // The peer: the same weighted sums (plus the default's share) as dense
 // vector arithmetic.
-void BM_KinvoraBlend4x500Peer(benchmark::State& state)
+template <class Use> void KinvoraBlend4x500Peer(Use&& use)
 {
     const size_t floats = kKinvoraBlendValues / 2, positions = kKinvoraBlendValues / 2;
     std::mt19937 rng(3);
@@ -187,15 +204,14 @@ void BM_KinvoraBlend4x500Peer(benchmark::State& state)
     }
     Eigen::VectorXf defaultFloats = Eigen::VectorXf::Zero(floats), outFloats(floats);
     Eigen::Matrix4Xf defaultPositions = Eigen::Matrix4Xf::Zero(4, positions), outPositions(4, positions);
-    for (auto _ : state)
-    {
+    use([&] {
         outFloats = weights[0] * f[0] + weights[1] * f[1] + weights[2] * f[2] + weights[3] * f[3] +
                     0.15f * defaultFloats;
         outPositions = weights[0] * p[0] + weights[1] * p[1] + weights[2] * p[2] + weights[3] * p[3] +
                        0.15f * defaultPositions;
         benchmark::DoNotOptimize(outFloats.data());
         benchmark::DoNotOptimize(outPositions.data());
-    }
+    });
 #else
     std::vector<float> f(kKinvoraBlendInputs * floats), p(kKinvoraBlendInputs * positions * 4);
     for (float& v : f)
@@ -203,8 +219,7 @@ void BM_KinvoraBlend4x500Peer(benchmark::State& state)
     for (float& v : p)
         v = value(rng);
     std::vector<float> outFloats(floats), outPositions(positions * 4), defaults(positions * 4);
-    for (auto _ : state)
-    {
+    use([&] {
         for (size_t i = 0; i < floats; ++i)
         {
             float acc = 0.15f * defaults[i];
@@ -221,14 +236,19 @@ void BM_KinvoraBlend4x500Peer(benchmark::State& state)
         }
         benchmark::DoNotOptimize(outFloats.data());
         benchmark::DoNotOptimize(outPositions.data());
-    }
+    });
 #endif
+}
+
+void BM_KinvoraBlend4x500Peer(benchmark::State& state)
+{
+    KinvoraBlend4x500Peer(TimedLoop(state));
     state.SetItemsProcessed(state.iterations() * kKinvoraBlendValues);
 }
 
 const uint32_t kKinvoraPoseNodes = 60;
 
-void BM_KinvoraGlobalPose60Nodes(benchmark::State& state)
+template <class Use> void KinvoraGlobalPose60Nodes(Use&& use)
 {
     memory::ChainedAllocator allocator(1 << 16);
     Skeleton* skeleton = CreateSkeleton(kKinvoraPoseNodes, 0, allocator);
@@ -241,15 +261,19 @@ void BM_KinvoraGlobalPose60Nodes(benchmark::State& state)
         local->m_X[i].t = float4(0.1f * float(i % 7), 0.2f, -0.1f, 0);
         local->m_X[i].q = math::Normalize4(float4(0.1f, 0.05f * float(i % 5), 0.02f, 1));
     }
-    for (auto _ : state)
-    {
+    use([&] {
         SkeletonPoseComputeGlobal(*skeleton, *local, *global);
         benchmark::DoNotOptimize(global->m_X.Get());
-    }
+    });
+}
+
+void BM_KinvoraGlobalPose60Nodes(benchmark::State& state)
+{
+    KinvoraGlobalPose60Nodes(TimedLoop(state));
     state.SetItemsProcessed(state.iterations() * kKinvoraPoseNodes);
 }
 
-void BM_KinvoraGlobalPose60NodesPeer(benchmark::State& state)
+template <class Use> void KinvoraGlobalPose60NodesPeer(Use&& use)
 {
 #if KORVA_BENCH_EIGEN
     std::vector<Eigen::Vector3f> t(kKinvoraPoseNodes), gt(kKinvoraPoseNodes);
@@ -259,8 +283,7 @@ void BM_KinvoraGlobalPose60NodesPeer(benchmark::State& state)
         t[i] = Eigen::Vector3f(0.1f * float(i % 7), 0.2f, -0.1f);
         q[i] = Eigen::Quaternionf(1, 0.1f, 0.05f * float(i % 5), 0.02f).normalized();
     }
-    for (auto _ : state)
-    {
+    use([&] {
         gt[0] = t[0];
         gq[0] = q[0];
         for (uint32_t i = 1; i < kKinvoraPoseNodes; ++i)
@@ -271,7 +294,7 @@ void BM_KinvoraGlobalPose60NodesPeer(benchmark::State& state)
         }
         benchmark::DoNotOptimize(gt.data());
         benchmark::DoNotOptimize(gq.data());
-    }
+    });
 #else
     std::vector<xform> local(kKinvoraPoseNodes), global(kKinvoraPoseNodes);
     for (uint32_t i = 0; i < kKinvoraPoseNodes; ++i)
@@ -279,14 +302,18 @@ void BM_KinvoraGlobalPose60NodesPeer(benchmark::State& state)
         local[i].t = float4(0.1f * float(i % 7), 0.2f, -0.1f, 0);
         local[i].q = math::Normalize4(float4(0.1f, 0.05f * float(i % 5), 0.02f, 1));
     }
-    for (auto _ : state)
-    {
+    use([&] {
         global[0] = local[0];
         for (uint32_t i = 1; i < kKinvoraPoseNodes; ++i)
             global[i] = math::XformMul(global[(i - 1) / 2], local[i]);
         benchmark::DoNotOptimize(global.data());
-    }
+    });
 #endif
+}
+
+void BM_KinvoraGlobalPose60NodesPeer(benchmark::State& state)
+{
+    KinvoraGlobalPose60NodesPeer(TimedLoop(state));
     state.SetItemsProcessed(state.iterations() * kKinvoraPoseNodes);
 }
 
@@ -356,6 +383,34 @@ void BM_KinvoraHumanoidPoseAndIK(benchmark::State& state)
         benchmark::DoNotOptimize(local->m_X.Get());
     }
 }
+
+// The pairs above alternated in short shuffled rounds
+// (bench/AlternatedPair.h): the medians of the rounds' ratios (the core's
+// time over the floor's or the peer's).
+void BM_KinvoraPairsAlternated(benchmark::State& state)
+{
+    const int rounds = KorvaBenchCount(41, 1);
+    AlternatedPairResult forward, rewind, blend, pose;
+    for (auto _ : state)
+    {
+        KinvoraSampleBinarySearchHermite([&](auto binarySearch) {
+            KinvoraSampleStreamed(false, [&](auto streamed)
+                                  { forward = RunAlternatedPair(streamed, binarySearch, rounds, KorvaBenchCount(5, 1)); });
+            KinvoraSampleStreamed(true, [&](auto streamed)
+                                  { rewind = RunAlternatedPair(streamed, binarySearch, rounds, KorvaBenchCount(2, 1)); });
+        });
+        KinvoraBlend4x500Values([&](auto core) {
+            KinvoraBlend4x500Peer([&](auto peer) { blend = RunAlternatedPair(core, peer, rounds, KorvaBenchCount(500, 1)); });
+        });
+        KinvoraGlobalPose60Nodes([&](auto core) {
+            KinvoraGlobalPose60NodesPeer([&](auto peer) { pose = RunAlternatedPair(core, peer, rounds, KorvaBenchCount(2000, 1)); });
+        });
+    }
+    SetAlternatedPairCounters(state, "forward_over_binary_search", forward);
+    SetAlternatedPairCounters(state, "rewind_over_binary_search", rewind);
+    SetAlternatedPairCounters(state, "blend_over_peer", blend);
+    SetAlternatedPairCounters(state, "global_pose_over_peer", pose);
+}
 } // namespace
 
 BENCHMARK(BM_KinvoraSampleStreamedForward);
@@ -367,4 +422,5 @@ BENCHMARK(BM_KinvoraGlobalPose60Nodes);
 BENCHMARK(BM_KinvoraGlobalPose60NodesPeer);
 BENCHMARK(BM_KinvoraLegLimbIK);
 BENCHMARK(BM_KinvoraHumanoidPoseAndIK);
+BENCHMARK(BM_KinvoraPairsAlternated)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

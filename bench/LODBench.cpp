@@ -1,7 +1,8 @@
 // One camera's LOD decision for 10k groups (three levels each, scattered so
 // that every level and the culled case occur) against a bare loop over the
 // same positions that computes each group's squared viewed height and
-// compares it with its three level distances.
+// compares it with its three level distances; the two are also timed
+// alternated in one run.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,8 @@
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/LODGroupManager.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 #include "bench/CameraBenchSupport.h"
 
 namespace
@@ -92,8 +95,41 @@ void BM_BareScreenSizeLoop(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+// The decision against the bare loop over one scene, alternated in short
+// shuffled rounds (bench/AlternatedPair.h): the median of the rounds' ratios.
+void BM_LODOverBareAlternated(benchmark::State& state)
+{
+    LODScene scene(int(state.range(0)));
+    const LODGroupManager& manager = *GetLODGroupManager();
+    const auto decide = [&]
+    {
+        manager.ComputeLODMasks(scene.params, scene.masks.data(), scene.fades.data());
+        benchmark::DoNotOptimize(scene.masks.data());
+        benchmark::ClobberMemory();
+    };
+    const float v = 2.0f * std::tan(60.0f / 360.0f * 3.14159265f);
+    const float d0 = 1.0f / 0.6f, d1 = 1.0f / 0.3f, d2 = 1.0f / 0.1f;
+    const float sq[3] = {d0 * d0, d1 * d1, d2 * d2};
+    std::vector<uint8_t> masks(scene.positions.size());
+    const auto bare = [&]
+    {
+        for (size_t i = 0; i < scene.positions.size(); ++i)
+        {
+            const float s = SqrMagnitude(scene.positions[i]) * v * v;
+            masks[i] = s < sq[0] ? 1 : s < sq[1] ? 2 : s < sq[2] ? 4 : 0;
+        }
+        benchmark::DoNotOptimize(masks.data());
+        benchmark::ClobberMemory();
+    };
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedPair(decide, bare, KorvaBenchCount(41, 1), KorvaBenchCount(50, 1));
+    SetAlternatedPairCounters(state, "lod_over_bare_loop", pair);
+}
 } // namespace
 
 BENCHMARK(BM_ComputeLODMasks)->Arg(10000);
 BENCHMARK(BM_BareScreenSizeLoop)->Arg(10000);
+BENCHMARK(BM_LODOverBareAlternated)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

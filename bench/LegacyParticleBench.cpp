@@ -3,7 +3,8 @@
 // damping, forces, random force, swirl, growth) and building their
 // billboard quads, each measured beside its floor in the same run: copying
 // the particle array, a bare per-particle position update, and filling the
-// 36-byte vertices with the particles' centres.
+// 36-byte vertices with the particles' centres; and each beside its floor
+// alternated in one run (LegacyPairsAlternated).
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,8 @@
 #include "Runtime/Particles/Legacy/ParticleAnimator.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -71,35 +74,43 @@ LegacyBenchScene& Scene()
     return scene;
 }
 
-void LegacyEmit10k(benchmark::State& state)
+template <class Use> void LegacyEmit10kCase(Use&& use)
 {
     LegacyBenchScene& s = Scene();
-    for (auto _ : state)
-    {
+    use([&] {
         s.Fill();
         benchmark::DoNotOptimize(s.emitter->GetParticles().data());
-    }
+    });
+}
+
+void LegacyEmit10k(benchmark::State& state)
+{
+    LegacyEmit10kCase(TimedLoop(state));
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
 
-void LegacyEmitFloor10k(benchmark::State& state)
+template <class Use> void LegacyEmitFloor10kCase(Use&& use)
 {
     LegacyBenchScene& s = Scene();
     s.Fill();
     std::vector<Particle> source(s.emitter->GetParticles().begin(), s.emitter->GetParticles().end());
     ParticleArray target(kMemParticles);
     target.reserve(kParticles);
-    for (auto _ : state)
-    {
+    use([&] {
         target.resize(0);
         target.resize(kParticles, ZeroParticle());
         std::memcpy(target.data(), source.data(), sizeof(Particle) * kParticles);
         benchmark::DoNotOptimize(target.data());
-    }
+    });
+}
+
+void LegacyEmitFloor10k(benchmark::State& state)
+{
+    LegacyEmitFloor10kCase(TimedLoop(state));
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
 
-void LegacyAnimate10k(benchmark::State& state)
+template <class Use> void LegacyAnimate10kCase(Use&& use)
 {
     LegacyBenchScene& s = Scene();
     s.Fill();
@@ -107,30 +118,38 @@ void LegacyAnimate10k(benchmark::State& state)
     info.useWorldSpace = true;
     info.maxSize = 0.1f;
     info.maxEnergy = 2000.0f;
-    for (auto _ : state)
-    {
+    use([&] {
         s.animator->Update(s.emitter->GetParticles(), info, 1.0f / 60.0f);
         benchmark::DoNotOptimize(s.emitter->GetParticles().data());
-    }
-    state.counters["alive"] = double(s.emitter->GetParticleCount());
+    });
+}
+
+void LegacyAnimate10k(benchmark::State& state)
+{
+    LegacyAnimate10kCase(TimedLoop(state));
+    state.counters["alive"] = double(Scene().emitter->GetParticleCount());
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
 
-void LegacyAnimateFloor10k(benchmark::State& state)
+template <class Use> void LegacyAnimateFloor10kCase(Use&& use)
 {
     LegacyBenchScene& s = Scene();
     s.Fill();
     ParticleArray& particles = s.emitter->GetParticles();
     const float dt = 1.0f / 60.0f;
-    for (auto _ : state)
-    {
+    use([&] {
         for (Particle& p : particles)
         {
             p.energy -= dt;
             p.position = p.position + p.velocity * dt;
         }
         benchmark::DoNotOptimize(particles.data());
-    }
+    });
+}
+
+void LegacyAnimateFloor10k(benchmark::State& state)
+{
+    LegacyAnimateFloor10kCase(TimedLoop(state));
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
 
@@ -143,28 +162,31 @@ LegacyQuadSettings LegacyBenchSettings()
     return settings;
 }
 
-void LegacyQuads10k(benchmark::State& state)
+template <class Use> void LegacyQuads10kCase(Use&& use)
 {
     LegacyBenchScene& s = Scene();
     s.Fill();
     const LegacyQuadSettings settings = LegacyBenchSettings();
     std::vector<LegacyParticleVertex> vertices(size_t(kParticles) * 4);
-    for (auto _ : state)
-    {
+    use([&] {
         BuildLegacyParticleQuads(s.emitter->GetParticles().data(), kParticles, settings, vertices.data());
         benchmark::DoNotOptimize(vertices.data());
-    }
+    });
+}
+
+void LegacyQuads10k(benchmark::State& state)
+{
+    LegacyQuads10kCase(TimedLoop(state));
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
 
-void LegacyQuadsFloor10k(benchmark::State& state)
+template <class Use> void LegacyQuadsFloor10kCase(Use&& use)
 {
     LegacyBenchScene& s = Scene();
     s.Fill();
     const Particle* particles = s.emitter->GetParticles().data();
     std::vector<LegacyParticleVertex> vertices(size_t(kParticles) * 4);
-    for (auto _ : state)
-    {
+    use([&] {
         LegacyParticleVertex* out = vertices.data();
         for (int i = 0; i < kParticles; ++i, out += 4)
             for (int k = 0; k < 4; ++k)
@@ -173,7 +195,12 @@ void LegacyQuadsFloor10k(benchmark::State& state)
                 out[k].color = particles[i].color;
             }
         benchmark::DoNotOptimize(vertices.data());
-    }
+    });
+}
+
+void LegacyQuadsFloor10k(benchmark::State& state)
+{
+    LegacyQuadsFloor10kCase(TimedLoop(state));
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
 
@@ -198,6 +225,29 @@ void LegacyFrame10k(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
+
+// Each case above against its floor, alternated in short shuffled rounds
+// (bench/AlternatedPair.h): the medians of the rounds' ratios.
+void LegacyPairsAlternated(benchmark::State& state)
+{
+    const int rounds = KorvaBenchCount(41, 1), calls = KorvaBenchCount(10, 1);
+    AlternatedPairResult emit, animate, quads;
+    for (auto _ : state)
+    {
+        LegacyEmitFloor10kCase([&](auto floor) {
+            LegacyEmit10kCase([&](auto emitter) { emit = RunAlternatedPair(emitter, floor, rounds, calls); });
+        });
+        LegacyAnimate10kCase([&](auto animator) {
+            LegacyAnimateFloor10kCase([&](auto floor) { animate = RunAlternatedPair(animator, floor, rounds, calls); });
+        });
+        LegacyQuads10kCase([&](auto builder) {
+            LegacyQuadsFloor10kCase([&](auto floor) { quads = RunAlternatedPair(builder, floor, rounds, calls); });
+        });
+    }
+    SetAlternatedPairCounters(state, "emit_over_copy", emit);
+    SetAlternatedPairCounters(state, "animate_over_bare_update", animate);
+    SetAlternatedPairCounters(state, "quads_over_bare_fill", quads);
+}
 } // namespace
 
 BENCHMARK(LegacyEmit10k);
@@ -207,4 +257,5 @@ BENCHMARK(LegacyAnimateFloor10k);
 BENCHMARK(LegacyQuads10k);
 BENCHMARK(LegacyQuadsFloor10k);
 BENCHMARK(LegacyFrame10k);
+BENCHMARK(LegacyPairsAlternated)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -11,8 +11,10 @@ using KorvaEngine;
 // game's JSON reader parses it, the card store takes it, the screen sorts
 // it by one of its orders, filters it by stars and fills its strip (11
 // views built and set up); the floor is the runtime's own System.Json
-// parsing the same text alone. Each is timed on the wall clock over several
-// runs; one figure per line.
+// parsing the same text alone. Each is timed on the wall clock, the two
+// alternated in rounds of a random order (AlternatedRounds): each side's
+// median and the median of the rounds' ratios ("fill_to_floor"), one figure
+// per line.
 public class CollectionBenchProbe : MonoBehaviour
 {
     // The test command's single run (KORVA_BENCH_ONCE=1) only shows that every
@@ -99,10 +101,35 @@ public class CollectionBenchProbe : MonoBehaviour
         return screen;
     }
 
-    static double Median(List<double> values)
+    // One fill of the screen from the answer, timed after a collection; the
+    // heap's growth over it and the strip's elements.
+    static IEnumerator Fill(CollectionScreen screen, string answer, Action<double> took, Action<long, int> done)
     {
-        values.Sort();
-        return values[values.Count / 2];
+        GC.Collect();
+        long before = GC.GetTotalMemory(true);
+        Stopwatch watch = Stopwatch.StartNew();
+        CardStore store = new CardStore();
+        store.Load(JsonText.Parse(answer));
+        PlayerSession.Instance().cards = store;
+        screen.cardStarFilter = 3;
+        screen.SetSortMode(3);
+        watch.Stop();
+        took(watch.Elapsed.TotalMilliseconds);
+        done(GC.GetTotalMemory(false) - before, screen.strip.count);
+        yield return null;
+    }
+
+    // The floor: System.Json parsing the same text alone.
+    static IEnumerator ParseAlone(string answer, Action<double> took)
+    {
+        GC.Collect();
+        Stopwatch watch = Stopwatch.StartNew();
+        System.Json.JsonValue parsed = System.Json.JsonValue.Parse(answer);
+        watch.Stop();
+        took(watch.Elapsed.TotalMilliseconds);
+        if (parsed == null)
+            Figure("floor_failed", 1);
+        yield return null;
     }
 
     IEnumerator Start()
@@ -120,46 +147,20 @@ public class CollectionBenchProbe : MonoBehaviour
         screen.firstFill = false;
         screen.cardPanel.Reset();
         screen.cardPanel.SetUnlocked(6, 0);
-        List<double> fill = new List<double>(), floor = new List<double>();
         long grown = 0;
-        int elements = 0;
-        Stopwatch watch = new Stopwatch();
-        for (int run = 0; run < Runs; ++run)
-        {
-            GC.Collect();
-            long before = GC.GetTotalMemory(true);
-            watch.Reset();
-            watch.Start();
-            CardStore store = new CardStore();
-            store.Load(JsonText.Parse(answer));
-            session.cards = store;
-            screen.cardStarFilter = 3;
-            screen.SetSortMode(3);
-            watch.Stop();
-            fill.Add(watch.Elapsed.TotalMilliseconds);
-            grown += GC.GetTotalMemory(false) - before;
-            elements = screen.strip.count;
-            yield return null;
-
-            GC.Collect();
-            watch.Reset();
-            watch.Start();
-            System.Json.JsonValue parsed = System.Json.JsonValue.Parse(answer);
-            watch.Stop();
-            floor.Add(watch.Elapsed.TotalMilliseconds);
-            if (parsed == null)
-                Figure("floor_failed", 1);
-            yield return null;
-        }
-        double fillMedian = Median(fill), floorMedian = Median(floor);
+        int fills = 0, elements = 0;
+        AlternatedRounds.Side fillSide = took => Fill(screen, answer, took, (bytes, strip) => { grown += bytes; ++fills; elements = strip; });
+        AlternatedRounds.Side floorSide = took => ParseAlone(answer, took);
+        AlternatedRounds rounds = new AlternatedRounds();
+        yield return StartCoroutine(rounds.Run(this, fillSide, floorSide, Runs));
         Figure("answer_bytes", answer.Length);
         Figure("cards", cards);
         Figure("strip_elements", elements);
         Figure("strip_views", screen.strip.transform.childCount);
-        Figure("fill_median_ms", fillMedian);
-        Figure("floor_median_ms", floorMedian);
-        Figure("fill_to_floor", floorMedian > 0 ? fillMedian / floorMedian : 0);
-        Figure("heap_mb_per_fill", grown / (double)Runs / (1024 * 1024));
+        Figure("fill_median_ms", rounds.FirstMs);
+        Figure("floor_median_ms", rounds.SecondMs);
+        rounds.Print("CollectionBench", "fill_to_floor");
+        Figure("heap_mb_per_fill", grown / (double)fills / (1024 * 1024));
         Console.WriteLine("CollectionBenchProbe done");
         Application.Quit();
     }

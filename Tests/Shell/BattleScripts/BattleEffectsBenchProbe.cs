@@ -12,18 +12,20 @@ using B = ProtocolNames.Battle;
 // at speed 1 with the effects as the kit makes them, then again with their
 // particle systems, frame animations and the hit card's jolt switched off
 // (the effects still load, report and sound), then with the effects on at
-// speeds 2 and 4; the effects and plain runs are made twice each, in the
-// order effects, plain, plain, effects after an uncounted warm-up, and each
-// figure is over both. Per run: wall-clock milliseconds per frame, frames
+// speeds 2 and 4; the effects and plain runs alternate in rounds of a
+// random order after an uncounted first run of each, each figure is over
+// the counted runs and the effects' frame time over the plain one is the
+// median of the rounds' ratios. Per run: wall-clock milliseconds per frame, frames
 // per event, frames per event of the events that move cards (the value
 // bars' events take their 0.3 seconds of real time at every speed) and the
 // most particles alive in one frame; one figure per line.
 public class BattleEffectsBenchProbe : MonoBehaviour
 {
     // The test command's single run (KORVA_BENCH_ONCE=1), whose figures are
-    // not read: a shorter log, and each run made once without the warm-up.
+    // not read: a shorter log, and one round.
     static readonly bool Once = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1";
     public static readonly int Events = Once ? 18 : 90;
+    static readonly int Rounds = Once ? 1 : 4;
 
     static readonly string[] EffectNames = { B.DamageEffect, B.HealEffect, B.GaugeEffect, B.AttackEffectA, B.AttackEffectB };
 
@@ -81,7 +83,9 @@ public class BattleEffectsBenchProbe : MonoBehaviour
 
     // count: whether the run adds to its sums (a warm-up does not); report:
     // whether its figures are written after it.
-    IEnumerator Replay(FightController controller, JsonData log, string run, int speed, bool count = true, bool report = true)
+    // took: handed the run's milliseconds per frame.
+    IEnumerator Replay(FightController controller, JsonData log, string run, int speed, bool count = true, bool report = true,
+                       Action<double> took = null)
     {
         FightEventExecutor executor = controller.GetComponent<FightEventExecutor>();
         FightStepPlayer player = controller.GetComponent<FightStepPlayer>();
@@ -110,6 +114,8 @@ public class BattleEffectsBenchProbe : MonoBehaviour
         }
         watch.Stop();
         FightEventExecutor.eventCompleted = null;
+        if (took != null)
+            took(watch.Elapsed.TotalMilliseconds / Math.Max(1, frames));
         if (!count)
             yield break;
         Sums s;
@@ -122,8 +128,14 @@ public class BattleEffectsBenchProbe : MonoBehaviour
         s.moveFrames += moveFrames;
         s.moveEvents += moveEvents;
         s.particles = Math.Max(s.particles, particles);
-        if (!report)
-            yield break;
+        if (report)
+            Report(run);
+    }
+
+    // The figures of a run's name over its counted runs.
+    void Report(string run)
+    {
+        Sums s = sums[run];
         Figure(run + "_events", s.events / s.runs);
         Figure(run + "_ms_per_frame", s.ms / Math.Max(1, s.frames));
         Figure(run + "_frames_per_event", (double)s.frames / Math.Max(1, s.events));
@@ -156,25 +168,32 @@ public class BattleEffectsBenchProbe : MonoBehaviour
         for (int i = 0; i < 30; ++i)
             yield return null;
         controller.result = 0;
-        // A first replay, not counted, warms the effects' prefabs, shaders
-        // and code; then the effects and plain runs in the order effects,
-        // plain, plain, effects, each figure over both of its runs, so that
-        // a machine that slows or speeds up through the run weighs on both
-        // sides alike (the last figure of each name is the one read).
-        // The single run of the test command makes each run once, with no
-        // warm-up: only that every case replays the whole log matters there.
-        if (!Once)
+        // The effects and plain runs alternate in rounds of a random order
+        // (AlternatedRounds) after an uncounted first run of each, which
+        // warms the effects' prefabs, shaders and code; each figure is over
+        // the counted runs, and "effects_over_plain_frame_time" the median of
+        // the rounds' ratios of milliseconds per frame.
+        bool warmEffects = true, warmPlain = true;
+        AlternatedRounds.Side effectsSide = took =>
         {
             EffectsOn(true);
-            yield return StartCoroutine(Replay(controller, log, "warm", 1, false, false));
-            yield return StartCoroutine(Replay(controller, log, "effects", 1, true, false));
-        }
-        EffectsOn(false);
-        if (!Once)
-            yield return StartCoroutine(Replay(controller, log, "plain", 1, true, false));
-        yield return StartCoroutine(Replay(controller, log, "plain", 1));
+            bool count = !warmEffects;
+            warmEffects = false;
+            return Replay(controller, log, "effects", 1, count, false, took);
+        };
+        AlternatedRounds.Side plainSide = took =>
+        {
+            EffectsOn(false);
+            bool count = !warmPlain;
+            warmPlain = false;
+            return Replay(controller, log, "plain", 1, count, false, took);
+        };
+        AlternatedRounds rounds = new AlternatedRounds();
+        yield return StartCoroutine(rounds.Run(this, effectsSide, plainSide, Rounds));
+        Report("effects");
+        Report("plain");
+        rounds.Print("BattleEffectsBench", "effects_over_plain_frame_time");
         EffectsOn(true);
-        yield return StartCoroutine(Replay(controller, log, "effects", 1));
         yield return StartCoroutine(Replay(controller, log, "speed2", 2));
         yield return StartCoroutine(Replay(controller, log, "speed4", 4));
         Console.WriteLine("BattleEffectsBenchProbe done");

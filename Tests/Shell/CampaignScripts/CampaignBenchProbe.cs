@@ -12,20 +12,16 @@ using KorvaEngine;
 // stars), its first chapter's page of 30 nodes set up, then the two others
 // selected in turn (90 nodes with their positions, labels, kind images and
 // star icons), against instantiating the same 90 nodes from the node prefab
-// without their set-up (the floor). Each opening is timed; the medians are
-// printed as "CampaignBench <name> <value>" lines.
+// without their set-up (the floor). The openings and the floors alternate in
+// rounds of a random order (AlternatedRounds); each side's median and the
+// median of the rounds' ratios are printed as "CampaignBench <name> <value>"
+// lines.
 public class CampaignBenchProbe : MonoBehaviour
 {
     public static readonly int Openings = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 3 : 30;
     const int Chapters = 3, Stages = 30;
 
     void Start() { StartCoroutine(Run()); }
-
-    static double Median(List<double> values)
-    {
-        values.Sort();
-        return values.Count == 0 ? 0 : values[values.Count / 2];
-    }
 
     static void Figure(string name, double value)
     {
@@ -62,6 +58,47 @@ public class CampaignBenchProbe : MonoBehaviour
         CampaignSession.progress = ProgressStore.Read(JsonText.Parse(progress.ToString()), tables);
     }
 
+    // One opening of the map: made, its first chapter's page set up, the two
+    // others selected in turn; timed, then destroyed.
+    IEnumerator OpenMap(GameObject screenPrefab, Transform root, Action<double> took, Action<int> nodes)
+    {
+        PlayerPrefs.DeleteKey(ProtocolNames.Campaign.ChapterPrefsKey);
+        Stopwatch clock = Stopwatch.StartNew();
+        GameObject screen = Instantiate(screenPrefab) as GameObject;
+        screen.transform.parent = root;
+        ChapterMapScreen map = screen.GetComponent<ChapterMapScreen>();
+        map.Start();
+        int openNodes = map.stagePage != null ? map.stagePage.OpenCount() : 0;
+        for (int c = 2; c <= Chapters; ++c)
+        {
+            map.SelectChapter(I(c));
+            openNodes += map.stagePage != null ? map.stagePage.OpenCount() : 0;
+        }
+        took(clock.Elapsed.TotalMilliseconds);
+        nodes(openNodes);
+        DestroyImmediate(screen);
+        yield return null;
+    }
+
+    // The floor: the same 90 nodes instantiated from the node prefab alone.
+    IEnumerator InstantiateNodes(StagePage pagePrefab, Transform root, Action<double> took, Action<int> nodes)
+    {
+        Stopwatch clock = Stopwatch.StartNew();
+        GameObject parent = new GameObject("Floor");
+        parent.transform.parent = root;
+        for (int i = 0; i < Chapters * Stages; ++i)
+        {
+            GameObject node = Instantiate(pagePrefab.nodePrefab) as GameObject;
+            node.transform.parent = parent.transform;
+            node.transform.localPosition = Vector3.zero;
+            node.transform.localScale = Vector3.one;
+        }
+        took(clock.Elapsed.TotalMilliseconds);
+        nodes(parent.transform.childCount);
+        DestroyImmediate(parent);
+        yield return null;
+    }
+
     IEnumerator Run()
     {
         GameObject screenPrefab = Resources.Load(ScreenStack.ScreenFolder.ToLowerInvariant() + ProtocolNames.Campaign.MapScreenPath) as GameObject;
@@ -76,45 +113,16 @@ public class CampaignBenchProbe : MonoBehaviour
         PlayerSession.Instance().player = new PlayerData(JsonText.Parse("{\"id\": \"1001\", \"name\": \"Ann\", \"level\": 12}"));
         MakeCampaign();
         Transform root = ScreenStack.Instance().uiRoot.transform;
-        List<double> open = new List<double>(), floor = new List<double>();
         int openNodes = 0, floorNodes = 0;
-        for (int run = 0; run < Openings; ++run)
-        {
-            PlayerPrefs.DeleteKey(ProtocolNames.Campaign.ChapterPrefsKey);
-            Stopwatch clock = Stopwatch.StartNew();
-            GameObject screen = Instantiate(screenPrefab) as GameObject;
-            screen.transform.parent = root;
-            ChapterMapScreen map = screen.GetComponent<ChapterMapScreen>();
-            map.Start();
-            openNodes = map.stagePage != null ? map.stagePage.OpenCount() : 0;
-            for (int c = 2; c <= Chapters; ++c)
-            {
-                map.SelectChapter(I(c));
-                openNodes += map.stagePage != null ? map.stagePage.OpenCount() : 0;
-            }
-            open.Add(clock.Elapsed.TotalMilliseconds);
-            DestroyImmediate(screen);
-            yield return null;
-
-            clock = Stopwatch.StartNew();
-            GameObject parent = new GameObject("Floor");
-            parent.transform.parent = root;
-            for (int i = 0; i < Chapters * Stages; ++i)
-            {
-                GameObject node = Instantiate(pagePrefab.nodePrefab) as GameObject;
-                node.transform.parent = parent.transform;
-                node.transform.localPosition = Vector3.zero;
-                node.transform.localScale = Vector3.one;
-            }
-            floor.Add(clock.Elapsed.TotalMilliseconds);
-            floorNodes = parent.transform.childCount;
-            DestroyImmediate(parent);
-            yield return null;
-        }
+        AlternatedRounds.Side mapSide = took => OpenMap(screenPrefab, root, took, n => openNodes = n);
+        AlternatedRounds.Side floorSide = took => InstantiateNodes(pagePrefab, root, took, n => floorNodes = n);
+        AlternatedRounds rounds = new AlternatedRounds();
+        yield return StartCoroutine(rounds.Run(this, mapSide, floorSide, Openings));
         Figure("map_nodes", openNodes);
         Figure("floor_nodes", floorNodes);
-        Figure("map_ms", Median(open));
-        Figure("floor_ms", Median(floor));
+        Figure("map_ms", rounds.FirstMs);
+        Figure("floor_ms", rounds.SecondMs);
+        rounds.Print("CampaignBench", "map_over_floor");
         Console.WriteLine("CampaignBenchProbe done");
         Application.Quit();
     }

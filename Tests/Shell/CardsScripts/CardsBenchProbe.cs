@@ -9,7 +9,10 @@ using KorvaEngine;
 // frame) against a strip of 11 views standing still (the floor: the same
 // perspective pass, no recycling). Each frame's carousel step is timed on
 // the wall clock; the managed heap's growth during the step, the views
-// re-filled and the picture loads they ask for are counted. One figure per line.
+// re-filled and the picture loads they ask for are counted. The two strips
+// run in alternated runs of frames, in a random order (AlternatedRounds);
+// "loop_over_floor" is the median of the runs' median steps' ratios. One
+// figure per line.
 public class CardsBenchProbe : MonoBehaviour
 {
     // The test command's single run (KORVA_BENCH_ONCE=1) only shows that every
@@ -90,60 +93,90 @@ public class CardsBenchProbe : MonoBehaviour
         return loop;
     }
 
-    IEnumerator Measure(string name, int elements, bool drag)
+    // One side of the pair: a strip of `elements` views, dragged or still,
+    // and what its timed frames measured.
+    sealed class Strip
     {
-        GameObject scroll;
-        CardLoop loop = MakeLoop(out scroll);
+        public string name;
+        public bool drag;
+        public GameObject scroll;
+        public CardLoop loop;
+        public float span, x, speed = 97f;
+        public List<double> times = new List<double>(Frames);
+        public long grown;
+        public int frames, loads;
+    }
+
+    IEnumerator MakeStrip(Strip strip, int elements)
+    {
+        strip.loop = MakeLoop(out strip.scroll);
         yield return null;
+        CardLoop loop = strip.loop;
         loop.enabled = false;
         loop.Bind((id, picked) => true, flag => { });
         for (int i = 0; i < elements; ++i)
             loop.AddElement("loop" + (i % 200), i % 7, false);
         loop.Build(true);
-        SpringPosition spring = scroll.GetComponent<SpringPosition>();
+        SpringPosition spring = strip.scroll.GetComponent<SpringPosition>();
         if (spring != null)
             spring.enabled = false;
+        strip.span = (elements - 1) * 136f;
+        strip.scroll.SetActive(false);
         yield return null;
-        List<double> times = new List<double>(Frames);
-        long grown = 0;
+    }
+
+    // A run of `frames` frames of one strip, the other put away: a frame to
+    // settle, then each frame's carousel step timed; hands over the run's
+    // median step in microseconds.
+    static IEnumerator Step(Strip strip, Strip other, int frames, Action<double> took)
+    {
+        other.scroll.SetActive(false);
+        strip.scroll.SetActive(true);
+        yield return null;
+        List<double> run = new List<double>(frames);
         Stopwatch watch = new Stopwatch();
-        float span = (elements - 1) * 136f;
-        float x = 0f, speed = 97f;
-        loop.recycleCount = 0;
-        ViewParts.pictureLoads = 0;
-        for (int frame = 0; frame < Frames; ++frame)
+        int loadsBefore = ViewParts.pictureLoads;
+        for (int frame = 0; frame < frames; ++frame)
         {
-            if (drag)
+            if (strip.drag)
             {
-                x -= speed;
-                if (x < -span || x > 0f)
+                strip.x -= strip.speed;
+                if (strip.x < -strip.span || strip.x > 0f)
                 {
-                    speed = -speed;
-                    x = Mathf.Clamp(x, -span, 0f);
+                    strip.speed = -strip.speed;
+                    strip.x = Mathf.Clamp(strip.x, -strip.span, 0f);
                 }
             }
-            scroll.transform.localPosition = new Vector3(x, 0f, 0f);
+            strip.scroll.transform.localPosition = new Vector3(strip.x, 0f, 0f);
             long before = GC.GetTotalMemory(false);
             watch.Reset();
             watch.Start();
-            loop.Tick();
+            strip.loop.Tick();
             watch.Stop();
             long after = GC.GetTotalMemory(false);
             if (after > before)
-                grown += after - before;
-            times.Add(watch.Elapsed.TotalMilliseconds * 1000.0);
+                strip.grown += after - before;
+            run.Add(watch.Elapsed.TotalMilliseconds * 1000.0);
             yield return null;
         }
+        strip.loads += ViewParts.pictureLoads - loadsBefore;
+        strip.frames += frames;
+        strip.times.AddRange(run);
+        took(AlternatedRounds.Median(run));
+    }
+
+    static void Report(Strip strip)
+    {
+        List<double> times = strip.times;
         times.Sort();
-        Figure(name + "_p99_us", times[(int)(times.Count * 0.99)]);
-        Figure(name + "_median_us", times[times.Count / 2]);
-        Figure(name + "_heap_bytes_per_frame", (double)grown / Frames);
-        Figure(name + "_refills_per_frame", (double)loop.recycleCount / Frames);
-        Figure(name + "_loads_per_frame", (double)ViewParts.pictureLoads / Frames);
-        if (loop.recycleCount > 0)
-            Figure(name + "_loads_per_refill", (double)ViewParts.pictureLoads / loop.recycleCount);
-        Figure(name + "_views", loop.transform.childCount);
-        Destroy(scroll);
+        Figure(strip.name + "_p99_us", times[(int)(times.Count * 0.99)]);
+        Figure(strip.name + "_median_us", times[times.Count / 2]);
+        Figure(strip.name + "_heap_bytes_per_frame", (double)strip.grown / strip.frames);
+        Figure(strip.name + "_refills_per_frame", (double)strip.loop.recycleCount / strip.frames);
+        Figure(strip.name + "_loads_per_frame", (double)strip.loads / strip.frames);
+        if (strip.loop.recycleCount > 0)
+            Figure(strip.name + "_loads_per_refill", (double)strip.loads / strip.loop.recycleCount);
+        Figure(strip.name + "_views", strip.loop.transform.childCount);
     }
 
     IEnumerator Start()
@@ -151,8 +184,23 @@ public class CardsBenchProbe : MonoBehaviour
         GameConfig config = GameConfig.Instance;
         yield return null;
         CardsProbe.FillTables();
-        yield return StartCoroutine(Measure("loop", 1000, true));
-        yield return StartCoroutine(Measure("floor", 11, false));
+        Strip loop = new Strip { name = "loop", drag = true }, floor = new Strip { name = "floor", drag = false };
+        yield return StartCoroutine(MakeStrip(loop, 1000));
+        yield return StartCoroutine(MakeStrip(floor, 11));
+        // The frames in runs of Frames / 30, the two strips' runs alternated
+        // in a random order; the figures count the timed runs' frames alone.
+        const int RoundCount = 30;
+        int frames = Math.Max(1, Frames / RoundCount);
+        AlternatedRounds rounds = new AlternatedRounds();
+        yield return StartCoroutine(rounds.Run(this, took => Step(loop, floor, frames, took), took => Step(floor, loop, frames, took), RoundCount));
+        // The untimed first round's steps are left out of the step figures.
+        foreach (Strip strip in new[] { loop, floor })
+            strip.times.RemoveRange(0, frames);
+        Report(loop);
+        Report(floor);
+        rounds.Print("CardsBench", "loop_over_floor");
+        Destroy(loop.scroll);
+        Destroy(floor.scroll);
         Console.WriteLine("CardsBenchProbe done");
         Application.Quit();
     }

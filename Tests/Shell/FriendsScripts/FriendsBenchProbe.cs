@@ -11,7 +11,9 @@ using KorvaEngine;
 // ten recycled rows, against the same ten rows standing still (the floor).
 // Each frame's recycling step (slots moved and rows refilled) is timed on
 // the wall clock, with the managed heap's growth during the step, the rows
-// refilled and the whole frame's time. One figure per line.
+// refilled and the whole frame's time. The two lists run in alternated runs
+// of frames, in a random order (AlternatedRounds); "drag_over_floor" is the
+// median of the runs' median steps' ratios. One figure per line.
 public class FriendsBenchProbe : MonoBehaviour
 {
     // The test command's single run (KORVA_BENCH_ONCE=1) only shows that every
@@ -38,7 +40,22 @@ public class FriendsBenchProbe : MonoBehaviour
         return answer;
     }
 
-    IEnumerator Measure(string name, bool drag)
+    // One side of the pair: a friend list screen, dragged or still, and what
+    // its timed frames measured.
+    sealed class ListSide
+    {
+        public string name;
+        public bool drag;
+        public GameObject screen;
+        public FriendListScreen list;
+        public Transform panel;
+        public float span, y, speed = 37f;
+        public List<double> steps = new List<double>(Frames), frames = new List<double>(Frames);
+        public long grown;
+        public int frameCount;
+    }
+
+    IEnumerator MakeList(ListSide side)
     {
         KorvaEngine.Object prefab = null;
         bool loaded = false;
@@ -59,57 +76,93 @@ public class FriendsBenchProbe : MonoBehaviour
         list.AwaitAnswers();
         list.OnFriendList(FriendAnswer());
         yield return null;
-        Transform panel = list.clipPanel.transform;
-        float step = list.RowStep();
-        float span = (Friends - 10) * step, y = 0f, speed = 37f;
-        List<double> steps = new List<double>(Frames), frames = new List<double>(Frames);
-        long grown = 0;
+        side.screen = screen;
+        side.list = list;
+        side.panel = list.clipPanel.transform;
+        side.span = (Friends - 10) * list.RowStep();
         list.refills = 0;
+        screen.SetActive(false);
+        yield return null;
+    }
+
+    // A run of `count` frames of one list, the other put away: a frame to
+    // settle, then each frame's recycling step and the whole frame timed;
+    // hands over the run's median step in microseconds.
+    static IEnumerator Step(ListSide side, ListSide other, int count, Action<double> took)
+    {
+        other.screen.SetActive(false);
+        side.screen.SetActive(true);
+        yield return null;
+        List<double> run = new List<double>(count);
         Stopwatch watch = new Stopwatch(), frame = Stopwatch.StartNew();
-        for (int f = 0; f < Frames; ++f)
+        for (int f = 0; f < count; ++f)
         {
-            if (drag)
+            if (side.drag)
             {
-                y += speed;
-                if (y > span || y < 0f)
+                side.y += side.speed;
+                if (side.y > side.span || side.y < 0f)
                 {
-                    speed = -speed;
-                    y = Mathf.Clamp(y, 0f, span);
+                    side.speed = -side.speed;
+                    side.y = Mathf.Clamp(side.y, 0f, side.span);
                 }
             }
-            panel.localPosition = new Vector3(0f, y, 0f);
+            side.panel.localPosition = new Vector3(0f, side.y, 0f);
             long before = GC.GetTotalMemory(false);
             watch.Reset();
             watch.Start();
-            list.UpdateRows();
+            side.list.UpdateRows();
             watch.Stop();
             long after = GC.GetTotalMemory(false);
             if (after > before)
-                grown += after - before;
-            steps.Add(watch.Elapsed.TotalMilliseconds * 1000.0);
+                side.grown += after - before;
+            run.Add(watch.Elapsed.TotalMilliseconds * 1000.0);
             yield return null;
-            frames.Add(frame.Elapsed.TotalMilliseconds);
+            side.frames.Add(frame.Elapsed.TotalMilliseconds);
             frame.Reset();
             frame.Start();
         }
-        steps.Sort();
-        frames.Sort();
-        Figure(name + "_p99_us", steps[(int)(steps.Count * 0.99)]);
-        Figure(name + "_median_us", steps[steps.Count / 2]);
-        Figure(name + "_heap_bytes_per_frame", (double)grown / Frames);
-        Figure(name + "_refills_per_frame", (double)list.refills / Frames);
-        Figure(name + "_frame_median_ms", frames[frames.Count / 2]);
-        Figure(name + "_rows", list.grid.transform.childCount);
-        Destroy(screen);
-        yield return null;
+        side.frameCount += count;
+        side.steps.AddRange(run);
+        took(AlternatedRounds.Median(run));
+    }
+
+    static void Report(ListSide side)
+    {
+        side.steps.Sort();
+        side.frames.Sort();
+        Figure(side.name + "_p99_us", side.steps[(int)(side.steps.Count * 0.99)]);
+        Figure(side.name + "_median_us", side.steps[side.steps.Count / 2]);
+        Figure(side.name + "_heap_bytes_per_frame", (double)side.grown / side.frameCount);
+        Figure(side.name + "_refills_per_frame", (double)side.list.refills / side.frameCount);
+        Figure(side.name + "_frame_median_ms", side.frames[side.frames.Count / 2]);
+        Figure(side.name + "_rows", side.list.grid.transform.childCount);
     }
 
     IEnumerator Start()
     {
         while (TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) == null)
             yield return null;
-        yield return StartCoroutine(Measure("drag", true));
-        yield return StartCoroutine(Measure("floor", false));
+        ListSide drag = new ListSide { name = "drag", drag = true }, floor = new ListSide { name = "floor", drag = false };
+        yield return StartCoroutine(MakeList(drag));
+        yield return StartCoroutine(MakeList(floor));
+        // The frames in runs of Frames / 20, the two lists' runs alternated in
+        // a random order; the untimed first round's steps and frames are left
+        // out of the distributions.
+        const int RoundCount = 20;
+        int count = Math.Max(1, Frames / RoundCount);
+        AlternatedRounds rounds = new AlternatedRounds();
+        yield return StartCoroutine(rounds.Run(this, took => Step(drag, floor, count, took), took => Step(floor, drag, count, took), RoundCount));
+        foreach (ListSide side in new[] { drag, floor })
+        {
+            side.steps.RemoveRange(0, count);
+            side.frames.RemoveRange(0, count);
+        }
+        Report(drag);
+        Report(floor);
+        rounds.Print("FriendsBench", "drag_over_floor");
+        Destroy(drag.screen);
+        Destroy(floor.screen);
+        yield return null;
         Console.WriteLine("FriendsBenchProbe done");
         Application.Quit();
     }

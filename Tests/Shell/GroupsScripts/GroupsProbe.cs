@@ -177,43 +177,66 @@ public class GroupsProbe : MonoBehaviour
         return panel;
     }
 
+    // The rounds of the bench's pair: a few in the test command's single run
+    // (KORVA_BENCH_ONCE=1), which only shows that every figure is measured.
+    static readonly int BenchRounds = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 2 : 9;
+
+    // One member list through the game's loader, timed until its last row
+    // is placed; its rows and whether they stand in index order.
+    IEnumerator LoadedRows(JsonData answerRoot, Action<double> took, Action<int, bool> rows)
+    {
+        GroupMemberPanel loaded = BenchPanel("Loaded");
+        Response answer = new Response();
+        answer.SetRoot(answerRoot);
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        loaded.OnMemberListAnswer(answer);
+        while (loaded.rowSlots.Count < benchRows && clock.Elapsed.TotalSeconds < 30)
+            yield return null;
+        took(clock.Elapsed.TotalMilliseconds);
+        bool ordered = true;
+        for (int i = 0; i < loaded.rowSlots.Count; ++i)
+            ordered &= loaded.rowSlots[i].index == i;
+        rows(loaded.rowSlots.Count, ordered);
+        Destroy(loaded.gameObject);
+        yield return null;
+    }
+
+    // The floor: the same rows from the prefab loaded once, placed directly.
+    IEnumerator DirectRows(JsonData members, Action<double> took, Action<int> rows)
+    {
+        GroupMemberPanel direct = BenchPanel("Direct");
+        direct.memberData = members;
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        KorvaEngine.Object prefab = AssetLoader.LoadResource(GroupMemberPanel.RowPath(), typeof(GameObject));
+        for (int i = 0; i < benchRows; ++i)
+            direct.PlaceLoadedRow(prefab, i, direct.listGeneration, "");
+        took(clock.Elapsed.TotalMilliseconds);
+        rows(direct.rowSlots.Count);
+        Destroy(direct.gameObject);
+        yield return null;
+    }
+
     // The member list of benchRows rows through the game's loader (one load
     // per row, placed by index as each arrives) against the same rows made
-    // from the prefab loaded once and instantiated directly (the floor).
+    // from the prefab loaded once and instantiated directly (the floor), the
+    // two alternated in rounds of a random order (AlternatedRounds): each
+    // side's median and the median of the rounds' ratios.
     IEnumerator Bench()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         JsonData members = Members(benchRows);
         JsonData answerRoot = JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 1, \"" + ProtocolNames.Members.Data + "\": {}}");
         answerRoot.Find(ProtocolNames.Members.Data).SetMember(G.MemberList, members);
-        for (int round = 0; round < 3; ++round)
-        {
-            GroupMemberPanel loaded = BenchPanel("Loaded");
-            Response answer = new Response();
-            answer.SetRoot(answerRoot);
-            System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-            loaded.OnMemberListAnswer(answer);
-            while (loaded.rowSlots.Count < benchRows && clock.Elapsed.TotalSeconds < 30)
-                yield return null;
-            double loadedMs = clock.Elapsed.TotalMilliseconds;
-            bool ordered = true;
-            for (int i = 0; i < loaded.rowSlots.Count; ++i)
-                ordered &= loaded.rowSlots[i].index == i;
-
-            GroupMemberPanel direct = BenchPanel("Direct");
-            direct.memberData = members;
-            clock = System.Diagnostics.Stopwatch.StartNew();
-            KorvaEngine.Object prefab = AssetLoader.LoadResource(GroupMemberPanel.RowPath(), typeof(GameObject));
-            for (int i = 0; i < benchRows; ++i)
-                direct.PlaceLoadedRow(prefab, i, direct.listGeneration, "");
-            double directMs = clock.Elapsed.TotalMilliseconds;
-            Console.WriteLine("GroupsBench loaded_ms " + loadedMs.ToString(System.Globalization.CultureInfo.InvariantCulture));
-            Console.WriteLine("GroupsBench direct_ms " + directMs.ToString(System.Globalization.CultureInfo.InvariantCulture));
-            Console.WriteLine("GroupsBench rows " + loaded.rowSlots.Count + " ordered " + ordered + " direct " + direct.rowSlots.Count);
-            Destroy(loaded.gameObject);
-            Destroy(direct.gameObject);
-            yield return null;
-        }
+        int loadedRows = 0, directRows = 0;
+        bool ordered = true;
+        AlternatedRounds.Side loadedSide = took => LoadedRows(answerRoot, took, (rows, inOrder) => { loadedRows = rows; ordered &= inOrder; });
+        AlternatedRounds.Side directSide = took => DirectRows(members, took, rows => directRows = rows);
+        AlternatedRounds rounds = new AlternatedRounds();
+        yield return StartCoroutine(rounds.Run(this, loadedSide, directSide, BenchRounds));
+        Console.WriteLine("GroupsBench loaded_ms " + rounds.FirstMs.ToString(System.Globalization.CultureInfo.InvariantCulture));
+        Console.WriteLine("GroupsBench direct_ms " + rounds.SecondMs.ToString(System.Globalization.CultureInfo.InvariantCulture));
+        rounds.Print("GroupsBench", "loaded_over_direct");
+        Console.WriteLine("GroupsBench rows " + loadedRows + " ordered " + ordered + " direct " + directRows);
         Log("done");
         Application.Quit();
     }

@@ -9,13 +9,22 @@ using KorvaEngine;
 // table, the banned-word mask and the escaping of other players' text) and
 // laid out by the markup engine at the line width ("switch_ms"), against
 // laying out the same lines' markup made beforehand ("layout_ms", the
-// floor). Each is the mean of several rounds, printed as
+// floor). The two alternate in rounds of a random order after an untimed
+// one of each; each side's median and the median of the rounds' ratios
+// ("switch_over_layout", with its spread) are printed as
 // "ChatSwitchBench <name> <value>".
 public class ChatSwitchBenchScript : MonoBehaviour
 {
     const int Lines = 200;
     const int Rounds = 20;
     const int Width = 560;
+
+    static double Median(List<double> values)
+    {
+        List<double> sorted = new List<double>(values);
+        sorted.Sort();
+        return sorted[sorted.Count / 2];
+    }
 
     void Start()
     {
@@ -42,9 +51,8 @@ public class ChatSwitchBenchScript : MonoBehaviour
         for (int i = 0; i < Lines; ++i)
             made[i] = ChatLineText.Build(buffer[i], 2, names);
         MarkupDocument layout = MarkupEngine.NewDocument();
-        double switched = 0, floor = 0;
         int height = 0, floorHeight = 0;
-        for (int round = 0; round < Rounds; ++round)
+        Func<double> switchRound = () =>
         {
             Stopwatch watch = Stopwatch.StartNew();
             height = 0;
@@ -53,20 +61,51 @@ public class ChatSwitchBenchScript : MonoBehaviour
                 layout.Compile(ChatLineText.Build(buffer[i], 2, names), Width);
                 height += layout.Height;
             }
-            switched += watch.Elapsed.TotalMilliseconds;
-            watch = Stopwatch.StartNew();
+            return watch.Elapsed.TotalMilliseconds;
+        };
+        Func<double> layoutRound = () =>
+        {
+            Stopwatch watch = Stopwatch.StartNew();
             floorHeight = 0;
             for (int i = 0; i < Lines; ++i)
             {
                 layout.Compile(made[i], Width);
                 floorHeight += layout.Height;
             }
-            floor += watch.Elapsed.TotalMilliseconds;
+            return watch.Elapsed.TotalMilliseconds;
+        };
+        // A first untimed round of each, then the rounds in a random order of
+        // the two.
+        switchRound();
+        layoutRound();
+        System.Random order = new System.Random(7);
+        List<double> switched = new List<double>(), floor = new List<double>(), ratios = new List<double>();
+        for (int round = 0; round < Rounds; ++round)
+        {
+            double a, b;
+            if (order.Next(2) == 1)
+            {
+                a = switchRound();
+                b = layoutRound();
+            }
+            else
+            {
+                b = layoutRound();
+                a = switchRound();
+            }
+            switched.Add(a);
+            floor.Add(b);
+            if (b > 0)
+                ratios.Add(a / b);
         }
         layout.Release();
         Console.WriteLine("ChatSwitchBench lines " + Lines);
         Console.WriteLine("ChatSwitchBench same_height " + (height == floorHeight ? 1 : 0));
-        Console.WriteLine("ChatSwitchBench switch_ms " + (switched / Rounds).ToString("0.###"));
-        Console.WriteLine("ChatSwitchBench layout_ms " + (floor / Rounds).ToString("0.###"));
+        Console.WriteLine("ChatSwitchBench switch_ms " + Median(switched).ToString("0.###"));
+        Console.WriteLine("ChatSwitchBench layout_ms " + Median(floor).ToString("0.###"));
+        ratios.Sort();
+        Console.WriteLine("ChatSwitchBench switch_over_layout " + Median(ratios).ToString("0.####"));
+        Console.WriteLine("ChatSwitchBench switch_over_layout_min " + ratios[0].ToString("0.####"));
+        Console.WriteLine("ChatSwitchBench switch_over_layout_max " + ratios[ratios.Count - 1].ToString("0.####"));
     }
 }

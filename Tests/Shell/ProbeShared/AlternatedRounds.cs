@@ -1,0 +1,73 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using KorvaEngine;
+
+// Times the two sides of a bench probe's pair (a case and its floor) in
+// rounds that alternate them, each round's order drawn at random, so that a
+// burst of other work on the machine meets both sides instead of deciding
+// the pair; the pair's figure is the median of the rounds' ratios. A first
+// round of both sides runs untimed (caches, pools and lazily made state
+// warmed). A side is a coroutine of one run that hands the milliseconds it
+// timed to the callback it is given: it may wait frames or set itself up
+// untimed around its own timing.
+public sealed class AlternatedRounds
+{
+    public delegate IEnumerator Side(Action<double> took);
+
+    // Each round's milliseconds of either side, and their ratios (first over
+    // second), in round order.
+    public readonly List<double> First = new List<double>(), Second = new List<double>(), Ratios = new List<double>();
+
+    public IEnumerator Run(MonoBehaviour owner, Side first, Side second, int rounds)
+    {
+        double a = 0, b = 0;
+        yield return owner.StartCoroutine(first(ms => a = ms));
+        yield return owner.StartCoroutine(second(ms => b = ms));
+        System.Random order = new System.Random(7);
+        for (int round = 0; round < rounds; ++round)
+        {
+            bool firstFirst = order.Next(2) == 1;
+            yield return owner.StartCoroutine(firstFirst ? first(ms => a = ms) : second(ms => b = ms));
+            yield return owner.StartCoroutine(firstFirst ? second(ms => b = ms) : first(ms => a = ms));
+            First.Add(a);
+            Second.Add(b);
+            if (b > 0)
+                Ratios.Add(a / b);
+        }
+    }
+
+    public static double Median(List<double> values)
+    {
+        if (values.Count == 0)
+            return 0;
+        List<double> sorted = new List<double>(values);
+        sorted.Sort();
+        return sorted[sorted.Count / 2];
+    }
+
+    public double Ratio { get { return Median(Ratios); } }
+    public double FirstMs { get { return Median(First); } }
+    public double SecondMs { get { return Median(Second); } }
+    public double MinRatio { get { return Ratios.Count > 0 ? Min(Ratios) : 0; } }
+    public double MaxRatio { get { return Ratios.Count > 0 ? Max(Ratios) : 0; } }
+
+    static double Min(List<double> v) { double m = v[0]; foreach (double x in v) m = Math.Min(m, x); return m; }
+    static double Max(List<double> v) { double m = v[0]; foreach (double x in v) m = Math.Max(m, x); return m; }
+
+    // The pair's figure lines "<prefix> <name> <ratio>", and <name>_min,
+    // <name>_max and <name>_rounds, as the bench reads figures.
+    public void Print(string prefix, string name)
+    {
+        Line(prefix, name, Ratio);
+        Line(prefix, name + "_min", MinRatio);
+        Line(prefix, name + "_max", MaxRatio);
+        Line(prefix, name + "_rounds", Ratios.Count);
+    }
+
+    static void Line(string prefix, string name, double value)
+    {
+        Console.WriteLine(prefix + " " + name + " " + value.ToString("0.####", CultureInfo.InvariantCulture));
+    }
+}
