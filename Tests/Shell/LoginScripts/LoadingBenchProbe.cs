@@ -136,13 +136,13 @@ public class LoadingBenchProbe : MonoBehaviour
     }
 
     // The refresh and its floor in rounds, each round's order drawn at random
-    // and a first round of both untimed (PairRounds); then the disk's read.
+    // and a first round of both untimed (AlternatedRounds); then the disk's read.
     IEnumerator Run()
     {
         yield return null;
         GameConfig config = GameConfig.Instance;
         yield return null;
-        PairRounds pair = new PairRounds();
+        AlternatedRounds pair = new AlternatedRounds();
         double[] loadingMs = new double[1], fetchMs = new double[1];
         bool[] ok = { true };
         long[] fetched = new long[1];
@@ -177,11 +177,11 @@ public class LoadingBenchProbe : MonoBehaviour
             reading += clock.Elapsed.TotalMilliseconds;
         }
         Console.WriteLine("LoginBench table_bytes " + bytes);
-        Console.WriteLine("LoginBench loading_ms " + PairRounds.Text(pair.FirstMean));
-        Console.WriteLine("LoginBench read_ms " + PairRounds.Text(reading / Rounds));
+        Console.WriteLine("LoginBench loading_ms " + AlternatedRounds.Text(pair.FirstMean));
+        Console.WriteLine("LoginBench read_ms " + AlternatedRounds.Text(reading / Rounds));
         Console.WriteLine("LoginBench fetch_bytes " + fetched[0]);
-        Console.WriteLine("LoginBench fetch_ms " + PairRounds.Text(pair.SecondMean));
-        pair.PrintRatio("LoginBench", "loading_over_fetch");
+        Console.WriteLine("LoginBench fetch_ms " + AlternatedRounds.Text(pair.SecondMean));
+        pair.Print("LoginBench", "loading_over_fetch");
         Application.Quit();
     }
 }

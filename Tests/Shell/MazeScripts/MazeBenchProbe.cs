@@ -14,7 +14,7 @@ using M = ProtocolNames.Maze;
 // floor: instantiating the same pieces (32 anchors, 32 covers, 52 walls and
 // a marker) under the same parents without any set-up. Each build replaces
 // the one before, as a floor change does. The two alternate in rounds of a
-// random order after an untimed first round (PairRounds). One figure per
+// random order after an untimed first round (AlternatedRounds). One figure per
 // line.
 public class MazeBenchProbe : MonoBehaviour
 {
@@ -106,7 +106,7 @@ public class MazeBenchProbe : MonoBehaviour
         GameObject anchor = Load(M.AnchorPrefab), cover = Load(M.CoverPrefab), hWall = Load(M.HWallPrefab), vWall = Load(M.VWallPrefab),
                    view = Load(M.ViewPrefab);
         Transform grid = maze.boardGrid.transform, hParent = maze.hWallParent.transform, vParent = maze.vWallParent.transform;
-        PairRounds pair = new PairRounds();
+        AlternatedRounds pair = new AlternatedRounds();
         double[] buildMs = new double[1], floorMs = new double[1];
         int[] waited = new int[1], views = new int[1];
         for (int i = -1; i < Builds; ++i)
@@ -150,9 +150,9 @@ public class MazeBenchProbe : MonoBehaviour
         }
         Figure("build_frames_waited", (double)waited[0] / (Builds + 1));
         Figure("revealed_views", views[0]);
-        Figure("build_median_ms", pair.FirstMedian);
-        Figure("floor_median_ms", pair.SecondMedian);
-        pair.PrintRatio("MazeBench", "build_over_floor");
+        Figure("build_median_ms", pair.FirstMs);
+        Figure("floor_median_ms", pair.SecondMs);
+        pair.Print("MazeBench", "build_over_floor");
         Figure("builds", pair.Count);
         Console.WriteLine("MazeBenchProbe done");
         Application.Quit();

@@ -2016,7 +2016,7 @@ public class PopupsProbe : MonoBehaviour
     // and the frames while they chain (the front one closed each frame),
     // against opening the same window prefab 50 times directly and closing
     // it the same way (the floor). The two passes alternate in rounds, each
-    // round's order drawn at random (PairRounds), after a first round that
+    // round's order drawn at random (AlternatedRounds), after a first round that
     // warms the loads and the JIT; the frames of the measured rounds are
     // pooled per pass, and the pair's figure is the median over the rounds of
     // the queued pass's median frame over the floor's.
@@ -2031,7 +2031,7 @@ public class PopupsProbe : MonoBehaviour
         List<double>[] frameTimes = { new List<double>(), new List<double>() };
         double[] openMs = new double[2], roundMedian = new double[2];
         int[] windows = new int[2], filledWindows = new int[2], collections = new int[2];
-        PairRounds pair = new PairRounds();
+        AlternatedRounds pair = new AlternatedRounds();
         for (int round = -1; round < BenchRounds; ++round)
         {
             bool queuedFirst = pair.FirstGoesFirst();
@@ -2092,6 +2092,6 @@ public class PopupsProbe : MonoBehaviour
                               " filled " + filledWindows[pass]);
             Console.WriteLine("PopupsBench " + name + "_collections_per_burst " + (collections[pass] / (double)BenchRounds).ToString("0.0"));
         }
-        pair.PrintRatio("PopupsBench", "queued_over_direct_frame_median");
+        pair.Print("PopupsBench", "queued_over_direct_frame_median");
     }
 }

@@ -9,32 +9,45 @@ using KorvaEngine;
 // burst of other work on the machine meets both sides instead of deciding
 // the pair; the pair's figure is the median of the rounds' ratios. A first
 // round of both sides runs untimed (caches, pools and lazily made state
-// warmed). A side is a coroutine of one run that hands the milliseconds it
-// timed to the callback it is given: it may wait frames or set itself up
-// untimed around its own timing.
+// warmed). Run drives the rounds itself, each side a coroutine of one run
+// that hands the milliseconds it timed to the callback it is given (it may
+// wait frames or set itself up untimed around its own timing); a probe
+// that drives its own rounds asks FirstGoesFirst for each round's order and
+// adds the round's two times with Add.
 public sealed class AlternatedRounds
 {
     public delegate IEnumerator Side(Action<double> took);
 
-    // Each round's milliseconds of either side, and their ratios (first over
+    // Each round's time of either side, and their ratios (first over
     // second), in round order.
     public readonly List<double> First = new List<double>(), Second = new List<double>(), Ratios = new List<double>();
+
+    readonly System.Random order = new System.Random(7);
+
+    public bool FirstGoesFirst()
+    {
+        return order.Next(2) == 1;
+    }
+
+    public void Add(double first, double second)
+    {
+        First.Add(first);
+        Second.Add(second);
+        if (second > 0)
+            Ratios.Add(first / second);
+    }
 
     public IEnumerator Run(MonoBehaviour owner, Side first, Side second, int rounds)
     {
         double a = 0, b = 0;
         yield return owner.StartCoroutine(first(ms => a = ms));
         yield return owner.StartCoroutine(second(ms => b = ms));
-        System.Random order = new System.Random(7);
         for (int round = 0; round < rounds; ++round)
         {
-            bool firstFirst = order.Next(2) == 1;
+            bool firstFirst = FirstGoesFirst();
             yield return owner.StartCoroutine(firstFirst ? first(ms => a = ms) : second(ms => b = ms));
             yield return owner.StartCoroutine(firstFirst ? second(ms => b = ms) : first(ms => a = ms));
-            First.Add(a);
-            Second.Add(b);
-            if (b > 0)
-                Ratios.Add(a / b);
+            Add(a, b);
         }
     }
 
@@ -47,9 +60,20 @@ public sealed class AlternatedRounds
         return sorted[sorted.Count / 2];
     }
 
+    static double Mean(List<double> values)
+    {
+        double sum = 0;
+        foreach (double v in values)
+            sum += v;
+        return values.Count > 0 ? sum / values.Count : 0;
+    }
+
+    public int Count { get { return Ratios.Count; } }
     public double Ratio { get { return Median(Ratios); } }
     public double FirstMs { get { return Median(First); } }
     public double SecondMs { get { return Median(Second); } }
+    public double FirstMean { get { return Mean(First); } }
+    public double SecondMean { get { return Mean(Second); } }
     public double MinRatio { get { return Ratios.Count > 0 ? Min(Ratios) : 0; } }
     public double MaxRatio { get { return Ratios.Count > 0 ? Max(Ratios) : 0; } }
 
@@ -60,14 +84,14 @@ public sealed class AlternatedRounds
     // <name>_max and <name>_rounds, as the bench reads figures.
     public void Print(string prefix, string name)
     {
-        Line(prefix, name, Ratio);
-        Line(prefix, name + "_min", MinRatio);
-        Line(prefix, name + "_max", MaxRatio);
-        Line(prefix, name + "_rounds", Ratios.Count);
+        Console.WriteLine(prefix + " " + name + " " + Text(Ratio));
+        Console.WriteLine(prefix + " " + name + "_min " + Text(MinRatio));
+        Console.WriteLine(prefix + " " + name + "_max " + Text(MaxRatio));
+        Console.WriteLine(prefix + " " + name + "_rounds " + Count);
     }
 
-    static void Line(string prefix, string name, double value)
+    public static string Text(double value)
     {
-        Console.WriteLine(prefix + " " + name + " " + value.ToString("0.####", CultureInfo.InvariantCulture));
+        return value.ToString("0.####", CultureInfo.InvariantCulture);
     }
 }

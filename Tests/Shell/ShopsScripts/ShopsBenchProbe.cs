@@ -10,7 +10,7 @@ using KorvaEngine;
 // items with their pictures, against the same screen with 30 items made
 // straight from the item prefab, without a product list (the floor). Each
 // opening is timed to its grid laid out, the two alternated in rounds of a
-// random order after an untimed first round (PairRounds); the medians and
+// random order after an untimed first round (AlternatedRounds); the medians and
 // the median of the rounds' ratios are printed as "ShopsBench <name>
 // <value>" lines.
 public class ShopsBenchProbe : MonoBehaviour
@@ -35,7 +35,7 @@ public class ShopsBenchProbe : MonoBehaviour
             yield break;
         }
         Transform root = ScreenStack.Instance().uiRoot.transform;
-        PairRounds pair = new PairRounds();
+        AlternatedRounds pair = new AlternatedRounds();
         double[] shopMs = new double[1], floorMs = new double[1];
         int[] shopItems = new int[1], floorItems = new int[1];
         for (int run = -1; run < Openings; ++run)
@@ -49,9 +49,9 @@ public class ShopsBenchProbe : MonoBehaviour
         }
         Figure("shop_items", shopItems[0]);
         Figure("floor_items", floorItems[0]);
-        Figure("shop_open_ms", pair.FirstMedian);
-        Figure("floor_open_ms", pair.SecondMedian);
-        pair.PrintRatio("ShopsBench", "ratio");
+        Figure("shop_open_ms", pair.FirstMs);
+        Figure("floor_open_ms", pair.SecondMs);
+        pair.Print("ShopsBench", "ratio");
         Console.WriteLine("ShopsBenchProbe done");
         Application.Quit();
     }

@@ -11,7 +11,7 @@ using KorvaEngine;
 // card loop as elements; against the floor, the same sort of the same cards
 // on a plain list. Each opening is timed on the wall clock, alternated with
 // its floor in rounds of a random order after an untimed first round
-// (PairRounds); the medians, the median of the rounds' ratios and the
+// (AlternatedRounds); the medians, the median of the rounds' ratios and the
 // listed count are printed, one figure per line.
 public class StrengthenBenchProbe : MonoBehaviour
 {
@@ -64,7 +64,7 @@ public class StrengthenBenchProbe : MonoBehaviour
         int listed = 0;
         Stopwatch clock = new Stopwatch();
         CardStore cards = PlayerSession.Instance().cards;
-        PairRounds pair = new PairRounds();
+        AlternatedRounds pair = new AlternatedRounds();
         for (int round = -1; round < Rounds; ++round)
         {
             int kind = 1 + Math.Max(round, 0) % 8;
@@ -100,9 +100,9 @@ public class StrengthenBenchProbe : MonoBehaviour
             if (round % 20 == 19)
                 yield return null;
         }
-        Figure("open_us", pair.FirstMedian);
-        Figure("floor_us", pair.SecondMedian);
-        pair.PrintRatio("StrengthenBench", "ratio");
+        Figure("open_us", pair.FirstMs);
+        Figure("floor_us", pair.SecondMs);
+        pair.Print("StrengthenBench", "ratio");
         Figure("listed", listed);
         Figure("owned", cards.GetCardCount());
         Console.WriteLine("StrengthenBenchProbe done");

@@ -139,14 +139,14 @@ public class TerritoryBenchProbe : MonoBehaviour
 
         // The floor's frames and the pushed frames alternate in blocks, each
         // round's order drawn at random after an untimed first round of both
-        // (PairRounds); a round's ratio is its pushed block's median frame
+        // (AlternatedRounds); a round's ratio is its pushed block's median frame
         // over its floor block's.
         List<double> floor = new List<double>(), pushed = new List<double>(), handling = new List<double>();
         Stopwatch clock = Stopwatch.StartNew();
         line.kind = 204;
         line.text1 = T.PushSender;
         line.text2 = T.PushSender;
-        PairRounds pair = new PairRounds();
+        AlternatedRounds pair = new AlternatedRounds();
         for (int round = -1; round < Rounds; ++round)
         {
             List<double> floorBlock = new List<double>(), pushBlock = new List<double>();
@@ -195,7 +195,7 @@ public class TerritoryBenchProbe : MonoBehaviour
         Figure("push_frame_ms_median", Median(pushed));
         Figure("push_frame_ms_mean", Mean(pushed));
         Figure("push_frame_ms_p99", Percentile(pushed, 0.99));
-        pair.PrintRatio("TerritoryBench", "push_over_floor_median");
+        pair.Print("TerritoryBench", "push_over_floor_median");
         Figure("push_handling_ms_mean", Mean(handling));
         Figure("push_parse_ms_mean", Mean(parse));
         Figure("push_rebind_ms_mean", Mean(rebind));
