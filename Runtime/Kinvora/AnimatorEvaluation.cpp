@@ -91,15 +91,17 @@ const int kAnimatorMaxStages = 3;
 // than another job group (whose workers have to arrive again) or a walk
 // of the main thread over animators whose lines sit in the workers'
 // caches. The last stage's results are not read.
-struct AnimatorStep
+struct alignas(64) AnimatorStep
 {
+    // Read by every run; on a line of its own, which no claim takes for
+    // writing.
     JobFunction functions[kAnimatorMaxStages];
     int stages;
     Animator* const* animators;
     int count;
     int runs;
     int shares;
-    std::atomic<bool> claimed[kAnimatorMaxStages][kAnimatorMaxRuns];
+    alignas(64) std::atomic<bool> claimed[kAnimatorMaxStages][kAnimatorMaxRuns];
     // Runs of each stage finished (each on a line of its own), and the
     // first stage one of whose calls returned non-zero (read once every
     // run of that stage is finished).
@@ -248,9 +250,9 @@ int RunAnimatorStages(Animator* const* animators, int count, const JobFunction* 
     step.runs = runs;
     step.shares = shares;
     step.refusedStage.store(stages, std::memory_order_relaxed);
-    for (int j = 1; j < shares; ++j)
-        if (!scheduler->AddJob(group, &RunAnimatorStepShare, &step, nullptr))
-            break;
+    // Refused only for a group this call claimed for as many jobs: the
+    // owner would then run every share itself.
+    scheduler->AddJobs(group, &RunAnimatorStepShare, &step, shares - 1);
     // The owner is not a worker: it takes share 0.
     RunAnimatorStepShare(&step);
     scheduler->CompleteGroup(group);
