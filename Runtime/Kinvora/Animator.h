@@ -380,16 +380,18 @@ private:
     // the update asked for nothing: the settled pose taken and, when
     // visible, the write-back.
     static int FinishQuietJob(void* userData);
+    // Whether the animator's evaluation waits for the main thread: a lazy
+    // bind, a recorder's seek (both run there in list order).
+    bool NeedsMainThreadBeforeEvaluation() const;
     // The staged update over the caller's own list, which may hold null
-    // and unbound animators (every stage passes them over):
-    // 1 when the animator needs the main thread before any evaluation of
-    // the update (a lazy bind, a recorder's seek).
-    static int CheckEvaluationJob(void* userData);
+    // and unbound animators (every stage passes them over). The
+    // evaluations return 1, leaving the animator unevaluated, when it
+    // needs the main thread first, and as EvaluateQuietJob otherwise.
     static int EvaluateListedQuietJob(void* userData);
     static int FinishListedQuietJob(void* userData);
-    // A first pass called alone: 1 when the animator needs the main
-    // thread's walk (an event due, root motion to apply); otherwise the
-    // walk's work for it is the settled pose's copy.
+    // A first pass called alone: 1 when the animator needs the main thread
+    // first (left unevaluated) or its walk (an event due, root motion to
+    // apply); otherwise the walk's work for it is the settled pose's copy.
     static int EvaluateFirstPassJob(void* userData);
     static int TakeSettledPoseJob(void* userData);
     // A second pass: 1 for a visible human (its IK callbacks run on the

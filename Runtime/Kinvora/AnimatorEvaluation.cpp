@@ -362,51 +362,37 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
         s_EvaluationDeltaTime = deltaTime;
         s_FinishesWithWork.store(0, std::memory_order_relaxed);
         // The update's steps as stages of one job group over the caller's
-        // list, while no animator needs the main thread: first a look that
-        // nothing is owed before the evaluations (a lazy bind, a
-        // recorder's seek), then the evaluations, then what the main
-        // thread would do after them when no evaluation asked for it (no
-        // event due, no root motion to apply, and with both passes here no
-        // visible human): the settled poses' copies, and with both passes
-        // the write-backs. The frame ends as the separate steps would end
-        // it, without the main thread walking animators whose lines the
-        // workers hold.
-        const JobFunction stages[3] = {
-            &Animator::CheckEvaluationJob,
+        // list: the evaluations, then what the main thread would do after
+        // them when no animator asked for it (no lazy bind or recorder's
+        // seek owed before its evaluation, no event due, no root motion to
+        // apply, and with both passes here no visible human): the settled
+        // poses' copies, and with both passes the write-backs. The frame
+        // ends as the separate steps would end it, without the main thread
+        // walking animators whose lines the workers hold.
+        const JobFunction stages[2] = {
             secondPass ? &Animator::EvaluateListedQuietJob : &Animator::EvaluateFirstPassJob,
             secondPass ? &Animator::FinishListedQuietJob : &Animator::TakeSettledPoseJob};
-        const int reached = RunAnimatorStages(animators, count, stages, 3);
-        if (reached == 0)
+        if (RunAnimatorStages(animators, count, stages, 2) == 0)
         {
-            // Nothing was evaluated: the binds and seeks run here first, in
-            // list order, and then the steps as they ran before the stages.
-            lists.bound.clear();
-            // A visible human always has its second pass on the main thread
-            // (its IK callbacks): then the evaluations are a group of their
-            // own.
-            bool visibleHuman = false;
+            // An animator asked for the main thread. The ones whose
+            // evaluation waits for it are bound, then sought, here in list
+            // order, and evaluated; the animators are independent, so the
+            // others' evaluations before them change nothing. Then the walk
+            // runs over the animators that are bound.
+            lists.pending.clear();
             for (int i = 0; i < count; ++i)
-                if (animators[i] && animators[i]->IsBound())
-                {
-                    lists.bound.push_back(animators[i]);
-                    visibleHuman = visibleHuman || (animators[i]->m_Visible && EvalIsHuman(animators[i]->m_Set));
-                }
-            // A recorder's seek runs here, in list order; every other
-            // animator's delta time touches its own records only, so its
-            // evaluation job prepares it.
-            for (Animator* animator : lists.bound)
+            {
+                Animator* animator = animators[i];
+                if (animator && animator->NeedsMainThreadBeforeEvaluation() && animator->IsBound())
+                    lists.pending.push_back(animator);
+            }
+            // A recorder's seek runs here; every other animator's delta time
+            // touches its own records only, so its evaluation job prepares
+            // it.
+            for (Animator* animator : lists.pending)
                 if (animator->SeeksRecording())
                     animator->PrepareDeltaTime(deltaTime);
-            if (secondPass && !visibleHuman)
-                quietFrame = RunAnimatorJobs(lists.bound, &Animator::EvaluateQuietJob, &Animator::FinishQuietJob);
-            else
-                RunAnimatorJobs(lists.bound, &Animator::EvaluateControllerJob);
-            walkOwed = !quietFrame;
-        }
-        else if (reached < 3)
-        {
-            // Evaluated; the walk runs over the animators that were (and
-            // still are) bound.
+            RunAnimatorJobs(lists.pending, &Animator::EvaluateControllerJob);
             lists.bound.clear();
             for (int i = 0; i < count; ++i)
                 if (IsListedBound(animators[i]))
@@ -717,21 +703,23 @@ int Animator::FinishQuietJob(void* userData)
     return 0;
 }
 
-int Animator::CheckEvaluationJob(void* userData)
+bool Animator::NeedsMainThreadBeforeEvaluation() const
 {
-    const Animator* animator = static_cast<const Animator*>(userData);
-    if (!animator)
-        return 0;
     // An unbound animator binds lazily (on the main thread) unless its
     // assets left nothing to bind; one that stays unbound is passed over.
-    if (!animator->m_Set.IsBound())
-        return animator->m_BindAttempted ? 0 : 1;
-    return animator->SeeksRecording() ? 1 : 0;
+    if (!m_Set.IsBound())
+        return !m_BindAttempted;
+    return SeeksRecording();
 }
 
 int Animator::EvaluateListedQuietJob(void* userData)
 {
-    return IsListedBound(static_cast<Animator*>(userData)) ? EvaluateQuietJob(userData) : 0;
+    Animator* animator = static_cast<Animator*>(userData);
+    if (!animator)
+        return 0;
+    if (animator->NeedsMainThreadBeforeEvaluation())
+        return 1;
+    return animator->m_Set.IsBound() ? EvaluateQuietJob(userData) : 0;
 }
 
 int Animator::FinishListedQuietJob(void* userData)
@@ -742,7 +730,11 @@ int Animator::FinishListedQuietJob(void* userData)
 int Animator::EvaluateFirstPassJob(void* userData)
 {
     Animator* animator = static_cast<Animator*>(userData);
-    if (!IsListedBound(animator))
+    if (!animator)
+        return 0;
+    if (animator->NeedsMainThreadBeforeEvaluation())
+        return 1;
+    if (!animator->m_Set.IsBound())
         return 0;
     EvaluateControllerJob(userData);
     return !animator->m_NoEventsDue || !animator->m_RootMotionSettled;

@@ -989,6 +989,63 @@ TEST_P(AnimatorWorkersTest, EachAnimatorOfAStepRunsOnceAFrame)
     }
 }
 
+// An animator that joins a list of bound ones binds on the main thread and
+// is evaluated in that same frame, as are the others, whether the passes
+// come in one call or apart: its state's time has moved by the frame and
+// theirs by one frame more.
+TEST_P(AnimatorWorkersTest, AnAnimatorThatBindsInAListIsEvaluatedThatFrame)
+{
+    CreateJobScheduler(GetParam());
+    MakeCharacter();
+    auto stateTime = [](Animator& a) {
+        const AnimatorEvaluationSet& set = a.GetEvaluationSet();
+        const kinvora::StateMachineMemory* machine = set.controllerMemory->m_StateMachineMemory[0].Get();
+        return machine->m_StateMemoryArray[machine->m_CurrentStateIndex]->m_PreviousTime;
+    };
+    auto newAnimator = [&](AnimatorController* played) {
+        Animator* a = AddComponent<Animator>(*MakeGameObject("Character"));
+        a->SetAvatar(PPtr<Avatar>(avatar));
+        a->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(played));
+        return a;
+    };
+    // The joining animator's own controller, edited once it is set so that
+    // the animator is unbound when it joins.
+    auto* own = static_cast<AnimatorController*>(
+        CreateObjectFromClassID(AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+    own->Reset();
+    ASSERT_TRUE(FillSampleCharacterController(*own, *idle, *swing));
+    for (bool apart : {false, true})
+    {
+        SCOPED_TRACE(apart ? "passes apart" : "passes in one call");
+        std::vector<Animator*> list;
+        for (int i = 0; i < 12; ++i)
+            list.push_back(newAnimator(controller));
+        const auto frame = [&] {
+            if (apart)
+            {
+                Animator::UpdateAnimators(list.data(), int(list.size()), 0.05f, true, false);
+                Animator::UpdateAnimators(list.data(), int(list.size()), 0.05f, false, true);
+            }
+            else
+                Animator::UpdateAnimators(list.data(), int(list.size()), 0.05f, true, true);
+        };
+        frame();
+        const float one = stateTime(*list[0]);
+        ASSERT_GT(one, 0.0f) << "the first frame evaluates";
+        Animator* joining = newAnimator(own);
+        ASSERT_TRUE(FillSampleCharacterController(*own, *idle, *swing));
+        ASSERT_FALSE(joining->GetEvaluationSet().IsBound());
+        list.insert(list.begin() + 5, joining);
+        frame();
+        ASSERT_TRUE(joining->GetEvaluationSet().IsBound());
+        EXPECT_FLOAT_EQ(one, stateTime(*joining));
+        for (Animator* a : list)
+            if (a != joining)
+                ASSERT_FLOAT_EQ(stateTime(*list[0]), stateTime(*a));
+        EXPECT_GT(stateTime(*list[0]), one);
+    }
+}
+
 // The root's change message of each frame's write-back: a root whose only
 // listener is its animator has it taken on the write-back job; a root that
 // another component listens on too still tells that component, once a
