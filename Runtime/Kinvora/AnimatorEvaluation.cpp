@@ -188,23 +188,29 @@ bool WaitForAnimatorStage(const AnimatorStep& step, int stage, bool owner)
     }
 }
 
-int RunAnimatorStepShare(void* userData)
+// The owner stays until every stage has run (it takes whatever the others
+// left), whichever thread it is; a worker may leave at a stage's end.
+void RunAnimatorStepShareAs(AnimatorStep& step, int share, bool owner)
 {
-    AnimatorStep& step = *static_cast<AnimatorStep*>(userData);
-    const int share = (JobScheduler::CurrentWorkerIndex() + 1) % step.shares;
-    const bool owner = JobScheduler::CurrentWorkerIndex() < 0;
     for (int stage = 0;; ++stage)
     {
         RunAnimatorShareRuns(step, share, stage);
         if (stage + 1 == step.stages)
-            return 0;
+            return;
         // Every run is taken: the ones left are running on other threads,
         // each a few microseconds from its end.
         if (!WaitForAnimatorStage(step, stage, owner))
-            return 0;
+            return;
         if (step.refusedStage.load(std::memory_order_relaxed) <= stage)
-            return 0;
+            return;
     }
+}
+
+int RunAnimatorStepShare(void* userData)
+{
+    AnimatorStep& step = *static_cast<AnimatorStep*>(userData);
+    RunAnimatorStepShareAs(step, (JobScheduler::CurrentWorkerIndex() + 1) % step.shares, false);
+    return 0;
 }
 
 // Runs the stages for every animator of the list as one job group and
@@ -253,8 +259,8 @@ int RunAnimatorStages(Animator* const* animators, int count, const JobFunction* 
     // Refused only for a group this call claimed for as many jobs: the
     // owner would then run every share itself.
     scheduler->AddJobs(group, &RunAnimatorStepShare, &step, shares - 1);
-    // The owner is not a worker: it takes share 0.
-    RunAnimatorStepShare(&step);
+    // The owner takes share 0 (the workers' shares follow their indices).
+    RunAnimatorStepShareAs(step, 0, true);
     scheduler->CompleteGroup(group);
     return step.refusedStage.load(std::memory_order_relaxed);
 }
