@@ -380,6 +380,29 @@ private:
     // the update asked for nothing: the settled pose taken and, when
     // visible, the write-back.
     static int FinishQuietJob(void* userData);
+    // Whether the animator's evaluation waits for the main thread: a lazy
+    // bind, a recorder's seek (both run there in list order).
+    bool NeedsMainThreadBeforeEvaluation() const;
+    // The staged update over the caller's own list, which may hold null
+    // and unbound animators (every stage passes them over). The
+    // evaluations return 1, leaving the animator unevaluated, when it
+    // needs the main thread first, and as EvaluateQuietJob otherwise.
+    static int EvaluateListedQuietJob(void* userData);
+    static int FinishListedQuietJob(void* userData);
+    // A first pass called alone: 1 when the animator needs the main thread
+    // first (left unevaluated) or its walk (an event due, root motion to
+    // apply); otherwise the walk's work for it is the settled pose's copy.
+    static int EvaluateFirstPassJob(void* userData);
+    static int TakeSettledPoseJob(void* userData);
+    // A second pass: 1 for a visible human (its IK callbacks run on the
+    // main thread between its jobs); otherwise each visible animator is
+    // written as a generic one.
+    static int CheckGenericSecondPassJob(void* userData);
+    static int WriteListedGenericOutputJob(void* userData);
+    // Whether the animator takes part in this update's jobs: the caller's
+    // list may hold null and unbound animators.
+    static bool IsListedBound(const Animator* animator) { return animator && animator->m_Set.IsBound(); }
+    void TakeSettledPose();
     // A human's second pass up to its first write-back: flags, human pose,
     // IK and write-back in one job.
     static int EvaluateHumanJob(void* userData);

@@ -2,9 +2,11 @@
 // parallel jobs, each a run of neighbouring animators, and the results applied on the main
 // thread between the job groups (events, root motion, the IK callbacks, the
 // notifications and the property writes). Each group is waited for before
-// the next step begins; no lock is taken. A frame in which no animator
-// needs the main thread between its evaluation and its write-back takes
-// both in one group.
+// the next step begins; no lock is taken. Steps with nothing on the main
+// thread between them are stages of one group: a pass in which no
+// animator needs the main thread (no bind, seek or event due, no root
+// motion to apply, no visible human) is one group over the caller's list,
+// and a frame of both passes takes its evaluation and write-back in one.
 
 #include <algorithm>
 #include <atomic>
@@ -71,6 +73,7 @@ float s_EvaluationDeltaTime = 0;
 // a run is not dwarfed by claiming it.
 const int kAnimatorRunsPerThread = 4;
 const int kAnimatorMaxRuns = 64;
+const int kAnimatorMaxStages = 3;
 
 // One step over a list: the list is cut into runs of neighbours, and each
 // thread that takes part owns the same runs every frame (the owner the
@@ -80,26 +83,34 @@ const int kAnimatorMaxRuns = 64;
 // started, from the far end of their shares, so a late or busy thread
 // holds nobody up.
 //
-// A step may have a second function: each thread that has no run of the
-// first left to take waits until every run of it is done, then, unless an
-// animator's first function returned non-zero, the runs are taken again
-// for the second, in the same shares. The threads are already running, so
-// this costs far less than a second job group (whose workers have to
-// arrive again).
-struct AnimatorStep
+// A step may have up to three stages, each a function for every animator.
+// Each thread that has no run of a stage left to take waits until every
+// run of it is done, then, unless an animator's call of that stage
+// returned non-zero, the runs are taken again for the next stage, in the
+// same shares. The threads are already running, so this costs far less
+// than another job group (whose workers have to arrive again) or a walk
+// of the main thread over animators whose lines sit in the workers'
+// caches. The last stage's results are not read.
+struct alignas(64) AnimatorStep
 {
-    JobFunction function;
-    JobFunction secondFunction;
+    // Read by every run; on a line of its own, which no claim takes for
+    // writing.
+    JobFunction functions[kAnimatorMaxStages];
+    int stages;
     Animator* const* animators;
     int count;
     int runs;
     int shares;
-    std::atomic<bool> claimed[kAnimatorMaxRuns];
-    std::atomic<bool> secondClaimed[kAnimatorMaxRuns];
-    // Runs of the first function finished, and whether one of its calls
-    // returned non-zero (read once every run is finished).
-    alignas(64) std::atomic<int> firstDone;
-    std::atomic<bool> secondRefused;
+    alignas(64) std::atomic<bool> claimed[kAnimatorMaxStages][kAnimatorMaxRuns];
+    // Runs of each stage finished (each on a line of its own), and the
+    // first stage one of whose calls returned non-zero (read once every
+    // run of that stage is finished).
+    struct alignas(64) StageCount
+    {
+        std::atomic<int> done;
+    };
+    StageCount stageDone[kAnimatorMaxStages];
+    alignas(64) std::atomic<int> refusedStage;
 };
 
 int FirstRunOfShare(const AnimatorStep& step, int share)
@@ -107,98 +118,112 @@ int FirstRunOfShare(const AnimatorStep& step, int share)
     return int(int64_t(step.runs) * share / step.shares);
 }
 
-void RunAnimatorRun(AnimatorStep& step, int run, bool second)
+void RunAnimatorRun(AnimatorStep& step, int run, int stage)
 {
-    std::atomic<bool>& claimed = second ? step.secondClaimed[run] : step.claimed[run];
+    std::atomic<bool>& claimed = step.claimed[stage][run];
     // A plain read first: the flags share a line that every thread's walk
     // over the others' runs would otherwise keep taking for writing.
     if (claimed.load(std::memory_order_relaxed) || claimed.exchange(true, std::memory_order_acq_rel))
         return;
     const int begin = int(int64_t(step.count) * run / step.runs);
     const int end = int(int64_t(step.count) * (run + 1) / step.runs);
-    if (second)
-    {
-        for (int i = begin; i < end; ++i)
-            step.secondFunction(step.animators[i]);
-        return;
-    }
+    const JobFunction function = step.functions[stage];
     int refused = 0;
     for (int i = begin; i < end; ++i)
-        refused |= step.function(step.animators[i]);
-    if (!step.secondFunction)
+        refused |= function(step.animators[i]);
+    if (stage + 1 == step.stages)
         return;
     if (refused)
-        step.secondRefused.store(true, std::memory_order_relaxed);
-    // Publishes this run's work to the threads that go on to the second
-    // function.
-    step.firstDone.fetch_add(1, std::memory_order_acq_rel);
+    {
+        // The earliest refusing stage is kept: a later one cannot have run.
+        int expected = step.stages;
+        step.refusedStage.compare_exchange_strong(expected, stage, std::memory_order_relaxed);
+    }
+    // Publishes this run's work to the threads that go on to the next
+    // stage.
+    step.stageDone[stage].done.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void RunAnimatorShareRuns(AnimatorStep& step, int share, bool second)
+void RunAnimatorShareRuns(AnimatorStep& step, int share, int stage)
 {
     for (int run = FirstRunOfShare(step, share); run < FirstRunOfShare(step, share + 1); ++run)
-        RunAnimatorRun(step, run, second);
+        RunAnimatorRun(step, run, stage);
     for (int n = 1; n < step.shares; ++n)
     {
         const int other = (share + n) % step.shares;
         for (int run = FirstRunOfShare(step, other + 1) - 1; run >= FirstRunOfShare(step, other); --run)
-            RunAnimatorRun(step, run, second);
+            RunAnimatorRun(step, run, stage);
     }
 }
 
-// How long a worker that has no run of a step's first function left waits
-// for the others' runs to end before it leaves.
-const std::chrono::microseconds kAnimatorFirstRunsWait(20);
+// How long a worker that has no run of a stage left waits for the others'
+// runs to end before it leaves.
+const std::chrono::microseconds kAnimatorStageRunsWait(20);
 
-int RunAnimatorStepShare(void* userData)
+// Waits until every run of the stage is done; false when a worker has
+// waited long enough to leave the rest to the threads still here (the
+// owner always stays): a run whose thread the system has put aside would
+// otherwise keep it from the next group's jobs, and the group from its end.
+bool WaitForAnimatorStage(const AnimatorStep& step, int stage, bool owner)
 {
-    AnimatorStep& step = *static_cast<AnimatorStep*>(userData);
-    const int share = (JobScheduler::CurrentWorkerIndex() + 1) % step.shares;
-    RunAnimatorShareRuns(step, share, false);
-    if (!step.secondFunction)
-        return 0;
-    // Every run is taken: the ones left are running on other threads, each
-    // a few microseconds from its end. A worker that has waited a while
-    // leaves the second function to the threads still here (the owner
-    // always stays): a run whose thread the system has put aside would
-    // otherwise keep it from the next group's jobs, and the group from its
-    // end.
-    const bool owner = JobScheduler::CurrentWorkerIndex() < 0;
-    const auto until = std::chrono::steady_clock::now() + kAnimatorFirstRunsWait;
+    const std::atomic<int>& done = step.stageDone[stage].done;
+    const auto until = std::chrono::steady_clock::now() + kAnimatorStageRunsWait;
     for (;;)
     {
         int i = 0;
-        while (i < 32 && step.firstDone.load(std::memory_order_acquire) != step.runs)
+        while (i < 32 && done.load(std::memory_order_acquire) != step.runs)
         {
             __builtin_ia32_pause();
             ++i;
         }
         if (i < 32)
-            break;
+            return true;
         if (std::chrono::steady_clock::now() < until)
             continue;
         if (!owner)
-            return 0;
+            return false;
         // The owner gives up this processor between its looks, as the
         // thread it waits for may be waiting for it.
         sched_yield();
     }
-    if (!step.secondRefused.load(std::memory_order_relaxed))
-        RunAnimatorShareRuns(step, share, true);
+}
+
+// The owner stays until every stage has run (it takes whatever the others
+// left), whichever thread it is; a worker may leave at a stage's end.
+void RunAnimatorStepShareAs(AnimatorStep& step, int share, bool owner)
+{
+    for (int stage = 0;; ++stage)
+    {
+        RunAnimatorShareRuns(step, share, stage);
+        if (stage + 1 == step.stages)
+            return;
+        // Every run is taken: the ones left are running on other threads,
+        // each a few microseconds from its end.
+        if (!WaitForAnimatorStage(step, stage, owner))
+            return;
+        if (step.refusedStage.load(std::memory_order_relaxed) <= stage)
+            return;
+    }
+}
+
+int RunAnimatorStepShare(void* userData)
+{
+    AnimatorStep& step = *static_cast<AnimatorStep*>(userData);
+    RunAnimatorStepShareAs(step, (JobScheduler::CurrentWorkerIndex() + 1) % step.shares, false);
     return 0;
 }
 
-// Runs `function` for every animator of the list as one job group and
+// Runs the stages for every animator of the list as one job group and
 // waits for it; without a scheduler (or a free group) on this thread. The
 // animators are independent, so the order they run in changes nothing.
-// With a `secondFunction`, it runs for every animator after `function` has
-// run for all, in the same group, unless a call of `function` returned
-// non-zero; true when it ran (or the list is empty).
-bool RunAnimatorJobs(const dynamic_array<Animator*>& list, JobFunction function, JobFunction secondFunction = nullptr)
+// Each stage runs for every animator after the one before has run for all,
+// unless a call of the one before returned non-zero. Returns the first
+// stage that had such a call, or the count of stages when every stage ran
+// (as it does for an empty list).
+int RunAnimatorStages(Animator* const* animators, int count, const JobFunction* functions, int stages)
 {
-    const int count = int(list.size());
-    if (count == 0)
-        return true;
+    if (count <= 0)
+        return stages;
     JobScheduler* scheduler = GetJobScheduler();
     const int threads = scheduler ? scheduler->GetWorkerCount() + 1 : 1;
     const int runs = std::min(std::min(count, threads * kAnimatorRunsPerThread), kAnimatorMaxRuns);
@@ -207,36 +232,48 @@ bool RunAnimatorJobs(const dynamic_array<Animator*>& list, JobFunction function,
     const int group = shares > 1 ? scheduler->ClaimGroup(shares - 1) : -1;
     if (group < 0)
     {
-        int refused = 0;
-        for (Animator* animator : list)
-            refused |= function(animator);
-        if (!secondFunction || refused)
-            return !secondFunction;
-        for (Animator* animator : list)
-            secondFunction(animator);
-        return true;
+        for (int stage = 0; stage < stages; ++stage)
+        {
+            int refused = 0;
+            for (int i = 0; i < count; ++i)
+                refused |= functions[stage](animators[i]);
+            if (refused && stage + 1 < stages)
+                return stage;
+        }
+        return stages;
     }
     AnimatorStep step;
-    step.function = function;
-    step.secondFunction = secondFunction;
-    step.animators = list.data();
+    for (int stage = 0; stage < stages; ++stage)
+    {
+        step.functions[stage] = functions[stage];
+        for (int run = 0; run < runs; ++run)
+            step.claimed[stage][run].store(false, std::memory_order_relaxed);
+        step.stageDone[stage].done.store(0, std::memory_order_relaxed);
+    }
+    step.stages = stages;
+    step.animators = animators;
     step.count = count;
     step.runs = runs;
     step.shares = shares;
-    for (int run = 0; run < runs; ++run)
-    {
-        step.claimed[run].store(false, std::memory_order_relaxed);
-        step.secondClaimed[run].store(false, std::memory_order_relaxed);
-    }
-    step.firstDone.store(0, std::memory_order_relaxed);
-    step.secondRefused.store(false, std::memory_order_relaxed);
-    for (int j = 1; j < shares; ++j)
-        if (!scheduler->AddJob(group, &RunAnimatorStepShare, &step, nullptr))
-            break;
-    // The owner is not a worker: it takes share 0.
-    RunAnimatorStepShare(&step);
+    step.refusedStage.store(stages, std::memory_order_relaxed);
+    // Refused only for a group this call claimed for as many jobs: the
+    // owner would then run every share itself.
+    scheduler->AddJobs(group, &RunAnimatorStepShare, &step, shares - 1);
+    // The owner takes share 0 (the workers' shares follow their indices).
+    RunAnimatorStepShareAs(step, 0, true);
     scheduler->CompleteGroup(group);
-    return !secondFunction || !step.secondRefused.load(std::memory_order_relaxed);
+    return step.refusedStage.load(std::memory_order_relaxed);
+}
+
+// Runs `function` for every animator of the list as one job group (see
+// RunAnimatorStages); with a `secondFunction`, it runs for every animator
+// after `function` has run for all, in the same group, unless a call of
+// `function` returned non-zero; true when it ran (or the list is empty).
+bool RunAnimatorJobs(const dynamic_array<Animator*>& list, JobFunction function, JobFunction secondFunction = nullptr)
+{
+    const JobFunction functions[2] = {function, secondFunction};
+    const int stages = secondFunction ? 2 : 1;
+    return RunAnimatorStages(list.data(), int(list.size()), functions, stages) == stages;
 }
 
 Transform* AnimatorOwnTransform(const Animator& animator)
@@ -323,41 +360,56 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
     ++s_AnimatorUpdateDepth;
 
     bool quietFrame = false;
+    // The first pass's walk on the main thread (events, root motion) is
+    // owed: some animator's evaluation asked for it.
+    bool walkOwed = false;
     if (firstPass)
     {
-        lists.bound.clear();
-        // A visible human always has its second pass on the main thread (its
-        // IK callbacks): then the evaluations are a group of their own.
-        bool visibleHuman = false;
-        for (int i = 0; i < count; ++i)
-            if (animators[i] && animators[i]->IsBound())
-            {
-                lists.bound.push_back(animators[i]);
-                visibleHuman = visibleHuman || (animators[i]->m_Visible && EvalIsHuman(animators[i]->m_Set));
-            }
-        // A recorder's seek runs here, in list order; every other animator's
-        // delta time touches its own records only, so its evaluation job
-        // prepares it.
-        for (Animator* animator : lists.bound)
-            if (animator->SeeksRecording())
-                animator->PrepareDeltaTime(deltaTime);
         s_EvaluationDeltaTime = deltaTime;
-        // With both passes here, the write-backs follow the evaluations in
-        // the same job group when no animator needs the main thread between
-        // them (no event due, no root motion to apply, no visible human):
-        // nothing would run there but the settled poses' copies, so the
-        // frame ends as the two groups would end it. Otherwise the group
-        // ends after the evaluations and the steps below run as ever.
-        if (secondPass && !visibleHuman)
+        s_FinishesWithWork.store(0, std::memory_order_relaxed);
+        // The update's steps as stages of one job group over the caller's
+        // list: the evaluations, then what the main thread would do after
+        // them when no animator asked for it (no lazy bind or recorder's
+        // seek owed before its evaluation, no event due, no root motion to
+        // apply, and with both passes here no visible human): the settled
+        // poses' copies, and with both passes the write-backs. The frame
+        // ends as the separate steps would end it, without the main thread
+        // walking animators whose lines the workers hold.
+        const JobFunction stages[2] = {
+            secondPass ? &Animator::EvaluateListedQuietJob : &Animator::EvaluateFirstPassJob,
+            secondPass ? &Animator::FinishListedQuietJob : &Animator::TakeSettledPoseJob};
+        if (RunAnimatorStages(animators, count, stages, 2) == 0)
         {
-            s_FinishesWithWork.store(0, std::memory_order_relaxed);
-            quietFrame = RunAnimatorJobs(lists.bound, &Animator::EvaluateQuietJob, &Animator::FinishQuietJob);
+            // An animator asked for the main thread. The ones whose
+            // evaluation waits for it are bound, then sought, here in list
+            // order, and evaluated; the animators are independent, so the
+            // others' evaluations before them change nothing. Then the walk
+            // runs over the animators that are bound.
+            lists.pending.clear();
+            for (int i = 0; i < count; ++i)
+            {
+                Animator* animator = animators[i];
+                if (animator && animator->NeedsMainThreadBeforeEvaluation() && animator->IsBound())
+                    lists.pending.push_back(animator);
+            }
+            // A recorder's seek runs here; every other animator's delta time
+            // touches its own records only, so its evaluation job prepares
+            // it.
+            for (Animator* animator : lists.pending)
+                if (animator->SeeksRecording())
+                    animator->PrepareDeltaTime(deltaTime);
+            RunAnimatorJobs(lists.pending, &Animator::EvaluateControllerJob);
+            lists.bound.clear();
+            for (int i = 0; i < count; ++i)
+                if (IsListedBound(animators[i]))
+                    lists.bound.push_back(animators[i]);
+            walkOwed = true;
         }
         else
-            RunAnimatorJobs(lists.bound, &Animator::EvaluateControllerJob);
+            quietFrame = secondPass;
     }
 
-    if (firstPass && !quietFrame)
+    if (walkOwed)
     {
         // Events and root-motion callbacks may run scripts that unbind an
         // animator; each step checks the set again. Root motion that only
@@ -398,7 +450,19 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
         s_DeferredRootMotion = outerRootMotion;
     }
 
-    if (secondPass && quietFrame)
+    // A second pass whose update holds no visible human writes every
+    // visible animator as a generic one, with nothing on the main thread
+    // between the writes: one job group over the caller's list, whose
+    // first stage looks for a human and whose second writes.
+    bool written = quietFrame;
+    if (secondPass && !quietFrame)
+    {
+        s_FinishesWithWork.store(0, std::memory_order_relaxed);
+        const JobFunction stages[2] = {&Animator::CheckGenericSecondPassJob, &Animator::WriteListedGenericOutputJob};
+        written = RunAnimatorStages(animators, count, stages, 2) == 2;
+    }
+
+    if (secondPass && written)
     {
         // Written already; the finish is left out as below when no
         // write-back found work for it.
@@ -623,21 +687,83 @@ int Animator::EvaluateQuietJob(void* userData)
            (animator.m_Visible && EvalIsHuman(animator.m_Set));
 }
 
+void Animator::TakeSettledPose()
+{
+    // What the first pass's walk does for an animator with no event due
+    // and its root motion settled.
+    m_NoEventsDue = false;
+    m_RootMotionSettled = false;
+    xform& x = m_Set.avatarMemory->m_AvatarX;
+    const Vector3f& p = m_SettledPosition;
+    const Quaternionf& q = m_SettledRotation;
+    x.t = float4(p.x, p.y, p.z, 0);
+    x.q = float4(q.x, q.y, q.z, q.w);
+}
+
 int Animator::FinishQuietJob(void* userData)
 {
     Animator& animator = *static_cast<Animator*>(userData);
-    // What the first pass's walk does for an animator with no event due
-    // and its root motion settled.
-    animator.m_NoEventsDue = false;
-    animator.m_RootMotionSettled = false;
-    xform& x = animator.m_Set.avatarMemory->m_AvatarX;
-    const Vector3f& p = animator.m_SettledPosition;
-    const Quaternionf& q = animator.m_SettledRotation;
-    x.t = float4(p.x, p.y, p.z, 0);
-    x.q = float4(q.x, q.y, q.z, q.w);
+    animator.TakeSettledPose();
     if (animator.m_Visible)
         WriteGenericOutputJob(userData);
     return 0;
+}
+
+bool Animator::NeedsMainThreadBeforeEvaluation() const
+{
+    // An unbound animator binds lazily (on the main thread) unless its
+    // assets left nothing to bind; one that stays unbound is passed over.
+    if (!m_Set.IsBound())
+        return !m_BindAttempted;
+    return SeeksRecording();
+}
+
+int Animator::EvaluateListedQuietJob(void* userData)
+{
+    Animator* animator = static_cast<Animator*>(userData);
+    if (!animator)
+        return 0;
+    if (animator->NeedsMainThreadBeforeEvaluation())
+        return 1;
+    return animator->m_Set.IsBound() ? EvaluateQuietJob(userData) : 0;
+}
+
+int Animator::FinishListedQuietJob(void* userData)
+{
+    return IsListedBound(static_cast<Animator*>(userData)) ? FinishQuietJob(userData) : 0;
+}
+
+int Animator::EvaluateFirstPassJob(void* userData)
+{
+    Animator* animator = static_cast<Animator*>(userData);
+    if (!animator)
+        return 0;
+    if (animator->NeedsMainThreadBeforeEvaluation())
+        return 1;
+    if (!animator->m_Set.IsBound())
+        return 0;
+    EvaluateControllerJob(userData);
+    return !animator->m_NoEventsDue || !animator->m_RootMotionSettled;
+}
+
+int Animator::TakeSettledPoseJob(void* userData)
+{
+    Animator* animator = static_cast<Animator*>(userData);
+    if (IsListedBound(animator))
+        animator->TakeSettledPose();
+    return 0;
+}
+
+int Animator::CheckGenericSecondPassJob(void* userData)
+{
+    const Animator* animator = static_cast<const Animator*>(userData);
+    return IsListedBound(animator) && animator->m_Visible && EvalIsHuman(animator->m_Set) ? 1 : 0;
+}
+
+int Animator::WriteListedGenericOutputJob(void* userData)
+{
+    const Animator* animator = static_cast<const Animator*>(userData);
+    return IsListedBound(animator) && animator->m_Visible ? WriteGenericOutputJob(userData) : 0;
 }
 
 void Animator::NoteWhetherEventsAreDue()

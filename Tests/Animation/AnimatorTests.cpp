@@ -846,58 +846,76 @@ protected:
     }
 };
 
+// A hundred animators of every kind (generic, without an avatar, human,
+// human kept as a skeleton pose) play alike whether an update takes both
+// passes in one call or the player loop calls them apart, in a list that
+// also holds a null entry.
 TEST_P(AnimatorWorkersTest, AHundredAnimatorsPlayAlike)
 {
     CreateJobScheduler(GetParam());
     MakeCharacter();
-    std::vector<Animator*> animators;
-    std::vector<Korva::GameObject*> tips;
     Avatar* human = static_cast<Avatar*>(
         CreateObjectFromClassID(Avatar::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
     human->Reset();
     ASSERT_TRUE(FillSampleAvatar(*human, kSampleAvatarHuman));
-    for (int i = 0; i < 100; ++i)
+    for (bool apart : {false, true})
     {
-        const bool isHuman = i % 10 == 9;
-        Korva::GameObject* root = isHuman ? MakeHumanHierarchy("Human") : MakeGameObject("Character");
-        Korva::GameObject* tip = nullptr;
-        if (!isHuman)
+        SCOPED_TRACE(apart ? "passes apart" : "passes in one call");
+        std::vector<Animator*> animators;
+        std::vector<Korva::GameObject*> tips;
+        for (int i = 0; i < 100; ++i)
         {
-            Korva::GameObject* b1 = MakeGameObject("Bone1");
-            tip = MakeGameObject("Bone2");
-            TransformOf(*b1)->Reparent(TransformOf(*root), kReparentNoOptions);
-            TransformOf(*tip)->Reparent(TransformOf(*b1), kReparentNoOptions);
-            TransformOf(*tip)->SetLocalPosition(Vector3f(0, 1, 0));
+            const bool isHuman = i % 10 == 9;
+            Korva::GameObject* root = isHuman ? MakeHumanHierarchy("Human") : MakeGameObject("Character");
+            Korva::GameObject* tip = nullptr;
+            if (!isHuman)
+            {
+                Korva::GameObject* b1 = MakeGameObject("Bone1");
+                tip = MakeGameObject("Bone2");
+                TransformOf(*b1)->Reparent(TransformOf(*root), kReparentNoOptions);
+                TransformOf(*tip)->Reparent(TransformOf(*b1), kReparentNoOptions);
+                TransformOf(*tip)->SetLocalPosition(Vector3f(0, 1, 0));
+            }
+            Animator* a = AddComponent<Animator>(*root);
+            if (isHuman)
+                a->SetAvatar(PPtr<Avatar>(human));
+            else if (i % 3 != 2)
+                a->SetAvatar(PPtr<Avatar>(avatar));
+            a->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+            // Every other human keeps its pose as a skeleton pose instead.
+            if (isHuman && i % 20 == 19)
+            {
+                std::vector<uint8_t> bytes = Write(*a);
+                bytes[bytes.size() - 2] = 0; // no transform hierarchy
+                ASSERT_TRUE(Read(*a, bytes));
+                a->PostLoad(0);
+            }
+            animators.push_back(a);
+            tips.push_back(tip);
         }
-        Animator* a = AddComponent<Animator>(*root);
-        if (isHuman)
-            a->SetAvatar(PPtr<Avatar>(human));
-        else if (i % 3 != 2)
-            a->SetAvatar(PPtr<Avatar>(avatar));
-        a->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
-        // Every other human keeps its pose as a skeleton pose instead.
-        if (isHuman && i % 20 == 19)
+        std::vector<Animator*> list = animators;
+        list.insert(list.begin() + 50, nullptr);
+        for (int frame = 0; frame < 15; ++frame)
         {
-            std::vector<uint8_t> bytes = Write(*a);
-            bytes[bytes.size() - 2] = 0; // no transform hierarchy
-            ASSERT_TRUE(Read(*a, bytes));
-            a->PostLoad(0);
+            if (apart)
+            {
+                Animator::UpdateAnimators(list.data(), int(list.size()), 0.1f, true, false);
+                Animator::UpdateAnimators(list.data(), int(list.size()), 0.1f, false, true);
+            }
+            else
+                Animator::UpdateAnimators(list.data(), int(list.size()), 0.1f, true, true);
         }
-        animators.push_back(a);
-        tips.push_back(tip);
-    }
-    for (int frame = 0; frame < 15; ++frame)
-        Animator::UpdateAnimators(animators.data(), int(animators.size()), 0.1f, true, true);
-    for (size_t i = 0; i < animators.size(); ++i)
-    {
-        ASSERT_TRUE(animators[i]->GetEvaluationSet().IsBound()) << i;
-        if (i % 20 == 19)
-            EXPECT_NE(nullptr, animators[i]->GetSkeletonPoseOutput()) << i;
-        if (!tips[i])
-            continue;
-        const Vector3f tip = TransformOf(*tips[i])->GetPosition();
-        EXPECT_NEAR(-1.0f, tip.x, 1e-4f) << i;
-        EXPECT_NEAR(0.0f, tip.y, 1e-4f) << i;
+        for (size_t i = 0; i < animators.size(); ++i)
+        {
+            ASSERT_TRUE(animators[i]->GetEvaluationSet().IsBound()) << i;
+            if (i % 20 == 19)
+                EXPECT_NE(nullptr, animators[i]->GetSkeletonPoseOutput()) << i;
+            if (!tips[i])
+                continue;
+            const Vector3f tip = TransformOf(*tips[i])->GetPosition();
+            EXPECT_NEAR(-1.0f, tip.x, 1e-4f) << i;
+            EXPECT_NEAR(0.0f, tip.y, 1e-4f) << i;
+        }
     }
 }
 
@@ -916,9 +934,15 @@ TEST_P(AnimatorWorkersTest, EachAnimatorOfAStepRunsOnceAFrame)
         const kinvora::StateMachineMemory* machine = set.controllerMemory->m_StateMachineMemory[0].Get();
         return machine->m_StateMemoryArray[machine->m_CurrentStateIndex]->m_PreviousTime;
     };
-    for (int count : {1, 2, 7, 8, 9, 37, 65})
+    const int counts[] = {1, 2, 7, 8, 9, 37, 65};
+    // Each length with the passes in one call, then with them called apart
+    // as the player loop calls them.
+    for (int run = 0; run < 14; ++run)
     {
+        const int count = counts[run % 7];
+        const bool apart = run >= 7;
         SCOPED_TRACE(count);
+        SCOPED_TRACE(apart ? "passes apart" : "passes in one call");
         std::vector<Animator*> animators;
         std::vector<Transform*> tips;
         // The last one is updated alone.
@@ -930,6 +954,9 @@ TEST_P(AnimatorWorkersTest, EachAnimatorOfAStepRunsOnceAFrame)
             TransformOf(*b1)->Reparent(TransformOf(*root), kReparentNoOptions);
             TransformOf(*tip)->Reparent(TransformOf(*b1), kReparentNoOptions);
             TransformOf(*tip)->SetLocalPosition(Vector3f(0, 1, 0));
+            // Turned away from the idle pose, so that a missed write-back
+            // leaves it turned.
+            TransformOf(*b1)->SetLocalRotation(AtQuarterTurnZ());
             Animator* a = AddComponent<Animator>(*root);
             a->SetAvatar(PPtr<Avatar>(avatar));
             a->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
@@ -940,7 +967,13 @@ TEST_P(AnimatorWorkersTest, EachAnimatorOfAStepRunsOnceAFrame)
         for (int frame = 0; frame < 4; ++frame)
         {
             SCOPED_TRACE(frame);
-            Animator::UpdateAnimators(animators.data(), count, 0.05f, true, true);
+            if (apart)
+            {
+                Animator::UpdateAnimators(animators.data(), count, 0.05f, true, false);
+                Animator::UpdateAnimators(animators.data(), count, 0.05f, false, true);
+            }
+            else
+                Animator::UpdateAnimators(animators.data(), count, 0.05f, true, true);
             animators[count]->Update(0.05f);
             const float expected = stateTime(*animators[count]);
             ASSERT_GT(expected, before) << "the state's time moves on";
@@ -953,6 +986,63 @@ TEST_P(AnimatorWorkersTest, EachAnimatorOfAStepRunsOnceAFrame)
                 ASSERT_FLOAT_EQ(pose.y, tips[i]->GetPosition().y) << i;
             }
         }
+    }
+}
+
+// An animator that joins a list of bound ones binds on the main thread and
+// is evaluated in that same frame, as are the others, whether the passes
+// come in one call or apart: its state's time has moved by the frame and
+// theirs by one frame more.
+TEST_P(AnimatorWorkersTest, AnAnimatorThatBindsInAListIsEvaluatedThatFrame)
+{
+    CreateJobScheduler(GetParam());
+    MakeCharacter();
+    auto stateTime = [](Animator& a) {
+        const AnimatorEvaluationSet& set = a.GetEvaluationSet();
+        const kinvora::StateMachineMemory* machine = set.controllerMemory->m_StateMachineMemory[0].Get();
+        return machine->m_StateMemoryArray[machine->m_CurrentStateIndex]->m_PreviousTime;
+    };
+    auto newAnimator = [&](AnimatorController* played) {
+        Animator* a = AddComponent<Animator>(*MakeGameObject("Character"));
+        a->SetAvatar(PPtr<Avatar>(avatar));
+        a->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(played));
+        return a;
+    };
+    // The joining animator's own controller, edited once it is set so that
+    // the animator is unbound when it joins.
+    auto* own = static_cast<AnimatorController*>(
+        CreateObjectFromClassID(AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+    own->Reset();
+    ASSERT_TRUE(FillSampleCharacterController(*own, *idle, *swing));
+    for (bool apart : {false, true})
+    {
+        SCOPED_TRACE(apart ? "passes apart" : "passes in one call");
+        std::vector<Animator*> list;
+        for (int i = 0; i < 12; ++i)
+            list.push_back(newAnimator(controller));
+        const auto frame = [&] {
+            if (apart)
+            {
+                Animator::UpdateAnimators(list.data(), int(list.size()), 0.05f, true, false);
+                Animator::UpdateAnimators(list.data(), int(list.size()), 0.05f, false, true);
+            }
+            else
+                Animator::UpdateAnimators(list.data(), int(list.size()), 0.05f, true, true);
+        };
+        frame();
+        const float one = stateTime(*list[0]);
+        ASSERT_GT(one, 0.0f) << "the first frame evaluates";
+        Animator* joining = newAnimator(own);
+        ASSERT_TRUE(FillSampleCharacterController(*own, *idle, *swing));
+        ASSERT_FALSE(joining->GetEvaluationSet().IsBound());
+        list.insert(list.begin() + 5, joining);
+        frame();
+        ASSERT_TRUE(joining->GetEvaluationSet().IsBound());
+        EXPECT_FLOAT_EQ(one, stateTime(*joining));
+        for (Animator* a : list)
+            if (a != joining)
+                ASSERT_FLOAT_EQ(stateTime(*list[0]), stateTime(*a));
+        EXPECT_GT(stateTime(*list[0]), one);
     }
 }
 
@@ -980,12 +1070,19 @@ TEST_P(AnimatorWorkersTest, EveryRootListenerHearsTheWriteBackOnce)
         animators.push_back(a);
     }
     Animator::UpdateAnimators(animators.data(), int(animators.size()), 0.1f, true, true);
-    for (int frame = 0; frame < 3; ++frame)
+    // The last three frames call the passes apart, as the player loop does.
+    for (int frame = 0; frame < 6; ++frame)
     {
         SCOPED_TRACE(frame);
         TransformOf(*holder)->SetPosition(Vector3f(float(frame + 2), 0, 0));
         listener->m_Bits.clear();
-        Animator::UpdateAnimators(animators.data(), int(animators.size()), 0.1f, true, true);
+        if (frame >= 3)
+        {
+            Animator::UpdateAnimators(animators.data(), int(animators.size()), 0.1f, true, false);
+            Animator::UpdateAnimators(animators.data(), int(animators.size()), 0.1f, false, true);
+        }
+        else
+            Animator::UpdateAnimators(animators.data(), int(animators.size()), 0.1f, true, true);
         ASSERT_EQ(1u, listener->m_Bits.size());
         EXPECT_EQ(kPositionRotationChanged, listener->m_Bits[0] & kPositionRotationChanged);
         EXPECT_NEAR(float(frame + 2), animator->GetEvaluationSet().avatarMemory->m_AvatarX.t.x, 1e-5f);

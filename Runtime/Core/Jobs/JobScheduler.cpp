@@ -195,6 +195,51 @@ bool JobScheduler::AddJob(int group, JobFunction function, void* userData, int* 
     return true;
 }
 
+bool JobScheduler::AddJobs(int group, JobFunction function, void* userData, int count)
+{
+    if (count <= 0)
+        return true;
+    if (m_WorkerCount <= 0)
+    {
+        for (int i = 0; i < count; ++i)
+            function(userData);
+        return true;
+    }
+
+    if (!IsClaimedGroup(group))
+    {
+        KORVA_LOG_FIXED_LINE("Invalid job group ID", kLogModeError, kLineAddJobInvalidGroup);
+        return false;
+    }
+
+    JobBatch& batch = m_Groups[group];
+    const int32_t first = batch.m_Added.load();
+    if ((size_t)first + (size_t)count > batch.m_Jobs.size())
+    {
+        char message[128];
+        std::snprintf(message, sizeof(message), "JobScheduler: job group %d is full (%d jobs claimed)", group,
+                      (int)batch.m_Jobs.size());
+        ErrorString(message);
+        return false;
+    }
+
+    batch.m_Pending.fetch_add(count);
+    for (int i = 0; i < count; ++i)
+    {
+        JobEntry& entry = batch.m_Jobs[(size_t)(first + i)];
+        entry.m_Function = function;
+        entry.m_UserData = userData;
+        entry.m_Result = nullptr;
+    }
+    const int32_t added = batch.m_Added.fetch_add(count) + count;
+    m_Submitted.fetch_add((uint32_t)count, std::memory_order_release);
+    // As for one job: one sleeper is woken, and the workers that take the
+    // jobs wake the others.
+    if (added - batch.m_Taken.load() > 0 && m_WakesInFlight.load(std::memory_order_acquire) <= 0)
+        WakeWorkers(1);
+    return true;
+}
+
 bool JobScheduler::TakeJob(int group, JobEntry& job)
 {
     JobBatch& batch = m_Groups[group];

@@ -58,6 +58,12 @@ public:
     // False when the group id is not a claimed group or the group is full;
     // the job is then not run.
     bool AddJob(int group, JobFunction function, void* userData, int* result);
+    // `count` jobs of one function and user data (results not kept),
+    // published at once: one update of the group's counts where as many
+    // single submissions would each take the group's line from the workers
+    // already taking its jobs. False, running none, when the group id is
+    // not a claimed group or the jobs do not fit in it.
+    bool AddJobs(int group, JobFunction function, void* userData, int count);
     // Returns when every job of the group has finished; the group is free
     // again afterwards. Results are readable once it returns.
     void CompleteGroup(int group);

@@ -165,6 +165,52 @@ TEST(JobSchedulerTest, AJobBeyondTheClaimedCountIsRefused)
     EXPECT_EQ(0, job.runs.load());
 }
 
+// One user data for many jobs at once: a count only, as they run side by
+// side.
+int CountRun(void* userData)
+{
+    static_cast<std::atomic<int>*>(userData)->fetch_add(1);
+    return 0;
+}
+
+// Jobs published together run as many times as submitted, beside single
+// jobs of the same group; a batch that does not fit, or goes to a group
+// that is not claimed, runs none of its jobs.
+TEST(JobSchedulerTest, JobsPublishedTogetherEachRunOnce)
+{
+    for (int workers : {0, 3})
+    {
+        SCOPED_TRACE(workers);
+        JobScheduler scheduler(workers, 16, -1);
+        std::atomic<int> shared{0};
+        CountedJob single;
+        const int group = scheduler.ClaimGroup(300);
+        ASSERT_GE(group, 0);
+        EXPECT_TRUE(scheduler.AddJobs(group, &CountRun, &shared, 0));
+        EXPECT_TRUE(scheduler.AddJob(group, &RunCounted, &single, nullptr));
+        EXPECT_TRUE(scheduler.AddJobs(group, &CountRun, &shared, 299)); // beyond one 256-slot step
+        scheduler.CompleteGroup(group);
+        EXPECT_EQ(299, shared.load());
+        EXPECT_EQ(1, single.runs.load());
+        if (workers == 0)
+            continue;
+
+        std::atomic<int> refused{0};
+        const int small = scheduler.ClaimGroup(4);
+        ASSERT_GE(small, 0);
+        ASSERT_TRUE(scheduler.AddJobs(small, &CountRun, &shared, 3));
+        ConsoleCapture capture;
+        EXPECT_FALSE(scheduler.AddJobs(small, &CountRun, &refused, 2));
+        EXPECT_TRUE(capture.Contains("JobScheduler: job group " + std::to_string(small) + " is full (4 jobs claimed)"));
+        capture.Clear();
+        EXPECT_FALSE(scheduler.AddJobs(small == 5 ? 6 : 5, &CountRun, &refused, 1));
+        EXPECT_EQ("Invalid job group ID\n \n(Filename:  Line: 272)\n\n", capture.Text());
+        scheduler.CompleteGroup(small);
+        EXPECT_EQ(302, shared.load());
+        EXPECT_EQ(0, refused.load());
+    }
+}
+
 struct BlockingJob
 {
     std::atomic<bool> entered{false};
