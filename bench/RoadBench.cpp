@@ -4,10 +4,16 @@
 // stopped by the road runner): its frames, the player's wall time and the
 // time a frame (start-up, the peers' answers and every frame of the road),
 // and the road's own frames on home and while its campaign battle plays
-// (its "#time" stretches), each against one frame of the sample level. BM_ScreenFrames: one frame of the
-// content kit's home screen and one of its battle screen while a battle log
-// plays (the probe's means; the medians beside them), each against one frame of the sample level
-// and against the kit's start scene alone. The sample level's frame is the
+// (its "#time" stretches), each against one frame of the sample level. BM_ScreenFrames: the main
+// thread's CPU time a frame of the content kit's home screen and of its
+// battle screen while a battle log plays, each against the kit's start scene
+// with its UI hidden, the two sides alternated floor, screen, screen, floor
+// within each player run (the probe's medians of its frames; the counters
+// are the medians over the runs). The rasteriser's set-up is fixed, not
+// inherited: llvmpipe with its own threads (LP_NUM_THREADS=4), so the fill
+// is off the main thread and the main thread's CPU is the player's own
+// work; the wall-clock figures beside it include the waits for the fill.
+// The sample level's frame is the
 // difference of a 61- and a 1-frame run over 60 frames, as SampleFrameBench.
 // The road's frames are stamped from outside the game's code: the bench
 // preloads a library into the player (bench/FrameStamps.cpp) that stamps
@@ -292,24 +298,67 @@ const KitProbeBench kScreenFramesBench = {
     "ScreenFrames",
     "ScreenFrameBenchProbe done"};
 
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The rasteriser's thread count the screen frames are measured with.
+const char* const kScreenFramesRasteriserThreads = "4";
+
 void BM_ScreenFrames(benchmark::State& state)
 {
-    std::map<std::string, double> means = RunKitProbeBench(
-        state, kScreenFramesBench,
-        [](const std::map<std::string, double>& figures)
-        {
-            return figures.count("home_frame_ms_median") && figures.count("battle_frame_ms_median") &&
-                   figures.count("battle_events") && figures.at("battle_events") > 0;
-        },
-        "the player run did not measure home and a playing battle");
-    if (means.empty())
+    ContentKitProbe& kit = KitProbeBenchKit(kScreenFramesBench);
+    if (!kit.error.empty())
+    {
+        state.SkipWithError(kit.error.c_str());
         return;
+    }
+    const std::string command = "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root +
+                                "/home MESA_GLES_VERSION_OVERRIDE=2.0 LP_NUM_THREADS=" + kScreenFramesRasteriserThreads +
+                                " " + KORVA_PLAYER_PATH + " -frames " + std::to_string(kScreenFramesBench.frames) +
+                                " 2>/dev/null";
+    // Each figure and ratio of every run; the counters are their medians.
+    std::map<std::string, std::vector<double>> runs;
+    for (auto _ : state)
+    {
+        std::map<std::string, double> figures =
+            RunPlayerForFigures(command, kScreenFramesBench.figurePrefix, kScreenFramesBench.doneLine);
+        if (!figures.count("home_cpu_ms_median") || !figures.count("battle_cpu_ms_median") ||
+            !figures.count("battle_events") || figures.at("battle_events") <= 0 ||
+            figures["home_start_scene_cpu_ms_median"] <= 0 || figures["battle_start_scene_cpu_ms_median"] <= 0)
+        {
+            state.SkipWithError("the player run did not measure home, a playing battle and the start scene's CPU");
+            return;
+        }
+        for (const char* side : {"home", "battle"})
+        {
+            const std::string name = side;
+            figures[name + "_cpu_over_start_scene"] =
+                figures[name + "_cpu_ms_median"] / figures[name + "_start_scene_cpu_ms_median"];
+        }
+        for (const auto& f : figures)
+            runs[f.first].push_back(f.second);
+    }
+    std::printf("screen frames: llvmpipe with LP_NUM_THREADS=%s; main-thread CPU a frame (median ms) per run:\n",
+                kScreenFramesRasteriserThreads);
+    for (size_t i = 0; i < runs["home_cpu_ms_median"].size(); ++i)
+        std::printf("  run %zu: home %.3f vs start scene %.3f (%.2fx); battle %.3f vs start scene %.3f (%.2fx)\n", i + 1,
+                    runs["home_cpu_ms_median"][i], runs["home_start_scene_cpu_ms_median"][i],
+                    runs["home_cpu_over_start_scene"][i], runs["battle_cpu_ms_median"][i],
+                    runs["battle_start_scene_cpu_ms_median"][i], runs["battle_cpu_over_start_scene"][i]);
+    for (const auto& r : runs)
+        state.counters[r.first] = Median(r.second);
+    state.counters["rasteriser_threads"] = std::atof(kScreenFramesRasteriserThreads);
     const double sample = SampleFrameMs();
-    state.counters["sample_frame_ms"] = means["sample_frame_ms"] = sample;
-    SetKitProbeRatio(state, means, "home_over_sample", "home_frame_ms_mean", "sample_frame_ms");
-    SetKitProbeRatio(state, means, "battle_over_sample", "battle_frame_ms_mean", "sample_frame_ms");
-    SetKitProbeRatio(state, means, "home_over_start_scene", "home_frame_ms_mean", "start_scene_frame_ms_mean");
-    SetKitProbeRatio(state, means, "battle_over_start_scene", "battle_frame_ms_mean", "start_scene_frame_ms_mean");
+    state.counters["sample_frame_ms"] = sample;
+    if (sample > 0)
+        for (const char* side : {"home", "battle"})
+            state.counters[std::string(side) + "_over_sample"] =
+                Median(runs[std::string(side) + "_frame_ms_median"]) / sample;
 }
 BENCHMARK(BM_ScreenFrames)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
