@@ -7,12 +7,15 @@
 // (its "#time" stretches), each against one frame of the sample level. BM_ScreenFrames: the main
 // thread's CPU time a frame of the content kit's home screen and of its
 // battle screen while a battle log plays, each against the kit's start scene
-// with its UI hidden, the two sides alternated floor, screen, screen, floor
-// within each player run (the probe's medians of its frames; the counters
-// are the medians over the runs). The rasteriser's set-up is fixed, not
-// inherited: llvmpipe with its own threads (LP_NUM_THREADS=4), so the fill
-// is off the main thread and the main thread's CPU is the player's own
-// work; the wall-clock figures beside it include the waits for the fill.
+// with its UI hidden. The two sides are player runs of their own (the start
+// scene changes once home has been opened), alternated in rounds of four
+// runs, floor, screens, screens, floor, so that a change of the machine's
+// load falls on both; a round's figure is the mean of its two runs' medians,
+// and the counters are the medians over the rounds. The rasteriser's set-up
+// is fixed, not inherited: llvmpipe with its own threads (LP_NUM_THREADS=4),
+// so the fill is off the main thread and the main thread's CPU is the
+// player's own work; the wall-clock figures beside it include the waits for
+// the fill.
 // The sample level's frame is the
 // difference of a 61- and a 1-frame run over 60 frames, as SampleFrameBench.
 // The road's frames are stamped from outside the game's code: the bench
@@ -317,40 +320,51 @@ void BM_ScreenFrames(benchmark::State& state)
         state.SkipWithError(kit.error.c_str());
         return;
     }
-    const std::string command = "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root +
-                                "/home MESA_GLES_VERSION_OVERRIDE=2.0 LP_NUM_THREADS=" + kScreenFramesRasteriserThreads +
-                                " " + KORVA_PLAYER_PATH + " -frames " + std::to_string(kScreenFramesBench.frames) +
-                                " 2>/dev/null";
-    // Each figure and ratio of every run; the counters are their medians.
-    std::map<std::string, std::vector<double>> runs;
+    const auto command = [&](const char* side)
+    {
+        return "KORVA_SCREEN_FRAMES_SIDE=" + std::string(side) + " KORVA_BUNDLE_PATH=" + kit.root +
+               " KORVA_HOME=" + kit.root + "/home MESA_GLES_VERSION_OVERRIDE=2.0 LP_NUM_THREADS=" +
+               kScreenFramesRasteriserThreads + " " + KORVA_PLAYER_PATH + " -frames " +
+               std::to_string(kScreenFramesBench.frames) + " 2>/dev/null";
+    };
+    // Each figure and ratio of every round; the counters are their medians.
+    std::map<std::string, std::vector<double>> rounds;
     for (auto _ : state)
     {
-        std::map<std::string, double> figures =
-            RunPlayerForFigures(command, kScreenFramesBench.figurePrefix, kScreenFramesBench.doneLine);
-        if (!figures.count("home_cpu_ms_median") || !figures.count("battle_cpu_ms_median") ||
-            !figures.count("battle_events") || figures.at("battle_events") <= 0 ||
-            figures["home_start_scene_cpu_ms_median"] <= 0 || figures["battle_start_scene_cpu_ms_median"] <= 0)
+        std::map<std::string, double> round;
+        for (const char* side : {"start_scene", "screens", "screens", "start_scene"})
         {
-            state.SkipWithError("the player run did not measure home, a playing battle and the start scene's CPU");
-            return;
+            const std::map<std::string, double> figures =
+                RunPlayerForFigures(command(side), kScreenFramesBench.figurePrefix, kScreenFramesBench.doneLine);
+            const bool floor = std::string(side) == "start_scene";
+            const bool whole = floor ? figures.count("start_scene_cpu_ms_median") &&
+                                           figures.at("start_scene_cpu_ms_median") > 0
+                                     : figures.count("home_cpu_ms_median") && figures.count("battle_cpu_ms_median") &&
+                                           figures.count("battle_events") && figures.at("battle_events") > 0;
+            if (!whole)
+            {
+                state.SkipWithError(floor ? "the player run did not measure the start scene's CPU"
+                                          : "the player run did not measure home and a playing battle");
+                return;
+            }
+            for (const auto& f : figures)
+                round[f.first] += f.second / 2;
         }
         for (const char* side : {"home", "battle"})
-        {
-            const std::string name = side;
-            figures[name + "_cpu_over_start_scene"] =
-                figures[name + "_cpu_ms_median"] / figures[name + "_start_scene_cpu_ms_median"];
-        }
-        for (const auto& f : figures)
-            runs[f.first].push_back(f.second);
+            round[std::string(side) + "_cpu_over_start_scene"] =
+                round[std::string(side) + "_cpu_ms_median"] / round["start_scene_cpu_ms_median"];
+        for (const auto& f : round)
+            rounds[f.first].push_back(f.second);
     }
-    std::printf("screen frames: llvmpipe with LP_NUM_THREADS=%s; main-thread CPU a frame (median ms) per run:\n",
+    std::printf("screen frames: llvmpipe with LP_NUM_THREADS=%s; main-thread CPU a frame (ms, the mean of two runs' "
+                "medians) per round:\n",
                 kScreenFramesRasteriserThreads);
-    for (size_t i = 0; i < runs["home_cpu_ms_median"].size(); ++i)
-        std::printf("  run %zu: home %.3f vs start scene %.3f (%.2fx); battle %.3f vs start scene %.3f (%.2fx)\n", i + 1,
-                    runs["home_cpu_ms_median"][i], runs["home_start_scene_cpu_ms_median"][i],
-                    runs["home_cpu_over_start_scene"][i], runs["battle_cpu_ms_median"][i],
-                    runs["battle_start_scene_cpu_ms_median"][i], runs["battle_cpu_over_start_scene"][i]);
-    for (const auto& r : runs)
+    for (size_t i = 0; i < rounds["start_scene_cpu_ms_median"].size(); ++i)
+        std::printf("  round %zu: start scene %.3f; home %.3f (%.2fx); battle %.3f (%.2fx)\n", i + 1,
+                    rounds["start_scene_cpu_ms_median"][i], rounds["home_cpu_ms_median"][i],
+                    rounds["home_cpu_over_start_scene"][i], rounds["battle_cpu_ms_median"][i],
+                    rounds["battle_cpu_over_start_scene"][i]);
+    for (const auto& r : rounds)
         state.counters[r.first] = Median(r.second);
     state.counters["rasteriser_threads"] = std::atof(kScreenFramesRasteriserThreads);
     const double sample = SampleFrameMs();
@@ -358,7 +372,7 @@ void BM_ScreenFrames(benchmark::State& state)
     if (sample > 0)
         for (const char* side : {"home", "battle"})
             state.counters[std::string(side) + "_over_sample"] =
-                Median(runs[std::string(side) + "_frame_ms_median"]) / sample;
+                Median(rounds[std::string(side) + "_frame_ms_median"]) / sample;
 }
 BENCHMARK(BM_ScreenFrames)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

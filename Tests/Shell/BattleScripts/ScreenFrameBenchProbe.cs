@@ -9,21 +9,25 @@ using GameJson;
 using KorvaEngine;
 
 // One player frame on the content kit's home screen and on its battle
-// screen while a battle log plays (real tweens, bars and effects), against
-// the start scene with its UI hidden (the UI cameras off: no widget is
-// drawn, the scripts go on), the floor. Each side is measured in blocks
-// of frames after its screen settled, alternated floor, screen, screen,
-// floor, so that a change in the machine's load falls on both sides alike.
-// A frame's figures: the main thread's CPU time (this thread's CPU clock,
-// from one frame's start to the next one's; the software
-// rasteriser's fill runs on its own threads when the player has them) and
-// its wall-clock time. Each side's median and mean over its frames, one
-// figure per line.
+// screen while a battle log plays (real tweens, bars and effects), or, in a
+// run of its own, one of the start scene with its UI hidden (the UI cameras
+// off: no widget is drawn, the scripts go on), the floor. The floor has a
+// run of its own because the start scene is not the same once home has
+// been opened; the bench alternates the two kinds of run. Each side is
+// measured over a block of frames after its screen settled. A frame's
+// figures: the main thread's CPU time (this thread's CPU clock, from one
+// frame's start to the next one's; the software rasteriser's fill runs on
+// its own threads when the player has them) and its wall-clock time. Each
+// side's median and mean over its frames, one figure per line.
 public class ScreenFrameBenchProbe : MonoBehaviour
 {
     // The test command's single run (KORVA_BENCH_ONCE=1) only shows that every
     // figure is measured.
-    public static readonly int Frames = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 10 : 150;
+    public static readonly int Frames = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 20 : 300;
+
+    // The run's side: "start_scene" measures the floor alone, anything else
+    // home and the battle.
+    public static readonly bool FloorRun = Environment.GetEnvironmentVariable("KORVA_SCREEN_FRAMES_SIDE") == "start_scene";
 
     struct TimeSpec
     {
@@ -137,19 +141,6 @@ public class ScreenFrameBenchProbe : MonoBehaviour
                     }
     }
 
-    // A block of the floor: the start scene alone with its UI hidden, after
-    // a few frames for the change to settle.
-    IEnumerator MeasureFloor(Side into)
-    {
-        ShowUI(false);
-        for (int i = 0; i < 10; ++i)
-            yield return null;
-        yield return StartCoroutine(Measure(into, Frames));
-        ShowUI(true);
-        for (int i = 0; i < 10; ++i)
-            yield return null;
-    }
-
     // Draws, plays, attacks with damage and returns, over and over: a log
     // that lasts longer than the measured frames.
     static JsonData Log(int cycles)
@@ -178,10 +169,21 @@ public class ScreenFrameBenchProbe : MonoBehaviour
         if (ThreadCpuMs() < 0)
             Console.WriteLine("ScreenFrameBenchProbe no thread CPU clock");
 
-        // Home: floor, home, home, floor.
-        Side homeFloor = new Side("home_start_scene");
+        if (FloorRun)
+        {
+            Side floor = new Side("start_scene");
+            ShowUI(false);
+            for (int i = 0; i < 10; ++i)
+                yield return null;
+            yield return StartCoroutine(Measure(floor, Frames));
+            ShowUI(true);
+            floor.Report();
+            Console.WriteLine("ScreenFrameBenchProbe done");
+            Application.Quit();
+            yield break;
+        }
+
         Side home = new Side("home");
-        yield return StartCoroutine(MeasureFloor(homeFloor));
         ScreenStack.Instance().Open(ProtocolNames.Launch.HomeScreen);
         for (int i = 0; i < 600 && Top() != ProtocolNames.Launch.HomeScreen; ++i)
             yield return null;
@@ -193,16 +195,11 @@ public class ScreenFrameBenchProbe : MonoBehaviour
         }
         for (int i = 0; i < 60; ++i)
             yield return null;
-        yield return StartCoroutine(Measure(home, 2 * Frames));
+        yield return StartCoroutine(Measure(home, Frames));
         ScreenStack.Instance().BackToFirst();
-        for (int i = 0; i < 30; ++i)
-            yield return null;
-        yield return StartCoroutine(MeasureFloor(homeFloor));
 
-        // The battle playing its log: floor, battle, battle, floor.
-        Side battleFloor = new Side("battle_start_scene");
+        // The battle playing its log.
         Side battle = new Side("battle");
-        yield return StartCoroutine(MeasureFloor(battleFloor));
         FightController controller = null;
         yield return StartCoroutine(BattleBenchProbe.OpenBattle(c => controller = c));
         if (controller == null)
@@ -213,20 +210,14 @@ public class ScreenFrameBenchProbe : MonoBehaviour
         }
         controller.result = 0;
         FightEventExecutor executor = controller.GetComponent<FightEventExecutor>();
-        controller.GetComponent<FightStepPlayer>().AddSteps(Log(2 * Frames));
+        controller.GetComponent<FightStepPlayer>().AddSteps(Log(Frames));
         for (int i = 0; i < 30; ++i)
             yield return null;
         int before = executor.completedEvents;
-        yield return StartCoroutine(Measure(battle, 2 * Frames));
-        int events = executor.completedEvents - before;
-        ScreenStack.Instance().BackToFirst();
-        for (int i = 0; i < 30; ++i)
-            yield return null;
-        yield return StartCoroutine(MeasureFloor(battleFloor));
-
-        foreach (Side side in new[] { homeFloor, home, battleFloor, battle })
-            side.Report();
-        Figure("battle_events", events);
+        yield return StartCoroutine(Measure(battle, Frames));
+        home.Report();
+        battle.Report();
+        Figure("battle_events", executor.completedEvents - before);
         Console.WriteLine("ScreenFrameBenchProbe done");
         Application.Quit();
     }
