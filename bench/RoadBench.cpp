@@ -6,11 +6,19 @@
 // and the road's own frames on home and while its campaign battle plays
 // (its "#time" stretches), each against one frame of the sample level
 // measured beside each road run, before it and after it in turn (each ratio
-// the median of the runs' own). BM_ScreenFrames: one frame of the
-// content kit's home screen and one of its battle screen while a battle log
-// plays (the probe's means; the medians beside them), each against one
-// frame of the sample level, measured beside each kit run in the same turns
-// as the road's, and against the kit's start scene alone. The sample level's frame is the
+// the median of the runs' own). BM_ScreenFrames: the main
+// thread's CPU time a frame of the content kit's home screen and of its
+// battle screen while a battle log plays, each against the kit's start scene
+// with its UI hidden. The two sides are player runs of their own (the start
+// scene changes once home has been opened), alternated in rounds of four
+// runs, floor, screens, screens, floor, so that a change of the machine's
+// load falls on both; a round's figure is the mean of its two runs' medians,
+// and the counters are the medians over the rounds. The rasteriser's set-up
+// is fixed, not inherited: llvmpipe with its own threads (LP_NUM_THREADS=4),
+// so the fill is off the main thread and the main thread's CPU is the
+// player's own work; the wall-clock figures beside it include the waits for
+// the fill.
+// The sample level's frame is the
 // difference of a 61- and a 1-frame run over 60 frames, as SampleFrameBench.
 // The road's frames are stamped from outside the game's code: the bench
 // preloads a library into the player (bench/FrameStamps.cpp) that stamps
@@ -315,42 +323,70 @@ const KitProbeBench kScreenFramesBench = {
     "ScreenFrames",
     "ScreenFrameBenchProbe done"};
 
+// The rasteriser's thread count the screen frames are measured with.
+const char* const kScreenFramesRasteriserThreads = "4";
+
 void BM_ScreenFrames(benchmark::State& state)
 {
-    // The sample level's frame is measured beside each kit run, before it
-    // and after it in turn, and the ratios to it are the medians of the
-    // runs' own (with their spread).
-    double sample = 0;
-    std::vector<double> samples;
-    std::map<std::string, std::vector<double>> runRatios;
-    std::map<std::string, double> means = RunKitProbeBench(
-        state, kScreenFramesBench,
-        [](const std::map<std::string, double>& figures)
-        {
-            return figures.count("home_frame_ms_median") && figures.count("battle_frame_ms_median") &&
-                   figures.count("battle_events") && figures.at("battle_events") > 0;
-        },
-        "the player run did not measure home and a playing battle",
-        [&](int run, const std::map<std::string, double>* figures)
-        {
-            if ((run % 2 == 0) != (figures != nullptr))
-                samples.push_back(sample = MeasureSampleFrameMs());
-            if (!figures || sample <= 0)
-                return;
-            for (const char* screen : {"home", "battle"})
-            {
-                const auto at = figures->find(std::string(screen) + "_frame_ms_mean");
-                if (at != figures->end())
-                    runRatios[std::string(screen) + "_over_sample"].push_back(at->second / sample);
-            }
-        });
-    if (means.empty())
+    ContentKitProbe& kit = KitProbeBenchKit(kScreenFramesBench);
+    if (!kit.error.empty())
+    {
+        state.SkipWithError(kit.error.c_str());
         return;
-    state.counters["sample_frame_ms"] = AlternatedPairMedian(samples);
-    SetRunRatioCounters(state, runRatios);
-    // The start scene's frames come before the screens' in the same run.
-    SetKitProbeRatio(state, means, "home_over_start_scene", "home_frame_ms_mean", "start_scene_frame_ms_mean");
-    SetKitProbeRatio(state, means, "battle_over_start_scene", "battle_frame_ms_mean", "start_scene_frame_ms_mean");
+    }
+    const auto command = [&](const char* side)
+    {
+        return "KORVA_SCREEN_FRAMES_SIDE=" + std::string(side) + " KORVA_BUNDLE_PATH=" + kit.root +
+               " KORVA_HOME=" + kit.root + "/home MESA_GLES_VERSION_OVERRIDE=2.0 LP_NUM_THREADS=" +
+               kScreenFramesRasteriserThreads + " " + KORVA_PLAYER_PATH + " -frames " +
+               std::to_string(kScreenFramesBench.frames) + " 2>/dev/null";
+    };
+    // Each figure and ratio of every round; the counters are their medians.
+    std::map<std::string, std::vector<double>> rounds;
+    for (auto _ : state)
+    {
+        std::map<std::string, double> round;
+        for (const char* side : {"start_scene", "screens", "screens", "start_scene"})
+        {
+            const std::map<std::string, double> figures =
+                RunPlayerForFigures(command(side), kScreenFramesBench.figurePrefix, kScreenFramesBench.doneLine);
+            const bool floor = std::string(side) == "start_scene";
+            const bool whole = floor ? figures.count("start_scene_cpu_ms_median") &&
+                                           figures.at("start_scene_cpu_ms_median") > 0
+                                     : figures.count("home_cpu_ms_median") && figures.count("battle_cpu_ms_median") &&
+                                           figures.count("battle_events") && figures.at("battle_events") > 0;
+            if (!whole)
+            {
+                state.SkipWithError(floor ? "the player run did not measure the start scene's CPU"
+                                          : "the player run did not measure home and a playing battle");
+                return;
+            }
+            for (const auto& f : figures)
+                round[f.first] += f.second / 2;
+        }
+        for (const char* side : {"home", "battle"})
+            round[std::string(side) + "_cpu_over_start_scene"] =
+                round[std::string(side) + "_cpu_ms_median"] / round["start_scene_cpu_ms_median"];
+        for (const auto& f : round)
+            rounds[f.first].push_back(f.second);
+    }
+    std::printf("screen frames: llvmpipe with LP_NUM_THREADS=%s; main-thread CPU a frame (ms, the mean of two runs' "
+                "medians) per round:\n",
+                kScreenFramesRasteriserThreads);
+    for (size_t i = 0; i < rounds["start_scene_cpu_ms_median"].size(); ++i)
+        std::printf("  round %zu: start scene %.3f; home %.3f (%.2fx); battle %.3f (%.2fx)\n", i + 1,
+                    rounds["start_scene_cpu_ms_median"][i], rounds["home_cpu_ms_median"][i],
+                    rounds["home_cpu_over_start_scene"][i], rounds["battle_cpu_ms_median"][i],
+                    rounds["battle_cpu_over_start_scene"][i]);
+    for (const auto& r : rounds)
+        state.counters[r.first] = AlternatedPairMedian(r.second);
+    state.counters["rasteriser_threads"] = std::atof(kScreenFramesRasteriserThreads);
+    const double sample = MeasureSampleFrameMs();
+    state.counters["sample_frame_ms"] = sample;
+    if (sample > 0)
+        for (const char* side : {"home", "battle"})
+            state.counters[std::string(side) + "_over_sample"] =
+                AlternatedPairMedian(rounds[std::string(side) + "_frame_ms_median"]) / sample;
 }
 BENCHMARK(BM_ScreenFrames)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -8,7 +8,9 @@
 
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingMethodHandle.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Player/Utilities/InputEventRecord.h"
@@ -172,11 +174,19 @@ void Event_Use(ScriptingObjectPtr self)
 }
 
 // The GUI pass's hook: runs the managed master-event switch; an exception
-// there is logged, and the GUI state keeps the record it had.
+// there is logged, and the GUI state keeps the record it had. The pass runs
+// every frame, so the method comes from the common classes' table (filled
+// at each assembly load) rather than a search by name through every loaded
+// assembly; the search is left for a table without it.
 void MakeMasterEventCurrent()
 {
     ScriptingExceptionPtr exception = nullptr;
-    CallEngineStaticMethod("Event", "Internal_MakeMasterEventCurrent", nullptr, &exception);
+    ScriptingMethodHandle* method =
+        HasMonoManager() ? GetMonoManager().GetCommonClasses().makeMasterEventCurrent : nullptr;
+    if (method && method->method)
+        InvokeRuntimeMethodChecked(method->method, nullptr, &exception);
+    else
+        CallEngineStaticMethod("Event", "Internal_MakeMasterEventCurrent", nullptr, &exception);
     if (exception)
         LogScriptingException(exception, 0, "");
 }
