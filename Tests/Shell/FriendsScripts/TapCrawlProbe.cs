@@ -31,7 +31,10 @@ using static ProbeSteps;
 // something else lies over its centre, then "TapCrawl done".
 // With KORVA_CRAWL_AFTER_WALK=1 the crawler logs in by no code of its own:
 // it starts where the social walk's road from the title (KORVA_LAUNCH_WALK,
-// on the same probe object) leaves the player, on home. With
+// on the same probe object) leaves the player, on home. The fronts the
+// walk's taps met on that road (the title, the log-in forms, the loading
+// screen) count as reached, and are named apart: "TapCrawl walk met <n>
+// [<front>]...". With
 // KORVA_CRAWL_EXPECT ("name name ...", the fronts' names) it also logs
 // "TapCrawl unreached <n> [<name>]..." for the expected fronts the crawl
 // never met. With KORVA_CRAWL_NO_OPS (a file of lines "<kind> <front>
@@ -102,6 +105,10 @@ public class TapCrawlProbe : MonoBehaviour
     readonly Dictionary<string, int> m_Reopened = new Dictionary<string, int>();
     const int ReopenLimit = 4;
     readonly SortedDictionary<string, int> m_Reached = new SortedDictionary<string, int>();
+    // The fronts seen while the walk from the title went on, before the
+    // crawl's first tap: a finger's taps brought them too.
+    readonly SortedDictionary<string, int> m_WalkMet = new SortedDictionary<string, int>();
+    bool m_WatchWalk;
     readonly List<string> m_Dead = new List<string>();
     // The known taps that change nothing: the pattern over "<front> <widget
     // path>", its kind ("no-op" or "open") and its reason.
@@ -144,6 +151,7 @@ public class TapCrawlProbe : MonoBehaviour
         s_Crawling = true;
         DontDestroyOnLoad(gameObject);
         Application.RegisterLogCallback(OnLog);
+        m_WatchWalk = afterWalk;
         if (afterWalk)
             StartCoroutine(RunAfterWalk());
         else
@@ -209,11 +217,31 @@ public class TapCrawlProbe : MonoBehaviour
         HomeScreen home = null;
         yield return StartCoroutine(Until(() => (home = Top<HomeScreen>()) != null && home.LoadDone));
         yield return StartCoroutine(Settle(30));
+        m_WatchWalk = false;
+        foreach (KeyValuePair<string, int> met in m_WalkMet)
+            m_Reached[met.Key] = met.Value;
         yield return StartCoroutine(CrawlAndReport());
+    }
+
+    // Each front the player sees while the walk taps its road, once a frame,
+    // from when the walk itself starts (the text table loaded): the stack
+    // is not made earlier than the game makes it.
+    void WatchWalk()
+    {
+        if (TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) == null)
+            return;
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack == null)
+            return;
+        foreach (GameObject front in Fronts())
+            if (front != null && front.activeInHierarchy && !m_WalkMet.ContainsKey(front.name))
+                m_WalkMet[front.name] = 1;
     }
 
     void Update()
     {
+        if (m_WatchWalk)
+            WatchWalk();
         if (Input.GetKeyDown(KeyCode.Escape))
             s_BackKeySeen = true;
         Pace();
@@ -262,6 +290,13 @@ public class TapCrawlProbe : MonoBehaviour
         foreach (string name in m_Reached.Keys)
             reached.Append('[').Append(name).Append(']');
         Log("reached " + m_Reached.Count + " " + reached);
+        if (m_WalkMet.Count > 0)
+        {
+            StringBuilder walked = new StringBuilder();
+            foreach (string name in m_WalkMet.Keys)
+                walked.Append('[').Append(name).Append(']');
+            Log("walk met " + m_WalkMet.Count + " " + walked);
+        }
         Log("taps " + m_Taps + " dead " + m_Dead.Count + " exceptions " + s_Exceptions.Count);
         Log("allowed no-ops " + m_NoOps + " open " + m_Open);
         Log("back keys " + m_BackKeys);
