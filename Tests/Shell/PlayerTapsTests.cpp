@@ -412,9 +412,11 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
     EXPECT_GE(std::atoi(reached.c_str() + std::string("reached ").size()), 40) << reached;
 }
 
-// The tap crawler from the title for a new account: the account is
-// registered by taps (the world's picture code typed), its role made, home
-// reached through the loading screen; then 150 taps from home. The kit's
+// The tap crawler from the title for a new account: on the launch screen's
+// account menu 12 of its taps crawl the menu's bind and password forms
+// (their wrong typed entries refused) before the account is registered by
+// taps (the world's picture code typed), its role made, home reached
+// through the loading screen; then the rest of the 150 taps from home. The kit's
 // screens it did not reach are reported ("TapCrawl unreached").
 TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAnException)
 {
@@ -423,7 +425,7 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAn
     const std::string picture = ReadText(world.Folder() + "/picture.json");
     const size_t at = picture.find("\"code\": \"");
     ASSERT_NE(std::string::npos, at) << picture;
-    const std::string road = "tap Start;wait LaunchScreen;tap NewAccount;wait AccountMenuScreen;tap Third;wait RegistrationScreen;seen Loopback;"
+    const std::string road = "tap Start;wait LaunchScreen;tap NewAccount;wait AccountMenuScreen;crawl 12;wait AccountMenuScreen;tap Third;wait RegistrationScreen;seen Loopback;"
                              "tap Account;type crawler;tap Password;type pw-crawl-1;tap Repeat;type pw-crawl-1;tap Code;type " +
                              picture.substr(at + 9, 4) +
                              ";tap Register;wait RoleCreationScreen;tap Name;type Crawly;release;tap Submit;wait LoadingScreen;"

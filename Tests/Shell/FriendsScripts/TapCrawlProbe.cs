@@ -34,7 +34,10 @@ using static ProbeSteps;
 // on the same probe object) leaves the player, on home. The fronts the
 // walk's taps met on that road (the title, the log-in forms, the loading
 // screen) count as reached, and are named apart: "TapCrawl walk met <n>
-// [<front>]...". With
+// [<front>]...". A road's step "crawl N" (the launch screen before the
+// log-in) crawls from the road's front with at most N taps of the budget
+// ("TapCrawl on the road at <front> taps <n>"), not leaving that front (no
+// back key, no leaving button on it); the road goes on after it. With
 // KORVA_CRAWL_EXPECT ("name name ...", the fronts' names) it also logs
 // "TapCrawl unreached <n> [<name>]..." for the expected fronts the crawl
 // never met. With KORVA_CRAWL_NO_OPS (a file of lines "<kind> <front>
@@ -109,6 +112,7 @@ public class TapCrawlProbe : MonoBehaviour
     // crawl's first tap: a finger's taps brought them too.
     readonly SortedDictionary<string, int> m_WalkMet = new SortedDictionary<string, int>();
     bool m_WatchWalk;
+    bool m_OnRoad;
     readonly List<string> m_Dead = new List<string>();
     // The known taps that change nothing: the pattern over "<front> <widget
     // path>", its kind ("no-op" or "open") and its reason.
@@ -153,7 +157,10 @@ public class TapCrawlProbe : MonoBehaviour
         Application.RegisterLogCallback(OnLog);
         m_WatchWalk = afterWalk;
         if (afterWalk)
+        {
+            SocialWalkProbe.RoadCrawl = CrawlOnRoad;
             StartCoroutine(RunAfterWalk());
+        }
         else
             StartCoroutine(Run(player[0], player[1], player[2]));
     }
@@ -221,6 +228,28 @@ public class TapCrawlProbe : MonoBehaviour
         foreach (KeyValuePair<string, int> met in m_WalkMet)
             m_Reached[met.Key] = met.Value;
         yield return StartCoroutine(CrawlAndReport());
+    }
+
+    // The crawl of the front the walk's road stands on (the launch screen
+    // and the account forms it opens, before the log-in), with at most
+    // `taps` taps of the budget; what it meets counts as the crawl's own.
+    IEnumerator CrawlOnRoad(int taps)
+    {
+        yield return StartCoroutine(Settle(30));
+        m_WatchWalk = false;
+        m_Scene = Application.loadedLevelName;
+        int budget = m_Budget, before = m_Taps;
+        m_Budget = Math.Min(budget, m_Taps + taps);
+        Log("on the road at " + Front() + " taps " + taps);
+        Reach();
+        m_OnRoad = true;
+        yield return StartCoroutine(Crawl(0, ""));
+        m_OnRoad = false;
+        // A tap that left the scene (a log-in) spent the road's taps only.
+        if (Application.loadedLevelName != m_Scene)
+            m_Taps = Math.Max(before, Math.Min(m_Taps, m_Budget));
+        m_Budget = budget;
+        m_WatchWalk = true;
     }
 
     // Each front the player sees while the walk taps its road, once a frame,
@@ -735,6 +764,10 @@ public class TapCrawlProbe : MonoBehaviour
             if (!backKey && (widget == null || !widget.gameObject.activeInHierarchy || !TopHit(widget.GetComponent<BoxCollider>())))
                 continue;
             if (!backKey && exitQuestion && Leaves(widget.name))
+                continue;
+            // A crawl on the road leaves the road's own front where the
+            // road's next steps expect it.
+            if (depth == 0 && m_OnRoad && (backKey || Leaves(widget.name)))
                 continue;
             string key = where + " " + (backKey ? BackKeyWidget : PathOf(widget, widget.root) + LinkOf(widget));
             int tapsHere;
