@@ -494,7 +494,8 @@ public class TapCrawlProbe : MonoBehaviour
         // crawl leaves it.
         List<Transform> ordered = found.FindAll(t => t.GetComponent<RichTextLink>() != null);
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && !Leaves(t.name)));
-        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Leaves(t.name)));
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && t.name == LogOutButton));
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Leaves(t.name) && t.name != LogOutButton));
         return ordered;
     }
 
@@ -515,6 +516,15 @@ public class TapCrawlProbe : MonoBehaviour
     static readonly string[] s_Leaving = { "Back", "Close", "OK", "No", "Cancel", "Yes", "Confirm", "LogOut" };
 
     static bool Leaves(string name) { return Array.IndexOf(s_Leaving, name) >= 0; }
+
+    // The hub's log-out button is tapped first of the buttons that leave its
+    // front (before the back key and Back, which take the hub down): it opens
+    // the log-out question, whose No closes it again. Its Yes is never
+    // tapped: the log-out restarts the game and would end the run.
+    const string LogOutButton = "LogOut";
+    const string LogOutQuestion = "LogOutDialog";
+
+    static bool EndsRun(string where, Transform widget) { return where == LogOutQuestion && widget.name == "Yes"; }
 
     // A finger's press and release at the widget's centre, one a frame.
     const int Finger = 9;
@@ -659,7 +669,7 @@ public class TapCrawlProbe : MonoBehaviour
             ScreenStack stack = ScreenStack.Instance();
             bool onScreen = stack.exitPopup == null && stack.noticeObject == null && stack.popupQueue.Count == 0;
             bool first = onScreen && stack.Top() != null && stack.Top() == stack.First();
-            int leaving = widgets.FindIndex(t => Leaves(t.name));
+            int leaving = widgets.FindIndex(t => Leaves(t.name) && t.name != LogOutButton);
             if (first || !onScreen || depth > 0)
                 widgets.Insert(first ? 0 : onScreen && leaving >= 0 ? leaving : widgets.Count, null);
         }
@@ -764,6 +774,8 @@ public class TapCrawlProbe : MonoBehaviour
             if (!backKey && (widget == null || !widget.gameObject.activeInHierarchy || !TopHit(widget.GetComponent<BoxCollider>())))
                 continue;
             if (!backKey && exitQuestion && Leaves(widget.name))
+                continue;
+            if (!backKey && EndsRun(where, widget))
                 continue;
             // A crawl on the road leaves the road's own front where the
             // road's next steps expect it.
