@@ -436,18 +436,24 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAn
 }
 
 // The tap crawler from the title for the world's veteran, logged in with
-// its password typed on the launch screen; then 150 taps from home.
+// its password typed on the launch screen; then 150 taps from home. First
+// the world's rover logs in there, whose log-in the world redirects to the
+// account notice; its OK goes back to the launch screen.
 TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnException)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
-    const std::string password = world.VeteranPassword("veteran");
+    const std::string password = world.VeteranPassword("veteran"), rover = world.VeteranPassword("rover");
     ASSERT_FALSE(password.empty());
-    const std::string road = "tap Start;wait LaunchScreen;tap Account;type veteran;tap Password;type " + password +
+    ASSERT_FALSE(rover.empty());
+    const std::string road = "tap Start;wait LaunchScreen;tap Account;type rover;tap Password;type " + rover +
+                             ";release;tap Enter;wait NoticeScreen;tap OK;gone NoticeScreen;wait LoginPanel;"
+                             "tap Account;type veteran;tap Password;type " + password +
                              ";release;tap Enter;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen";
     const std::string output = RunCrawlFromTitle(world, road, 150);
     ExpectEveryStepMet(output, road);
     ExpectCrawlSound(output, 25);
+    EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "walk met ").find("[account_notice]")) << ProbeLine(output, "TapCrawl", "walk met ");
 }
 
 // The side overview's board button opens the side board over it, which
