@@ -415,9 +415,10 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
 // The tap crawler from the title for a new account: on the launch screen's
 // account menu 12 of its taps crawl the menu's bind and password forms
 // (their wrong typed entries refused) before the account is registered by
-// taps (the world's picture code typed), its role made, home reached
-// through the loading screen; then the rest of the 150 taps from home. The kit's
-// screens it did not reach are reported ("TapCrawl unreached").
+// taps (its list of the servers looked at, the world's picture code
+// typed), its role made, home reached through the loading screen; then the
+// rest of the 150 taps from home. The kit's screens it did not reach are
+// reported ("TapCrawl unreached").
 TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAnException)
 {
     TestWorld world;
@@ -426,7 +427,7 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAn
     const size_t at = picture.find("\"code\": \"");
     ASSERT_NE(std::string::npos, at) << picture;
     const std::string road = "tap Start;wait LaunchScreen;tap NewAccount;wait AccountMenuScreen;crawl 12;wait AccountMenuScreen;tap Third;wait RegistrationScreen;seen Loopback;"
-                             "tap Account;type crawler;tap Password;type pw-crawl-1;tap Repeat;type pw-crawl-1;tap Code;type " +
+                             "tap Servers/Pick;wait OptionListPopup;tap Cancel;gone OptionListPopup;tap Account;type crawler;tap Password;type pw-crawl-1;tap Repeat;type pw-crawl-1;tap Code;type " +
                              picture.substr(at + 9, 4) +
                              ";tap Register;wait RoleCreationScreen;tap Name;type Crawly;release;tap Submit;wait LoadingScreen;"
                              "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen";
