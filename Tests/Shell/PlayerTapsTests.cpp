@@ -439,22 +439,31 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAn
 // The tap crawler from the title for the world's veteran, logged in with
 // its password typed on the launch screen; then 150 taps from home. First
 // the world's rover logs in there, whose log-in the world redirects to the
-// account notice; its OK goes back to the launch screen.
+// account notice; its OK goes back to the launch screen. Then the world's
+// pilgrim, whose server has closed, chooses another on the server list,
+// plays and logs out, back to the title.
 TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnException)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
-    const std::string password = world.VeteranPassword("veteran"), rover = world.VeteranPassword("rover");
+    const std::string password = world.VeteranPassword("veteran"), rover = world.VeteranPassword("rover"),
+                      pilgrim = world.VeteranPassword("pilgrim");
     ASSERT_FALSE(password.empty());
     ASSERT_FALSE(rover.empty());
+    ASSERT_FALSE(pilgrim.empty());
     const std::string road = "tap Start;wait LaunchScreen;tap Account;type rover;tap Password;type " + rover +
                              ";release;tap Enter;wait NoticeScreen;tap OK;gone NoticeScreen;wait LoginPanel;"
+                             "tap Account;type pilgrim;tap Password;type " + pilgrim +
+                             ";release;tap Enter;tap Servers;wait ServerListScreen;tap Rows/1;gone ServerListScreen;tap EnterServer;"
+                             "wait LoadingScreen;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;"
+                             "tap Hub;wait MenuHubScreen;tap LogOut;wait ConfirmPopup;tap Yes;wait TitleScreen;tap Start;wait LaunchScreen;"
                              "tap Account;type veteran;tap Password;type " + password +
                              ";release;tap Enter;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen";
     const std::string output = RunCrawlFromTitle(world, road, 150);
     ExpectEveryStepMet(output, road);
     ExpectCrawlSound(output, 25);
-    EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "walk met ").find("[account_notice]")) << ProbeLine(output, "TapCrawl", "walk met ");
+    for (const char* met : {"[account_notice]", "[server_list_screen]", "[LogOutDialog]"})
+        EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "walk met ").find(met)) << met << "\n" << ProbeLine(output, "TapCrawl", "walk met ");
 }
 
 // The side overview's board button opens the side board over it, which
