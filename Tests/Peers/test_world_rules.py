@@ -372,6 +372,18 @@ class WorldRules(WorldTestCase):
         self.refused("ServerLogin", self.front_form(pilgrim), None, "Log in with your account name and password.")
         self.assertEqual(0, self.account_answer("pilgrim")[lg["StopFlag"]])
 
+    def test_the_worlds_rover_is_redirected_at_every_game_log_in_and_the_others_are_not(self):
+        redirect = self.p["Accounts"]["RedirectMember"]
+        # Its first log-in starts the kept player with the announcement, and
+        # a later one still carries it.
+        for _ in range(2):
+            code, answer, _ = self.game("AccountLogin", self.front_form(self.account_answer("rover")))
+            self.assertEqual(1, code)
+            self.assertEqual(1, answer[redirect])
+        code, answer, _ = self.game("AccountLogin", self.front_form(self.account_answer("captain")))
+        self.assertEqual(1, code)
+        self.assertNotIn(redirect, answer)
+
     def test_a_server_pick_or_log_in_without_the_accounts_own_ticket_is_refused_and_changes_nothing(self):
         lg = self.p["Login"]
         elder, captain = self.account_answer("elder"), self.account_answer("captain")

@@ -494,10 +494,13 @@ TEST(PlayerTaps, TheTapCrawlerBehindHomesSocialEntriesMeetsTheirScreensWithoutAn
 
 TEST(PlayerTaps, TheTapCrawlerBehindHomesFeatureEntriesMeetsTheirScreensWithoutAnException) { ExpectEntryCrawlSound(EntryCrawls[2]); }
 
-// The tap crawler from the title for a new account: the account is
-// registered by taps (the world's picture code typed), its role made, home
-// reached through the loading screen; then 150 taps from home. The kit's
-// screens it did not reach are reported ("TapCrawl unreached").
+// The tap crawler from the title for a new account: on the launch screen's
+// account menu 12 of its taps crawl the menu's bind and password forms
+// (their wrong typed entries refused) before the account is registered by
+// taps (its list of the servers looked at, the world's picture code
+// typed), its role made, home reached through the loading screen; then the
+// rest of the 150 taps from home. The kit's screens it did not reach are
+// reported ("TapCrawl unreached").
 TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAnException)
 {
     ForgetCrawlReach("new_account");
@@ -506,8 +509,8 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAn
     const std::string picture = ReadText(world.Folder() + "/picture.json");
     const size_t at = picture.find("\"code\": \"");
     ASSERT_NE(std::string::npos, at) << picture;
-    const std::string road = "tap Start;wait LaunchScreen;tap NewAccount;wait AccountMenuScreen;tap Third;wait RegistrationScreen;seen Loopback;"
-                             "tap Account;type crawler;tap Password;type pw-crawl-1;tap Repeat;type pw-crawl-1;tap Code;type " +
+    const std::string road = "tap Start;wait LaunchScreen;tap NewAccount;wait AccountMenuScreen;crawl 12;wait AccountMenuScreen;tap Third;wait RegistrationScreen;seen Loopback;"
+                             "tap Servers/Pick;wait OptionListPopup;tap Cancel;gone OptionListPopup;tap Account;type crawler;tap Password;type pw-crawl-1;tap Repeat;type pw-crawl-1;tap Code;type " +
                              picture.substr(at + 9, 4) +
                              ";tap Register;wait RoleCreationScreen;tap Name;type Crawly;release;tap Submit;wait LoadingScreen;"
                              "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen";
@@ -518,19 +521,34 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAn
 }
 
 // The tap crawler from the title for the world's veteran, logged in with
-// its password typed on the launch screen; then 150 taps from home.
+// its password typed on the launch screen; then 150 taps from home. First
+// the world's rover logs in there, whose log-in the world redirects to the
+// account notice; its OK goes back to the launch screen. Then the world's
+// pilgrim, whose server has closed, chooses another on the server list,
+// plays and logs out, back to the title.
 TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnException)
 {
     ForgetCrawlReach("veteran");
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
-    const std::string password = world.VeteranPassword("veteran");
+    const std::string password = world.VeteranPassword("veteran"), rover = world.VeteranPassword("rover"),
+                      pilgrim = world.VeteranPassword("pilgrim");
     ASSERT_FALSE(password.empty());
-    const std::string road = "tap Start;wait LaunchScreen;tap Account;type veteran;tap Password;type " + password +
+    ASSERT_FALSE(rover.empty());
+    ASSERT_FALSE(pilgrim.empty());
+    const std::string road = "tap Start;wait LaunchScreen;tap Account;type rover;tap Password;type " + rover +
+                             ";release;tap Enter;wait NoticeScreen;tap OK;gone NoticeScreen;wait LoginPanel;"
+                             "tap Account;type pilgrim;tap Password;type " + pilgrim +
+                             ";release;tap Enter;tap Servers;wait ServerListScreen;tap Rows/1;gone ServerListScreen;tap EnterServer;"
+                             "wait LoadingScreen;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;"
+                             "tap Hub;wait MenuHubScreen;tap LogOut;wait ConfirmPopup;tap Yes;wait TitleScreen;tap Start;wait LaunchScreen;"
+                             "tap Account;type veteran;tap Password;type " + password +
                              ";release;tap Enter;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen";
     const std::string output = RunCrawlFromTitle(world, road, 150);
     ExpectEveryStepMet(output, road);
     ExpectCrawlSound(output, 25);
+    for (const char* met : {"[account_notice]", "[server_list_screen]", "[LogOutDialog]"})
+        EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "walk met ").find(met)) << met << "\n" << ProbeLine(output, "TapCrawl", "walk met ");
     KeepCrawlReach("veteran", output);
 }
 

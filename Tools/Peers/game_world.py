@@ -4,7 +4,8 @@ player record, kept in the state folder (players.json) between runs.
 A scenario's "player" member turns it on: {"template": the record a new
 player starts from, "server_flag": the configuration flag (0 or 1) that each
 game log-in answers, "veterans": {account: {"role", "record", "balances",
-"friends", "requests", "group"}}: the world's own players, whose first
+"friends", "requests", "group", and "login" or "content" as below}}: the
+world's own players, whose first
 log-in starts on their role, on the record's members over the template and
 on the balances ("coins", "gems"); the game server starts their friends,
 friend requests and led group from the rest},
@@ -145,6 +146,10 @@ class Players:
                     record[self.p["Records"]["PeerName"]] = role
                 record[self.p["Records"]["OwnerId"]] = account_id
                 entry = {"record": record, "role": role}
+                # A veteran of the world may come with what the world
+                # announces to it; a keeper's own announcement goes over it.
+                if veteran:
+                    entry.update({k: dict(v) for k, v in veteran.items() if k in ANNOUNCED and isinstance(v, dict)})
                 entry.update({k: v for k, v in (kept or {}).items() if k in ANNOUNCED})
                 self.players[name] = entry
                 self.write()

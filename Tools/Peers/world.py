@@ -190,7 +190,11 @@ def world_scenario(kit, protocol, guided=False):
                                     "friends": [str(uid) for uid in v.get("friends", [])],
                                     "requests": [str(uid) for uid in v.get("requests", [])],
                                     "group": dict(v.get("group", {})),
-                                    "server": str(v.get("server", world_accounts.SERVER_KEY))}
+                                    "server": str(v.get("server", world_accounts.SERVER_KEY)),
+                                    # What the world announces to the player
+                                    # (a log-in redirected to the account
+                                    # notice), kept as the game server keeps it.
+                                    **{k: dict(v[k]) for k in game_world.ANNOUNCED if isinstance(v.get(k), dict)}}
                 for v in kit_player.get("veterans", []) if v.get("account") and v.get("role")}
     for veteran in veterans.values():
         veteran["record"].setdefault(pl["Map"], dict(finished_guides))

@@ -78,6 +78,10 @@ using static ProbeSteps;
 //                centre [<name>] picked [<name>]...": the front's card
 //                carousel, the names of the cards drawn inside its view
 //                (left to right), the centred card and the picked ones
+//   crawl N      the tap crawler of the same probe object (TapCrawlProbe)
+//                taps at most N widgets from the front the road stands on
+//                (the launch screen, before the log-in); the road goes on
+//                from where the crawl left the player
 //   (a NAME "card:TEXT" names the card of the front whose name label
 //   shows TEXT and that is drawn inside its carousel's view: a card is
 //   picked by what the player sees; a NAME "link:TEXT" names the first
@@ -88,6 +92,9 @@ public class SocialWalkProbe : MonoBehaviour
     static void Log(string line) { Console.WriteLine("SocialWalk " + line); }
 
     static bool s_Walking;
+    // The tap crawler's crawl of the road's front, given the taps it may
+    // make; set by a crawler on the same object.
+    public static Func<int, IEnumerator> RoadCrawl;
 
     void Start()
     {
@@ -575,6 +582,17 @@ public class SocialWalkProbe : MonoBehaviour
             Transform target = Find(name, true);
             result = target != null ? TapCentre(target) : "no " + name;
             yield return StartCoroutine(Frames(5));
+        }
+        else if (verb == "crawl")
+        {
+            int count;
+            if (RoadCrawl != null && int.TryParse(name, out count))
+            {
+                yield return StartCoroutine(RoadCrawl(count));
+                result = "ok";
+            }
+            else
+                result = "no crawler";
         }
         else if (verb == "frames")
         {

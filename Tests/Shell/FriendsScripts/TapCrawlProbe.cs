@@ -32,7 +32,13 @@ using static ProbeSteps;
 // something else lies over its centre, then "TapCrawl done".
 // With KORVA_CRAWL_AFTER_WALK=1 the crawler logs in by no code of its own:
 // it starts where the social walk's road from the title (KORVA_LAUNCH_WALK,
-// on the same probe object) leaves the player, on home. With
+// on the same probe object) leaves the player, on home. The fronts the
+// walk's taps met on that road (the title, the log-in forms, the loading
+// screen) count as reached, and are named apart: "TapCrawl walk met <n>
+// [<front>]...". A road's step "crawl N" (the launch screen before the
+// log-in) crawls from the road's front with at most N taps of the budget
+// ("TapCrawl on the road at <front> taps <n>"), not leaving that front (no
+// back key, no leaving button on it); the road goes on after it. With
 // KORVA_CRAWL_EXPECT ("name name ...", the fronts' names) it also logs
 // "TapCrawl unreached <n> [<name>]..." for the expected fronts the crawl
 // never met. With KORVA_CRAWL_NO_OPS (a file of lines "<kind> <front>
@@ -118,6 +124,11 @@ public class TapCrawlProbe : MonoBehaviour
     readonly Dictionary<string, int> m_Reopened = new Dictionary<string, int>();
     const int ReopenLimit = 4;
     readonly SortedDictionary<string, int> m_Reached = new SortedDictionary<string, int>();
+    // The fronts seen while the walk from the title went on, before the
+    // crawl's first tap: a finger's taps brought them too.
+    readonly SortedDictionary<string, int> m_WalkMet = new SortedDictionary<string, int>();
+    bool m_WatchWalk;
+    bool m_OnRoad;
     readonly List<string> m_Dead = new List<string>();
     // The known taps that change nothing: the pattern over "<front> <widget
     // path>", its kind ("no-op" or "open") and its reason.
@@ -163,8 +174,12 @@ public class TapCrawlProbe : MonoBehaviour
         s_Crawling = true;
         DontDestroyOnLoad(gameObject);
         Application.RegisterLogCallback(OnLog);
+        m_WatchWalk = afterWalk;
         if (afterWalk)
+        {
+            SocialWalkProbe.RoadCrawl = CrawlOnRoad;
             StartCoroutine(RunAfterWalk());
+        }
         else
             StartCoroutine(Run(player[0], player[1], player[2]));
     }
@@ -228,11 +243,53 @@ public class TapCrawlProbe : MonoBehaviour
         HomeScreen home = null;
         yield return StartCoroutine(Until(() => (home = Top<HomeScreen>()) != null && home.LoadDone));
         yield return StartCoroutine(Settle(30));
+        m_WatchWalk = false;
+        foreach (KeyValuePair<string, int> met in m_WalkMet)
+            m_Reached[met.Key] = met.Value;
         yield return StartCoroutine(CrawlAndReport());
+    }
+
+    // The crawl of the front the walk's road stands on (the launch screen
+    // and the account forms it opens, before the log-in), with at most
+    // `taps` taps of the budget; what it meets counts as the crawl's own.
+    IEnumerator CrawlOnRoad(int taps)
+    {
+        yield return StartCoroutine(Settle(30));
+        m_WatchWalk = false;
+        m_Scene = Application.loadedLevelName;
+        int budget = m_Budget, before = m_Taps;
+        m_Budget = Math.Min(budget, m_Taps + taps);
+        Log("on the road at " + Front() + " taps " + taps);
+        Reach();
+        m_OnRoad = true;
+        yield return StartCoroutine(Crawl(0, ""));
+        m_OnRoad = false;
+        // A tap that left the scene (a log-in) spent the road's taps only.
+        if (Application.loadedLevelName != m_Scene)
+            m_Taps = Math.Max(before, Math.Min(m_Taps, m_Budget));
+        m_Budget = budget;
+        m_WatchWalk = true;
+    }
+
+    // Each front the player sees while the walk taps its road, once a frame,
+    // from when the walk itself starts (the text table loaded): the stack
+    // is not made earlier than the game makes it.
+    void WatchWalk()
+    {
+        if (TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) == null)
+            return;
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack == null)
+            return;
+        foreach (GameObject front in Fronts())
+            if (front != null && front.activeInHierarchy && !m_WalkMet.ContainsKey(front.name))
+                m_WalkMet[front.name] = 1;
     }
 
     void Update()
     {
+        if (m_WatchWalk)
+            WatchWalk();
         if (Input.GetKeyDown(KeyCode.Escape))
             s_BackKeySeen = true;
         Pace();
@@ -283,6 +340,13 @@ public class TapCrawlProbe : MonoBehaviour
         foreach (string name in m_Reached.Keys)
             reached.Append('[').Append(name).Append(']');
         Log("reached " + m_Reached.Count + " " + reached);
+        if (m_WalkMet.Count > 0)
+        {
+            StringBuilder walked = new StringBuilder();
+            foreach (string name in m_WalkMet.Keys)
+                walked.Append('[').Append(name).Append(']');
+            Log("walk met " + m_WalkMet.Count + " " + walked);
+        }
         Log("taps " + m_Taps + " dead " + m_Dead.Count + " exceptions " + s_Exceptions.Count);
         Log("allowed no-ops " + m_NoOps + " open " + m_Open);
         Log("back keys " + m_BackKeys);
@@ -528,7 +592,8 @@ public class TapCrawlProbe : MonoBehaviour
         // crawl leaves it.
         List<Transform> ordered = found.FindAll(t => t.GetComponent<RichTextLink>() != null);
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && !Leaves(t.name)));
-        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Leaves(t.name)));
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && t.name == LogOutButton));
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Leaves(t.name) && t.name != LogOutButton));
         return ordered;
     }
 
@@ -549,6 +614,15 @@ public class TapCrawlProbe : MonoBehaviour
     static readonly string[] s_Leaving = { "Back", "Close", "OK", "No", "Cancel", "Yes", "Confirm", "LogOut" };
 
     static bool Leaves(string name) { return Array.IndexOf(s_Leaving, name) >= 0; }
+
+    // The hub's log-out button is tapped first of the buttons that leave its
+    // front (before the back key and Back, which take the hub down): it opens
+    // the log-out question, whose No closes it again. Its Yes is never
+    // tapped: the log-out restarts the game and would end the run.
+    const string LogOutButton = "LogOut";
+    const string LogOutQuestion = "LogOutDialog";
+
+    static bool EndsRun(string where, Transform widget) { return where == LogOutQuestion && widget.name == "Yes"; }
 
     // A finger's press and release at the widget's centre, one a frame.
     const int Finger = 9;
@@ -723,7 +797,7 @@ public class TapCrawlProbe : MonoBehaviour
             ScreenStack stack = ScreenStack.Instance();
             bool onScreen = stack.exitPopup == null && stack.noticeObject == null && stack.popupQueue.Count == 0;
             bool first = onScreen && stack.Top() != null && stack.Top() == stack.First();
-            int leaving = widgets.FindIndex(t => Leaves(t.name));
+            int leaving = widgets.FindIndex(t => Leaves(t.name) && t.name != LogOutButton);
             if (first || !onScreen || depth > 0)
                 widgets.Insert(first ? 0 : onScreen && leaving >= 0 ? leaving : widgets.Count, null);
         }
@@ -855,6 +929,12 @@ public class TapCrawlProbe : MonoBehaviour
                 if (m_HomeWidgets.Contains(path) && !m_Entries.Contains(backKey ? BackKeyWidget : widget.name))
                     continue;
             }
+            if (!backKey && EndsRun(where, widget))
+                continue;
+            // A crawl on the road leaves the road's own front where the
+            // road's next steps expect it.
+            if (depth == 0 && m_OnRoad && (backKey || Leaves(widget.name)))
+                continue;
             string key = where + " " + (backKey ? BackKeyWidget : PathOf(widget, widget.root) + LinkOf(widget));
             int tapsHere;
             m_FrontTaps.TryGetValue(where, out tapsHere);
