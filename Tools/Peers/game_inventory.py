@@ -281,6 +281,11 @@ class Inventory:
         ids = [m for m in joined.split(s["MaterialSeparator"]) if m] if joined else []
         owned = self.cards if card else self.items
         templates = self.card_templates if card else self.item_templates
+        # Asked before this inventory's lock is taken, as a sale asks: the
+        # lineups take theirs first and then read the inventory.
+        held = []
+        if self.in_lineups is not None:
+            held = self.in_lineups(ids, []) if card else self.in_lineups([], ids)
         with self.lock:
             if apply:
                 self.materials.append({"target": target_id, "materials": ids})
@@ -294,6 +299,11 @@ class Inventory:
             for m in ids:
                 if m not in owned:
                     raise Refused("no such material %r" % m)
+            # A material a lineup holds stays, as it stays out of a sale:
+            # using it up would leave the lineup naming a card or item the
+            # player no longer owns. The target may well be in a lineup.
+            if held:
+                raise Refused("held by a lineup: %s" % ",".join(held))
             target = owned[target_id]
             template = templates.get(target["template_id"], {})
             gain = 0
@@ -378,6 +388,7 @@ class Inventory:
         kind = self.field(form, s["KindField"])
         skill = self.field(form, s["SkillField"]) or "0"
         ids = [m for m in (self.field(form, s["MaterialsField"]) or "").split(s["EvolveSeparator"]) if m]
+        held = self.in_lineups(ids, []) if self.in_lineups is not None else []
         with self.lock:
             self.materials.append({"target": main, "kind": kind, "materials": ids})
             self.save()
@@ -385,6 +396,8 @@ class Inventory:
                 raise Refused("no such card %r" % main)
             if not ids or main in ids or len(set(ids)) != len(ids) or any(m not in self.cards for m in ids):
                 raise Refused("the materials do not fit")
+            if held:
+                raise Refused("held by a lineup: %s" % ",".join(held))
             if kind not in ("1", "2"):
                 raise Refused("no such operation %r" % kind)
             # The skill is one of the options this server offered (or "0",

@@ -676,15 +676,20 @@ class LineupState:
     def with_values(self, data):
         """The lineup answer's data with each lineup's two shown values: the
         cost of its cards (their templates' costs, which the player's cost
-        limit bounds) and the number of its gear items. Without the
-        player's inventory the kept values stand."""
+        limit bounds) and the number of its gear items, and with the
+        player's own cards and gear items, the inventory's (the game reads a
+        lineup's pieces among them: a card bought and saved into a lineup is
+        one of them). Without the player's inventory the kept values and
+        pieces stand."""
         if self.inventory is None:
             return data
         rec = self.records
         costs = {str(key): int(t.get("cost", 0) or 0) for key, t in self.inventory.card_templates.items()}
-        templates = {str(card.get(rec["CardId"])): str(card.get(rec["TemplateId"]))
-                     for card in self.inventory.card_list()[self.collections["StoreCards"]]}
+        owned_cards = self.inventory.card_list()[self.collections["StoreCards"]]
+        templates = {str(card.get(rec["CardId"])): str(card.get(rec["TemplateId"])) for card in owned_cards}
         answer = dict(data)
+        answer[self.collections["StoreCards"]] = owned_cards
+        answer[self.collections["StoreItems"]] = self.inventory.item_list()[self.collections["StoreItems"]]
         answer[self.c["LineupList"]] = []
         for entry in data[self.c["LineupList"]]:
             entry = dict(entry)
