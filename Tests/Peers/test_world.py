@@ -1118,6 +1118,20 @@ class SharedWorld(WorldCase):
         self.log_in("cleo", "pw-world-12")
         self.assertEqual(cards, self.game("Cards", (), self.cookie)[1][col["StoreCards"]])
 
+    def test_a_claimed_entrys_card_joins_the_collection_once(self):
+        """The kit's star gift gives a five-star card: the claim's answer
+        names it, the player's cards then hold it, and a second claim is
+        refused and gives none."""
+        col, rec, r, f = self.p["Collections"], self.p["Records"], self.p["Rewards"], self.p["Fields"]
+        self.player("gus", "pw-world-15", "Gus")
+        templates = lambda: [c[rec["TemplateId"]] for c in self.game("Cards")[1][col["StoreCards"]]]
+        before = templates()
+        code, data = self.game("RewardClaim", [(f["Id"], "5")])
+        self.assertEqual((1, [{r["CardKey"]: "105"}]), (code, data[r["CardReward"]]))
+        self.assertEqual(before + ["105"], templates())
+        self.assertEqual(0, self.game("RewardClaim", [(f["Id"], "5")])[0])
+        self.assertEqual(before + ["105"], templates())
+
     def test_claimed_rewards_and_coins_spent_move_the_one_balance_the_player_sees(self):
         sh, m, r = self.p["Shops"], self.p["Members"], self.p["Rewards"]
         third = lambda: int(self.answer("Player")[m["Data"]][sh["ThirdCurrency"]])

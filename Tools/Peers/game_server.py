@@ -1363,6 +1363,16 @@ class Handler(peerlib.PeerHandler):
         if rewards is None:
             return None
         answer = rewards.answer(name, self.form)
+        inventory = self.world().inventory
+        if name == "RewardClaim" and answer.get("code", 1) == 1 and inventory is not None:
+            # The cards a claimed entry gives join the player's collection,
+            # as a bought card does: the claim's dialog and its announcement
+            # name a card the player then owns.
+            r = state.protocol["Rewards"]
+            given = (answer.get("data") or {}).get(r["CardReward"]) if isinstance(answer.get("data"), dict) else None
+            cards = [str(c.get(r["CardKey"])) for c in given or [] if isinstance(c, dict) and c.get(r["CardKey"])]
+            if cards:
+                inventory.add_cards(cards)
         if rewards.wallet is not None:
             answer["extra"] = {state.protocol["Shops"]["BalancesMember"]: self.world().shops.balance_members()}
         return answer
