@@ -702,6 +702,12 @@ class World(WorldCase):
         self.assertTrue(table[level] <= exp < table[level + 1], (answer, table))
         inside(self.game("Cards")[1][col["StoreCards"]], cards_table)
         self.log_in("veteran", veterans["veteran"]["password"])
+        # Beside the starter five the veteran owns two spare plain cards,
+        # which no lineup holds: a strengthen's materials.
+        spare = self.game("Cards")[1][col["StoreCards"]][5:]
+        held = self.game("Lineups")[1][self.p["Cards"]["LineupList"]][0][self.p["Cards"]["LineupCards"]]
+        self.assertEqual(["101", "101"], [card[rec["TemplateId"]] for card in spare])
+        self.assertFalse({card[rec["CardId"]] for card in spare} & set(held))
         code, answer = self.game("StrengthenItem", [(s["ItemTargetField"], items[0][rec["ItemId"]]),
                                                     (s["ItemMaterialsField"], items[1][rec["ItemId"]])])
         self.assertEqual(1, code, answer)

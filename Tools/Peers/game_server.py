@@ -486,6 +486,11 @@ class GameServerState:
                         if kind in world.shops.state["balances"]:
                             world.shops.state["balances"][kind] = int(amount)
                     world.shops.save()
+                # And owns the spare cards it has gathered beside the
+                # starter collection (plain ones, a strengthen's materials
+                # that no lineup holds).
+                if new_shops and veteran and veteran.get("cards") and world.inventory is not None:
+                    world.inventory.add_cards([str(card) for card in veteran["cards"]])
                 if new_shops and veteran and self.friends is not None:
                     self.friends.seed_book(key, veteran.get("friends", []), veteran.get("requests", []))
                 if new_shops and veteran and veteran.get("group") and self.groups is not None:

@@ -181,7 +181,8 @@ def world_scenario(kit, protocol, guided=False):
     server_flag = int(kit_player.get("server_flag", 0))
     # The world's own players who have played a while: each one's account
     # starts on its role, on the record members it has earned (a level and
-    # what it opened) over the template, and on its balances.
+    # what it opened) over the template, on its balances and on the spare
+    # cards it gathered beside the starter collection.
     # Its friends and the friend requests waiting for it are players of the
     # kit's peer list, by id; the group it leads has players of the groups'
     # seed as its members and applicants.
@@ -190,6 +191,7 @@ def world_scenario(kit, protocol, guided=False):
                                     "friends": [str(uid) for uid in v.get("friends", [])],
                                     "requests": [str(uid) for uid in v.get("requests", [])],
                                     "group": dict(v.get("group", {})),
+                                    "cards": [str(card) for card in v.get("cards", [])],
                                     "server": str(v.get("server", world_accounts.SERVER_KEY))}
                 for v in kit_player.get("veterans", []) if v.get("account") and v.get("role")}
     for veteran in veterans.values():
