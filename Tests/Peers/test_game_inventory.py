@@ -84,6 +84,16 @@ class Inventory(unittest.TestCase):
         answer = self.inv.strengthen(self.strengthen_form("t", ["a", "b"]), True, True)
         # 125 reaches the threshold of level 4, the cap is 3.
         self.assertEqual(("125", "3"), (answer[self.s["ExpMember"]], answer[self.s["NewLevelMember"]]))
+        # A template of growth kind 1 passes its cap by the card's own
+        # optional count, never beyond its table; growth kind 0 keeps it.
+        option = PROTOCOL["Records"]["OptionA"]
+        for growth, count, level in ((1, 1, "4"), (1, 5, "4"), (0, 1, "3"), (1, 0, "3")):
+            inv = game_inventory.Inventory(PROTOCOL, json.loads(json.dumps(GIVEN)), tempfile.mkdtemp(prefix="korva-inventory-"))
+            inv.card_templates["K"]["growth"] = growth
+            inv.cards["t"].update({"exp": 80, option: count})
+            with self.subTest(growth=growth, count=count):
+                answer = inv.strengthen(self.strengthen_form("t", ["a", "b"]), True, True)
+                self.assertEqual(level, answer[self.s["NewLevelMember"]])
 
     def test_with_the_screens_factors_the_gain_and_the_fee_are_the_ones_the_strengthen_screen_shows(self):
         # A material of base experience 100 and experience 20, a group bonus

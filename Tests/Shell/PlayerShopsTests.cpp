@@ -1280,8 +1280,10 @@ const std::vector<AreasSection>& AreasWalk()
           "shot area_strengthen_ready", "rect PickedTile", "textbox PickedTile", "tap Go",
           // A four-star material: the screen asks first whether to use it.
           "seen A precious card is among the materials. Use it?", "tap Yes", "wait StrengthenResult",
-          "seen 950 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back",
-          "wait CardMenu"}},
+          "seen 950 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen",
+          // The Tide Mage stands at level 10 now, its cap: the screen says
+          // so and lets it go as its target.
+          "seen This card is at its highest level.", "tap OK", "gone OK", "tap Back", "wait CardMenu"}},
         {"item strengthen",
          {"tap Items", "wait StrengthenScreen", "shot area_strengthen_items",
           // An item strengthened with the player's second item: the result's
@@ -1294,7 +1296,7 @@ const std::vector<AreasSection>& AreasWalk()
         {"sell and advance",
          {"tap Sell", "wait SellScreen", "text CaptionE", "shot area_sell", "tap Back", "wait CardMenu",
           "tap Advance", "wait AdvancePicker", "wait view0", "seen Fire Knight", "seen Picked 0/1",
-          "shot area_advance", "touch card:Fire Knight", "seen Picked 1/1", "rect view0", "shot area_advance_picked",
+          "shot area_advance", "touch card:Fire Knight", "seen Picked 1/1", "rect view1", "shot area_advance_picked",
           "tap Confirm", "wait CardMenu", "tap Evolve", "wait EvolveScreen", "shot area_evolve", "tap Back",
           "wait CardMenu", "tap Close", "wait MenuHubScreen"}},
         {"points purchase",
@@ -1470,12 +1472,14 @@ void ExpectAreasNamesInsideTiles(const AreasRun& run)
 void ExpectAreasCentredCard(const AreasRun& run)
 {
     const std::string& output = run.output;
-    // The advance picker's one card is the carousel's centred card, drawn
-    // at full size (its tile 110 wide), not at the halved size of its
-    // neighbours.
+    // The advance picker's picked card (the Fire Knight, after the Tide Mage
+    // at its level cap) is the carousel's centred card, drawn at full size
+    // (its tile 110 wide); the card beside it at the halved size.
     {
-        const ScreenRect centred = ProbeRect(output, "SocialWalk", "view0");
-        EXPECT_GE(centred.right - centred.left, 100) << ProbeLine(output, "SocialWalk", "rect view0");
+        // (The strengthen's material view1 comes before: read the advance
+        // picker's, after its first shot.)
+        const ScreenRect centred = ProbeRect(output, "SocialWalk", "view1", output.find("SocialWalk shot area_advance "));
+        EXPECT_GE(centred.right - centred.left, 100) << ProbeLine(output, "SocialWalk", "rect view1");
     }
 }
 

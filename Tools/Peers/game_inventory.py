@@ -20,7 +20,8 @@ tens.
 The rules are the server's own and simple on purpose: a target gains the sum
 of its materials' "material_exp" plus their own experience; its level is the
 highest level whose threshold that experience reaches (never above the
-template's "max_level", default the table's last level); the fee is
+template's "max_level", default the table's last level, which a card
+template of "growth" kind 1 passes by the card's own optional count); the fee is
 "fee_per_exp" x the gain / 10, in whole tens. The materials are used up.
 A new card starts at level 0 with no experience, where each table starts.
 Selling removes the pieces and adds their "sale" values; a sale naming a
@@ -272,6 +273,16 @@ class Inventory:
                 level = i
         return level
 
+    def level_cap(self, template, piece, table):
+        """The highest level a piece of this template reaches: the template's
+        "max_level" (default the table's last level), which a card template
+        of "growth" kind 1 passes by the card's own optional count;
+        never beyond the table."""
+        top = int(template.get("max_level", len(table) - 1))
+        if int(template.get("growth", 0)) == 1:
+            top += int(piece.get(self.protocol["Records"]["OptionA"], 0) or 0)
+        return min(top, len(table) - 1)
+
     def strengthen(self, form, card, apply, bonus=0):
         s = self.protocol["Strengthen"]
         materials_field = s["CardMaterialsField"] if card else s["ItemMaterialsField"]
@@ -319,7 +330,7 @@ class Inventory:
                 gain += worth
             exp = int(target.get("exp", 0)) + gain
             table = template.get("exp", [0])
-            top = int(template.get("max_level", len(table) - 1))
+            top = self.level_cap(template, target, table)
             level = max(int(target["level"]), self.level_for(table, exp, top))
             if "fee_factor" in template:
                 fee = gain * int(template["fee_factor"]) // 10 * 10
@@ -413,7 +424,7 @@ class Inventory:
                     int(self.cards[m].get("exp", 0)) for m in ids)
                 template = self.card_templates.get(card["template_id"], {})
                 table = template.get("exp", [0])
-                top = int(template.get("max_level", len(table) - 1))
+                top = self.level_cap(template, card, table)
                 card["level"] = max(int(card.get("level", 0)), self.level_for(table, card["exp"], top))
             else:
                 card["evolution"] = min(5, int(card.get("evolution", 0)) + 1)
