@@ -84,6 +84,16 @@ class Inventory(unittest.TestCase):
         answer = self.inv.strengthen(self.strengthen_form("t", ["a", "b"]), True, True)
         # 125 reaches the threshold of level 4, the cap is 3.
         self.assertEqual(("125", "3"), (answer[self.s["ExpMember"]], answer[self.s["NewLevelMember"]]))
+        # A template of growth kind 1 passes its cap by the card's own
+        # optional count, never beyond its table; growth kind 0 keeps it.
+        option = PROTOCOL["Records"]["OptionA"]
+        for growth, count, level in ((1, 1, "4"), (1, 5, "4"), (0, 1, "3"), (1, 0, "3")):
+            inv = game_inventory.Inventory(PROTOCOL, json.loads(json.dumps(GIVEN)), tempfile.mkdtemp(prefix="korva-inventory-"))
+            inv.card_templates["K"]["growth"] = growth
+            inv.cards["t"].update({"exp": 80, option: count})
+            with self.subTest(growth=growth, count=count):
+                answer = inv.strengthen(self.strengthen_form("t", ["a", "b"]), True, True)
+                self.assertEqual(level, answer[self.s["NewLevelMember"]])
 
     def test_with_the_screens_factors_the_gain_and_the_fee_are_the_ones_the_strengthen_screen_shows(self):
         # A material of base experience 100 and experience 20, a group bonus
@@ -145,17 +155,35 @@ class Inventory(unittest.TestCase):
         self.assertEqual([], record["items"])
         self.assertEqual([{"cards": ["a", "nobody"], "items": []}, {"cards": ["a", "b"], "items": ["i"]}], record["sold"])
 
-    def test_a_card_or_item_a_lineup_holds_is_not_sold_and_nothing_goes(self):
+    def test_a_card_or_item_a_lineup_holds_is_not_sold_nor_used_up_as_material_and_nothing_goes(self):
         sep = self.f["SellSeparator"]
-        self.inv.in_lineups = lambda cards, items: [c for c in cards if c == "b"] + [i for i in items if i == "i"]
+        given = json.loads(json.dumps(GIVEN))
+        given["items"].append({"item_id": "j", "template_id": "R", "level": 0, "exp": 0})
+        self.inv = game_inventory.Inventory(PROTOCOL, given, self.folder)
+        self.inv.in_lineups = lambda cards, items: [c for c in cards if c in ("b", "t")] + [i for i in items if i == "i"]
         before = self.record()
         for cards, items in ((sep.join(["a", "b"]), ""), ("a", "i")):
             with self.assertRaises(game_inventory.Refused):
                 self.inv.sell([[self.f["SellCards"], cards], [self.f["SellEquipment"], items]])
+        # A strengthen or an evolve whose materials name a held piece is
+        # refused whole: no fee, no experience, no material gone.
+        evolve = lambda materials: [[self.s["KindField"], "1"], [self.s["MainCardField"], "t"],
+                                    [self.s["MaterialsField"], self.s["EvolveSeparator"].join(materials)], [self.s["SkillField"], "0"]]
+        item_form = [[self.s["ItemMaterialsField"], "i"], [self.s["ItemTargetField"], "j"]]
+        for refused in (lambda: self.inv.strengthen(self.strengthen_form("t", ["a", "b"]), True, True),
+                        lambda: self.inv.strengthen(item_form, False, True),
+                        lambda: self.inv.operate(evolve(["a", "b"]))):
+            with self.assertRaises(game_inventory.Refused) as why:
+                refused()
+            self.assertIn("lineup", str(why.exception))
         after = self.record()
-        self.assertEqual((before["gold"], before["cards"], before["items"]), (after["gold"], after["cards"], after["items"]))
-        self.inv.sell([[self.f["SellCards"], "a"], [self.f["SellEquipment"], ""]])
+        self.assertEqual((before["gold"], before["coins"], before["cards"], before["items"]),
+                         (after["gold"], after["coins"], after["cards"], after["items"]))
+        # The held target itself takes a free material.
+        self.inv.strengthen(self.strengthen_form("t", ["a"]), True, True)
         self.assertEqual(["b", "t"], sorted(c["card_id"] for c in self.record()["cards"]))
+        self.inv.sell([[self.f["SellCards"], ""], [self.f["SellEquipment"], "j"]])
+        self.assertEqual(["i"], [i["item_id"] for i in self.record()["items"]])
 
     def test_a_card_or_item_named_twice_in_a_sale_is_refused_and_nothing_goes(self):
         sep = self.f["SellSeparator"]

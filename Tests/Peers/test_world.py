@@ -672,20 +672,27 @@ class World(WorldCase):
         bought = self.game("Cards")[1][col["StoreCards"]][len(cards):]
         self.assertTrue(bought)
         self.assertEqual({(0, 0)}, {(c[rec["Level"]], c["exp"]) for c in bought})
-        # The second card strengthened with the first, the first gear item
-        # with the second: each answer and each piece kept lie inside their
-        # new level.
-        target, materials = cards[1][rec["CardId"]], [cards[0][rec["CardId"]]]
+        # The second card strengthened with the first one bought (the
+        # starter cards stand in the captain's lineup, and a material a
+        # lineup holds is refused), the first gear item with the second:
+        # each answer and each piece kept lie inside their new level.
+        ct_rows = {row[ct["Key"]]: row for row in world_peers.read_kit(KIT, "Tables", "cards.json")[rows]}
+        self.assertEqual(1, int(ct_rows[bought[0][rec["TemplateId"]]][ct["Grade"]]), bought[0])
+        target, materials = cards[1][rec["CardId"]], [bought[0][rec["CardId"]]]
         coins, gems = self.balances()
+        # The lineup's first card as material is refused whole: nothing paid,
+        # no card gone.
+        held = self.game("Lineups")[1][self.p["Cards"]["LineupList"]][0][self.p["Cards"]["LineupCards"]][0]
+        self.assertEqual(0, self.game("StrengthenCard", [(s["CardTargetField"], target), (s["CardMaterialsField"], held)])[0])
+        self.assertEqual(((coins, gems), len(cards) + len(bought)), (self.balances(), len(self.game("Cards")[1][col["StoreCards"]])))
         code, answer = self.game("StrengthenCard", [(s["CardTargetField"], target),
                                                     (s["CardMaterialsField"], s["MaterialSeparator"].join(materials))])
         self.assertEqual(1, code, answer)
         # The fee taken is the one the strengthen screen shows, in coins: the
-        # first card's base experience and its own, at its one star's factor
+        # bought card's base experience and its own, at its one star's factor
         # 1.0, times the two-star target's fee factor 3 / 10, in whole tens.
         # The gems stay.
-        ct_rows = {row[ct["Key"]]: row for row in world_peers.read_kit(KIT, "Tables", "cards.json")[rows]}
-        worth = int(ct_rows[cards[0][rec["TemplateId"]]][s["CardBaseExp"]]) + int(cards[0]["exp"])
+        worth = int(ct_rows[bought[0][rec["TemplateId"]]][s["CardBaseExp"]]) + int(bought[0]["exp"])
         self.assertEqual((worth * 3 // 10 * 10, 0, str(int(cards[1]["exp"]) + worth)),
                          (coins - self.balances()[0], gems - self.balances()[1], answer[s["ExpMember"]]))
         self.assertEqual(str(worth * 3 // 10 * 10), answer[self.p["Screens"]["Coins"]])
@@ -695,6 +702,12 @@ class World(WorldCase):
         self.assertTrue(table[level] <= exp < table[level + 1], (answer, table))
         inside(self.game("Cards")[1][col["StoreCards"]], cards_table)
         self.log_in("veteran", veterans["veteran"]["password"])
+        # Beside the starter five the veteran owns two spare plain cards,
+        # which no lineup holds: a strengthen's materials.
+        spare = self.game("Cards")[1][col["StoreCards"]][5:]
+        held = self.game("Lineups")[1][self.p["Cards"]["LineupList"]][0][self.p["Cards"]["LineupCards"]]
+        self.assertEqual(["101", "101"], [card[rec["TemplateId"]] for card in spare])
+        self.assertFalse({card[rec["CardId"]] for card in spare} & set(held))
         code, answer = self.game("StrengthenItem", [(s["ItemTargetField"], items[0][rec["ItemId"]]),
                                                     (s["ItemMaterialsField"], items[1][rec["ItemId"]])])
         self.assertEqual(1, code, answer)
@@ -1066,6 +1079,11 @@ class SharedWorld(WorldCase):
         owned_now = self.game("Cards")[1][self.p["Collections"]["StoreCards"]]
         self.assertEqual(["112", "102", "102"], [card[rec["TemplateId"]] for card in owned_now[5 + len(given):]])
         self.assertEqual(1, self.game("LineupSave", [(c["SaveCardsField"], "104," + owned_now[5][rec["CardId"]])])[0])
+        # The lineup answer's own cards are the player's: the bought card the
+        # saved lineup names is among them, so the game reads that lineup.
+        lineups = self.game("Lineups")[1]
+        self.assertEqual([card[rec["CardId"]] for card in owned_now],
+                         [card[rec["CardId"]] for card in lineups[self.p["Collections"]["StoreCards"]]])
         self.top_up("t-ann-1", "gem.10")
         confirm = [(sh["ConfirmedTransaction"], "t-ann-1"), (sh["ConfirmedProduct"], "gem.10")]
         self.assertEqual(1, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]])
@@ -1105,6 +1123,20 @@ class SharedWorld(WorldCase):
         self.start()
         self.log_in("cleo", "pw-world-12")
         self.assertEqual(cards, self.game("Cards", (), self.cookie)[1][col["StoreCards"]])
+
+    def test_a_claimed_entrys_card_joins_the_collection_once(self):
+        """The kit's star gift gives a five-star card: the claim's answer
+        names it, the player's cards then hold it, and a second claim is
+        refused and gives none."""
+        col, rec, r, f = self.p["Collections"], self.p["Records"], self.p["Rewards"], self.p["Fields"]
+        self.player("gus", "pw-world-15", "Gus")
+        templates = lambda: [c[rec["TemplateId"]] for c in self.game("Cards")[1][col["StoreCards"]]]
+        before = templates()
+        code, data = self.game("RewardClaim", [(f["Id"], "5")])
+        self.assertEqual((1, [{r["CardKey"]: "105"}]), (code, data[r["CardReward"]]))
+        self.assertEqual(before + ["105"], templates())
+        self.assertEqual(0, self.game("RewardClaim", [(f["Id"], "5")])[0])
+        self.assertEqual(before + ["105"], templates())
 
     def test_claimed_rewards_and_coins_spent_move_the_one_balance_the_player_sees(self):
         sh, m, r = self.p["Shops"], self.p["Members"], self.p["Rewards"]

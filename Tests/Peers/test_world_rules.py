@@ -179,8 +179,10 @@ class WorldRules(WorldTestCase):
                    if a[r["AchieveClaimed"]] != r["FlagText"] and int(a[r["AchieveAmount"]]) >= targets[a[r["AchieveId"]]]]
         self.assertTrue(reached, "the world's player has an achievement to claim")
         page = [(f["Page"], "1"), (f["Mode"], "1")]
+        # The material is a starter card no lineup holds (the first lineup
+        # holds the first three): a lineup's card is no material.
         strengthen = [(s["MainCardField"], cards[0]), (s["KindField"], "1"), (s["SkillField"], "1"),
-                      (s["MaterialsField"], cards[1])]
+                      (s["MaterialsField"], cards[3])]
         return {
             "AchievementPage": page,
             "AchievementProgress": [(f["Page"], "0"), (f["Mode"], "1")],

@@ -1271,14 +1271,19 @@ const std::vector<AreasSection>& AreasWalk()
           "glyphs view0", "glyphs view1", "glyphs view2",
           // More cards than the view holds: a drag on the cards brings the
           // last one in, and the target is picked after it by the name drawn
-          // on its card (the tap centres it).
-          "drag card:Gale Archer -300", "carousel", "shot area_pick_scrolled", "touch card:Gale Archer", "carousel",
+          // on its card (the tap centres it). The material is a card no
+          // lineup holds: the starter lineup's cards are no materials.
+          "drag card:Gale Archer -300", "carousel", "shot area_pick_scrolled", "touch card:Tide Mage", "carousel",
           "tap Back", "wait StrengthenScreen", "tap PickMaterials", "wait CardEquipmentPicker", "carousel",
-          "touch card:Tide Mage", "carousel", "shot area_materials_picked", "rect view1", "textbox view1",
-          "rect view2", "textbox view2", "tap Back", "wait StrengthenScreen", "text Fee",
-          "shot area_strengthen_ready", "rect PickedTile", "textbox PickedTile", "tap Go", "wait StrengthenResult",
-          "seen 204 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back",
-          "wait CardMenu"}},
+          "touch card:Gale Archer", "carousel", "shot area_materials_picked", "rect view1", "textbox view1",
+          "tap Back", "wait StrengthenScreen", "text Fee",
+          "shot area_strengthen_ready", "rect PickedTile", "textbox PickedTile", "tap Go",
+          // A four-star material: the screen asks first whether to use it.
+          "seen A precious card is among the materials. Use it?", "tap Yes", "wait StrengthenResult",
+          "seen 950 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen",
+          // The Tide Mage stands at level 10 now, its cap: the screen says
+          // so and lets it go as its target.
+          "seen This card is at its highest level.", "tap OK", "gone OK", "tap Back", "wait CardMenu"}},
         {"item strengthen",
          {"tap Items", "wait StrengthenScreen", "shot area_strengthen_items",
           // An item strengthened with the player's second item: the result's
@@ -1291,7 +1296,7 @@ const std::vector<AreasSection>& AreasWalk()
         {"sell and advance",
          {"tap Sell", "wait SellScreen", "text CaptionE", "shot area_sell", "tap Back", "wait CardMenu",
           "tap Advance", "wait AdvancePicker", "wait view0", "seen Fire Knight", "seen Picked 0/1",
-          "shot area_advance", "touch card:Fire Knight", "seen Picked 1/1", "rect view0", "shot area_advance_picked",
+          "shot area_advance", "touch card:Fire Knight", "seen Picked 1/1", "rect view1", "shot area_advance_picked",
           "tap Confirm", "wait CardMenu", "tap Evolve", "wait EvolveScreen", "shot area_evolve", "tap Back",
           "wait CardMenu", "tap Close", "wait MenuHubScreen"}},
         {"points purchase",
@@ -1449,7 +1454,7 @@ void ExpectAreasNamesInsideTiles(const AreasRun& run)
     // the strengthen screen's picked tile (whose name the tile snaps to its
     // font's size), each name's drawn text lies within its tile, two pixels
     // clear of the frame's edges.
-    for (const char* tile : {"view1", "view2", "PickedTile"})
+    for (const char* tile : {"view1", "PickedTile"})
     {
         const ScreenRect frame = ProbeRect(output, "SocialWalk", tile);
         const ScreenRect name = ProbeRect(output, "SocialWalk", tile + std::string(":text"));
@@ -1467,12 +1472,14 @@ void ExpectAreasNamesInsideTiles(const AreasRun& run)
 void ExpectAreasCentredCard(const AreasRun& run)
 {
     const std::string& output = run.output;
-    // The advance picker's one card is the carousel's centred card, drawn
-    // at full size (its tile 110 wide), not at the halved size of its
-    // neighbours.
+    // The advance picker's picked card (the Fire Knight, after the Tide Mage
+    // at its level cap) is the carousel's centred card, drawn at full size
+    // (its tile 110 wide); the card beside it at the halved size.
     {
-        const ScreenRect centred = ProbeRect(output, "SocialWalk", "view0");
-        EXPECT_GE(centred.right - centred.left, 100) << ProbeLine(output, "SocialWalk", "rect view0");
+        // (The strengthen's material view1 comes before: read the advance
+        // picker's, after its first shot.)
+        const ScreenRect centred = ProbeRect(output, "SocialWalk", "view1", output.find("SocialWalk shot area_advance "));
+        EXPECT_GE(centred.right - centred.left, 100) << ProbeLine(output, "SocialWalk", "rect view1");
     }
 }
 
@@ -1588,14 +1595,14 @@ void ExpectAreasWorldRecords(const AreasRun& run)
     PlatformJson balances;
     ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("gems")) << shop;
     // The world's fee is the one the strengthen screen shows: the material's
-    // base 100 and its own 70 at its two stars' factor 1.2 give 204 points
-    // (shown as "204 EXP"), at the four-star target's 8 per ten 1,630
+    // base 200 and its own 275 at its four stars' factor 2.0 give 950 points
+    // (shown as "950 EXP"), at the two-star target's 3 per ten 2,850
     // coins; the item's strengthen 80 more (40 points at 2 per ten); the
     // material use one step's 40 (ExpectAreasMaterialUse). The evolve
     // operation's 100 gems came off the 2,000 gems.
     EXPECT_EQ("1900", balances.Find("balances")->Find("gems")->text) << shop;
-    EXPECT_EQ("3250", balances.Find("balances")->Find("coins")->text) << shop;
-    EXPECT_EQ("text Fee [1630]", ProbeLine(output, "SocialWalk", "text Fee")) << output;
+    EXPECT_EQ("2030", balances.Find("balances")->Find("coins")->text) << shop;
+    EXPECT_EQ("text Fee [2850]", ProbeLine(output, "SocialWalk", "text Fee")) << output;
     // The points came off the player's third currency, once, and the card
     // bought (the kit's Ember Lord) was the Fire Knight's evolve material:
     // used up at the world, the Fire Knight one evolution up, the
@@ -1756,9 +1763,9 @@ void ExpectAreasShotsShowTitles(const AreasRun& run)
         {"area_pick_target", "Choose what to strengthen", "[Dawn Cleric]"},
         {"area_pick_scrolled", "Choose what to strengthen", "[Tide Mage]"},
         {"area_materials_picked", "Choose materials", "[Picked 1]"},
-        {"area_strengthen_ready", "Strengthen", "[1630]"},
-        {"area_strengthen_result", "Strengthened!", "[204 EXP]"},
-        {"area_strengthen_items", "Strengthen", "[3370]"},
+        {"area_strengthen_ready", "Strengthen", "[2850]"},
+        {"area_strengthen_result", "Strengthened!", "[950 EXP]"},
+        {"area_strengthen_items", "Strengthen", "[2150]"},
         {"area_item_result", "Strengthened!", "[Iron Blade]"},
         {"area_item_detail", nullptr, "[Iron Blade]"},
         {"area_sell", "Sell", "[2000]"},
@@ -1856,8 +1863,8 @@ void ExpectAreasCarousels(const AreasRun& run)
     // read them: the target picker lists four cards, one more than its view
     // shows; the drag brings the last one (the Tide Mage) into the view; the
     // target picked after it by its name is picked and, tapped, centred.
-    // The material picker's card picked by its name likewise, and centred
-    // it brings the last card into the view.
+    // The material picker lists the two cards no lineup holds, and its card
+    // picked by its name is picked and centred likewise.
     {
         std::vector<std::string> loops;
         // (The player's output carries each probe line twice.)
@@ -1874,11 +1881,11 @@ void ExpectAreasCarousels(const AreasRun& run)
         EXPECT_EQ(std::string::npos, inView(loops[0]).find("[Tide Mage]")) << loops[0];
         EXPECT_NE(std::string::npos, inView(loops[1]).find("[Tide Mage]")) << loops[1];
         EXPECT_NE(std::string::npos, inView(loops[1]).find("[Gale Archer]")) << loops[1];
-        EXPECT_NE(std::string::npos, loops[2].find("centre [Gale Archer] picked [Gale Archer]")) << loops[2];
-        EXPECT_EQ(0u, loops[3].find("SocialWalk carousel elements 4 ")) << loops[3];
+        EXPECT_NE(std::string::npos, loops[2].find("centre [Tide Mage] picked [Tide Mage]")) << loops[2];
+        EXPECT_EQ(0u, loops[3].find("SocialWalk carousel elements 2 ")) << loops[3];
         EXPECT_EQ(std::string::npos, inView(loops[3]).find("[Fire Knight]")) << loops[3];
-        EXPECT_NE(std::string::npos, loops[4].find("centre [Tide Mage] picked [Tide Mage]")) << loops[4];
-        EXPECT_NE(std::string::npos, inView(loops[4]).find("[Fire Knight]")) << loops[4];
+        EXPECT_NE(std::string::npos, loops[4].find("centre [Gale Archer] picked [Gale Archer]")) << loops[4];
+        EXPECT_EQ(std::string::npos, inView(loops[4]).find("[Tide Mage]")) << loops[4];
     }
 }
 

@@ -149,6 +149,9 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // the hand-chosen one; the experienced cards stay out when excluded.
     EXPECT_EQ("picker mode 1: x1,f1,m5,m4,m3,m2,m1,a6,a5,a3,a2,a1", line("picker mode 1:"));
     EXPECT_EQ("picker mode 1 lineup only: ", line("picker mode 1 lineup only"));
+    // A second lineup's card and item are no materials either.
+    EXPECT_EQ("picker beside a second lineup, mode 1: x1,f1,m4,m3,m2,m1,a6,a5,a3,a2,a1", line("picker beside a second lineup, mode 1"));
+    EXPECT_EQ("picker beside a second lineup, mode 3: g4,g2,g1", line("picker beside a second lineup, mode 3"));
     EXPECT_EQ("picker select all: [a5,a1,m1,m2,m5,f1] count 6", line("picker select all:"));
     EXPECT_EQ("picker star filter 1 after select all: select all False toggle False chosen [a5,a1,m1,m2,m5,f1] listed m3,m2,m1,a5,a1",
               line("picker star filter 1"));

@@ -44,23 +44,25 @@ std::string RunTapWalk(TestWorld& world, const std::string& account, const std::
 
 // The names the screen stack gives the kit's screens (the last part of each
 // path below the screen folder of the kit's resource table), as the
-// crawler names the fronts it reaches.
+// crawler names the fronts it reaches, each as "<name>:<prefab>" where the
+// name stands for one prefab only: the crawler counts a screen met under
+// one of its prefab's paths for the others too.
 std::string KitScreenNames()
 {
     const std::string kit = std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/";
     std::string text = ReadText(kit + "GameData.txt");
     for (const char* part : {"Cards", "Dialogs", "Frame", "Shops", "Social"})
         text += ReadText(kit + "Screens/" + part + ".txt");
-    std::set<std::string> names;
-    const std::regex entry("\\[\"screens/([^\"]+)\", prefab \"[^\"]+\"\\]");
+    std::map<std::string, std::set<std::string>> names;
+    const std::regex entry("\\[\"screens/([^\"]+)\", prefab \"([^\"]+)\"\\]");
     for (std::sregex_iterator it(text.begin(), text.end(), entry), end; it != end; ++it)
     {
         const std::string path = (*it)[1];
-        names.insert(path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1));
+        names[path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1)].insert((*it)[2]);
     }
     std::string joined;
-    for (const std::string& name : names)
-        joined += (joined.empty() ? "" : " ") + name;
+    for (const auto& name : names)
+        joined += (joined.empty() ? "" : " ") + name.first + (name.second.size() == 1 ? ":" + *name.second.begin() : "");
     return joined;
 }
 

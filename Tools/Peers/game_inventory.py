@@ -20,7 +20,8 @@ tens.
 The rules are the server's own and simple on purpose: a target gains the sum
 of its materials' "material_exp" plus their own experience; its level is the
 highest level whose threshold that experience reaches (never above the
-template's "max_level", default the table's last level); the fee is
+template's "max_level", default the table's last level, which a card
+template of "growth" kind 1 passes by the card's own optional count); the fee is
 "fee_per_exp" x the gain / 10, in whole tens. The materials are used up.
 A new card starts at level 0 with no experience, where each table starts.
 Selling removes the pieces and adds their "sale" values; a sale naming a
@@ -272,6 +273,16 @@ class Inventory:
                 level = i
         return level
 
+    def level_cap(self, template, piece, table):
+        """The highest level a piece of this template reaches: the template's
+        "max_level" (default the table's last level), which a card template
+        of "growth" kind 1 passes by the card's own optional count;
+        never beyond the table."""
+        top = int(template.get("max_level", len(table) - 1))
+        if int(template.get("growth", 0)) == 1:
+            top += int(piece.get(self.protocol["Records"]["OptionA"], 0) or 0)
+        return min(top, len(table) - 1)
+
     def strengthen(self, form, card, apply, bonus=0):
         s = self.protocol["Strengthen"]
         materials_field = s["CardMaterialsField"] if card else s["ItemMaterialsField"]
@@ -281,6 +292,11 @@ class Inventory:
         ids = [m for m in joined.split(s["MaterialSeparator"]) if m] if joined else []
         owned = self.cards if card else self.items
         templates = self.card_templates if card else self.item_templates
+        # Asked before this inventory's lock is taken, as a sale asks: the
+        # lineups take theirs first and then read the inventory.
+        held = []
+        if self.in_lineups is not None:
+            held = self.in_lineups(ids, []) if card else self.in_lineups([], ids)
         with self.lock:
             if apply:
                 self.materials.append({"target": target_id, "materials": ids})
@@ -294,6 +310,11 @@ class Inventory:
             for m in ids:
                 if m not in owned:
                     raise Refused("no such material %r" % m)
+            # A material a lineup holds stays, as it stays out of a sale:
+            # using it up would leave the lineup naming a card or item the
+            # player no longer owns. The target may well be in a lineup.
+            if held:
+                raise Refused("held by a lineup: %s" % ",".join(held))
             target = owned[target_id]
             template = templates.get(target["template_id"], {})
             gain = 0
@@ -309,7 +330,7 @@ class Inventory:
                 gain += worth
             exp = int(target.get("exp", 0)) + gain
             table = template.get("exp", [0])
-            top = int(template.get("max_level", len(table) - 1))
+            top = self.level_cap(template, target, table)
             level = max(int(target["level"]), self.level_for(table, exp, top))
             if "fee_factor" in template:
                 fee = gain * int(template["fee_factor"]) // 10 * 10
@@ -378,6 +399,7 @@ class Inventory:
         kind = self.field(form, s["KindField"])
         skill = self.field(form, s["SkillField"]) or "0"
         ids = [m for m in (self.field(form, s["MaterialsField"]) or "").split(s["EvolveSeparator"]) if m]
+        held = self.in_lineups(ids, []) if self.in_lineups is not None else []
         with self.lock:
             self.materials.append({"target": main, "kind": kind, "materials": ids})
             self.save()
@@ -385,6 +407,8 @@ class Inventory:
                 raise Refused("no such card %r" % main)
             if not ids or main in ids or len(set(ids)) != len(ids) or any(m not in self.cards for m in ids):
                 raise Refused("the materials do not fit")
+            if held:
+                raise Refused("held by a lineup: %s" % ",".join(held))
             if kind not in ("1", "2"):
                 raise Refused("no such operation %r" % kind)
             # The skill is one of the options this server offered (or "0",
@@ -400,7 +424,7 @@ class Inventory:
                     int(self.cards[m].get("exp", 0)) for m in ids)
                 template = self.card_templates.get(card["template_id"], {})
                 table = template.get("exp", [0])
-                top = int(template.get("max_level", len(table) - 1))
+                top = self.level_cap(template, card, table)
                 card["level"] = max(int(card.get("level", 0)), self.level_for(table, card["exp"], top))
             else:
                 card["evolution"] = min(5, int(card.get("evolution", 0)) + 1)

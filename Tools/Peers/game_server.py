@@ -486,6 +486,11 @@ class GameServerState:
                         if kind in world.shops.state["balances"]:
                             world.shops.state["balances"][kind] = int(amount)
                     world.shops.save()
+                # And owns the spare cards it has gathered beside the
+                # starter collection (plain ones, a strengthen's materials
+                # that no lineup holds).
+                if new_shops and veteran and veteran.get("cards") and world.inventory is not None:
+                    world.inventory.add_cards([str(card) for card in veteran["cards"]])
                 if new_shops and veteran and self.friends is not None:
                     self.friends.seed_book(key, veteran.get("friends", []), veteran.get("requests", []))
                 if new_shops and veteran and veteran.get("group") and self.groups is not None:
@@ -676,15 +681,20 @@ class LineupState:
     def with_values(self, data):
         """The lineup answer's data with each lineup's two shown values: the
         cost of its cards (their templates' costs, which the player's cost
-        limit bounds) and the number of its gear items. Without the
-        player's inventory the kept values stand."""
+        limit bounds) and the number of its gear items, and with the
+        player's own cards and gear items, the inventory's (the game reads a
+        lineup's pieces among them: a card bought and saved into a lineup is
+        one of them). Without the player's inventory the kept values and
+        pieces stand."""
         if self.inventory is None:
             return data
         rec = self.records
         costs = {str(key): int(t.get("cost", 0) or 0) for key, t in self.inventory.card_templates.items()}
-        templates = {str(card.get(rec["CardId"])): str(card.get(rec["TemplateId"]))
-                     for card in self.inventory.card_list()[self.collections["StoreCards"]]}
+        owned_cards = self.inventory.card_list()[self.collections["StoreCards"]]
+        templates = {str(card.get(rec["CardId"])): str(card.get(rec["TemplateId"])) for card in owned_cards}
         answer = dict(data)
+        answer[self.collections["StoreCards"]] = owned_cards
+        answer[self.collections["StoreItems"]] = self.inventory.item_list()[self.collections["StoreItems"]]
         answer[self.c["LineupList"]] = []
         for entry in data[self.c["LineupList"]]:
             entry = dict(entry)
@@ -1358,6 +1368,16 @@ class Handler(peerlib.PeerHandler):
         if rewards is None:
             return None
         answer = rewards.answer(name, self.form)
+        inventory = self.world().inventory
+        if name == "RewardClaim" and answer.get("code", 1) == 1 and inventory is not None:
+            # The cards a claimed entry gives join the player's collection,
+            # as a bought card does: the claim's dialog and its announcement
+            # name a card the player then owns.
+            r = state.protocol["Rewards"]
+            given = (answer.get("data") or {}).get(r["CardReward"]) if isinstance(answer.get("data"), dict) else None
+            cards = [str(c.get(r["CardKey"])) for c in given or [] if isinstance(c, dict) and c.get(r["CardKey"])]
+            if cards:
+                inventory.add_cards(cards)
         if rewards.wallet is not None:
             answer["extra"] = {state.protocol["Shops"]["BalancesMember"]: self.world().shops.balance_members()}
         return answer

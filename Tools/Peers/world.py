@@ -181,7 +181,8 @@ def world_scenario(kit, protocol, guided=False):
     server_flag = int(kit_player.get("server_flag", 0))
     # The world's own players who have played a while: each one's account
     # starts on its role, on the record members it has earned (a level and
-    # what it opened) over the template, and on its balances.
+    # what it opened) over the template, on its balances and on the spare
+    # cards it gathered beside the starter collection.
     # Its friends and the friend requests waiting for it are players of the
     # kit's peer list, by id; the group it leads has players of the groups'
     # seed as its members and applicants.
@@ -190,6 +191,7 @@ def world_scenario(kit, protocol, guided=False):
                                     "friends": [str(uid) for uid in v.get("friends", [])],
                                     "requests": [str(uid) for uid in v.get("requests", [])],
                                     "group": dict(v.get("group", {})),
+                                    "cards": [str(card) for card in v.get("cards", [])],
                                     "server": str(v.get("server", world_accounts.SERVER_KEY)),
                                     # What the world announces to the player
                                     # (a log-in redirected to the account
@@ -519,6 +521,9 @@ def payment_scenario(protocol):
 CARD_EXP_FACTOR_TENTHS = (10, 12, 15, 20, 30)
 CARD_FEE_FACTORS = (1, 3, 5, 8, 10)
 ITEM_FEE_FACTORS = (2, 4, 6, 8, 10)
+# The level a card that has not passed it by its growth reaches at most
+# (the game refuses a card answered above it).
+CARD_BASE_LEVEL_CAP = 10
 
 
 def store_script():
@@ -575,7 +580,11 @@ def player_worlds(kit, protocol, answers, template):
                  "card_templates": {key: {"exp": levels(row), "material_exp": int(row.get(s["CardBaseExp"], 0) or 0),
                                           "exp_factor": factor(CARD_EXP_FACTOR_TENTHS, row), "fee_factor": factor(CARD_FEE_FACTORS, row),
                                           "sale": 100 * int(row.get("star", 1)), "cost": int(row.get("cost", 0) or 0),
-                                          "stars": int(row.get(grade, 1) or 1)}
+                                          "stars": int(row.get(grade, 1) or 1),
+                                          # The game's level cap: the base cap, which a card of
+                                          # growth kind 1 passes by its own optional count.
+                                          "max_level": CARD_BASE_LEVEL_CAP,
+                                          "growth": int(row.get(s["CardGrowth"], 0) or 0)}
                                     for key, row in card_table.items()},
                  "item_templates": {key: {"exp": levels(row), "material_exp": int(row.get(s["RuneBaseExp"], 0) or 0),
                                           "fee_factor": factor(ITEM_FEE_FACTORS, row), "sale": 80}

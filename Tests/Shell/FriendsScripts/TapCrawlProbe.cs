@@ -39,9 +39,11 @@ using static ProbeSteps;
 // log-in) crawls from the road's front with at most N taps of the budget
 // ("TapCrawl on the road at <front> taps <n>"), not leaving that front (no
 // back key, no leaving button on it); the road goes on after it. With
-// KORVA_CRAWL_EXPECT ("name name ...", the fronts' names) it also logs
-// "TapCrawl unreached <n> [<name>]..." for the expected fronts the crawl
-// never met. With KORVA_CRAWL_NO_OPS (a file of lines "<kind> <front>
+// KORVA_CRAWL_EXPECT ("name name ...", the fronts' names, each may be
+// "<name>:<prefab>") it also logs "TapCrawl unreached <n> [<name>]..." for
+// the expected fronts the crawl never met; a name whose prefab the crawl
+// met as a screen under another name counts as met ("TapCrawl same screen
+// <name> as <met>"). With KORVA_CRAWL_NO_OPS (a file of lines "<kind> <front>
 // <widget>  # reason", '*' matching any run of characters within one name
 // of the path, the widget's
 // path below the UI camera) a dead tap that a line of kind "no-op" (a tap
@@ -129,6 +131,8 @@ public class TapCrawlProbe : MonoBehaviour
     readonly SortedDictionary<string, int> m_WalkMet = new SortedDictionary<string, int>();
     bool m_WatchWalk;
     bool m_OnRoad;
+    // The fronts met as the stack's top screen (no popup or notice above).
+    readonly HashSet<string> m_ReachedScreens = new HashSet<string>(StringComparer.OrdinalIgnoreCase);
     readonly List<string> m_Dead = new List<string>();
     // The known taps that change nothing: the pattern over "<front> <widget
     // path>", its kind ("no-op" or "open") and its reason.
@@ -373,14 +377,37 @@ public class TapCrawlProbe : MonoBehaviour
         {
             // The kit's paths and the code's may differ in case only.
             HashSet<string> met = new HashSet<string>(m_Reached.Keys, StringComparer.OrdinalIgnoreCase);
+            // An expected name may carry its prefab ("<name>:<prefab>"): the
+            // kit opens one screen under several paths (the hub's letters,
+            // home's long names, the screen's own), and a screen met under
+            // one of them is the same screen under the others. Only a front
+            // met as the stack's top screen counts so: a popup's prefab
+            // serves many messages, each its own front.
+            string[] names = expected.Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries);
+            Dictionary<string, string> screenMet = new Dictionary<string, string>();
+            foreach (string entry in names)
+            {
+                int colon = entry.IndexOf(':');
+                if (colon > 0 && m_ReachedScreens.Contains(entry.Substring(0, colon)) && !screenMet.ContainsKey(entry.Substring(colon + 1)))
+                    screenMet[entry.Substring(colon + 1)] = entry.Substring(0, colon);
+            }
             StringBuilder missed = new StringBuilder();
             int count = 0;
-            foreach (string name in expected.Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries))
-                if (!met.Contains(name))
+            foreach (string entry in names)
+            {
+                int colon = entry.IndexOf(':');
+                string name = colon > 0 ? entry.Substring(0, colon) : entry;
+                string seenAs;
+                if (met.Contains(name))
+                    continue;
+                if (colon > 0 && screenMet.TryGetValue(entry.Substring(colon + 1), out seenAs))
                 {
-                    missed.Append('[').Append(name).Append(']');
-                    ++count;
+                    Log("same screen " + name + " as " + seenAs);
+                    continue;
                 }
+                missed.Append('[').Append(name).Append(']');
+                ++count;
+            }
             Log("unreached " + count + " " + missed);
         }
         Log("done");
@@ -444,6 +471,9 @@ public class TapCrawlProbe : MonoBehaviour
         int seen;
         m_Reached.TryGetValue(name, out seen);
         m_Reached[name] = seen + 1;
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.exitPopup == null && stack.noticeObject == null && stack.popupQueue.Count == 0 && stack.Top() != null)
+            m_ReachedScreens.Add(name);
         if (seen == 0 && m_Fill)
             LogFill(name);
     }

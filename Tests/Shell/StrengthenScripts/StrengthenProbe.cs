@@ -296,6 +296,13 @@ public class StrengthenProbe : MonoBehaviour
         p1.lineupOnlyCards = true;
         Log("picker mode 1 lineup only: " + Listed(p1));
         p1.lineupOnlyCards = false;
+        // The pieces of a lineup other than the active one are no materials
+        // either: the server refuses to use up what any lineup holds.
+        Lineup spare = new Lineup { key = "L2", name = "Spare", cardIds = new string[] { "m5" }, gearIds = new string[] { "g3" } };
+        LineupStore.current.lineups.Add(spare);
+        Log("picker beside a second lineup, mode 1: " + Listed(p1));
+        Log("picker beside a second lineup, mode 3: " + Listed(NewPicker(3, d)));
+        LineupStore.current.lineups.Remove(spare);
         d.materialCardIds.Add("a5");
         p1.OnSelectAllChanged(true);
         Log("picker select all: [" + string.Join(",", d.materialCardIds.ToArray()) + "] count " + p1.CountText());

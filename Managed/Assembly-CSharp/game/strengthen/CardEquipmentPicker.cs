@@ -149,7 +149,7 @@ public class CardEquipmentPicker : MonoBehaviour
     static LineupStore Lineups() { return LineupStore.current; }
     static Lineup ActiveLineup() { return PickerLists.ActiveLineup(); }
     static bool InLineupCards(string id) { return PickerLists.InLineupCards(id); }
-    static bool InLineupGear(string id) { Lineup l = ActiveLineup(); return l != null && l.HasGear(id) != null; }
+    static bool InLineupGear(string id) { return PickerLists.InLineupGear(id); }
 
     public void ApplyCardSort() { PickerLists.ApplyCardSort(selection); }
 

@@ -1,7 +1,7 @@
 using System.Collections.Generic;
 
 // What the two card pickers share: the player's card ids (all, or the
-// active lineup's), the lineup test, the card order and the two card filters.
+// active lineup's), the lineups' test, the card order and the two card filters.
 public static class PickerLists
 {
     public static CardStore Cards() { PlayerSession s = PlayerSession.Instance(); return s != null ? s.cards : null; }
@@ -18,7 +18,28 @@ public static class PickerLists
         return l;
     }
 
-    internal static bool InLineupCards(string id) { Lineup l = ActiveLineup(); return l != null && l.HasCard(id) != null; }
+    // Whether a lineup of the player's holds the card (or the gear item):
+    // such a piece is no material, as the server refuses to use up a piece
+    // any kept lineup names, not only the active one.
+    internal static bool InLineupCards(string id)
+    {
+        LineupStore store = LineupStore.current;
+        if (store != null)
+            foreach (Lineup l in store.lineups)
+                if (l != null && l.HasCard(id) != null)
+                    return true;
+        return false;
+    }
+
+    internal static bool InLineupGear(string id)
+    {
+        LineupStore store = LineupStore.current;
+        if (store != null)
+            foreach (Lineup l in store.lineups)
+                if (l != null && l.HasGear(id) != null)
+                    return true;
+        return false;
+    }
 
     public static List<string> CardIds(bool lineupOnly)
     {

@@ -61,6 +61,11 @@ public class StrengthenScreen : MonoBehaviour
     {
         if (options != null)
             options.animate = true;
+        // The lineups first, so that the pickers leave the pieces they hold
+        // out of the materials even when no lineup screen was opened before.
+        PlayerSession session = PlayerSession.Instance();
+        if (session != null)
+            session.RequestLineups();
         RequestGroupBonus();
     }
 
