@@ -733,7 +733,10 @@ TEST(PlayerTaps, TheTapCrawlsTogetherReachEveryKitScreenButTheListedOnes)
     const std::string names = KitScreenNames() + " ";
     for (size_t at = 0, end; (end = names.find(' ', at)) != std::string::npos; at = end + 1)
     {
-        const std::string name = names.substr(at, end - at);
+        // A kit name may carry its one prefab ("<name>:<prefab>"): the
+        // crawls keep the name.
+        const std::string entry = names.substr(at, end - at);
+        const std::string name = entry.substr(0, entry.find(':'));
         if (name.empty())
             continue;
         ++kit;
