@@ -39,10 +39,14 @@ inline ContentKitProbe& KitProbeBenchKit(const KitProbeBench& bench)
 
 // Runs the iterations; a run whose figures `whole` does not accept skips the
 // benchmark with `notWhole`. The figures' means become the counters and are
-// handed back (empty after a skip).
+// handed back (empty after a skip). `beside`, when given, is called before
+// each player run with no figures and after it with the run's accepted
+// figures, with the run's number: the other side of a pair of whole runs
+// runs there, before the player in every other run and after it in the rest.
 inline std::map<std::string, double>
 RunKitProbeBench(benchmark::State& state, const KitProbeBench& bench,
-                 const std::function<bool(const std::map<std::string, double>&)>& whole, const char* notWhole)
+                 const std::function<bool(const std::map<std::string, double>&)>& whole, const char* notWhole,
+                 const std::function<void(int, const std::map<std::string, double>*)>& beside = nullptr)
 {
     ContentKitProbe& kit = KitProbeBenchKit(bench);
     if (!kit.error.empty())
@@ -57,12 +61,16 @@ RunKitProbeBench(benchmark::State& state, const KitProbeBench& bench,
         const std::string command = "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root +
                                     "/home MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH + " -frames " +
                                     std::to_string(bench.frames) + " 2>/dev/null";
+        if (beside)
+            beside(runs, nullptr);
         const std::map<std::string, double> figures = RunPlayerForFigures(command, bench.figurePrefix, bench.doneLine);
         if (!whole(figures))
         {
             state.SkipWithError(notWhole);
             return {};
         }
+        if (beside)
+            beside(runs, &figures);
         for (const auto& f : figures)
             sums[f.first] += f.second;
         ++runs;

@@ -2,9 +2,10 @@
 // refreshed from the game-server peer (request, TLS download, JSON parse,
 // table records, local copies), against bare downloads of the same five
 // files from the same peer (each in the server's envelope), both waited for
-// a frame at a time (the floor), and reading them from the disk; and a cold
-// start to the home screen against a cold start to the title. The player's script times them and prints one figure per
-// line.
+// a frame at a time (the floor), alternated in rounds in one player run, and
+// reading them from the disk; and a cold start to the home screen against a
+// cold start to the title, whole player runs alternated in the order A B,
+// B A, ... The player's script times them and prints one figure per line.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -15,7 +16,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
 #include "bench/PlayerRunSupport.h"
 
@@ -193,20 +196,21 @@ void BM_LoadingScreenTablesAgainstReadingTheFiles(benchmark::State& state)
             sums[f.first] += f.second;
         ++runs;
     }
-    for (const auto& s : sums)
-        state.counters[s.first] = s.second / runs;
     // Frames with frames, a fetch with a fetch: the screen's refresh against
     // bare downloads of the same files from the same peer, both waited for
-    // a frame at a time. The disk's read waits for neither.
-    if (sums["fetch_ms"] > 0)
-        state.counters["loading_over_fetch"] = sums["loading_ms"] / sums["fetch_ms"];
+    // a frame at a time, alternated in rounds; loading_over_fetch is the
+    // probe's median of the rounds' ratios (with its _min, _max and _rounds),
+    // averaged over the runs. The disk's read waits for neither.
+    for (const auto& s : sums)
+        state.counters[s.first] = s.second / runs;
 }
 BENCHMARK(BM_LoadingScreenTablesAgainstReadingTheFiles)->Iterations(KorvaBenchIterations(1))->Unit(benchmark::kMillisecond);
 
 // A returning player's cold start to a loaded home screen (title, start,
 // launch with the stored account, game log-in, player information, the home
 // screen's eight requests) against a cold start to the title (the floor):
-// milliseconds from the process's start, each run a new player process.
+// milliseconds from the process's start, each run a new player process; the
+// pair's figures are the medians over the pairs of runs.
 void BM_ColdStartToHomeAgainstColdStartToTitle(benchmark::State& state)
 {
     LoginBenchSetup& setup = LoginBenchShared();
@@ -215,24 +219,33 @@ void BM_ColdStartToHomeAgainstColdStartToTitle(benchmark::State& state)
         state.SkipWithError(setup.error.c_str());
         return;
     }
-    double title = 0, home = 0;
-    int runs = 0;
+    // One pair of runs an iteration, home first in every other pair.
+    std::vector<double> ratios, homes, titles;
+    int pair = 0;
     for (auto _ : state)
     {
-        const std::map<std::string, double> toTitle = LoginBenchPlayerRun(setup, "title");
-        const std::map<std::string, double> toHome = LoginBenchPlayerRun(setup, "home");
-        if (toTitle.count("title_ms") == 0 || toHome.count("home_ms") == 0)
+        std::map<std::string, double> toTitle, toHome;
+        if (pair++ % 2 == 0)
+        {
+            toHome = LoginBenchPlayerRun(setup, "home");
+            toTitle = LoginBenchPlayerRun(setup, "title");
+        }
+        else
+        {
+            toTitle = LoginBenchPlayerRun(setup, "title");
+            toHome = LoginBenchPlayerRun(setup, "home");
+        }
+        if (toTitle.count("title_ms") == 0 || toHome.count("home_ms") == 0 || toTitle.at("title_ms") <= 0)
         {
             state.SkipWithError("the player runs did not report the cold start figures");
             return;
         }
-        title += toTitle.at("title_ms");
-        home += toHome.at("home_ms");
-        ++runs;
+        homes.push_back(toHome.at("home_ms"));
+        titles.push_back(toTitle.at("title_ms"));
+        ratios.push_back(homes.back() / titles.back());
     }
-    state.counters["title_ms"] = title / runs;
-    state.counters["home_ms"] = home / runs;
-    state.counters["home_over_title"] = title > 0 ? home / title : 0;
+    const AlternatedPairResult result = AlternatedPairSummary(ratios, homes, titles);
+    SetAlternatedPairCounters(state, "home_over_title", "home_ms", "title_ms", result, 1);
 }
 BENCHMARK(BM_ColdStartToHomeAgainstColdStartToTitle)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,6 +1,7 @@
 // Matrix products (a 40-deep chain and 10k independent products) against
 // glm, and the skinning kernels against their scalar forms, in vertices per
-// second for 1, 2 and 4 bones.
+// second for 1, 2 and 4 bones. The kernels' pairs are also timed alternated
+// with their references in short shuffled rounds (bench/AlternatedPair.h).
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,8 @@
 #include <glm/glm.hpp>
 
 #include "Runtime/Core/Math/MathKernels.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -184,8 +187,91 @@ void SkinArgs(benchmark::internal::Benchmark* b)
             b->Args({bones, channels});
     b->ArgNames({"bones", "channels"});
 }
+// The kernels against glm and their scalar forms, each pair alternated in
+// one run: the chain, the independent products and the four-bone skinning
+// with every channel.
+void BM_MathKernelsAlternated(benchmark::State& state)
+{
+    const std::vector<Matrix4x4f> chain = RandomMatrices(kChainDepth, 1);
+    const std::vector<glm::mat4> chainGlm = ToGlm(chain);
+    const auto chainKernel = [&]
+    {
+        Matrix4x4f r = chain[0];
+        for (int i = 1; i < kChainDepth; ++i)
+            MultiplyMatrix4x4(&r, &chain[i], &r);
+        benchmark::DoNotOptimize(r);
+    };
+    const auto chainScalar = [&]
+    {
+        Matrix4x4f r = chain[0];
+        for (int i = 1; i < kChainDepth; ++i)
+            MultiplyMatrix4x4Scalar(&r, &chain[i], &r);
+        benchmark::DoNotOptimize(r);
+    };
+    const auto chainReference = [&]
+    {
+        glm::mat4 r = chainGlm[0];
+        for (int i = 1; i < kChainDepth; ++i)
+            r = r * chainGlm[i];
+        benchmark::DoNotOptimize(r);
+    };
+    const std::vector<Matrix4x4f> a = RandomMatrices(kIndependentCount, 2), b = RandomMatrices(kIndependentCount, 3);
+    const std::vector<glm::mat4> aGlm = ToGlm(a), bGlm = ToGlm(b);
+    std::vector<Matrix4x4f> out(kIndependentCount);
+    std::vector<glm::mat4> outGlm(kIndependentCount);
+    const auto independentKernel = [&]
+    {
+        MultiplyMatrixArray4x4(a.data(), b.data(), out.data(), kIndependentCount);
+        benchmark::ClobberMemory();
+    };
+    const auto independentScalar = [&]
+    {
+        for (size_t i = 0; i < kIndependentCount; ++i)
+            MultiplyMatrix4x4Scalar(&a[i], &b[i], &out[i]);
+        benchmark::ClobberMemory();
+    };
+    const auto independentReference = [&]
+    {
+        for (size_t i = 0; i < kIndependentCount; ++i)
+            outGlm[i] = aGlm[i] * bGlm[i];
+        benchmark::ClobberMemory();
+    };
+    SkinData& d = const_cast<SkinData&>(GetSkinData());
+    const SkinVerticesFunc vector = GetSkinVerticesFunction(4, true, true);
+    const SkinVerticesFunc scalar = GetSkinVerticesFunctionScalar(4, true, true);
+    const float* begin = d.vertices.data();
+    const float* end = begin + 10 * size_t(kSkinVertices);
+    const auto skinVector = [&]
+    {
+        vector(d.bones.data(), begin, end, d.four.data(), d.out.data());
+        benchmark::ClobberMemory();
+    };
+    const auto skinScalar = [&]
+    {
+        scalar(d.bones.data(), begin, end, d.four.data(), d.out.data());
+        benchmark::ClobberMemory();
+    };
+    const int rounds = KorvaBenchCount(31, 1);
+    AlternatedPairResult chainOverGlm, chainOverScalar, independentOverGlm, independentOverScalar, skin;
+    for (auto _ : state)
+    {
+        chainOverGlm = RunAlternatedPair(chainKernel, chainReference, rounds, KorvaBenchCount(20000, 1));
+        chainOverScalar = RunAlternatedPair(chainKernel, chainScalar, rounds, KorvaBenchCount(20000, 1));
+        independentOverGlm = RunAlternatedPair(independentKernel, independentReference, rounds, KorvaBenchCount(50, 1));
+        independentOverScalar = RunAlternatedPair(independentKernel, independentScalar, rounds, KorvaBenchCount(50, 1));
+        skin = RunAlternatedPair(skinVector, skinScalar, rounds, KorvaBenchCount(20, 1));
+    }
+    SetAlternatedPairCounters(state, "chain_over_glm", "chain_kernel_us", "chain_glm_us", chainOverGlm, 1e3);
+    SetAlternatedPairCounters(state, "chain_over_scalar", "chain_kernel_us", "chain_scalar_us", chainOverScalar, 1e3);
+    SetAlternatedPairCounters(state, "independent_over_glm", "independent_kernel_us", "independent_glm_us",
+                              independentOverGlm, 1e3);
+    SetAlternatedPairCounters(state, "independent_over_scalar", "independent_kernel_us", "independent_scalar_us",
+                              independentOverScalar, 1e3);
+    SetAlternatedPairCounters(state, "skin4_over_scalar", "skin4_vector_us", "skin4_scalar_us", skin, 1e3);
+}
 } // namespace
 
+BENCHMARK(BM_MathKernelsAlternated)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatrixChain40_Kernel);
 BENCHMARK(BM_MatrixChain40_Scalar);
 BENCHMARK(BM_MatrixChain40_Glm);

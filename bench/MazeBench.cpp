@@ -1,7 +1,9 @@
 // Building a maze floor in the player against instantiating the same pieces
 // without their set-up (the floor). The content kit is built once with the
-// probe in its start scene; the probe times each build and prints one
-// figure per line.
+// probe in its start scene; the probe times the build and its floor
+// alternated in rounds of a random order and prints one figure per line,
+// build_over_floor the median of the rounds' ratios (with _min, _max and
+// _rounds).
 #include <benchmark/benchmark.h>
 
 #include <map>

@@ -1,5 +1,7 @@
 // Mesh data paths: decoding a compressed mesh against a plain copy of the
-// same decoded bytes, and list-to-strip conversion of a large grid.
+// same decoded bytes (each alone, and the two alternated in short shuffled
+// rounds, bench/AlternatedPair.h), and list-to-strip conversion of a large
+// grid.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,8 @@
 #include "Runtime/Geometry/Mesh/CompressedMesh.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Utilities/TriangleStripper.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -92,6 +96,36 @@ void BM_MemcpyDecodedMesh(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(vertexBytes + indexBytes));
 }
 BENCHMARK(BM_MemcpyDecodedMesh)->Arg(100)->Arg(250);
+
+void BM_DecompressMeshOverMemcpy(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    BenchMesh source;
+    FillGrid(source, side, side);
+    CompressedMesh packed;
+    packed.Compress(source, 1);
+    BenchMesh target;
+    const size_t vertexBytes = source.GetVertexData().GetDataSize();
+    const size_t indexBytes = source.GetIndexBuffer().size();
+    std::vector<uint8_t> out(vertexBytes + indexBytes);
+    const auto decode = [&]
+    {
+        packed.Decompress(target);
+        benchmark::DoNotOptimize(target.GetVertexData().GetDataPtr());
+    };
+    const auto copy = [&]
+    {
+        std::memcpy(out.data(), source.GetVertexData().GetDataPtr(), vertexBytes);
+        std::memcpy(out.data() + vertexBytes, source.GetIndexBuffer().data(), indexBytes);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    };
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedPair(decode, copy, KorvaBenchCount(31, 1), KorvaBenchCount(side > 100 ? 5 : 30, 1));
+    SetAlternatedPairCounters(state, "ratio_to_floor", "decompress_us", "memcpy_us", pair, 1e3);
+}
+BENCHMARK(BM_DecompressMeshOverMemcpy)->Arg(100)->Arg(250)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // 256 x 128 quads: 65536 triangles.
 void BM_TriangleListToStrip(benchmark::State& state)

@@ -2,7 +2,8 @@
 // straight-path queries on a 16 x 16-tile grid, against Boost.Graph's A*
 // over the same polygon graph (the floor; it finds the polygon sequence
 // only), with the paths that ended partial counted (the query's node pool
-// holds every polygon, so none should). Crowd: 250, 1,000 and 2,000 agents for 60 frames on 0, 1 and 7
+// holds every polygon, so none should), each alone and the two alternated
+// in short shuffled rounds of 1,000 queries (bench/AlternatedPair.h). Crowd: 250, 1,000 and 2,000 agents for 60 frames on 0, 1 and 7
 // workers (0 workers is the floor of the threaded runs).
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include "Runtime/Navigation/MeshRuntime/NavGeometry.h"
 #include "Runtime/Navigation/MeshRuntime/NavQuery.h"
 #include "Tests/Navigation/NavTestMesh.h"
+#include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
 
 namespace
@@ -99,9 +101,11 @@ NavBenchQueries& NavBenchQueryData()
     return data;
 }
 
-void NavQueries(benchmark::State& state)
+// The queries [first, first + count): nearest polygons, path and straight
+// path; the paths that ended partial (out of nodes, or the path buffer
+// full) are added to `partial`.
+void RunNavQueries(NavBenchQueries& d, int first, int count, int& partial)
 {
-    NavBenchQueries& d = NavBenchQueryData();
     NavQueryFilter f;
     f.SetDefaults();
     const float ext[3] = {2, 4, 2};
@@ -109,27 +113,33 @@ void NavQueries(benchmark::State& state)
     float corners[64 * 3];
     uint8_t flags[64];
     PolygonRef refs[64];
+    int total = 0;
+    for (int i = first; i < first + count; ++i)
+    {
+        float sp[3], ep[3];
+        const PolygonRef s = d.query->LocateNearestPolygon(&d.starts[size_t(i) * 3], ext, f, sp);
+        const PolygonRef e = d.query->LocateNearestPolygon(&d.ends[size_t(i) * 3], ext, f, ep);
+        NavStatus st = d.query->BeginPathSearch(s, e, sp, ep, &f);
+        while (NavStatusInProgress(st))
+            st = d.query->ContinuePathSearch(4096, nullptr);
+        int n = 0;
+        partial += NavStatusHas(d.query->FinishPathSearch(path, &n, 256), kNavPartialResult) ? 1 : 0;
+        int c = 0;
+        d.query->BuildStraightPath(sp, ep, path, n, corners, flags, refs, &c, 64);
+        total += n + c;
+    }
+    benchmark::DoNotOptimize(total);
+}
+
+void NavQueries(benchmark::State& state)
+{
+    NavBenchQueries& d = NavBenchQueryData();
     const int queries = KorvaBenchCount(kQueries, kOnceQueries);
     int partial = 0;
     for (auto _ : state)
     {
-        int total = 0;
         partial = 0;
-        for (int i = 0; i < queries; ++i)
-        {
-            float sp[3], ep[3];
-            const PolygonRef s = d.query->LocateNearestPolygon(&d.starts[size_t(i) * 3], ext, f, sp);
-            const PolygonRef e = d.query->LocateNearestPolygon(&d.ends[size_t(i) * 3], ext, f, ep);
-            NavStatus st = d.query->BeginPathSearch(s, e, sp, ep, &f);
-            while (NavStatusInProgress(st))
-                st = d.query->ContinuePathSearch(4096, nullptr);
-            int n = 0;
-            partial += NavStatusHas(d.query->FinishPathSearch(path, &n, 256), kNavPartialResult) ? 1 : 0;
-            int c = 0;
-            d.query->BuildStraightPath(sp, ep, path, n, corners, flags, refs, &c, 64);
-            total += n + c;
-        }
-        benchmark::DoNotOptimize(total);
+        RunNavQueries(d, 0, queries, partial);
     }
     state.counters["queries"] = queries;
     // Paths that ended partial (out of nodes, or the path buffer full).
@@ -228,18 +238,24 @@ struct NavBenchBoostGraph
     }
 };
 
-void NavBoostAStarFloor(benchmark::State& state)
+NavBenchBoostGraph& NavBenchGraphData()
+{
+    static NavBenchBoostGraph g(NavBenchQueryData().mesh.mesh);
+    return g;
+}
+
+// The floor's searches of the queries [first, first + count).
+struct NavAStarSearches
 {
     NavBenchQueries& d = NavBenchQueryData();
-    static NavBenchBoostGraph g(d.mesh.mesh);
-    const size_t n = boost::num_vertices(g.graph);
-    std::vector<NavBenchVertex> predecessors(n);
-    std::vector<float> distances(n);
-    const int queries = KorvaBenchCount(kQueries, kOnceQueries);
-    for (auto _ : state)
+    NavBenchBoostGraph& g = NavBenchGraphData();
+    std::vector<NavBenchVertex> predecessors = std::vector<NavBenchVertex>(boost::num_vertices(g.graph));
+    std::vector<float> distances = std::vector<float>(boost::num_vertices(g.graph));
+
+    void Run(int first, int count)
     {
         size_t total = 0;
-        for (int i = 0; i < queries; ++i)
+        for (int i = first; i < first + count; ++i)
         {
             const NavBenchVertex s = NavBenchVertex(g.Index(d.mesh.mesh, d.startRefs[size_t(i)]));
             const NavBenchVertex e = NavBenchVertex(g.Index(d.mesh.mesh, d.endRefs[size_t(i)]));
@@ -257,9 +273,37 @@ void NavBoostAStarFloor(benchmark::State& state)
         }
         benchmark::DoNotOptimize(total);
     }
+};
+
+void NavBoostAStarFloor(benchmark::State& state)
+{
+    NavAStarSearches searches;
+    const int queries = KorvaBenchCount(kQueries, kOnceQueries);
+    for (auto _ : state)
+        searches.Run(0, queries);
     state.counters["queries"] = queries;
 }
 BENCHMARK(NavBoostAStarFloor)->Unit(benchmark::kMillisecond)->Iterations(KorvaBenchIterations(5));
+
+// The queries against the floor in rounds of 1,000: round k's two sides
+// search the same slice of the queries (the warm round the first), so each
+// round's ratio compares the same paths.
+void NavQueriesOverAStar(benchmark::State& state)
+{
+    NavBenchQueries& d = NavBenchQueryData();
+    NavAStarSearches searches;
+    const int slice = KorvaBenchCount(1000, 200), slices = KorvaBenchCount(kQueries, kOnceQueries) / slice;
+    int partial = 0, queried = 0, searched = 0;
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedPair([&] { RunNavQueries(d, (queried++ % slices) * slice, slice, partial); },
+                                 [&] { searches.Run((searched++ % slices) * slice, slice); },
+                                 KorvaBenchCount(2 * slices - 1, 1), 1);
+    SetAlternatedPairCounters(state, "ratio_to_floor", "queries_ms", "astar_ms", pair, 1e6);
+    state.counters["slice_queries"] = slice;
+    state.counters["partial_paths"] = partial;
+}
+BENCHMARK(NavQueriesOverAStar)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The crowd: agents spread over the grid, each given a path to a random
 // goal, then 60 updates of 1/30 s.

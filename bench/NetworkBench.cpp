@@ -3,7 +3,8 @@
 // own state message and sent to one client, which drains them), through our
 // kit against raw ENet sends of the same bytes; and serialising 10k values
 // into a bit stream, plain (one value a call and the values as one run) and
-// delta-coded, against copying their bytes.
+// delta-coded, against copying their bytes; each pair also alternated in
+// one run.
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 
@@ -14,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "AlternatedPair.h"
 #include "BenchIterations.h"
 #include "Platform/Network/NetPeer.h"
 #include "Runtime/Networking/BitStreamSerializer.h"
@@ -64,40 +66,44 @@ void BenchDrain(NetKit::Peer& peer, int expected)
     }
 }
 
-void BM_StateSendThroughKit(benchmark::State& state)
+// A server and a client of our kit on loopback, connected, that send one
+// state of the 200 views and drain it.
+struct KitLink
 {
     NetKit::Peer server, client;
-    server.Startup(4, 0, "127.0.0.1");
-    server.SetMaximumIncomingConnections(2);
-    client.Startup(2, 0, "127.0.0.1");
-    client.Connect("127.0.0.1", server.GetInternalID().port, nullptr, 0);
     NetKit::SystemAddress clientAddress;
-    bool connected = false;
-    for (int i = 0; i < 5000 && !connected; ++i)
-    {
-        server.Service(1);
-        client.Service(0);
-        while (NetKit::Packet* p = server.Receive())
-        {
-            if (p->data[0] == NetKit::kEventNewIncomingConnection)
-            {
-                clientAddress = p->address;
-                connected = true;
-            }
-            server.DeallocatePacket(p);
-        }
-        while (NetKit::Packet* p = client.Receive())
-            client.DeallocatePacket(p);
-    }
-    if (!connected)
-    {
-        state.SkipWithError("no connection");
-        return;
-    }
     std::vector<BenchViewState> states = BenchStates(0);
-    size_t bytes = 0;
-    for (auto _ : state)
+
+    bool Connect()
     {
+        server.Startup(4, 0, "127.0.0.1");
+        server.SetMaximumIncomingConnections(2);
+        client.Startup(2, 0, "127.0.0.1");
+        client.Connect("127.0.0.1", server.GetInternalID().port, nullptr, 0);
+        bool connected = false;
+        for (int i = 0; i < 5000 && !connected; ++i)
+        {
+            server.Service(1);
+            client.Service(0);
+            while (NetKit::Packet* p = server.Receive())
+            {
+                if (p->data[0] == NetKit::kEventNewIncomingConnection)
+                {
+                    clientAddress = p->address;
+                    connected = true;
+                }
+                server.DeallocatePacket(p);
+            }
+            while (NetKit::Packet* p = client.Receive())
+                client.DeallocatePacket(p);
+        }
+        return connected;
+    }
+
+    // The bytes sent.
+    size_t Send()
+    {
+        size_t bytes = 0;
         for (int view = 0; view < kBenchViews; ++view)
         {
             NetKit::BitStream message;
@@ -107,54 +113,58 @@ void BM_StateSendThroughKit(benchmark::State& state)
         }
         server.Flush();
         BenchDrain(client, kBenchViews);
+        return bytes;
     }
-    state.SetBytesProcessed((int64_t)bytes);
-}
-BENCHMARK(BM_StateSendThroughKit)->Unit(benchmark::kMicrosecond);
+};
 
-void BM_StateSendRawENet(benchmark::State& state)
+// The same on raw ENet hosts, the messages' bytes made once: only the
+// sending is measured.
+struct ENetLink
 {
-    enet_initialize();
-    ENetAddress address;
-    enet_address_set_host_ip(&address, "127.0.0.1");
-    address.port = 0;
-    ENetHost* server = enet_host_create(&address, 4, 2, 0, 0);
-    ENetAddress bound;
-    enet_socket_get_address(server->socket, &bound);
-    ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
-    enet_address_set_host_ip(&bound, "127.0.0.1");
-    ENetPeer* toServer = enet_host_connect(client, &bound, 2, 0);
+    ENetHost* server = nullptr;
+    ENetHost* client = nullptr;
     ENetPeer* toClient = nullptr;
-    ENetEvent event;
-    for (int i = 0; i < 5000 && (!toClient || toServer->state != ENET_PEER_STATE_CONNECTED); ++i)
-    {
-        if (enet_host_service(server, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
-            toClient = event.peer;
-        enet_host_service(client, &event, 0);
-    }
-    if (!toClient)
-    {
-        state.SkipWithError("no connection");
-        return;
-    }
-    // The same bytes, made once: only the sending is measured.
-    std::vector<BenchViewState> states = BenchStates(0);
     std::vector<std::vector<uint8_t>> messages;
-    for (int view = 0; view < kBenchViews; ++view)
+
+    bool Connect()
     {
-        NetKit::BitStream message;
-        BenchWriteState(message, view, states[view]);
-        messages.emplace_back(message.GetData(), message.GetData() + message.GetNumberOfBytesUsed());
+        enet_initialize();
+        ENetAddress address;
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = 0;
+        server = enet_host_create(&address, 4, 2, 0, 0);
+        ENetAddress bound;
+        enet_socket_get_address(server->socket, &bound);
+        client = enet_host_create(nullptr, 1, 2, 0, 0);
+        enet_address_set_host_ip(&bound, "127.0.0.1");
+        ENetPeer* toServer = enet_host_connect(client, &bound, 2, 0);
+        ENetEvent event;
+        for (int i = 0; i < 5000 && (!toClient || toServer->state != ENET_PEER_STATE_CONNECTED); ++i)
+        {
+            if (enet_host_service(server, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
+                toClient = event.peer;
+            enet_host_service(client, &event, 0);
+        }
+        std::vector<BenchViewState> states = BenchStates(0);
+        for (int view = 0; view < kBenchViews; ++view)
+        {
+            NetKit::BitStream message;
+            BenchWriteState(message, view, states[view]);
+            messages.emplace_back(message.GetData(), message.GetData() + message.GetNumberOfBytesUsed());
+        }
+        return toClient != nullptr;
     }
-    size_t bytes = 0;
-    for (auto _ : state)
+
+    size_t Send()
     {
+        size_t bytes = 0;
         for (const auto& m : messages)
         {
             enet_peer_send(toClient, 1, enet_packet_create(m.data(), m.size(), 0));
             bytes += m.size();
         }
         enet_host_flush(server);
+        ENetEvent event;
         int got = 0;
         for (int spins = 0; got < kBenchViews && spins < 10000; ++spins)
             while (enet_host_service(client, &event, 0) > 0)
@@ -163,12 +173,68 @@ void BM_StateSendRawENet(benchmark::State& state)
                     ++got;
                     enet_packet_destroy(event.packet);
                 }
+        return bytes;
     }
+
+    ~ENetLink()
+    {
+        if (client)
+            enet_host_destroy(client);
+        if (server)
+            enet_host_destroy(server);
+    }
+};
+
+void BM_StateSendThroughKit(benchmark::State& state)
+{
+    KitLink kit;
+    if (!kit.Connect())
+    {
+        state.SkipWithError("no connection");
+        return;
+    }
+    size_t bytes = 0;
+    for (auto _ : state)
+        bytes += kit.Send();
     state.SetBytesProcessed((int64_t)bytes);
-    enet_host_destroy(client);
-    enet_host_destroy(server);
+}
+BENCHMARK(BM_StateSendThroughKit)->Unit(benchmark::kMicrosecond);
+
+void BM_StateSendRawENet(benchmark::State& state)
+{
+    ENetLink raw;
+    if (!raw.Connect())
+    {
+        state.SkipWithError("no connection");
+        return;
+    }
+    size_t bytes = 0;
+    for (auto _ : state)
+        bytes += raw.Send();
+    state.SetBytesProcessed((int64_t)bytes);
 }
 BENCHMARK(BM_StateSendRawENet)->Unit(benchmark::kMicrosecond);
+
+// The kit's send and raw ENet's alternated in short shuffled rounds
+// (AlternatedPair.h): the median of the rounds' ratios.
+void BM_StateSendOverRawENetAlternated(benchmark::State& state)
+{
+    KitLink kit;
+    ENetLink raw;
+    if (!kit.Connect() || !raw.Connect())
+    {
+        state.SkipWithError("no connection");
+        return;
+    }
+    AlternatedPairResult result;
+    for (auto _ : state)
+        result = RunAlternatedPair([&kit] { kit.Send(); }, [&raw] { raw.Send(); }, KorvaBenchCount(101, 1),
+                                   KorvaBenchCount(4, 1));
+    state.counters["ratio_to_enet"] = result.ratio;
+    state.counters["kit_us"] = result.firstNs / 1000;
+    state.counters["enet_us"] = result.secondNs / 1000;
+}
+BENCHMARK(BM_StateSendOverRawENetAlternated)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const int kBenchValues = 10000;
 
@@ -201,6 +267,47 @@ void SerializeEachIntoNewStream(std::vector<int>& values)
     benchmark::DoNotOptimize(stream.GetData());
 }
 
+void SerializeRunIntoNewStream(std::vector<int>& values)
+{
+    NetKit::BitStream stream;
+    stream.Write1(); // unaligned, as values usually are
+    BitStreamSerializer serializer(stream, false);
+    serializer.Serialize(values.data(), values.size());
+    benchmark::DoNotOptimize(stream.GetData());
+}
+
+struct BenchTransform
+{
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f scale;
+};
+
+// 1,000 views' transforms made of the values' bits: the same 40,000 bytes.
+std::vector<BenchTransform> BenchTransforms(const std::vector<int>& values)
+{
+    std::vector<BenchTransform> views(values.size() / 10);
+    const float* from = reinterpret_cast<const float*>(values.data());
+    for (BenchTransform& view : views)
+    {
+        view.position = Vector3f(from[0], from[1], from[2]);
+        view.rotation = Quaternionf(from[3], from[4], from[5], from[6]);
+        view.scale = Vector3f(from[7], from[8], from[9]);
+        from += 10;
+    }
+    return views;
+}
+
+void SerializeTransformsIntoNewStream(std::vector<BenchTransform>& views)
+{
+    NetKit::BitStream stream;
+    stream.Write1(); // unaligned, as values usually are
+    BitStreamSerializer serializer(stream, false);
+    for (BenchTransform& view : views)
+        serializer.SerializeState(view.position, view.rotation, view.scale, 0.00001f, 0.0001f);
+    benchmark::DoNotOptimize(stream.GetData());
+}
+
 void BM_BitStreamSerialize10k(benchmark::State& state)
 {
     std::vector<int> values = BenchValues();
@@ -215,13 +322,7 @@ void BM_BitStreamSerializeRun10k(benchmark::State& state)
 {
     std::vector<int> values = BenchValues();
     for (auto _ : state)
-    {
-        NetKit::BitStream stream;
-        stream.Write1(); // unaligned, as values usually are
-        BitStreamSerializer serializer(stream, false);
-        serializer.Serialize(values.data(), values.size());
-        benchmark::DoNotOptimize(stream.GetData());
-    }
+        SerializeRunIntoNewStream(values);
     state.SetBytesProcessed((int64_t)state.iterations() * kBenchValues * 4);
 }
 BENCHMARK(BM_BitStreamSerializeRun10k)->Unit(benchmark::kMicrosecond);
@@ -272,30 +373,9 @@ BENCHMARK(BM_BitStreamDelta10k)->Unit(benchmark::kMicrosecond);
 void BM_BitStreamTransformStates10k(benchmark::State& state)
 {
     std::vector<int> values = BenchValues();
-    struct Transform
-    {
-        Vector3f position;
-        Quaternionf rotation;
-        Vector3f scale;
-    };
-    std::vector<Transform> views(kBenchValues / 10);
-    const float* from = reinterpret_cast<const float*>(values.data());
-    for (Transform& view : views)
-    {
-        view.position = Vector3f(from[0], from[1], from[2]);
-        view.rotation = Quaternionf(from[3], from[4], from[5], from[6]);
-        view.scale = Vector3f(from[7], from[8], from[9]);
-        from += 10;
-    }
+    std::vector<BenchTransform> views = BenchTransforms(values);
     for (auto _ : state)
-    {
-        NetKit::BitStream stream;
-        stream.Write1(); // unaligned, as values usually are
-        BitStreamSerializer serializer(stream, false);
-        for (Transform& view : views)
-            serializer.SerializeState(view.position, view.rotation, view.scale, 0.00001f, 0.0001f);
-        benchmark::DoNotOptimize(stream.GetData());
-    }
+        SerializeTransformsIntoNewStream(views);
     state.SetBytesProcessed((int64_t)state.iterations() * kBenchValues * 4);
 }
 BENCHMARK(BM_BitStreamTransformStates10k)->Unit(benchmark::kMicrosecond);
@@ -347,106 +427,47 @@ void BM_ByteCopy10k(benchmark::State& state)
 }
 BENCHMARK(BM_ByteCopy10k)->Unit(benchmark::kMicrosecond);
 
-// One value per call against the byte copy, as one figure that holds still.
-// This machine's cores run for seconds at a time at about half speed (a
-// loop that only adds to a number in memory takes 5.9 us, then 3.1 us in
-// the same process; the same binary gives 19 us or 10 us for the values),
-// and the two sides do not slow down alike: the copy, bound by memory,
-// takes a fifth to a half longer, the writes, bound by the core's integer
-// units, nearly twice as long. So two cases timed one after the other
-// measure the core's speed as much as the code. Here the two sides alternate in short
-// rounds (each about 0.2 ms, which goes first switching every round), each
-// round also times that adding loop, and the figure is the median of the
-// ratios of the rounds run at full speed (their adding loop within a tenth
-// of the fastest); the median of every round's ratio is shown beside it,
-// with the share of rounds at full speed and the adding loop's fastest
-// time, which tells whether the run reached full speed at all.
-double ElapsedSeconds(std::chrono::steady_clock::time_point since)
+// The stream's plain writes against the byte copy, each pair alternated in
+// short shuffled rounds (AlternatedPair.h), the figure the median of the
+// rounds' ratios: this machine's cores run for seconds at a time at about
+// half speed, and the two sides do not slow down alike (the copy, bound by
+// memory, takes a fifth to a half longer, the writes, bound by the core's
+// integer units, nearly twice as long), so two cases timed one after the
+// other measure the core's speed as much as the code. Each round also times
+// the adding loop of BM_PositionInMemory10k; its fastest time (about 3.1 us
+// at full speed here, about 5.9 us on a core that never reached it) tells
+// whether the run reached full speed at all. The pairs: one value a call,
+// the values as one run, and the transforms' state calls.
+void BM_BitStreamOverByteCopyAlternated(benchmark::State& state)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double Median(std::vector<double> figures)
-{
-    if (figures.empty())
-        return 0;
-    std::nth_element(figures.begin(), figures.begin() + figures.size() / 2, figures.end());
-    return figures[figures.size() / 2];
-}
-
-void BM_BitStreamSerialize10kOverByteCopy(benchmark::State& state)
-{
-    const int kSerializesPerRound = 8, kCopiesPerRound = 64;
     std::vector<int> values = BenchValues();
-    auto serializeSide = [&values] {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kSerializesPerRound; ++i)
-            SerializeEachIntoNewStream(values);
-        return ElapsedSeconds(start) / kSerializesPerRound;
-    };
-    auto copySide = [&values] {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kCopiesPerRound; ++i)
-            CopyIntoNewBuffer(values);
-        return ElapsedSeconds(start) / kCopiesPerRound;
-    };
-    auto speedProbe = [] {
+    std::vector<BenchTransform> views = BenchTransforms(values);
+    const auto copy = [&values] { CopyIntoNewBuffer(values); };
+    double probeNs = 1e30;
+    const auto probe = [&probeNs]
+    {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(AddToPositionInMemory());
-        return ElapsedSeconds(start);
+        probeNs = std::min(probeNs,
+                           std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
     };
-    struct Round
-    {
-        double serialize, copy, probe;
-    };
-    std::vector<Round> rounds;
-    bool serializeFirst = true;
+    const auto none = [] {};
+    const int rounds = KorvaBenchCount(2001, 1), calls = KorvaBenchCount(16, 1);
+    AlternatedPairResult each, run, transforms;
     for (auto _ : state)
     {
-        Round round;
-        round.probe = speedProbe();
-        if (serializeFirst)
-        {
-            round.serialize = serializeSide();
-            round.copy = copySide();
-        }
-        else
-        {
-            round.copy = copySide();
-            round.serialize = serializeSide();
-        }
-        round.probe = std::min(round.probe, speedProbe());
-        serializeFirst = !serializeFirst;
-        rounds.push_back(round);
+        each = RunAlternatedPair([&values] { SerializeEachIntoNewStream(values); }, copy, rounds, calls, probe, none);
+        run = RunAlternatedPair([&values] { SerializeRunIntoNewStream(values); }, copy, rounds, calls);
+        transforms = RunAlternatedPair([&views] { SerializeTransformsIntoNewStream(views); }, copy, rounds, calls);
     }
-    double fastest = 1e30;
-    for (const Round& round : rounds)
-        fastest = std::min(fastest, round.probe);
-    std::vector<double> ratios, fullSpeedRatios, serializes, copies;
-    for (const Round& round : rounds)
-    {
-        ratios.push_back(round.serialize / round.copy);
-        if (round.probe > fastest * 1.1)
-            continue;
-        fullSpeedRatios.push_back(round.serialize / round.copy);
-        serializes.push_back(round.serialize);
-        copies.push_back(round.copy);
-    }
-    state.counters["ratio"] = Median(fullSpeedRatios);
-    state.counters["ratio_all_rounds"] = Median(ratios);
-    state.counters["full_speed_share"] = double(fullSpeedRatios.size()) / double(rounds.size());
-    // The adding loop's fastest time: about 3.1 us at full speed on this
-    // machine, about 5.9 us on a core that never reached it in this run,
-    // whose ratio is then that of the slower speed.
-    state.counters["probe_us"] = fastest * 1e6;
-    state.counters["serialize_us"] = Median(serializes) * 1e6;
-    state.counters["copy_us"] = Median(copies) * 1e6;
+    state.counters["each_ratio"] = each.ratio;
+    state.counters["each_us"] = each.firstNs / 1000;
+    state.counters["copy_us"] = each.secondNs / 1000;
+    state.counters["run_ratio"] = run.ratio;
+    state.counters["transforms_ratio"] = transforms.ratio;
+    state.counters["probe_us"] = probeNs / 1000;
 }
-// 10,000 rounds (about three seconds), so that some run at full speed; one
-// round in the test command's single run.
-BENCHMARK(BM_BitStreamSerialize10kOverByteCopy)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(KorvaBenchIterations(10000));
+BENCHMARK(BM_BitStreamOverByteCopyAlternated)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

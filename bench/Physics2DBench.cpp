@@ -1,11 +1,13 @@
 // The 2D physics module against raw Box2D stepping and querying the same
 // worlds (the floor): what the engine adds is the fixed-step write-back of
 // poses into transforms, the contact report, the query filtering and
-// de-duplication and the collider rebuilds.
+// de-duplication and the collider rebuilds. Each pair is timed alone and
+// the two sides alternated in short shuffled rounds (bench/AlternatedPair.h).
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
+#include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
 
 namespace
@@ -90,6 +93,69 @@ struct EngineScene
     }
 };
 
+// The engine's pyramid: the ground and the boxes as game objects with 2D
+// bodies and colliders.
+struct EnginePyramidScene
+{
+    EngineScene scene;
+    explicit EnginePyramidScene(const std::vector<b2Vec2>& boxes)
+    {
+        EdgeCollider2D& ground = scene.Add<EdgeCollider2D>(scene.Make(Vector3f(0, 0, 0)));
+        const Vector2f points[] = {Vector2f(-100, 0), Vector2f(100, 0)};
+        ground.SetPoints(points, 2);
+        for (const b2Vec2& p : boxes)
+        {
+            Korva::GameObject& go = scene.Make(Vector3f(p.x, p.y, 0));
+            scene.Add<Rigidbody2D>(go);
+            scene.Add<BoxCollider2D>(go);
+        }
+    }
+    void Step()
+    {
+        PlayerLoopHook fixedStep = GetPlayerLoopHooks().physics2DFixedStep;
+        for (int i = 0; i < kSteps; ++i)
+            fixedStep();
+    }
+};
+
+// The same bodies and fixtures (density 1, friction 0.4, mass 1) in a world
+// of their own, stepped directly.
+struct RawPyramidWorld
+{
+    b2World world{b2Vec2(0, -9.81f)};
+    explicit RawPyramidWorld(const std::vector<b2Vec2>& boxes)
+    {
+        b2BodyDef groundDef;
+        b2Body* ground = world.CreateBody(&groundDef);
+        b2EdgeShape edge;
+        edge.SetTwoSided(b2Vec2(-100, 0), b2Vec2(100, 0));
+        b2FixtureDef groundFixture;
+        groundFixture.shape = &edge;
+        groundFixture.friction = 0.4f;
+        ground->CreateFixture(&groundFixture);
+        for (const b2Vec2& p : boxes)
+        {
+            b2BodyDef def;
+            def.type = b2_dynamicBody;
+            def.position = p;
+            def.angularDamping = 0.05f;
+            b2Body* body = world.CreateBody(&def);
+            b2PolygonShape box;
+            box.SetAsBox(0.5f, 0.5f);
+            b2FixtureDef fixture;
+            fixture.shape = &box;
+            fixture.density = 1.0f;
+            fixture.friction = 0.4f;
+            body->CreateFixture(&fixture);
+        }
+    }
+    void Step()
+    {
+        for (int i = 0; i < kSteps; ++i)
+            world.Step(kStep, 8, 3);
+    }
+};
+
 void EnginePyramid(benchmark::State& state)
 {
     StartEngine();
@@ -98,20 +164,9 @@ void EnginePyramid(benchmark::State& state)
     {
         state.PauseTiming();
         {
-            EngineScene scene;
-            EdgeCollider2D& ground = scene.Add<EdgeCollider2D>(scene.Make(Vector3f(0, 0, 0)));
-            const Vector2f points[] = {Vector2f(-100, 0), Vector2f(100, 0)};
-            ground.SetPoints(points, 2);
-            for (const b2Vec2& p : boxes)
-            {
-                Korva::GameObject& go = scene.Make(Vector3f(p.x, p.y, 0));
-                scene.Add<Rigidbody2D>(go);
-                scene.Add<BoxCollider2D>(go);
-            }
-            PlayerLoopHook fixedStep = GetPlayerLoopHooks().physics2DFixedStep;
+            EnginePyramidScene scene(boxes);
             state.ResumeTiming();
-            for (int i = 0; i < kSteps; ++i)
-                fixedStep();
+            scene.Step();
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -120,8 +175,6 @@ void EnginePyramid(benchmark::State& state)
 }
 BENCHMARK(EnginePyramid)->Unit(benchmark::kMillisecond)->Iterations(KorvaBenchIterations(3));
 
-// The same bodies and fixtures (density 1, friction 0.4, mass 1) in a world
-// of their own, stepped directly.
 void RawPyramid(benchmark::State& state)
 {
     const std::vector<b2Vec2> boxes = BoxPositions();
@@ -129,33 +182,9 @@ void RawPyramid(benchmark::State& state)
     {
         state.PauseTiming();
         {
-            b2World world(b2Vec2(0, -9.81f));
-            b2BodyDef groundDef;
-            b2Body* ground = world.CreateBody(&groundDef);
-            b2EdgeShape edge;
-            edge.SetTwoSided(b2Vec2(-100, 0), b2Vec2(100, 0));
-            b2FixtureDef groundFixture;
-            groundFixture.shape = &edge;
-            groundFixture.friction = 0.4f;
-            ground->CreateFixture(&groundFixture);
-            for (const b2Vec2& p : boxes)
-            {
-                b2BodyDef def;
-                def.type = b2_dynamicBody;
-                def.position = p;
-                def.angularDamping = 0.05f;
-                b2Body* body = world.CreateBody(&def);
-                b2PolygonShape box;
-                box.SetAsBox(0.5f, 0.5f);
-                b2FixtureDef fixture;
-                fixture.shape = &box;
-                fixture.density = 1.0f;
-                fixture.friction = 0.4f;
-                body->CreateFixture(&fixture);
-            }
+            RawPyramidWorld world(boxes);
             state.ResumeTiming();
-            for (int i = 0; i < kSteps; ++i)
-                world.Step(kStep, 8, 3);
+            world.Step();
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -163,6 +192,34 @@ void RawPyramid(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSteps);
 }
 BENCHMARK(RawPyramid)->Unit(benchmark::kMillisecond)->Iterations(KorvaBenchIterations(3));
+
+// The two pyramids' steps alternated, each round on a new scene or world
+// made (and the last one freed) untimed before its side runs. It runs before
+// the query cases, whose grid would stand in the engine's world.
+void EnginePyramidOverRaw(benchmark::State& state)
+{
+    StartEngine();
+    const std::vector<b2Vec2> boxes = BoxPositions();
+    std::unique_ptr<EnginePyramidScene> scene;
+    std::unique_ptr<RawPyramidWorld> world;
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedPair([&] { scene->Step(); }, [&] { world->Step(); }, KorvaBenchCount(7, 1), 1,
+                                 [&]
+                                 {
+                                     scene.reset();
+                                     scene.reset(new EnginePyramidScene(boxes));
+                                 },
+                                 [&]
+                                 {
+                                     world.reset();
+                                     world.reset(new RawPyramidWorld(boxes));
+                                 });
+    scene.reset();
+    world.reset();
+    SetAlternatedPairCounters(state, "ratio_to_floor", "engine_ms", "raw_ms", pair, 1e6);
+}
+BENCHMARK(EnginePyramidOverRaw)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 10,000 static colliders on a 100 x 100 grid two units apart, alternately
 // circles and boxes, and 1,000 random rays across the grid and circles in it.
@@ -248,14 +305,15 @@ RawGrid& SharedRawGrid()
     return grid;
 }
 
-void EngineRaycastAll(benchmark::State& state)
+// The colliders the engine's ray casts of every query found.
+struct EngineRaycasts
 {
-    SharedEngineGrid();
+    Physics2DManager& manager = (SharedEngineGrid(), *GetPhysics2DManager());
     const QueryLayout& q = GetQueryLayout();
-    Physics2DManager& manager = *GetPhysics2DManager();
     std::vector<RaycastHit2DRecord> hits;
-    size_t total = 0;
-    for (auto _ : state)
+    size_t operator()()
+    {
+        size_t total = 0;
         for (int i = 0; i < kQueries; ++i)
         {
             hits.clear();
@@ -263,11 +321,9 @@ void EngineRaycastAll(benchmark::State& state)
             total += size_t(manager.RaycastAll(Vector2f(q.origins[size_t(i)].x, q.origins[size_t(i)].y),
                                                Vector2f(d.x, d.y), d.Length(), -1, -INFINITY, INFINITY, hits));
         }
-    state.SetItemsProcessed(state.iterations() * kQueries);
-    // Both sides of a pair find the same colliders: the same work.
-    state.counters["found"] = double(total) / double(state.iterations() * kQueries);
-}
-BENCHMARK(EngineRaycastAll)->Unit(benchmark::kMillisecond);
+        return total;
+    }
+};
 
 struct RawAllHits : b2RayCastCallback
 {
@@ -279,41 +335,38 @@ struct RawAllHits : b2RayCastCallback
     }
 };
 
-void RawRaycastAll(benchmark::State& state)
+struct RawRaycasts
 {
     RawGrid& grid = SharedRawGrid();
     const QueryLayout& q = GetQueryLayout();
     RawAllHits callback;
-    size_t total = 0;
-    for (auto _ : state)
+    size_t operator()()
+    {
+        size_t total = 0;
         for (int i = 0; i < kQueries; ++i)
         {
             callback.hits.clear();
             grid.world.RayCast(&callback, q.origins[size_t(i)], q.ends[size_t(i)]);
             total += callback.hits.size();
         }
-    state.SetItemsProcessed(state.iterations() * kQueries);
-    // Both sides of a pair find the same colliders: the same work.
-    state.counters["found"] = double(total) / double(state.iterations() * kQueries);
-}
-BENCHMARK(RawRaycastAll)->Unit(benchmark::kMillisecond);
+        return total;
+    }
+};
 
-void EngineOverlapCircle(benchmark::State& state)
+struct EngineOverlaps
 {
-    SharedEngineGrid();
+    Physics2DManager& manager = (SharedEngineGrid(), *GetPhysics2DManager());
     const QueryLayout& q = GetQueryLayout();
-    Physics2DManager& manager = *GetPhysics2DManager();
     std::vector<Collider2D*> found;
-    size_t total = 0;
-    for (auto _ : state)
+    size_t operator()()
+    {
+        size_t total = 0;
         for (int i = 0; i < kQueries; ++i)
             total += size_t(manager.OverlapCircleAll(Vector2f(q.centres[size_t(i)].x, q.centres[size_t(i)].y), 3.0f,
                                                      -1, -INFINITY, INFINITY, found));
-    state.SetItemsProcessed(state.iterations() * kQueries);
-    // Both sides of a pair find the same colliders: the same work.
-    state.counters["found"] = double(total) / double(state.iterations() * kQueries);
-}
-BENCHMARK(EngineOverlapCircle)->Unit(benchmark::kMillisecond);
+        return total;
+    }
+};
 
 struct RawOverlap : b2QueryCallback
 {
@@ -329,14 +382,15 @@ struct RawOverlap : b2QueryCallback
     }
 };
 
-void RawOverlapCircle(benchmark::State& state)
+struct RawOverlaps
 {
     RawGrid& grid = SharedRawGrid();
     const QueryLayout& q = GetQueryLayout();
     RawOverlap callback;
-    callback.circle.m_radius = 3.0f;
-    size_t total = 0;
-    for (auto _ : state)
+    size_t operator()()
+    {
+        callback.circle.m_radius = 3.0f;
+        size_t total = 0;
         for (int i = 0; i < kQueries; ++i)
         {
             callback.found.clear();
@@ -347,11 +401,60 @@ void RawOverlapCircle(benchmark::State& state)
             grid.world.QueryAABB(&callback, box);
             total += callback.found.size();
         }
+        return total;
+    }
+};
+
+// A query case: every query of the layout each iteration.
+template <class Queries> void RunQueries(benchmark::State& state)
+{
+    Queries queries;
+    size_t total = 0;
+    for (auto _ : state)
+        total += queries();
     state.SetItemsProcessed(state.iterations() * kQueries);
     // Both sides of a pair find the same colliders: the same work.
     state.counters["found"] = double(total) / double(state.iterations() * kQueries);
 }
+
+void EngineRaycastAll(benchmark::State& state) { RunQueries<EngineRaycasts>(state); }
+BENCHMARK(EngineRaycastAll)->Unit(benchmark::kMillisecond);
+
+void RawRaycastAll(benchmark::State& state) { RunQueries<RawRaycasts>(state); }
+BENCHMARK(RawRaycastAll)->Unit(benchmark::kMillisecond);
+
+void EngineOverlapCircle(benchmark::State& state) { RunQueries<EngineOverlaps>(state); }
+BENCHMARK(EngineOverlapCircle)->Unit(benchmark::kMillisecond);
+
+void RawOverlapCircle(benchmark::State& state) { RunQueries<RawOverlaps>(state); }
 BENCHMARK(RawOverlapCircle)->Unit(benchmark::kMillisecond);
+
+// The engine's queries against the raw world's, each pair alternated, with
+// what each side found a query (the engine's de-duplication of its hits can
+// leave its ray casts' count a little under the raw world's).
+void EngineQueriesOverRaw(benchmark::State& state)
+{
+    EngineRaycasts engineRays;
+    RawRaycasts rawRays;
+    EngineOverlaps engineOverlaps;
+    RawOverlaps rawOverlaps;
+    size_t engineRayFound = 0, rawRayFound = 0, engineOverlapFound = 0, rawOverlapFound = 0;
+    AlternatedPairResult rays, overlaps;
+    const int rounds = KorvaBenchCount(21, 1);
+    for (auto _ : state)
+    {
+        rays = RunAlternatedPair([&] { engineRayFound = engineRays(); }, [&] { rawRayFound = rawRays(); }, rounds, 1);
+        overlaps = RunAlternatedPair([&] { engineOverlapFound = engineOverlaps(); },
+                                     [&] { rawOverlapFound = rawOverlaps(); }, rounds, 1);
+    }
+    SetAlternatedPairCounters(state, "raycast_ratio", "raycast_engine_ms", "raycast_raw_ms", rays, 1e6);
+    SetAlternatedPairCounters(state, "overlap_ratio", "overlap_engine_ms", "overlap_raw_ms", overlaps, 1e6);
+    state.counters["raycast_engine_found"] = double(engineRayFound) / kQueries;
+    state.counters["raycast_raw_found"] = double(rawRayFound) / kQueries;
+    state.counters["overlap_engine_found"] = double(engineOverlapFound) / kQueries;
+    state.counters["overlap_raw_found"] = double(rawOverlapFound) / kQueries;
+}
+BENCHMARK(EngineQueriesOverRaw)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A 200-vertex star: every other vertex is a reflex one.
 std::vector<Vector2f> Star()
@@ -408,6 +511,37 @@ void TessellateOutline(benchmark::State& state)
     state.counters["pieces"] = pieces;
 }
 BENCHMARK(TessellateOutline)->Unit(benchmark::kMicrosecond);
+
+// The rebuild against the tessellation alone, alternated; the world steps
+// between rebuilds, untimed, as in the player.
+void EnginePolygonRebuildOverTessellation(benchmark::State& state)
+{
+    StartEngine();
+    EngineScene scene;
+    Korva::GameObject& go = scene.Make(Vector3f(0, 0, 0));
+    scene.Add<Rigidbody2D>(go);
+    PolygonCollider2D& poly = scene.Add<PolygonCollider2D>(go);
+    const std::vector<Vector2f> star = Star();
+    poly.GetPolygonForEdit().SetPathCount(1);
+    poly.GetPolygonForEdit().SetPath(0, star);
+    const auto tessellate = [&]
+    {
+        PolygonTessellator* tess = PolygonTessellator::Create(nullptr);
+        PolygonTessellator::AddContour(tess, 2, star.data(), sizeof(Vector2f), int(star.size()));
+        PolygonTessellator::Tessellate(tess, kTessWindingOdd, kTessPolygons, 8, 2, nullptr);
+        benchmark::DoNotOptimize(PolygonTessellator::GetElementCount(tess));
+        PolygonTessellator::Destroy(tess);
+    };
+    const auto none = [] {};
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedPair([&] { poly.RecreateCollider(); }, tessellate, KorvaBenchCount(41, 1), 1,
+                                 [] { GetPhysics2DWorld()->Step(0.0f, 8, 3); }, none);
+    if (poly.GetShapeCount() == 0)
+        state.SkipWithError("the outline built no fixtures");
+    SetAlternatedPairCounters(state, "ratio_to_floor", "rebuild_us", "tessellate_us", pair, 1e3);
+}
+BENCHMARK(EnginePolygonRebuildOverTessellation)->Unit(benchmark::kMicrosecond)->Iterations(1);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,10 +1,13 @@
 // A 1 MB player answer (about 9000 owned cards) parsed by the game's JSON
 // reader into the card store (records, index, template lookups) and sorted by
 // array B and by score, against the runtime's own System.Json parsing the
-// same text alone (the floor), in the same runtime.
+// same text alone (the floor), in the same runtime: each alone, and the two
+// alternated in short shuffled rounds (bench/AlternatedPair.h).
 
 #include <benchmark/benchmark.h>
 
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 #include "bench/ManagedCallsHost.h"
 
 #include <mono/metadata/object.h>
@@ -43,6 +46,28 @@ void BM_PlayerAnswerIntoSortedCollections(benchmark::State& state) { PlayerState
 void BM_SystemJsonParseOnly(benchmark::State& state) { PlayerStateRun(state, "ParseSystemJson"); }
 BENCHMARK(BM_PlayerAnswerIntoSortedCollections)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SystemJsonParseOnly)->Unit(benchmark::kMillisecond);
+
+void BM_PlayerAnswerOverSystemJson(benchmark::State& state)
+{
+    ManagedCallsBench::Host& runtime = PlayerStateRuntime();
+    int bytes = 1024 * 1024;
+    void* sizeArg[1] = {&bytes};
+    uint32_t handle = mono_gchandle_new(runtime.Invoke("MakeAnswer", sizeArg, 1), false);
+    int cards = 0;
+    const auto run = [&](const char* call)
+    {
+        void* args[1] = {mono_gchandle_get_target(handle)};
+        return *static_cast<int*>(mono_object_unbox(runtime.Invoke(call, args, 1)));
+    };
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedPair([&] { cards = run("ParseIntoCollections"); }, [&] { run("ParseSystemJson"); },
+                                 KorvaBenchCount(21, 1), KorvaBenchCount(2, 1));
+    mono_gchandle_free(handle);
+    SetAlternatedPairCounters(state, "ratio_to_floor", "collections_ms", "system_json_ms", pair, 1e6);
+    state.counters["cards"] = cards;
+}
+BENCHMARK(BM_PlayerAnswerOverSystemJson)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 BENCHMARK_MAIN();

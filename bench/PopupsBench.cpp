@@ -57,11 +57,13 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// One player run per iteration. The probe pools the frames of its two
-// measured rounds (a first round warms the loads and the JIT) and prints
-// each pass's median, mean and worst frame; the counters are the medians of
-// those figures over the runs, and queued_over_direct_frame_median the
-// queued pass's median frame over the floor's.
+// One player run per iteration. The probe alternates its two passes in
+// rounds of a random order (a first round warms the loads and the JIT),
+// pools the frames of its measured rounds and prints each pass's median,
+// mean and worst frame, and queued_over_direct_frame_median, the median over
+// the rounds of the queued pass's median frame over the floor's (with its
+// _min, _max and _rounds); the counters are the medians of those figures
+// over the runs.
 //
 // The player starts the managed runtime with a nursery of its own size; the
 // second case runs the same burst with the runtime's default 4 MB nursery
@@ -79,8 +81,9 @@ void PopupsNoticeBurst(benchmark::State& state, const std::string& environment)
     for (auto _ : state)
     {
         const std::map<std::string, double> figures = PopupsBenchRun(kit, environment);
-        if (figures.count("queued_windows") == 0 || figures.at("queued_windows") != 100 ||
-            figures.count("direct_windows") == 0 || figures.at("direct_windows") != 100)
+        if (figures.count("queued_windows_per_round") == 0 || figures.at("queued_windows_per_round") != 50 ||
+            figures.count("direct_windows_per_round") == 0 || figures.at("direct_windows_per_round") != 50 ||
+            figures.count("queued_over_direct_frame_median") == 0)
         {
             state.SkipWithError("the player run did not chain 50 windows in each measured round");
             return;
@@ -91,9 +94,6 @@ void PopupsNoticeBurst(benchmark::State& state, const std::string& environment)
     }
     for (const auto& r : runs)
         state.counters[r.first] = Median(r.second);
-    const double direct = state.counters["direct_frame_ms_median"];
-    if (direct > 0)
-        state.counters["queued_over_direct_frame_median"] = state.counters["queued_frame_ms_median"] / direct;
 }
 void BM_PopupsNoticeBurst(benchmark::State& state)
 {

@@ -9,7 +9,9 @@
 // one frame; the worst frame then is many times the floor's.
 //
 // Counters: the median and the worst frame of each case (ms; medians over
-// the runs), and the present case's worst over the floor's worst.
+// the runs), and the present case's worst over the floor's worst. The pair
+// is also run alternated (bench/AlternatedPair.h): runs of both cases in the
+// order A B, B A, ..., the ratio the median of the pairs' worst over worst.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "Platform/OpenGLES/GLESContext.h"
+#include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
 
 namespace
@@ -136,6 +139,39 @@ void FillQuads(int frame, std::vector<UIVertex>& out)
     }
 }
 
+struct FrameRun
+{
+    double median = 0, worst = 0;
+};
+
+// One run of `frames` frames (the scene made).
+FrameRun RunOnce(PresentScene& s, int frames, bool finishEachFrame, std::vector<UIVertex>& quads)
+{
+    std::vector<double> times;
+    // Whatever an earlier run left in the driver is not this one's.
+    glFinish();
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        FillQuads(frame, quads);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(quads.size() * sizeof(UIVertex)), quads.data());
+        glDrawElements(GL_TRIANGLES, kQuads * 6, GL_UNSIGNED_SHORT, nullptr);
+        PresentLayerRenderbuffer(s.context, &s.layer, s.renderbuffer);
+        // The run's last frame waits for everything, so work a present
+        // left behind is counted.
+        if (finishEachFrame || frame + 1 == frames)
+            glFinish();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    FrameRun run;
+    run.worst = times.back();
+    run.median = times[times.size() / 2];
+    return run;
+}
+
 void RunFrames(benchmark::State& state, bool finishEachFrame)
 {
     PresentScene& s = Scene();
@@ -146,36 +182,16 @@ void RunFrames(benchmark::State& state, bool finishEachFrame)
     }
     const int frames = KorvaBenchCount(kFrames, 4);
     std::vector<UIVertex> quads;
-    std::vector<double> times, worst, median;
+    std::vector<double> worst, median;
     for (auto _ : state)
     {
-        times.clear();
-        // Whatever an earlier case left in the driver is not this one's.
-        glFinish();
-        for (int frame = 0; frame < frames; ++frame)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            FillQuads(frame, quads);
-            glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(quads.size() * sizeof(UIVertex)), quads.data());
-            glDrawElements(GL_TRIANGLES, kQuads * 6, GL_UNSIGNED_SHORT, nullptr);
-            PresentLayerRenderbuffer(s.context, &s.layer, s.renderbuffer);
-            // The run's last frame waits for everything, so work a present
-            // left behind is counted.
-            if (finishEachFrame || frame + 1 == frames)
-                glFinish();
-            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        }
-        std::sort(times.begin(), times.end());
-        worst.push_back(times.back());
-        median.push_back(times[times.size() / 2]);
+        const FrameRun run = RunOnce(s, frames, finishEachFrame, quads);
+        worst.push_back(run.worst);
+        median.push_back(run.median);
     }
     // Medians over the runs.
-    std::sort(worst.begin(), worst.end());
-    std::sort(median.begin(), median.end());
-    state.counters["median_frame_ms"] = median[median.size() / 2];
-    state.counters["worst_frame_ms"] = worst[worst.size() / 2];
+    state.counters["median_frame_ms"] = AlternatedPairMedian(median);
+    state.counters["worst_frame_ms"] = AlternatedPairMedian(worst);
 }
 
 // The floor's worst frame, kept for the ratio of the present case (run
@@ -194,9 +210,44 @@ void BM_PresentedFrames(benchmark::State& state)
     if (s_FloorWorst > 0)
         state.counters["worst_over_floor_worst"] = state.counters["worst_frame_ms"] / s_FloorWorst;
 }
+
+// Both cases' runs alternated: the worst frame of each run, the pair's ratio
+// the median of the pairs' worst over the floor's worst.
+void BM_PresentedFramesOverFinishEach(benchmark::State& state)
+{
+    PresentScene& s = Scene();
+    if (!s.error.empty())
+    {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    const int frames = KorvaBenchCount(kFrames, 4);
+    std::vector<UIVertex> quads;
+    std::vector<double> presentMedians, floorMedians;
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedRuns(
+            [&]
+            {
+                const FrameRun run = RunOnce(s, frames, false, quads);
+                presentMedians.push_back(run.median);
+                return run.worst;
+            },
+            [&]
+            {
+                const FrameRun run = RunOnce(s, frames, true, quads);
+                floorMedians.push_back(run.median);
+                return run.worst;
+            },
+            KorvaBenchCount(4, 1));
+    SetAlternatedPairCounters(state, "worst_over_floor_worst", "worst_frame_ms", "floor_worst_frame_ms", pair, 1);
+    state.counters["median_frame_ms"] = AlternatedPairMedian(presentMedians);
+    state.counters["floor_median_frame_ms"] = AlternatedPairMedian(floorMedians);
+}
 } // namespace
 
 BENCHMARK(BM_PresentedFramesFinishEach)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(KorvaBenchIterations(3));
 BENCHMARK(BM_PresentedFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(KorvaBenchIterations(3));
+BENCHMARK(BM_PresentedFramesOverFinishEach)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

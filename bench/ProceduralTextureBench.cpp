@@ -20,6 +20,8 @@
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/TextureClasses.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -174,6 +176,69 @@ void BM_ProceduralCacheFileRead512(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ProceduralCacheFileRead512)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each case against its floor alternated in short shuffled rounds
+// (bench/AlternatedPair.h), both sides on one scene: the cold generation
+// and the kit's own compute with a new seed each call, then the cached load
+// and the cache file's read.
+void BM_ProceduralOverFloors(benchmark::State& state)
+{
+    const int rounds = KorvaBenchCount(15, 1);
+    AlternatedPairResult cold, cached;
+    bool cacheUsed = true, cacheFile = true;
+    for (auto _ : state)
+    {
+        {
+            BenchScene scene(1);
+            ProcKitHandle* handle = scene.material->GetSubstanceHandle();
+            const uint32_t output = scene.texture->GetLinkedIdentifier();
+            int32_t seed[4] = {1, 0, 0, 0};
+            cold = RunAlternatedPair(
+                [&]
+                {
+                    SubstanceValue value;
+                    value.scalar[0] = float(++seed[0]);
+                    scene.material->SetInputValueQueued("$randomseed", value);
+                    scene.material->RebuildTexturesImmediately();
+                },
+                [&]
+                {
+                    ++seed[0];
+                    procKitHandlePushInput(handle, 0, 1, kProcInputInt1, seed);
+                    procKitHandlePushOutputs(handle, kProcPushByIdentifier, &output, 1);
+                    procKitHandleCompute(handle, 0);
+                },
+                rounds, 1);
+        }
+        BenchScene scene(4);
+        const unsigned computed = procKitHandleGetGeneratedCount(scene.material->GetSubstanceHandle());
+        const std::string path = scene.material->GetCacheFolder() + "/3.cache";
+        std::vector<uint8_t> buffer(4 << 20);
+        cached = RunAlternatedPair(
+            [&]
+            {
+                scene.material->SetLoadingBehavior(4);
+                GetSubstanceSystem()->ForceProcessing(scene.material);
+                GetSubstanceSystem()->WaitForMaterial(scene.material);
+            },
+            [&]
+            {
+                FILE* file = std::fopen(path.c_str(), "rb");
+                cacheFile = cacheFile && file;
+                if (!file)
+                    return;
+                benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), file));
+                std::fclose(file);
+            },
+            rounds, KorvaBenchCount(5, 1));
+        cacheUsed = procKitHandleGetGeneratedCount(scene.material->GetSubstanceHandle()) == computed;
+    }
+    if (!cacheFile || !cacheUsed)
+        state.SkipWithError(!cacheFile ? "no cache file" : "the cache was not used");
+    SetAlternatedPairCounters(state, "cold_over_compute", "cold_ms", "compute_ms", cold, 1e6);
+    SetAlternatedPairCounters(state, "cached_over_file_read", "cached_ms", "file_read_ms", cached, 1e6);
+}
+BENCHMARK(BM_ProceduralOverFloors)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -7,7 +7,8 @@
 //   - an empty internal call of the same shape through the same outer entry:
 //     the floor.
 // And Mesh.vertices of a 65,000-vertex mesh against its floor, Marshal.Copy
-// of the same 780,000 bytes into a new array.
+// of the same 780,000 bytes into a new array. Each case is also timed
+// alternated with its floor in short shuffled rounds (bench/AlternatedPair.h).
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +34,8 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Time/PlayerClock.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 #include "bench/ScriptingBenchSupport.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
@@ -151,19 +154,38 @@ Fixture& GetFixture()
     return fixture;
 }
 
+// One script loop of `calls` getter calls, its sum checked.
+void GetterLoop(Fixture& f, const char* method, bool throughID, int calls)
+{
+    // The loops sum what each call returns in wrapping 32-bit arithmetic.
+    const uint32_t perCall = method[0] == 'E' ? 1u : uint32_t(kMeshVertices);
+    const int expected = int(uint32_t(uint64_t(calls) * perCall));
+    if (f.RunOnMesh(method, throughID ? f.idOnly : f.wrapper, calls) != expected)
+        Fail("a getter loop returned the wrong sum");
+}
+
 void RunGetterLoop(benchmark::State& state, const char* method, bool throughID)
 {
     Fixture& f = GetFixture();
-    // The loops sum what each call returns in wrapping 32-bit arithmetic.
-    const uint32_t perCall = method[0] == 'E' ? 1u : uint32_t(kMeshVertices);
-    const int expected = int(uint32_t(uint64_t(kGetterCalls) * perCall));
     for (auto _ : state)
-    {
-        int sum = f.RunOnMesh(method, throughID ? f.idOnly : f.wrapper, kGetterCalls);
-        if (sum != expected)
-            Fail("a getter loop returned the wrong sum");
-    }
+        GetterLoop(f, method, throughID, kGetterCalls);
     state.SetItemsProcessed(state.iterations() * kGetterCalls);
+}
+
+void VerticesOnce(Fixture& f)
+{
+    if (f.RunOnMesh("Vertices", f.wrapper, 1) != kMeshVertices)
+        Fail("Mesh.vertices returned the wrong length");
+}
+
+void MarshalCopyOnce(Fixture& f)
+{
+    void* source = f.positions.data();
+    int floats = kMeshVertices * 3;
+    int count = 1;
+    void* arguments[] = {&source, &floats, &count};
+    if (f.Run("MarshalCopies", arguments, 3) != kMeshVertices)
+        Fail("the copy loop returned the wrong length");
 }
 
 void BM_GetterThroughCachedPointer(benchmark::State& state)
@@ -188,8 +210,7 @@ void BM_MeshVertices65k(benchmark::State& state)
 {
     Fixture& f = GetFixture();
     for (auto _ : state)
-        if (f.RunOnMesh("Vertices", f.wrapper, 1) != kMeshVertices)
-            Fail("Mesh.vertices returned the wrong length");
+        VerticesOnce(f);
     state.SetBytesProcessed(state.iterations() * int64_t(kMeshVertices) * 12);
 }
 BENCHMARK(BM_MeshVertices65k)->Unit(benchmark::kMicrosecond);
@@ -197,16 +218,36 @@ BENCHMARK(BM_MeshVertices65k)->Unit(benchmark::kMicrosecond);
 void BM_MarshalCopy65kFloor(benchmark::State& state)
 {
     Fixture& f = GetFixture();
-    void* source = f.positions.data();
-    int floats = kMeshVertices * 3;
-    int count = 1;
-    void* arguments[] = {&source, &floats, &count};
     for (auto _ : state)
-        if (f.Run("MarshalCopies", arguments, 3) != kMeshVertices)
-            Fail("the copy loop returned the wrong length");
+        MarshalCopyOnce(f);
     state.SetBytesProcessed(state.iterations() * int64_t(kMeshVertices) * 12);
 }
 BENCHMARK(BM_MarshalCopy65kFloor)->Unit(benchmark::kMicrosecond);
+
+// The getters against the empty call, a million calls a round, and the
+// vertices against the copy, each pair alternated.
+void BM_RenderingCallsOverFloors(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    const int calls = KorvaBenchCount(1000000, 1000), rounds = KorvaBenchCount(21, 1);
+    AlternatedPairResult cached, throughID, vertices;
+    for (auto _ : state)
+    {
+        cached = RunAlternatedPair([&] { GetterLoop(f, "Getters", false, calls); },
+                                   [&] { GetterLoop(f, "EmptyCalls", false, calls); }, rounds, 1);
+        throughID = RunAlternatedPair([&] { GetterLoop(f, "Getters", true, calls); },
+                                      [&] { GetterLoop(f, "EmptyCalls", false, calls); }, rounds, 1);
+        vertices = RunAlternatedPair([&] { VerticesOnce(f); }, [&] { MarshalCopyOnce(f); }, rounds,
+                                     KorvaBenchCount(20, 1));
+    }
+    // Per call for the getters, per copy for the vertices.
+    SetAlternatedPairCounters(state, "cached_pointer_over_empty", "cached_pointer_ns", "empty_call_ns", cached,
+                              double(calls));
+    SetAlternatedPairCounters(state, "instance_id_over_empty", "instance_id_ns", "empty_call_ns", throughID,
+                              double(calls));
+    SetAlternatedPairCounters(state, "vertices_over_marshal_copy", "vertices_us", "marshal_copy_us", vertices, 1e3);
+}
+BENCHMARK(BM_RenderingCallsOverFloors)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 BENCHMARK_MAIN();

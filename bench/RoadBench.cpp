@@ -4,10 +4,13 @@
 // stopped by the road runner): its frames, the player's wall time and the
 // time a frame (start-up, the peers' answers and every frame of the road),
 // and the road's own frames on home and while its campaign battle plays
-// (its "#time" stretches), each against one frame of the sample level. BM_ScreenFrames: one frame of the
+// (its "#time" stretches), each against one frame of the sample level
+// measured beside each road run, before it and after it in turn (each ratio
+// the median of the runs' own). BM_ScreenFrames: one frame of the
 // content kit's home screen and one of its battle screen while a battle log
-// plays (the probe's means; the medians beside them), each against one frame of the sample level
-// and against the kit's start scene alone. The sample level's frame is the
+// plays (the probe's means; the medians beside them), each against one
+// frame of the sample level, measured beside each kit run in the same turns
+// as the road's, and against the kit's start scene alone. The sample level's frame is the
 // difference of a 61- and a 1-frame run over 60 frames, as SampleFrameBench.
 // The road's frames are stamped from outside the game's code: the bench
 // preloads a library into the player (bench/FrameStamps.cpp) that stamps
@@ -35,25 +38,34 @@
 #include <string>
 #include <vector>
 
+#include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
 #include "bench/KitProbeBench.h"
 #include "bench/PlayerRunSupport.h"
 
 namespace
 {
-// One frame of the sample level in milliseconds, measured once a process;
-// 0 when the player did not run the sample bundle.
-double SampleFrameMs()
+// One frame of the sample level in milliseconds, measured now; 0 when the
+// player did not run the sample bundle.
+double MeasureSampleFrameMs()
 {
-    static double ms = -1;
-    if (ms < 0)
+    bool ok = true;
+    const double one = TimePlayerRun(KORVA_PLAYER_PATH, KORVA_SAMPLE_BUNDLE, 1, ok);
+    const double many = TimePlayerRun(KORVA_PLAYER_PATH, KORVA_SAMPLE_BUNDLE, 61, ok);
+    return ok ? 1000.0 * (many - one) / 60.0 : 0;
+}
+
+// Each ratio's counter, the median of the runs' own ratios, with its spread
+// as <name>_min and <name>_max.
+void SetRunRatioCounters(benchmark::State& state, const std::map<std::string, std::vector<double>>& runRatios)
+{
+    for (const auto& ratio : runRatios)
     {
-        bool ok = true;
-        const double one = TimePlayerRun(KORVA_PLAYER_PATH, KORVA_SAMPLE_BUNDLE, 1, ok);
-        const double many = TimePlayerRun(KORVA_PLAYER_PATH, KORVA_SAMPLE_BUNDLE, 61, ok);
-        ms = ok ? 1000.0 * (many - one) / 60.0 : 0;
+        const AlternatedPairResult pairs = AlternatedPairSummary(ratio.second, {}, {});
+        state.counters[ratio.first] = pairs.ratio;
+        state.counters[ratio.first + "_min"] = pairs.minRatio;
+        state.counters[ratio.first + "_max"] = pairs.maxRatio;
     }
-    return ms;
 }
 
 // The road file the bench plays: the whole road, or in the single test run
@@ -180,8 +192,16 @@ void BM_Road(benchmark::State& state)
     std::vector<double> walls, firsts, startups;
     std::map<std::string, int> causes;
     double over16 = 0, over33 = 0, over50 = 0;
+    // The sample level's frame is measured beside each road run, before it in
+    // every other run and after it in the rest (A B, B A, ...), and each
+    // ratio to it is the median over the runs of the run's own ratio.
+    std::vector<double> samples;
+    std::map<std::string, std::vector<double>> runRatios;
     for (auto _ : state)
     {
+        const bool sampleFirst = runs % 2 == 0;
+        double sample = sampleFirst ? MeasureSampleFrameMs() : 0;
+        std::map<std::string, double> runSpans;
         FILE* out = popen(command.c_str(), "r");
         if (!out)
         {
@@ -203,6 +223,7 @@ void BM_Road(benchmark::State& state)
                 {
                     spans[span].first += spanFrames;
                     spans[span].second += spanSeconds;
+                    runSpans[span] = 1000.0 * spanSeconds / spanFrames;
                 }
         }
         const int status = pclose(out);
@@ -214,6 +235,15 @@ void BM_Road(benchmark::State& state)
         seconds += ranSeconds;
         frames += ranFrames;
         ++runs;
+        if (!sampleFirst)
+            sample = MeasureSampleFrameMs();
+        samples.push_back(sample);
+        if (sample > 0)
+        {
+            runRatios["frame_over_sample"].push_back(1000.0 * ranSeconds / ranFrames / sample);
+            for (const auto& span : runSpans)
+                runRatios[span.first + "_over_sample"].push_back(span.second / sample);
+        }
         std::vector<StampedFrame> stamped = TakeStampedFrames(stamps);
         std::vector<const StampedFrame*> worst;
         for (const StampedFrame& f : stamped)
@@ -265,19 +295,12 @@ void BM_Road(benchmark::State& state)
     state.counters["frames"] = frames / runs;
     state.counters["player_s"] = seconds / runs;
     state.counters["frame_ms"] = 1000.0 * seconds / frames;
-    const double sample = SampleFrameMs();
-    state.counters["sample_frame_ms"] = sample;
-    if (sample > 0)
-        state.counters["frame_over_sample"] = 1000.0 * seconds / frames / sample;
+    state.counters["sample_frame_ms"] = AlternatedPairMedian(samples);
     // The road's frames on home and in battle (the single test run plays
     // only the first stage and measures neither).
     for (const auto& span : spans)
-    {
-        const double ms = 1000.0 * span.second.second / span.second.first;
-        state.counters[span.first + "_frame_ms"] = ms;
-        if (sample > 0)
-            state.counters[span.first + "_over_sample"] = ms / sample;
-    }
+        state.counters[span.first + "_frame_ms"] = 1000.0 * span.second.second / span.second.first;
+    SetRunRatioCounters(state, runRatios);
     if (!KorvaBenchRunsOnce() && spans.size() != 2)
         state.SkipWithError("the road did not time its frames on home and in battle");
 }
@@ -294,6 +317,12 @@ const KitProbeBench kScreenFramesBench = {
 
 void BM_ScreenFrames(benchmark::State& state)
 {
+    // The sample level's frame is measured beside each kit run, before it
+    // and after it in turn, and the ratios to it are the medians of the
+    // runs' own (with their spread).
+    double sample = 0;
+    std::vector<double> samples;
+    std::map<std::string, std::vector<double>> runRatios;
     std::map<std::string, double> means = RunKitProbeBench(
         state, kScreenFramesBench,
         [](const std::map<std::string, double>& figures)
@@ -301,13 +330,25 @@ void BM_ScreenFrames(benchmark::State& state)
             return figures.count("home_frame_ms_median") && figures.count("battle_frame_ms_median") &&
                    figures.count("battle_events") && figures.at("battle_events") > 0;
         },
-        "the player run did not measure home and a playing battle");
+        "the player run did not measure home and a playing battle",
+        [&](int run, const std::map<std::string, double>* figures)
+        {
+            if ((run % 2 == 0) != (figures != nullptr))
+                samples.push_back(sample = MeasureSampleFrameMs());
+            if (!figures || sample <= 0)
+                return;
+            for (const char* screen : {"home", "battle"})
+            {
+                const auto at = figures->find(std::string(screen) + "_frame_ms_mean");
+                if (at != figures->end())
+                    runRatios[std::string(screen) + "_over_sample"].push_back(at->second / sample);
+            }
+        });
     if (means.empty())
         return;
-    const double sample = SampleFrameMs();
-    state.counters["sample_frame_ms"] = means["sample_frame_ms"] = sample;
-    SetKitProbeRatio(state, means, "home_over_sample", "home_frame_ms_mean", "sample_frame_ms");
-    SetKitProbeRatio(state, means, "battle_over_sample", "battle_frame_ms_mean", "sample_frame_ms");
+    state.counters["sample_frame_ms"] = AlternatedPairMedian(samples);
+    SetRunRatioCounters(state, runRatios);
+    // The start scene's frames come before the screens' in the same run.
     SetKitProbeRatio(state, means, "home_over_start_scene", "home_frame_ms_mean", "start_scene_frame_ms_mean");
     SetKitProbeRatio(state, means, "battle_over_start_scene", "battle_frame_ms_mean", "start_scene_frame_ms_mean");
 }

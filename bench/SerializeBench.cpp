@@ -2,7 +2,9 @@
 // limit of mapping the same bytes and copying them once and against making
 // and freeing the same objects without reading them (from the heap, and in
 // a load's arena as the read makes them), the read against those floors
-// also at 10,000 and 1,000,000 objects; and the main-thread and
+// also at 10,000 and 1,000,000 objects, with the read's own parts (the
+// file's opening, and its objects read into one existing object) timed
+// beside it; and the main-thread and
 // loading-thread halves of a level load of 10,000 objects.
 #include <benchmark/benchmark.h>
 
@@ -253,7 +255,24 @@ void BM_ReadSerializedFileOverFloors(benchmark::State& state)
         munmap(map, bytes);
         close(fd);
     };
-    AlternatedPairResult overArena, overCopy;
+    // The read's own parts, each alternated with the read: opening the file
+    // alone (its header, object table and externals), and opening it and
+    // reading every object's bytes into one object made beforehand (the
+    // read without making or freeing any object).
+    const auto open = [&]
+    {
+        SerializedFile file;
+        file.InitializeRead(path, nullptr, 7168, 2, 0, 0);
+    };
+    Object* one = CreateObjectFromClassID(203, 2, kMemBaseObject, kCreateObjectDontRegister, &arena);
+    const auto readIntoOne = [&]
+    {
+        SerializedFile file;
+        file.InitializeRead(path, nullptr, 7168, 2, 0, 0);
+        for (int i = 1; i <= kCount; ++i)
+            file.ReadObject(i, base + 2 * i, kCreateObjectDontRegister, true, one);
+    };
+    AlternatedPairResult overArena, overCopy, overOpen, overReadIntoOne;
     for (auto _ : state)
     {
         // As many objects a round at every size (about 200,000), so each
@@ -262,12 +281,17 @@ void BM_ReadSerializedFileOverFloors(benchmark::State& state)
         const int calls = std::max(1, 200000 / kCount);
         overArena = RunAlternatedPair(read, produceAndFree, KorvaBenchCount(21, 1), KorvaBenchCount(calls, 1));
         overCopy = RunAlternatedPair(read, mapAndCopy, KorvaBenchCount(21, 1), KorvaBenchCount(calls, 1));
+        overOpen = RunAlternatedPair(read, open, KorvaBenchCount(11, 1), KorvaBenchCount(calls, 1));
+        overReadIntoOne = RunAlternatedPair(read, readIntoOne, KorvaBenchCount(11, 1), KorvaBenchCount(calls, 1));
     }
+    Object::DestroyAndFree(one);
     state.counters["objects"] = kCount;
     state.counters["read_ns_an_object"] = overArena.firstNs / kCount;
     state.counters["ratio_to_arena_produce_free"] = overArena.ratio;
     state.counters["arena_ns_an_object"] = overArena.secondNs / kCount;
     state.counters["ratio_to_mmap_copy"] = overCopy.ratio;
+    state.counters["open_ns_an_object"] = overOpen.secondNs / kCount;
+    state.counters["read_into_one_ns_an_object"] = overReadIntoOne.secondNs / kCount;
 }
 
 void BM_LevelLoad(benchmark::State& state)

@@ -1,6 +1,7 @@
 // Shadow-caster culling of the scene's node table (10k nodes) for one
 // directional light, against a bare loop that tests the same boxes against
-// the same caster planes.
+// the same caster planes: each alone, and the two alternated in short
+// shuffled rounds (bench/AlternatedPair.h).
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,8 @@
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Shadows/ShadowCulling.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 #include "bench/CameraBenchSupport.h"
 
 namespace
@@ -74,35 +77,63 @@ void BM_CullShadowCasters(benchmark::State& state)
 
 // The floor: the same boxes against the same caster planes in one tight
 // loop.
+// The boxes inside the caster planes, their indices in `visible`.
+int BarePlaneLoop(const ShadowScene& scene, std::vector<int>& visible)
+{
+    int n = 0;
+    for (size_t i = 0; i < scene.bounds.size(); ++i)
+    {
+        const AABB& b = scene.bounds[i];
+        bool inside = true;
+        for (int p = 0; p < scene.planes.count && inside; ++p)
+        {
+            const Plane& plane = scene.planes.planes[p];
+            const float r = std::fabs(plane.normal.x) * b.m_Extent.x + std::fabs(plane.normal.y) * b.m_Extent.y +
+                            std::fabs(plane.normal.z) * b.m_Extent.z;
+            inside = plane.GetDistanceToPoint(b.m_Center) + r >= 0.0f;
+        }
+        if (inside)
+            visible[size_t(n++)] = int(i);
+    }
+    benchmark::DoNotOptimize(n);
+    return n;
+}
+
 void BM_ShadowCullBarePlaneLoop(benchmark::State& state)
 {
     ShadowScene scene(int(state.range(0)));
     std::vector<int> visible(scene.bounds.size());
     int n = 0;
     for (auto _ : state)
-    {
-        n = 0;
-        for (size_t i = 0; i < scene.bounds.size(); ++i)
-        {
-            const AABB& b = scene.bounds[i];
-            bool inside = true;
-            for (int p = 0; p < scene.planes.count && inside; ++p)
-            {
-                const Plane& plane = scene.planes.planes[p];
-                const float r = std::fabs(plane.normal.x) * b.m_Extent.x + std::fabs(plane.normal.y) * b.m_Extent.y +
-                                std::fabs(plane.normal.z) * b.m_Extent.z;
-                inside = plane.GetDistanceToPoint(b.m_Center) + r >= 0.0f;
-            }
-            if (inside)
-                visible[size_t(n++)] = int(i);
-        }
-        benchmark::DoNotOptimize(n);
-    }
+        n = BarePlaneLoop(scene, visible);
     state.counters["casters"] = float(n);
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_CullShadowCastersOverBareLoop(benchmark::State& state)
+{
+    ShadowScene scene(int(state.range(0)));
+    CameraCullOutput out;
+    for (int s = 0; s < kNodeSetCount; ++s)
+        out.indexLists[s].Allocate(scene.params.nodeSets[s].count);
+    std::vector<int> visible(scene.bounds.size());
+    int n = 0;
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedPair(
+            [&]
+            {
+                CullShadowCasters(*scene.light, scene.data, false, out);
+                benchmark::DoNotOptimize(out.indexLists[kNodeSetDynamic].size);
+            },
+            [&] { n = BarePlaneLoop(scene, visible); }, KorvaBenchCount(31, 1), KorvaBenchCount(50, 1));
+    SetAlternatedPairCounters(state, "ratio_to_floor", "cull_us", "bare_loop_us", pair, 1e3);
+    state.counters["casters"] = float(out.indexLists[kNodeSetDynamic].size);
+    state.counters["bare_casters"] = float(n);
 }
 } // namespace
 
 BENCHMARK(BM_CullShadowCasters)->Arg(10000);
 BENCHMARK(BM_ShadowCullBarePlaneLoop)->Arg(10000);
+BENCHMARK(BM_CullShadowCastersOverBareLoop)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

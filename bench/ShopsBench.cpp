@@ -2,8 +2,10 @@
 // groups' tabs and the special group's two goods as 30 items with their
 // pictures, against the same screen with 30 items made straight from the
 // item prefab, without a product list (the floor). The probe times each
-// opening to its laid-out grid and prints the medians; the content kit is
-// built once with the probe in its start scene.
+// opening to its laid-out grid, the two alternated in rounds of a random
+// order, and prints the medians and "ratio", the median of the rounds'
+// ratios (with _min, _max and _rounds); the counters are their means over
+// the runs. The content kit is built once with the probe in its start scene.
 #include <benchmark/benchmark.h>
 
 #include <map>

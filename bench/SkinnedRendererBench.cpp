@@ -3,7 +3,8 @@
 // transforms, the skin records, the mapping of each renderer's vertex
 // buffer on the real OpenGL ES 2.0 device and the deformation, on one
 // thread; against the bare skinning call over the same records into plain
-// memory (the floor). Vertices per second.
+// memory (the floor). Vertices per second; the two are also timed
+// alternated in short shuffled rounds (bench/AlternatedPair.h).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,6 +23,8 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/Player/Startup/PlayerClassRegistration.h"
 #include "Tests/GfxDevice/OffscreenTarget.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -132,56 +135,51 @@ Scene* GetScene(benchmark::State& state)
     return s;
 }
 
-void BM_SkinnedRendererUpdate(benchmark::State& state)
+// The renderers' frame: the bones moved, as an animation would move them,
+// and every visible renderer skinned.
+struct RendererFrame
 {
-    Scene* s = GetScene(state);
-    if (!s)
-        return;
-    if (SkinnedMeshRenderer::GetVisibleList().size() != size_t(kRenderers))
-    {
-        state.SkipWithError("the renderers are not in the visible list");
-        return;
-    }
+    Scene* s;
     float angle = 0;
-    for (auto _ : state)
+    void operator()()
     {
-        // The bones move every frame, as an animation would move them.
         angle += 0.01f;
         for (Transform* tip : s->tips)
             tip->SetLocalRotation(Quaternionf(0, 0, std::sin(angle), std::cos(angle)));
         SkinnedMeshRenderer::SkinAllVisible();
     }
-    state.SetItemsProcessed(state.iterations() * kRenderers * kVertices);
-}
+};
 
-void BM_BareSkinningCall(benchmark::State& state)
+// The floor's frame: the same records skinned into plain memory.
+struct BareFrame
 {
-    Scene* s = GetScene(state);
-    if (!s)
-        return;
-    std::vector<SkinMeshInfo> records(kRenderers);
-    std::vector<std::vector<uint8_t>> destinations(kRenderers);
-    std::vector<Matrix4x4f> matrices(size_t(kRenderers) * 2);
-    for (int r = 0; r < kRenderers; ++r)
-    {
-        Mesh& mesh = *s->meshes[size_t(r)];
-        SkinMeshInfo& info = records[size_t(r)];
-        info.Clear();
-        const VertexData& vd = mesh.GetVertexData();
-        info.bonesPerVertex = 2;
-        info.influences = mesh.GetSkin(2);
-        info.boneCount = 2;
-        info.matrices = &matrices[size_t(r) * 2];
-        info.source = vd.GetDataPtr() + vd.GetStream(0).offset;
-        info.sourceStride = info.destinationStride = int(vd.GetStream(0).stride);
-        info.hasNormals = true;
-        info.normalOffset = 12;
-        info.vertexCount = kVertices;
-        destinations[size_t(r)].resize(size_t(info.sourceStride) * kVertices);
-        info.destination = destinations[size_t(r)].data();
-    }
+    std::vector<SkinMeshInfo> records = std::vector<SkinMeshInfo>(kRenderers);
+    std::vector<std::vector<uint8_t>> destinations = std::vector<std::vector<uint8_t>>(kRenderers);
+    std::vector<Matrix4x4f> matrices = std::vector<Matrix4x4f>(size_t(kRenderers) * 2);
     float angle = 0;
-    for (auto _ : state)
+
+    explicit BareFrame(Scene* s)
+    {
+        for (int r = 0; r < kRenderers; ++r)
+        {
+            Mesh& mesh = *s->meshes[size_t(r)];
+            SkinMeshInfo& info = records[size_t(r)];
+            info.Clear();
+            const VertexData& vd = mesh.GetVertexData();
+            info.bonesPerVertex = 2;
+            info.influences = mesh.GetSkin(2);
+            info.boneCount = 2;
+            info.matrices = &matrices[size_t(r) * 2];
+            info.source = vd.GetDataPtr() + vd.GetStream(0).offset;
+            info.sourceStride = info.destinationStride = int(vd.GetStream(0).stride);
+            info.hasNormals = true;
+            info.normalOffset = 12;
+            info.vertexCount = kVertices;
+            destinations[size_t(r)].resize(size_t(info.sourceStride) * kVertices);
+            info.destination = destinations[size_t(r)].data();
+        }
+    }
+    void operator()()
     {
         angle += 0.01f;
         for (int r = 0; r < kRenderers; ++r)
@@ -191,10 +189,53 @@ void BM_BareSkinningCall(benchmark::State& state)
         }
         benchmark::DoNotOptimize(destinations[0].data());
     }
+};
+
+bool AllVisible(benchmark::State& state)
+{
+    if (SkinnedMeshRenderer::GetVisibleList().size() == size_t(kRenderers))
+        return true;
+    state.SkipWithError("the renderers are not in the visible list");
+    return false;
+}
+
+void BM_SkinnedRendererUpdate(benchmark::State& state)
+{
+    Scene* s = GetScene(state);
+    if (!s || !AllVisible(state))
+        return;
+    RendererFrame frame{s};
+    for (auto _ : state)
+        frame();
     state.SetItemsProcessed(state.iterations() * kRenderers * kVertices);
+}
+
+void BM_BareSkinningCall(benchmark::State& state)
+{
+    Scene* s = GetScene(state);
+    if (!s)
+        return;
+    BareFrame frame(s);
+    for (auto _ : state)
+        frame();
+    state.SetItemsProcessed(state.iterations() * kRenderers * kVertices);
+}
+
+void BM_SkinnedRendererOverBareCall(benchmark::State& state)
+{
+    Scene* s = GetScene(state);
+    if (!s || !AllVisible(state))
+        return;
+    RendererFrame frame{s};
+    BareFrame bare(s);
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedPair(frame, bare, KorvaBenchCount(31, 1), KorvaBenchCount(50, 1));
+    SetAlternatedPairCounters(state, "ratio_to_floor", "renderers_us", "bare_us", pair, 1e3);
 }
 } // namespace
 
 BENCHMARK(BM_SkinnedRendererUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareSkinningCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkinnedRendererOverBareCall)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

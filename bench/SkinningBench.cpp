@@ -3,6 +3,8 @@
 // skinning jobs on 1 or 8 workers, against the plain scalar loop on one
 // thread and against a memory copy of the same bytes (the bandwidth floor).
 // Bytes counted per vertex: 40 read, 40 written and the influence record.
+// The jobs are also timed alternated with each reference in short shuffled
+// rounds (bench/AlternatedPair.h).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,8 @@
 #include "Runtime/Core/Math/MathKernels.h"
 #include "Runtime/Geometry/Mesh/MeshSkinning.h"
 #include "Runtime/Geometry/Mesh/MeshTypes.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -96,21 +100,49 @@ struct SkinSet
     }
 };
 
+// One pass of the set's meshes as skinning jobs on the scheduler.
+void SkinAsJobs(SkinSet& set, JobScheduler& scheduler)
+{
+    const int group = scheduler.ClaimGroup(kMeshes);
+    for (SkinMeshInfo& info : set.records)
+        if (group < 0 || !scheduler.AddJob(group, SkinMeshJob, &info, nullptr))
+            SkinMeshJob(&info);
+    if (group >= 0)
+        scheduler.CompleteGroup(group);
+    benchmark::DoNotOptimize(set.destination[0].data());
+}
+
+void SkinScalar(SkinSet& set, SkinVerticesFunc scalar)
+{
+    for (SkinMeshInfo& info : set.records)
+        scalar(info.matrices, info.source, info.source + size_t(info.vertexCount) * kStride, info.influences,
+               info.destination);
+    benchmark::DoNotOptimize(set.destination[0].data());
+}
+
+// The bytes the floor copies: as many as a pass reads and writes.
+struct CopyFloor
+{
+    size_t bytes;
+    std::vector<uint8_t> a, b;
+    explicit CopyFloor(int vertices)
+        : bytes(size_t(kMeshes) * size_t(vertices) * (kStride + 16)), a(bytes, 1), b(bytes)
+    {
+    }
+    void operator()()
+    {
+        std::memcpy(b.data(), a.data(), bytes);
+        benchmark::DoNotOptimize(b.data());
+    }
+};
+
 void BM_SkinJobs(benchmark::State& state)
 {
     const int vertices = int(state.range(0)), bonesPerVertex = int(state.range(1)), workers = int(state.range(2));
     SkinSet set(vertices, bonesPerVertex);
     JobScheduler scheduler(workers, JobScheduler::kDefaultGroupCount, -1);
     for (auto _ : state)
-    {
-        const int group = scheduler.ClaimGroup(kMeshes);
-        for (SkinMeshInfo& info : set.records)
-            if (group < 0 || !scheduler.AddJob(group, SkinMeshJob, &info, nullptr))
-                SkinMeshJob(&info);
-        if (group >= 0)
-            scheduler.CompleteGroup(group);
-        benchmark::DoNotOptimize(set.destination[0].data());
-    }
+        SkinAsJobs(set, scheduler);
     state.SetBytesProcessed(state.iterations() * set.BytesPerPass(bonesPerVertex));
 }
 
@@ -120,27 +152,37 @@ void BM_SkinScalarLoop(benchmark::State& state)
     SkinSet set(vertices, bonesPerVertex);
     const SkinVerticesFunc scalar = GetSkinVerticesFunctionScalar(bonesPerVertex, true, true);
     for (auto _ : state)
-    {
-        for (SkinMeshInfo& info : set.records)
-            scalar(info.matrices, info.source, info.source + size_t(vertices) * kStride, info.influences,
-                   info.destination);
-        benchmark::DoNotOptimize(set.destination[0].data());
-    }
+        SkinScalar(set, scalar);
     state.SetBytesProcessed(state.iterations() * set.BytesPerPass(bonesPerVertex));
 }
 
 // The floor: copying the same number of bytes as a pass reads and writes.
 void BM_MemoryCopyFloor(benchmark::State& state)
 {
-    const int vertices = int(state.range(0));
-    const size_t bytes = size_t(kMeshes) * size_t(vertices) * (kStride + 16);
-    std::vector<uint8_t> a(bytes, 1), b(bytes);
+    CopyFloor copy(int(state.range(0)));
+    for (auto _ : state)
+        copy();
+    state.SetBytesProcessed(state.iterations() * int64_t(copy.bytes) * 2);
+}
+
+// The jobs against the scalar loop and against the copy, each alternated.
+void BM_SkinJobsOverReferences(benchmark::State& state)
+{
+    const int vertices = int(state.range(0)), bonesPerVertex = int(state.range(1)), workers = int(state.range(2));
+    SkinSet set(vertices, bonesPerVertex), scalarSet(vertices, bonesPerVertex);
+    JobScheduler scheduler(workers, JobScheduler::kDefaultGroupCount, -1);
+    const SkinVerticesFunc scalar = GetSkinVerticesFunctionScalar(bonesPerVertex, true, true);
+    CopyFloor copy(vertices);
+    const int rounds = KorvaBenchCount(21, 1), calls = KorvaBenchCount(vertices > 10000 ? 5 : 30, 1);
+    AlternatedPairResult overScalar, overCopy;
     for (auto _ : state)
     {
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(b.data());
+        overScalar = RunAlternatedPair([&] { SkinAsJobs(set, scheduler); }, [&] { SkinScalar(scalarSet, scalar); },
+                                       rounds, calls);
+        overCopy = RunAlternatedPair([&] { SkinAsJobs(set, scheduler); }, copy, rounds, calls);
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(bytes) * 2);
+    SetAlternatedPairCounters(state, "jobs_over_scalar", "jobs_us", "scalar_us", overScalar, 1e3);
+    SetAlternatedPairCounters(state, "jobs_over_copy", "jobs_us", "copy_us", overCopy, 1e3);
 }
 } // namespace
 
@@ -154,4 +196,10 @@ BENCHMARK(BM_SkinScalarLoop)
     ->ArgsProduct({{10000, 65000}, {1, 2, 4}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemoryCopyFloor)->ArgName("vertices")->Arg(10000)->Arg(65000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkinJobsOverReferences)
+    ->ArgNames({"vertices", "bones", "workers"})
+    ->ArgsProduct({{10000, 65000}, {1, 4}, {1, 8}})
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

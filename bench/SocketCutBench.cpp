@@ -3,8 +3,10 @@
 // SocketCutBenchScript.cs): one stream of 1,040,000 bytes holding 10,000
 // packets, fed in the link's read size and cut into packets each handed to
 // a handler ("cut_ms"), against a plain walk of the same stream's length
-// fields ("walk_ms", the floor). Each figure is the script's mean over 20
-// rounds; "packets" must be 10,000.
+// fields ("walk_ms", the floor), alternated in 20 rounds of a random order.
+// Each time is the script's mean over the rounds, "cut_over_walk" the median
+// of the rounds' ratios (with _min, _max and "rounds"); "packets" must be
+// 10,000.
 
 #include "bench/PlayerScriptBench.h"
 

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
 #include "Runtime/Player/Streams/FileStream.h"
 #include "Runtime/Player/Streams/KorvaWebStream.h"
@@ -22,7 +23,9 @@
 // slowly varying floats, index lists and names, compressed once with the
 // LZMA SDK's encoder (8 MB dictionary, the data builder's settings). The
 // test command's single run takes a 1 MB body: compressing 10 MB is most of
-// that run, and it only has to show every decoder path works.
+// that run, and it only has to show every decoder path works. The engine's
+// decoders and CRC are also timed alternated with liblzma and zlib in short
+// shuffled rounds (bench/AlternatedPair.h).
 namespace
 {
 const size_t kContentSize = size_t(KorvaBenchCount(10, 1)) * 1024 * 1024;
@@ -81,6 +84,47 @@ Fixture& GetFixture()
     static Fixture fixture;
     return fixture;
 }
+
+// The body fed to an in-memory file stream in the web stream's blocks;
+// false when it did not decode whole.
+bool DecodeWithFileStream(Fixture& f)
+{
+    CompressedFileStreamMemory stream(uint32_t(f.content.size()));
+    for (size_t at = 0; at < f.compressed.size(); at += kWebStreamBlockSize)
+        stream.FeedData(f.compressed.data() + at,
+                        uint32_t(std::min<size_t>(kWebStreamBlockSize, f.compressed.size() - at)));
+    benchmark::DoNotOptimize(stream.GetProcessedSize());
+    return stream.GetProcessedSize() == f.content.size() && !stream.HasError();
+}
+
+// The whole web stream; its error, empty when it finished.
+std::string DecodeWithWebStream(Fixture& f)
+{
+    KorvaWebStream* stream = new KorvaWebStream("", 0, 0);
+    stream->Retain();
+    stream->FeedDownloadedData(f.stream.data(), f.stream.size(), true);
+    stream->WaitAndUpdate();
+    const std::string error = stream->IsFailed() || !stream->IsDone() ? stream->GetError() + " " : "";
+    stream->Release();
+    return error;
+}
+
+// liblzma's decoder of the same bytes; false when it failed.
+bool DecodeWithLiblzma(Fixture& f, std::vector<uint8_t>& out)
+{
+    lzma_stream s = LZMA_STREAM_INIT;
+    if (lzma_alone_decoder(&s, UINT64_MAX) != LZMA_OK)
+        return false;
+    s.next_in = f.compressed.data();
+    s.avail_in = f.compressed.size();
+    s.next_out = out.data();
+    s.avail_out = out.size();
+    const lzma_ret r = lzma_code(&s, LZMA_FINISH);
+    const bool whole = (r == LZMA_STREAM_END || r == LZMA_OK) && s.total_out == f.content.size();
+    lzma_end(&s);
+    benchmark::DoNotOptimize(out.data());
+    return whole;
+}
 } // namespace
 
 // The engine's decoder path: the body fed to an in-memory file stream in
@@ -89,15 +133,8 @@ static void BM_LzmaDecode_FileStream(benchmark::State& state)
 {
     Fixture& f = GetFixture();
     for (auto _ : state)
-    {
-        CompressedFileStreamMemory stream(uint32_t(f.content.size()));
-        for (size_t at = 0; at < f.compressed.size(); at += kWebStreamBlockSize)
-            stream.FeedData(f.compressed.data() + at,
-                            uint32_t(std::min<size_t>(kWebStreamBlockSize, f.compressed.size() - at)));
-        if (stream.GetProcessedSize() != f.content.size() || stream.HasError())
+        if (!DecodeWithFileStream(f))
             state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(stream.GetProcessedSize());
-    }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.content.size()));
 }
 BENCHMARK(BM_LzmaDecode_FileStream)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -108,13 +145,9 @@ static void BM_LzmaDecode_WebStream(benchmark::State& state)
     Fixture& f = GetFixture();
     for (auto _ : state)
     {
-        KorvaWebStream* stream = new KorvaWebStream("", 0, 0);
-        stream->Retain();
-        stream->FeedDownloadedData(f.stream.data(), f.stream.size(), true);
-        stream->WaitAndUpdate();
-        if (stream->IsFailed() || !stream->IsDone())
-            state.SkipWithError(stream->GetError().c_str());
-        stream->Release();
+        const std::string error = DecodeWithWebStream(f);
+        if (!error.empty())
+            state.SkipWithError(error.c_str());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.content.size()));
 }
@@ -127,20 +160,8 @@ static void BM_LzmaDecode_Liblzma(benchmark::State& state)
     Fixture& f = GetFixture();
     std::vector<uint8_t> out(f.content.size());
     for (auto _ : state)
-    {
-        lzma_stream s = LZMA_STREAM_INIT;
-        if (lzma_alone_decoder(&s, UINT64_MAX) != LZMA_OK)
-            state.SkipWithError("liblzma init failed");
-        s.next_in = f.compressed.data();
-        s.avail_in = f.compressed.size();
-        s.next_out = out.data();
-        s.avail_out = out.size();
-        lzma_ret r = lzma_code(&s, LZMA_FINISH);
-        if ((r != LZMA_STREAM_END && r != LZMA_OK) || s.total_out != f.content.size())
+        if (!DecodeWithLiblzma(f, out))
             state.SkipWithError("liblzma decode failed");
-        lzma_end(&s);
-        benchmark::DoNotOptimize(out.data());
-    }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.content.size()));
 }
 BENCHMARK(BM_LzmaDecode_Liblzma)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -174,5 +195,32 @@ static void BM_Crc32_Zlib(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.content.size()));
 }
 BENCHMARK(BM_Crc32_Zlib)->Unit(benchmark::kMillisecond);
+
+// The engine's two decoder paths against liblzma and its CRC against
+// zlib's, each pair alternated; a side that fails marks the case.
+static void BM_StreamOverLibraries(benchmark::State& state)
+{
+    Fixture& f = GetFixture();
+    std::vector<uint8_t> out(f.content.size());
+    bool whole = true;
+    std::string error;
+    const int rounds = KorvaBenchCount(15, 1);
+    const auto liblzma = [&] { whole = DecodeWithLiblzma(f, out) && whole; };
+    AlternatedPairResult fileStream, webStream, crc;
+    for (auto _ : state)
+    {
+        fileStream = RunAlternatedPair([&] { whole = DecodeWithFileStream(f) && whole; }, liblzma, rounds, 1);
+        webStream = RunAlternatedPair([&] { error += DecodeWithWebStream(f); }, liblzma, rounds, 1);
+        crc = RunAlternatedPair([&] { benchmark::DoNotOptimize(ComputeCrc32(0, f.content.data(), f.content.size())); },
+                                [&] { benchmark::DoNotOptimize(crc32(0L, f.content.data(), uInt(f.content.size()))); },
+                                rounds, KorvaBenchCount(10, 1));
+    }
+    if (!whole || !error.empty())
+        state.SkipWithError(!error.empty() ? error.c_str() : "a decode failed");
+    SetAlternatedPairCounters(state, "file_stream_over_liblzma", "file_stream_ms", "liblzma_ms", fileStream, 1e6);
+    SetAlternatedPairCounters(state, "web_stream_over_liblzma", "web_stream_ms", "web_stream_liblzma_ms", webStream, 1e6);
+    SetAlternatedPairCounters(state, "crc32_over_zlib", "crc32_ms", "zlib_crc32_ms", crc, 1e6);
+}
+BENCHMARK(BM_StreamOverLibraries)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

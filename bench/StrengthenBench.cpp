@@ -1,8 +1,10 @@
 // Opening the material picker over 1,000 owned cards in the player (the
 // order applied, the cards passing a star and a category filter listed into
 // the card loop) against the same sort of the same cards on a plain list
-// (the floor). The probe times each opening and prints the medians; the
-// sample level is built once with the probe as its level script.
+// (the floor). The probe times each opening alternated with its floor in
+// rounds of a random order and prints the medians and "ratio", the median of
+// the rounds' ratios (with _min, _max and _rounds); the sample level is
+// built once with the probe as its level script.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

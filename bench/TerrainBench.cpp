@@ -6,7 +6,9 @@
 // draw list holds. On the real device, the frames of a camera that walks
 // over the terrain: each frame's patches chosen, queued as one-frame node
 // renderers and drawn, their vertex buffers taken from the renderer's pool
-// and rebuilt only for patches that start being drawn.
+// and rebuilt only for patches that start being drawn. The culling and the
+// detail rebuild are also timed alternated with their floors in short
+// shuffled rounds (bench/AlternatedPair.h).
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +29,8 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainPatchRenderer.h"
 #include "Tests/Terrain/TerrainTestSupport.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -56,14 +60,13 @@ TerrainCameraView TerrainBenchView()
     return view;
 }
 
-void TerrainPatchCulling(benchmark::State& state)
+// The patches chosen, balanced and listed for the bench's view.
+struct PatchCulling
 {
-    TerrainData* data = TerrainBenchData();
-    TerrainPatchRenderer renderer(PPtr<TerrainData>(data), Vector3f(0, 0, 0), -1);
+    TerrainPatchRenderer renderer{PPtr<TerrainData>(TerrainBenchData()), Vector3f(0, 0, 0), -1};
     const TerrainCameraView view = TerrainBenchView();
     std::vector<TerrainPatchDraw> draws;
-    size_t triangles = 0;
-    for (auto _ : state)
+    void operator()()
     {
         draws.clear();
         renderer.SelectPatches(view, 0, 5.0f, 1000.0f);
@@ -71,24 +74,22 @@ void TerrainPatchCulling(benchmark::State& state)
         renderer.Render(draws);
         benchmark::DoNotOptimize(draws.data());
     }
-    for (const TerrainPatchDraw& d : draws)
-        triangles += GetPatchIndices(renderer.GetNodes()[size_t(d.node)].edgeMask & 15).size() / 3;
-    state.counters["patches"] = double(draws.size());
-    state.counters["triangles"] = double(triangles);
-}
-BENCHMARK(TerrainPatchCulling)->Unit(benchmark::kMicrosecond);
+};
 
-void TerrainPatchCullingFloor(benchmark::State& state)
+// The floor: every finest patch's bounds visited once.
+struct PatchBoundsVisit
 {
-    TerrainData* data = TerrainBenchData();
-    const Heightmap& map = data->GetHeightmap();
-    const int count = 1 << map.GetLevels();
     std::vector<AABB> bounds;
-    for (int y = 0; y < count; ++y)
-        for (int x = 0; x < count; ++x)
-            bounds.push_back(map.GetPatchBounds(x, y, 0));
     const Vector3f p = TerrainBenchView().position;
-    for (auto _ : state)
+    PatchBoundsVisit()
+    {
+        const Heightmap& map = TerrainBenchData()->GetHeightmap();
+        const int count = 1 << map.GetLevels();
+        for (int y = 0; y < count; ++y)
+            for (int x = 0; x < count; ++x)
+                bounds.push_back(map.GetPatchBounds(x, y, 0));
+    }
+    void operator()()
     {
         float total = 0;
         for (const AABB& b : bounds)
@@ -104,6 +105,26 @@ void TerrainPatchCullingFloor(benchmark::State& state)
         }
         benchmark::DoNotOptimize(total);
     }
+};
+
+void TerrainPatchCulling(benchmark::State& state)
+{
+    PatchCulling culling;
+    for (auto _ : state)
+        culling();
+    size_t triangles = 0;
+    for (const TerrainPatchDraw& d : culling.draws)
+        triangles += GetPatchIndices(culling.renderer.GetNodes()[size_t(d.node)].edgeMask & 15).size() / 3;
+    state.counters["patches"] = double(culling.draws.size());
+    state.counters["triangles"] = double(triangles);
+}
+BENCHMARK(TerrainPatchCulling)->Unit(benchmark::kMicrosecond);
+
+void TerrainPatchCullingFloor(benchmark::State& state)
+{
+    PatchBoundsVisit visit;
+    for (auto _ : state)
+        visit();
 }
 BENCHMARK(TerrainPatchCullingFloor)->Unit(benchmark::kMicrosecond);
 
@@ -135,32 +156,58 @@ TerrainBenchDetails& TerrainBenchDetailData()
     return d;
 }
 
+void BuildDetailPatch(DetailPatchGeometry& g)
+{
+    TerrainBenchDetailData().data->GetDetailDatabase().BuildPatchGeometry(10, 10, 1024, 1024, 0, 1.0f, g);
+    benchmark::DoNotOptimize(g.positions.data());
+}
+
+// The floor: writing as many vertices.
+void WriteDetailVertices(std::vector<Vector3f>& positions)
+{
+    const size_t vertices = 8 * 8 * 4 * 4;
+    positions.clear();
+    for (size_t i = 0; i < vertices; ++i)
+        positions.push_back(Vector3f(float(i), 0, 0));
+    benchmark::DoNotOptimize(positions.data());
+}
+
 void TerrainDetailPatchRebuild(benchmark::State& state)
 {
-    DetailDatabase& details = TerrainBenchDetailData().data->GetDetailDatabase();
     DetailPatchGeometry g;
     for (auto _ : state)
-    {
-        details.BuildPatchGeometry(10, 10, 1024, 1024, 0, 1.0f, g);
-        benchmark::DoNotOptimize(g.positions.data());
-    }
+        BuildDetailPatch(g);
     state.counters["vertices"] = double(g.positions.size());
 }
 BENCHMARK(TerrainDetailPatchRebuild)->Unit(benchmark::kMicrosecond);
 
 void TerrainDetailPatchFloor(benchmark::State& state)
 {
-    const size_t vertices = 8 * 8 * 4 * 4;
     std::vector<Vector3f> positions;
     for (auto _ : state)
-    {
-        positions.clear();
-        for (size_t i = 0; i < vertices; ++i)
-            positions.push_back(Vector3f(float(i), 0, 0));
-        benchmark::DoNotOptimize(positions.data());
-    }
+        WriteDetailVertices(positions);
 }
 BENCHMARK(TerrainDetailPatchFloor)->Unit(benchmark::kMicrosecond);
+
+void TerrainOverFloors(benchmark::State& state)
+{
+    PatchCulling culling;
+    PatchBoundsVisit visit;
+    DetailPatchGeometry g;
+    std::vector<Vector3f> positions;
+    const int rounds = KorvaBenchCount(31, 1);
+    AlternatedPairResult cull, detail;
+    for (auto _ : state)
+    {
+        cull = RunAlternatedPair(culling, visit, rounds, KorvaBenchCount(200, 1));
+        detail = RunAlternatedPair([&] { BuildDetailPatch(g); }, [&] { WriteDetailVertices(positions); }, rounds,
+                                   KorvaBenchCount(200, 1));
+    }
+    SetAlternatedPairCounters(state, "culling_over_floor", "culling_us", "bounds_visit_us", cull, 1e3);
+    SetAlternatedPairCounters(state, "detail_over_floor", "detail_us", "vertex_write_us", detail, 1e3);
+}
+BENCHMARK(TerrainOverFloors)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 struct TerrainBenchDevice
 {
     OffscreenTarget target;

@@ -6,7 +6,8 @@
 // The script path includes the managed call, the internal call's checks,
 // the decode into the texture's storage (or the encode out of it) and the
 // copy into a managed array; no graphics device is installed, so nothing is
-// uploaded.
+// uploaded. Each pair is also timed alternated in short shuffled rounds
+// (bench/AlternatedPair.h).
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,8 @@
 #include "Runtime/Mono/ScriptingBridgeInternalCalls.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Textures/TextureClasses.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 #include "bench/ImageBenchSupport.h"
 #include "bench/ScriptingBenchSupport.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
@@ -195,6 +198,39 @@ void BM_BareLibpngEncode(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 4);
 }
 BENCHMARK(BM_BareLibpngEncode)->Unit(benchmark::kMillisecond);
+
+// The three script calls against their bare libraries, each pair alternated;
+// the encode pair runs on the texture the PNG pair's last load left.
+void BM_ScriptImagesOverLibraries(benchmark::State& state)
+{
+    Fixture& fixture = Get();
+    const std::vector<uint8_t> png = EncodePNG(), jpeg = EncodeJPEG();
+    ScriptingGCHandle pngBytes = ScriptingGCHandleNew(reinterpret_cast<MonoObject*>(fixture.Bytes(png)));
+    ScriptingGCHandle jpegBytes = ScriptingGCHandleNew(reinterpret_cast<MonoObject*>(fixture.Bytes(jpeg)));
+    std::vector<uint8_t> pixels, rgba, out;
+    bool done = DecodePNGBare(png, rgba);
+    const int rounds = KorvaBenchCount(21, 1), calls = KorvaBenchCount(3, 1);
+    AlternatedPairResult pngPair, jpegPair, encodePair;
+    for (auto _ : state)
+    {
+        jpegPair = RunAlternatedPair(
+            [&] { done = fixture.Load(reinterpret_cast<MonoArray*>(ScriptingGCHandleGetTarget(jpegBytes))) && done; },
+            [&] { DecodeJPEGBare(jpeg, pixels); }, rounds, calls);
+        pngPair = RunAlternatedPair(
+            [&] { done = fixture.Load(reinterpret_cast<MonoArray*>(ScriptingGCHandleGetTarget(pngBytes))) && done; },
+            [&] { done = DecodePNGBare(png, pixels) && done; }, rounds, calls);
+        encodePair = RunAlternatedPair([&] { done = fixture.Encode() > 0 && done; },
+                                       [&] { done = EncodePNGBare(rgba, out) && done; }, rounds, calls);
+    }
+    ScriptingGCHandleRelease(pngBytes);
+    ScriptingGCHandleRelease(jpegBytes);
+    if (!done)
+        state.SkipWithError("a load, decode or encode failed");
+    SetAlternatedPairCounters(state, "png_load_over_libpng", "png_load_ms", "libpng_decode_ms", pngPair, 1e6);
+    SetAlternatedPairCounters(state, "jpeg_load_over_libjpeg", "jpeg_load_ms", "libjpeg_decode_ms", jpegPair, 1e6);
+    SetAlternatedPairCounters(state, "png_encode_over_libpng", "png_encode_ms", "libpng_encode_ms", encodePair, 1e6);
+}
+BENCHMARK(BM_ScriptImagesOverLibraries)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -5,7 +5,9 @@
 // each by the transform's cache, by an uncached walk up the father chain
 // (local matrices multiplied with the engine's kernels) and by glm building
 // and multiplying the same local matrices. The MoveRootOnly cases time the
-// change notification that every other case includes.
+// change notification that every other case includes. The every-matrix
+// cases of the cache are also timed alternated with the walk and with glm in
+// short shuffled rounds (bench/AlternatedPair.h).
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +26,8 @@
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -231,6 +235,42 @@ void BM_Siblings10k_Glm(benchmark::State& state)
 {
     EveryMatrix(state, &MakeSiblings, &GlmMatrix);
 }
+
+// The cache against the walk and glm on one set of transforms, each side a
+// root move and every matrix.
+void CachedOverReferences(benchmark::State& state, std::vector<Transform*> (*make)(), int calls)
+{
+    std::vector<Transform*> transforms = make();
+    int64_t n = 0;
+    const auto side = [&](void (*compute)(Transform*))
+    {
+        return [&, compute]
+        {
+            MoveRoot(transforms[0], ++n);
+            for (Transform* t : transforms)
+                compute(t);
+        };
+    };
+    const int rounds = KorvaBenchCount(31, 1);
+    AlternatedPairResult overWalk, overGlm;
+    for (auto _ : state)
+    {
+        overWalk = RunAlternatedPair(side(&CachedMatrix), side(&UncachedMatrix), rounds, calls);
+        overGlm = RunAlternatedPair(side(&CachedMatrix), side(&GlmMatrix), rounds, calls);
+    }
+    SetAlternatedPairCounters(state, "cached_over_walk", "cached_us", "walk_us", overWalk, 1e3);
+    SetAlternatedPairCounters(state, "cached_over_glm", "cached_us", "glm_us", overGlm, 1e3);
+    Destroy(transforms);
+}
+
+void BM_Chain40All_CachedOverReferences(benchmark::State& state)
+{
+    CachedOverReferences(state, &MakeChain, KorvaBenchCount(2000, 1));
+}
+void BM_Siblings10k_CachedOverReferences(benchmark::State& state)
+{
+    CachedOverReferences(state, &MakeSiblings, KorvaBenchCount(20, 1));
+}
 } // namespace
 
 BENCHMARK(BM_Chain40Leaf_Cached);
@@ -244,5 +284,7 @@ BENCHMARK(BM_Siblings10k_MoveRootOnly);
 BENCHMARK(BM_Siblings10k_Cached);
 BENCHMARK(BM_Siblings10k_UncachedWalk);
 BENCHMARK(BM_Siblings10k_Glm);
+BENCHMARK(BM_Chain40All_CachedOverReferences)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Siblings10k_CachedOverReferences)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

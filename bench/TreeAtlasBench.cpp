@@ -3,7 +3,9 @@
 // prototype's image into its area. Four prototypes of a 12-triangle box
 // each, on a true ES 2.0 context; the floor is the clear of the whole
 // texture through the atlas camera, the refresh's fixed part. The case
-// reports the triangles one refresh draws.
+// reports the triangles one refresh draws. The two are also timed
+// alternated in short shuffled rounds (bench/AlternatedPair.h), each side's
+// run ending when the GL has finished its work.
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +27,8 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Tests/GfxDevice/OffscreenTarget.h"
 #include "Tests/Terrain/TerrainTestSupport.h"
+#include "bench/AlternatedPair.h"
+#include "bench/BenchIterations.h"
 
 namespace
 {
@@ -110,6 +114,10 @@ TreeAtlasBenchScene* TreeAtlasScene(benchmark::State& state)
     return s;
 }
 
+// The viewer's turns so far. It carries over between runs and cases: the
+// atlas remembers the last angle.
+int s_TreeAtlasStep = 0;
+
 // Turns the viewer by a degree back and forth so every update redraws.
 void TreeAtlasBenchTurn(Camera& viewer, int step)
 {
@@ -122,8 +130,7 @@ void TreeAtlasRefresh(benchmark::State& state)
     TreeAtlasBenchScene* s = TreeAtlasScene(state);
     if (!s)
         return;
-    // The step carries over between runs: the atlas remembers the last angle.
-    static int step = 0;
+    int& step = s_TreeAtlasStep;
     int redrawn = 0;
     for (auto _ : state)
     {
@@ -158,6 +165,45 @@ void TreeAtlasRefreshFloor(benchmark::State& state)
     glFinish();
 }
 BENCHMARK(TreeAtlasRefreshFloor)->Unit(benchmark::kMicrosecond);
+
+void TreeAtlasRefreshOverFloor(benchmark::State& state)
+{
+    TreeAtlasBenchScene* s = TreeAtlasScene(state);
+    if (!s)
+        return;
+    Camera* camera = s->atlas->GetCamera();
+    int& step = s_TreeAtlasStep;
+    const int calls = KorvaBenchCount(20, 1);
+    int redrawn = 0, asked = 0;
+    AlternatedPairResult pair;
+    for (auto _ : state)
+        pair = RunAlternatedPair(
+            [&]
+            {
+                for (int i = 0; i < calls; ++i, ++asked)
+                {
+                    TreeAtlasBenchTurn(*s->viewer, ++step);
+                    redrawn += s->atlas->UpdateImages(*s->viewer) ? 1 : 0;
+                }
+                glFinish();
+            },
+            [&]
+            {
+                camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+                for (int i = 0; i < calls; ++i)
+                {
+                    camera->SetClearFlags(2);
+                    camera->Render(kRenderSetTarget | kRenderDontRestoreState, nullptr, std::string());
+                }
+                glFinish();
+            },
+            KorvaBenchCount(31, 1), 1);
+    if (redrawn != asked)
+        state.SkipWithError(("only " + std::to_string(redrawn) + " of " + std::to_string(asked) + " updates redrew").c_str());
+    // Per refresh or clear.
+    SetAlternatedPairCounters(state, "ratio_to_floor", "refresh_us", "clear_us", pair, 1e3 * calls);
+}
+BENCHMARK(TreeAtlasRefreshOverFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 BENCHMARK_MAIN();

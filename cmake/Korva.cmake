@@ -320,9 +320,13 @@ endfunction()
 # and the rest of its suite runs as one test and whole as before.
 # GLES2: the executable asks Mesa for an OpenGL ES 2.0 context itself
 # (Tests/GLES2Environment.cpp), however it is started.
+# TEST_PROPS gives single tests registered test by test further properties:
+# entries "<regex>|<property>|<value>", the regex over "<suite>.<test>"; a
+# FIXTURES_ property's value is added to what the test has (PROPS may set
+# one for every test), any other property is set.
 function(korva_test target folder)
   cmake_parse_arguments(T "ONE_PROCESS;GLES2" ""
-    "EXCLUDE;SHARED_SUITES;WHOLE_APART;CHILD_PROCESS_SUITES;CHILD_PROCESS_TESTS;LIBS;PROPS"
+    "EXCLUDE;SHARED_SUITES;WHOLE_APART;CHILD_PROCESS_SUITES;CHILD_PROCESS_TESTS;LIBS;PROPS;TEST_PROPS"
     ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tests/${folder}/*.cpp)
   if(NOT srcs)
@@ -397,6 +401,7 @@ set(KORVA_PER_TEST_SUITES [==[${per_test}]==])
 set(KORVA_APART_TESTS [==[${T_WHOLE_APART};${T_CHILD_PROCESS_TESTS}]==])
 set(KORVA_CHILD_PROCESS_TESTS [==[${T_CHILD_PROCESS_TESTS}]==])
 set(KORVA_TEST_PROPS [==[${T_PROPS}]==])
+set(KORVA_SINGLE_TEST_PROPS [==[${T_TEST_PROPS}]==])
 set(KORVA_TEST_LABELS [==[${labels}]==])
 include([==[${CMAKE_SOURCE_DIR}/cmake/KorvaSuiteTests.cmake]==])
 ")

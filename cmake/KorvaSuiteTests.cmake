@@ -10,7 +10,9 @@
 # Inputs: KORVA_TEST_EXE, KORVA_TEST_TARGET, KORVA_TEST_DIR, KORVA_SKIP_SUITES,
 # KORVA_PER_TEST_SUITES, KORVA_APART_TESTS, KORVA_CHILD_PROCESS_TESTS,
 # KORVA_TEST_PROPS (a list of
-# property/value pairs for every test), KORVA_TEST_LABELS (every test's labels).
+# property/value pairs for every test), KORVA_TEST_LABELS (every test's labels),
+# KORVA_SINGLE_TEST_PROPS (entries "<regex>|<property>|<value>" for the tests
+# registered test by test whose "<suite>.<test>" the regex matches).
 if(NOT EXISTS "${KORVA_TEST_EXE}")
   add_test(${KORVA_TEST_TARGET}_NOT_BUILT "${KORVA_TEST_TARGET}_NOT_BUILT")
   return()
@@ -88,6 +90,26 @@ foreach(suite IN LISTS suites)
     # up to minutes each: they start with the executables' whole runs.
     if(child_process)
       set_tests_properties("${suite}.${test}" PROPERTIES COST 100)
+    endif()
+    if(per_test OR test_apart)
+      foreach(entry IN LISTS KORVA_SINGLE_TEST_PROPS)
+        string(REPLACE "|" ";" parts "${entry}")
+        list(GET parts 0 pattern)
+        list(GET parts 1 property)
+        list(GET parts 2 value)
+        if("${suite}.${test}" MATCHES "${pattern}")
+          # (CTest's own reading of this file has no set_property: the
+          # value every test has comes from KORVA_TEST_PROPS.)
+          list(FIND KORVA_TEST_PROPS "${property}" at)
+          if(property MATCHES "^FIXTURES_" AND NOT at EQUAL -1)
+            math(EXPR at "${at} + 1")
+            list(GET KORVA_TEST_PROPS ${at} had)
+            set_tests_properties("${suite}.${test}" PROPERTIES ${property} "${had};${value}")
+          else()
+            set_tests_properties("${suite}.${test}" PROPERTIES ${property} "${value}")
+          endif()
+        endif()
+      endforeach()
     endif()
   endforeach()
   if(NOT per_test)

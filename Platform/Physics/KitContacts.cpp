@@ -116,7 +116,9 @@ float CombineValues(int mode, float x, float y)
 // contact plane) and the ordinary ones across it; a slip at an angle meets
 // the friction of the ellipse between the two. A point without slip takes
 // the lower of the two.
-void CombineMaterial(const KitMaterial& a, const btMatrix3x3& turnA, const KitMaterial& b, const btMatrix3x3& turnB,
+// The shapes' poses are read only for an anisotropic material, the
+// uncommon case: every contact point of a step comes here.
+void CombineMaterial(const KitMaterial& a, const KitShape& shapeA, const KitMaterial& b, const KitShape& shapeB,
                      const btVector3& normal, const btVector3& slip, bool sliding, float& friction,
                      float& restitution)
 {
@@ -135,7 +137,8 @@ void CombineMaterial(const KitMaterial& a, const btMatrix3x3& turnA, const KitMa
     const bool anisoA = anisotropic(a), anisoB = anisotropic(b);
     if (!anisoA && !anisoB)
         return;
-    btVector3 along = anisoA ? turnA * ToBt(a.frictionDirection2) : turnB * ToBt(b.frictionDirection2);
+    btVector3 along = anisoA ? ToBt(shapeA.GetGlobalPose()).getBasis() * ToBt(a.frictionDirection2)
+                             : ToBt(shapeB.GetGlobalPose()).getBasis() * ToBt(b.frictionDirection2);
     along -= normal * along.dot(normal);
     if (along.length2() < 1e-8f)
         return;
@@ -227,11 +230,10 @@ bool KitContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, in
         return (relative - normal * along).length() <= mu * approach;
     };
     const KitMaterial ma = ShapeMaterial(*a), mb = ShapeMaterial(*b);
-    const btMatrix3x3 turnA = ToBt(a->GetGlobalPose()).getBasis(), turnB = ToBt(b->GetGlobalPose()).getBasis();
     float friction = 0, restitution = 0;
-    CombineMaterial(ma, turnA, mb, turnB, normal, slip, false, friction, restitution);
+    CombineMaterial(ma, *a, mb, *b, normal, slip, false, friction, restitution);
     if (!insideCone(atPoint, friction) && !insideCone(ofBodies, friction))
-        CombineMaterial(ma, turnA, mb, turnB, normal, slip, true, friction, restitution);
+        CombineMaterial(ma, *a, mb, *b, normal, slip, true, friction, restitution);
     cp.m_combinedFriction = friction;
     cp.m_combinedRestitution = restitution;
     return true;

@@ -252,7 +252,7 @@ TEST(ForwardPassOrder, OpaqueAndTransparentOrders)
 // The loop's keyed sort gives exactly the comparators' orders: signed
 // layers, orders and queues, static batches (which hide the material slot),
 // shaders and materials by signed instance id, equal and signed-zero
-// distances, several passes per record, items out of record order; with
+// distances, several passes per record, items in and out of record order; with
 // few distinct values, keys that fit in one 64-bit word; and, with too many
 // distinct wide values to pack, through the comparators themselves.
 TEST_F(RendererTest, KeyedSortMatchesTheComparators)
@@ -297,21 +297,27 @@ TEST_F(RendererTest, KeyedSortMatchesTheComparators)
                 items.push_back({i, uint32_t(p * 2 + pick(2)) | (uint32_t(pick(4)) << 8) | (p == 0 ? 1u << 24 : 0u) |
                                         (passes > 1 ? 1u << 25 : 0u)});
         }
-        std::shuffle(items.begin(), items.end(), rng);
-        for (bool opaque : {true, false})
+        // In record order, as the loop builds them, then shuffled.
+        for (bool recordOrder : {true, false})
         {
-            std::vector<ForwardPassItem> expected = items;
-            std::sort(expected.begin(), expected.end(),
-                      [&](const ForwardPassItem& a, const ForwardPassItem& b)
-                      { return opaque ? ForwardOpaqueLess(objects, a, b) : ForwardTransparentLess(objects, a, b); });
-            std::vector<ForwardPassItem> sorted = items;
-            SortForwardPassItems(objects, sorted, opaque);
-            ASSERT_EQ(expected.size(), sorted.size());
-            for (size_t i = 0; i < sorted.size(); ++i)
+            if (!recordOrder)
+                std::shuffle(items.begin(), items.end(), rng);
+            for (bool opaque : {true, false})
             {
-                ASSERT_EQ(expected[i].objectIndex, sorted[i].objectIndex)
-                    << "kind " << kind << " opaque " << opaque << " at " << i;
-                ASSERT_EQ(expected[i].flags, sorted[i].flags) << i;
+                std::vector<ForwardPassItem> expected = items;
+                std::sort(expected.begin(), expected.end(),
+                          [&](const ForwardPassItem& a, const ForwardPassItem& b) {
+                              return opaque ? ForwardOpaqueLess(objects, a, b) : ForwardTransparentLess(objects, a, b);
+                          });
+                std::vector<ForwardPassItem> sorted = items;
+                SortForwardPassItems(objects, sorted, opaque);
+                ASSERT_EQ(expected.size(), sorted.size());
+                for (size_t i = 0; i < sorted.size(); ++i)
+                {
+                    ASSERT_EQ(expected[i].objectIndex, sorted[i].objectIndex)
+                        << "kind " << kind << " record order " << recordOrder << " opaque " << opaque << " at " << i;
+                    ASSERT_EQ(expected[i].flags, sorted[i].flags) << i;
+                }
             }
         }
     }

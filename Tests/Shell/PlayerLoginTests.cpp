@@ -420,7 +420,9 @@ TEST(PlayerLogin, TheAccountScreensLogInRegisterBindAndKeepTheirChoicesAcrossARe
         "answer 2 reported 1 panel kept True | code -5 reported 1 popups 0 | refusals account.password.short account.repeat.differs\n",
         "AccountsProbe: code panel: input cleared True\n",
         "AccountsProbe: server row: unknown state keeps its colour True | fifth grey True\n",
-        "AccountsProbe: server picked: label Loopback 2 chosen s-2\n",
+        // The row the probe made stands under the UI camera, drawn at the
+        // root's scale as the stack's screens are.
+        "AccountsProbe: server picked: label Loopback 2 chosen s-2 | batches True off the root's scale 0\n",
         "AccountsProbe: role created done\n",
     }));
     // The account service's steps in order: without a picture code the
@@ -473,7 +475,8 @@ TEST(PlayerLogin, AVerificationPictureThatNeverArrivesIsFetchedABoundedNumberOfT
     EXPECT_TRUE(LinesInOrder(output, {
         "RegistrationScreen: the picture failed; attempt 1", "RegistrationScreen: the picture failed; attempt 2",
         "RegistrationScreen: the picture failed; no more attempts after 3",
-        "AccountsProbe: picture failures 3 shown False\n",
+        // (The registration screen the probe made draws at the root's scale.)
+        "AccountsProbe: picture failures 3 shown False | batches True off the root's scale 0\n",
     }));
     // Three pages and three pictures asked, then no more.
     const std::string requests = game.Requests();
@@ -831,7 +834,8 @@ TEST(PlayerLogin, TheKitsTitleTakesOneStartTapOnceItsButtonIsShownAndThePlatform
             "LaunchProbe: identifier arrived True matches True | device id is the identifier True\n",
             "TitleScreen: the start button takes taps",
             "LaunchProbe: button after the follow-up True takes taps True | version Version number: 1.0.0\n",
-            "LaunchProbe: second title True | one receiver True objects named IDFA 1\n",
+            // (The second title the probe made draws at the root's scale.)
+            "LaunchProbe: second title True | one receiver True objects named IDFA 1 | batches True off the root's scale 0\n",
             "TitleScreen: start tapped",
             "LaunchProbe: tap on start hits Start | button after the tap False scene change True | second tap hits ",
             "LaunchProbe: level Enter\n",

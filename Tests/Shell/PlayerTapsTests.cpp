@@ -4,12 +4,15 @@
 // script that handles it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Tests/Shell/ShellTestSupport.h"
 
@@ -367,6 +370,86 @@ TEST(PlayerTaps, TheChatsCardAndPlayerLinksOpenTheirScreens)
     EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "tap 26 touch Hub -> ").find("tap 26 touch Hub -> hits Hub ")) << output;
 }
 
+namespace
+{
+// The folder where each crawl test leaves the kit's screens it reached
+// (one file a crawl, "<crawl>.txt", a name a line), for the check of what
+// the crawls reached together.
+std::string CrawlReachFolder() { return std::string(KORVA_BUILD_DIR) + "/Testing/tap_crawls"; }
+
+void ForgetCrawlReach(const std::string& crawl) { std::remove((CrawlReachFolder() + "/" + crawl + ".txt").c_str()); }
+
+// Keeps the names of the crawl's "reached" line for the union check.
+void KeepCrawlReach(const std::string& crawl, const std::string& output)
+{
+    const std::string reached = ProbeLine(output, "TapCrawl", "reached ");
+    std::string names;
+    const std::regex name("\\[([^\\]]+)\\]");
+    for (std::sregex_iterator it(reached.begin(), reached.end(), name), end; it != end; ++it)
+        names += (*it)[1].str() + "\n";
+    std::system(("mkdir -p '" + CrawlReachFolder() + "'").c_str());
+    WriteTextFile(CrawlReachFolder() + "/" + crawl + ".txt", names);
+}
+
+// The tap crawler from home as one of the world's players ("account
+// role"), `taps` taps; with `entries` ("name,name,...") only those of
+// home's widgets are tapped and what they open crawled, with at most
+// `perFront` taps on each front above home (0: no bound). Its lines are
+// printed; the output.
+std::string RunCrawlFromHome(TestWorld& world, const std::string& player, int taps, const std::string& entries, int perFront)
+{
+    const std::string account = player.substr(0, player.find(' '));
+    const std::string role = player.find(' ') == std::string::npos ? "" : player.substr(player.find(' ') + 1);
+    const std::string password = world.VeteranPassword(account);
+    if (password.empty())
+        return "(the world has no player " + account + ")";
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab TapCrawlProbe 1100\n  node \"Tap Crawl\"\n    script TapCrawlProbe FriendsProbe.dll\nend\n",
+        "korva-tap-crawl-", &error);
+    if (bundle.empty())
+        return "(no bundle) " + error;
+    std::string output;
+    RunPlayer("KORVA_CRAWL_PLAYER=\"" + account + " " + password + " " + role + "\" KORVA_CRAWL_BACK_KEY=1 KORVA_CRAWL_TAPS=" + std::to_string(taps) +
+                  (entries.empty() ? "" : " KORVA_CRAWL_ENTRIES=\"" + entries + "\"") +
+                  (perFront > 0 ? " KORVA_CRAWL_PER_FRONT=" + std::to_string(perFront) : "") + " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() +
+                  "\" KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() + "/config XDG_CONFIG_HOME=" +
+                  world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
+              "-frames 200000" + CrawlBackKeyInput(bundle, taps + 300), &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    // The crawler's table as it logged it.
+    size_t from = 0;
+    for (size_t at = output.find("\nTapCrawl "); at != std::string::npos; at = output.find("\nTapCrawl ", from))
+    {
+        const size_t end = output.find('\n', at + 1);
+        std::printf("%s\n", output.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1).c_str());
+        from = at + 1;
+    }
+    return output;
+}
+
+// The crawls of home's entries apart, beside the crawls below: each one
+// crawls what one group of home's entries opens, as the world's elder
+// player, in a test of its own (they run in parallel); together with the
+// crawls below they are checked for the kit's screens none of them
+// reached. The name a crawl keeps its reach under, and its entries.
+struct EntryCrawl
+{
+    const char* name;
+    const char* entries;
+};
+const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group"},
+                                  {"social", "Friends,ChatButton,Territory,Activities"},
+                                  {"features", "Features,Extras,HelpList,Guide"}};
+// Each crawl of the entries: its taps, and the taps one front takes at
+// most (so that the taps spread over the screens behind the entries).
+const int EntryCrawlTaps = 150, EntryCrawlPerFront = 12;
+
+// The names of the crawls whose reach the union check reads.
+const char* const TitleCrawls[] = {"home", "new_account", "veteran"};
+} // namespace
+
 // The tap crawler from home as the world's elder player: every widget that
 // is the top hit at its own centre is touched by a finger, depth first,
 // each screen it opens followed and left again, 250 taps. No tap raises an
@@ -378,42 +461,40 @@ TEST(PlayerTaps, TheChatsCardAndPlayerLinksOpenTheirScreens)
 // reach by hand.
 TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
 {
+    ForgetCrawlReach("home");
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const char* chosen = std::getenv("KORVA_CRAWL_ACCOUNT");
-    const std::string player = chosen && *chosen ? chosen : "elder Maren";
-    const std::string account = player.substr(0, player.find(' '));
-    const std::string role = player.find(' ') == std::string::npos ? "" : player.substr(player.find(' ') + 1);
-    const std::string password = world.VeteranPassword(account);
-    ASSERT_FALSE(password.empty()) << "the world has no player " << account;
-    std::string error;
-    const std::string bundle = MakeKitBundleWithProbe(
-        SHELL_FRIENDS_PROBE_DLL, "prefab TapCrawlProbe 1100\n  node \"Tap Crawl\"\n    script TapCrawlProbe FriendsProbe.dll\nend\n",
-        "korva-tap-crawl-", &error);
-    ASSERT_FALSE(bundle.empty()) << error;
-    std::string output;
-    const std::string taps = std::getenv("KORVA_CRAWL_TAPS") ? std::getenv("KORVA_CRAWL_TAPS") : "250";
-    RunPlayer("KORVA_CRAWL_PLAYER=\"" + account + " " + password + " " + role + "\" KORVA_CRAWL_BACK_KEY=1 KORVA_CRAWL_TAPS=" + taps +
-                  " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
-                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() + "/config XDG_CONFIG_HOME=" +
-                  world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
-              "-frames 200000" + CrawlBackKeyInput(bundle, std::atoi(taps.c_str()) + 300), &output);
-    WriteTextFile(bundle + "/output.txt", output);
+    const char* taps = std::getenv("KORVA_CRAWL_TAPS");
+    const std::string output = RunCrawlFromHome(world, chosen && *chosen ? chosen : "elder Maren", taps ? std::atoi(taps) : 250, "", 0);
     ASSERT_NE(std::string::npos, output.find("TapCrawl done")) << output;
-    // The crawler's table as it logged it.
-    size_t from = 0;
-    for (size_t at = output.find("\nTapCrawl "); at != std::string::npos; at = output.find("\nTapCrawl ", from))
-    {
-        const size_t end = output.find('\n', at + 1);
-        std::printf("%s\n", output.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1).c_str());
-        from = at + 1;
-    }
     const std::string table = ProbeLine(output, "TapCrawl", "taps ");
     EXPECT_NE(std::string::npos, table.find(" exceptions 0")) << output;
     ExpectNoUnknownDeadTap(output);
     const std::string reached = ProbeLine(output, "TapCrawl", "reached ");
     EXPECT_GE(std::atoi(reached.c_str() + std::string("reached ").size()), 40) << reached;
+    if (!chosen && !taps)
+        KeepCrawlReach("home", output);
 }
+
+// The crawls of home's entries apart, one test each: every one ends, no
+// tap raises an exception, no dead tap is unexplained, and each meets at
+// least a few screens behind its entries.
+static void ExpectEntryCrawlSound(const EntryCrawl& crawl)
+{
+    ForgetCrawlReach(crawl.name);
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string output = RunCrawlFromHome(world, "elder Maren", EntryCrawlTaps, crawl.entries, EntryCrawlPerFront);
+    ExpectCrawlSound(output, 10);
+    KeepCrawlReach(crawl.name, output);
+}
+
+TEST(PlayerTaps, TheTapCrawlerBehindHomesBattleEntriesMeetsTheirScreensWithoutAnException) { ExpectEntryCrawlSound(EntryCrawls[0]); }
+
+TEST(PlayerTaps, TheTapCrawlerBehindHomesSocialEntriesMeetsTheirScreensWithoutAnException) { ExpectEntryCrawlSound(EntryCrawls[1]); }
+
+TEST(PlayerTaps, TheTapCrawlerBehindHomesFeatureEntriesMeetsTheirScreensWithoutAnException) { ExpectEntryCrawlSound(EntryCrawls[2]); }
 
 // The tap crawler from the title for a new account: the account is
 // registered by taps (the world's picture code typed), its role made, home
@@ -421,6 +502,7 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
 // screens it did not reach are reported ("TapCrawl unreached").
 TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAnException)
 {
+    ForgetCrawlReach("new_account");
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string picture = ReadText(world.Folder() + "/picture.json");
@@ -434,12 +516,14 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAn
     const std::string output = RunCrawlFromTitle(world, road, 150);
     ExpectEveryStepMet(output, road);
     ExpectCrawlSound(output, 25);
+    KeepCrawlReach("new_account", output);
 }
 
 // The tap crawler from the title for the world's veteran, logged in with
 // its password typed on the launch screen; then 150 taps from home.
 TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnException)
 {
+    ForgetCrawlReach("veteran");
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string password = world.VeteranPassword("veteran");
@@ -449,6 +533,7 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnExc
     const std::string output = RunCrawlFromTitle(world, road, 150);
     ExpectEveryStepMet(output, road);
     ExpectCrawlSound(output, 25);
+    KeepCrawlReach("veteran", output);
 }
 
 // The side overview's board button opens the side board over it, which
@@ -562,4 +647,90 @@ TEST(PlayerTaps, TheChallengeListsDetailOpensTheSelectedChallenge)
     for (const char* part : {"[Lv.5][[ff4040]0[-]/5][Fight][Refresh][Reset][Back]", "[Special challenge]"})
         EXPECT_NE(std::string::npos, detail.find(part)) << part << "\n" << detail;
     EXPECT_NE(std::string::npos, ReadText(world.Folder() + "/game_server/requests.jsonl").find("\"name\": \"ChallengeRefresh\""));
+}
+
+// What the crawls reached together (CTest runs this after every crawl
+// test above, through their fixture): every screen name of the kit is
+// reached by some crawl or stands on the list of names still to be
+// reached, each with its reason (Tests/Shell/FriendsScripts/
+// tap_crawl_unreached.txt). The union, the list's names still unreached
+// and the ones a crawl reached this time are printed.
+TEST(PlayerTaps, TheTapCrawlsTogetherReachEveryKitScreenButTheListedOnes)
+{
+    std::set<std::string> reached;
+    std::vector<std::string> crawls(std::begin(TitleCrawls), std::end(TitleCrawls));
+    for (const EntryCrawl& crawl : EntryCrawls)
+        crawls.push_back(crawl.name);
+    for (const std::string& crawl : crawls)
+    {
+        const std::string path = CrawlReachFolder() + "/" + crawl + ".txt";
+        std::FILE* kept = std::fopen(path.c_str(), "r");
+        ASSERT_NE(nullptr, kept) << "the crawl " << crawl << " kept no reach (" << path << "): it did not run, or not to its end";
+        std::fclose(kept);
+        const std::string text = ReadText(path);
+        for (size_t at = 0, end; at < text.size(); at = end + 1)
+        {
+            end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            if (end > at)
+                reached.insert(text.substr(at, end - at));
+        }
+    }
+    // The kit's names and the code's may differ in case only.
+    std::set<std::string> folded;
+    for (const std::string& name : reached)
+    {
+        std::string lower = name;
+        for (char& c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        folded.insert(lower);
+    }
+    const auto met = [&](std::string name)
+    {
+        for (char& c : name)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return folded.count(name) > 0;
+    };
+    // The list: "<name>  # reason" a line.
+    std::map<std::string, std::string> listed;
+    const std::string list = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tests/Shell/FriendsScripts/tap_crawl_unreached.txt");
+    for (size_t at = 0, end; at < list.size(); at = end + 1)
+    {
+        end = list.find('\n', at);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string line = list.substr(at, end - at);
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t hash = line.find(" #");
+        const std::string name = line.substr(0, line.find_first_of(" \t"));
+        EXPECT_NE(std::string::npos, hash) << "a name on the list without its reason: " << line;
+        EXPECT_TRUE(hash == std::string::npos || line.find_first_not_of(" \t", hash + 2) != std::string::npos)
+            << "a name on the list without its reason: " << line;
+        listed[name] = hash == std::string::npos ? "" : line.substr(line.find_first_not_of(" \t#", hash));
+    }
+    int kit = 0, kitMet = 0;
+    std::string unlisted, still, offList;
+    const std::string names = KitScreenNames() + " ";
+    for (size_t at = 0, end; (end = names.find(' ', at)) != std::string::npos; at = end + 1)
+    {
+        const std::string name = names.substr(at, end - at);
+        if (name.empty())
+            continue;
+        ++kit;
+        kitMet += met(name) ? 1 : 0;
+        const bool onList = listed.count(name) > 0;
+        if (met(name) && onList)
+            offList += " " + name;
+        else if (!met(name) && onList)
+            still += "  " + name + ": " + listed[name] + "\n";
+        else if (!met(name))
+            unlisted += " " + name;
+    }
+    std::printf("TapCrawls union %zu names (%d of the kit's %d)\n", reached.size(), kitMet, kit);
+    std::printf("TapCrawls still to be reached (%zu listed):\n%s", listed.size(), still.c_str());
+    if (!offList.empty())
+        std::printf("TapCrawls reached this time, though listed:%s\n", offList.c_str());
+    EXPECT_EQ("", unlisted) << "the kit's screens no crawl reached that the list of names still to be reached does not name";
 }

@@ -252,9 +252,15 @@ void SortForwardPassItems(const RenderObjectDataList& objects, std::vector<Forwa
     const Object* lastShader = nullptr;
     const Object* lastMaterial = nullptr;
     uint32_t shaderWord = SignedOrder(0), materialWord = SignedOrder(0);
+    // Whether the items come in their records' order, as the loop builds
+    // them: then the record's index orders them as their own index does.
+    bool inObjectOrder = true;
+    int32_t previousObject = INT32_MIN;
     for (size_t i = 0; i < n; ++i)
     {
         const ForwardPassItem& item = items[i];
+        inObjectOrder &= item.objectIndex >= previousObject;
+        previousObject = item.objectIndex;
         const RenderObjectData& r = objects[size_t(item.objectIndex)];
         if (r.shader != lastShader)
         {
@@ -300,6 +306,12 @@ void SortForwardPassItems(const RenderObjectDataList& objects, std::vector<Forwa
     for (int k = kSortFields - 1; k >= 0; --k)
     {
         const int f = order[k];
+        // The record's index is the field just above the item's own: with
+        // the items in record order, the item index alone orders the two,
+        // and the key keeps its bits for the fields above (most frames'
+        // keys then fit one word).
+        if (f == kFieldObject && inObjectOrder)
+            continue;
         uint32_t lo = f == kFieldItem ? 0 : UINT32_MAX, hi = f == kFieldItem ? uint32_t(n - 1) : 0;
         if (f != kFieldItem)
             for (size_t i = 0; i < n; ++i)

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -194,6 +197,82 @@ template <int B, bool Grey> void FilterScaleRowT(const BlitConverter& c, const B
     }
 }
 
+// Whether every channel of a 4-byte colour format is one whole byte (or
+// absent): its filtered scale then works on each byte alike.
+bool HasWholeByteChannels(const BlitPixelFormat& f)
+{
+    const uint32_t masks[4] = {f.redMask, f.greenMask, f.blueMask, f.alphaMask};
+    uint32_t used = 0;
+    for (uint32_t m : masks)
+    {
+        if (m == 0)
+            continue;
+        if ((m != 0xFFu && m != 0xFF00u && m != 0xFF0000u && m != 0xFF000000u) || (used & m))
+            return false;
+        used |= m;
+    }
+    return used != 0;
+}
+
+// The rounded-down mean of each byte of two words: the bits they share plus
+// half of those they do not, no carry crossing a byte.
+inline uint32_t ByteMeans(uint32_t a, uint32_t b)
+{
+    return (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu);
+}
+
+// The filtered scale of a 4-byte format of whole-byte channels. A halving
+// (the mip chain's every level) samples each destination pixel at the middle
+// of a 2x2 block, where every weight of the bilinear filter is one half: its
+// result per byte is then mean(mean(p00, p01), mean(p10, p11)), each mean
+// rounded down, which is what the general filter's arithmetic gives at
+// those weights, four pixels at a time. Any other span goes through the
+// general filter.
+void FilterScaleRowWholeBytes4(const BlitConverter& c, const BlitSpan& span)
+{
+    if (span.stepX != 0x20000u || span.startX != 0x8000u || (span.rowFraction & 0xFFFFu) != 0x8000u ||
+        span.sourceWidth < 2 * span.count)
+    {
+        FilterScaleRowT<4, false>(c, span);
+        return;
+    }
+    const BlitPixelFormat& f = c.sourceFormat;
+    const uint32_t keep = f.redMask | f.greenMask | f.blueMask | f.alphaMask;
+    const uint8_t* src = static_cast<const uint8_t*>(span.source);
+    const uint8_t* next = static_cast<const uint8_t*>(span.nextSource);
+    uint8_t* dst = static_cast<uint8_t*>(span.destination);
+    int n = 0;
+#if defined(__SSE2__)
+    const __m128i low7 = _mm_set1_epi8(0x7F);
+    const __m128i keepVector = _mm_set1_epi32(int(keep));
+    const auto means = [low7](__m128i a, __m128i b)
+    { return _mm_add_epi8(_mm_and_si128(a, b), _mm_and_si128(_mm_srli_epi16(_mm_xor_si128(a, b), 1), low7)); };
+    // The even and the odd pixels of eight.
+    const auto evenOdd = [](const uint8_t* p, __m128i& even, __m128i& odd)
+    {
+        const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+        even = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        odd = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    for (; n + 4 <= span.count; n += 4)
+    {
+        __m128i te, to, be, bo;
+        evenOdd(src + size_t(n) * 8, te, to);
+        evenOdd(next + size_t(n) * 8, be, bo);
+        const __m128i v = _mm_and_si128(means(means(te, to), means(be, bo)), keepVector);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t(n) * 4), v);
+    }
+#endif
+    for (; n < span.count; ++n)
+    {
+        const size_t i = size_t(n) * 8;
+        const uint32_t top = ByteMeans(LoadBlitPixel<4>(src + i), LoadBlitPixel<4>(src + i + 4));
+        const uint32_t bottom = ByteMeans(LoadBlitPixel<4>(next + i), LoadBlitPixel<4>(next + i + 4));
+        StoreBlitPixel<4>(dst + size_t(n) * 4, ByteMeans(top, bottom) & keep);
+    }
+}
+
 template <int B> void FillRowMasked(uint8_t* row, int count, uint32_t value, uint32_t keepMask)
 {
     for (int i = 0; i < count; ++i, row += B)
@@ -368,7 +447,8 @@ void SetupBlitConverter(BlitConverter* c, const BlitPixelFormat& destinationForm
             c->blue = ExpandTo8(f.blueMask);
         }
         c->alpha = ExpandTo8(f.alphaMask);
-        c->rowFunction = FilterScaleRowFor((int)sb, f.IsGrey());
+        c->rowFunction = sb == 4 && !f.IsGrey() && HasWholeByteChannels(f) ? &FilterScaleRowWholeBytes4
+                                                                           : FilterScaleRowFor((int)sb, f.IsGrey());
         break;
     }
     default:

@@ -61,6 +61,8 @@ std::vector<TestFormat> GenericFormats()
     alpha8.filterBits = 0;
     alpha8.keepsAlpha = false;
     v.push_back(alpha8);
+    // Whole bytes with one left unused.
+    v.push_back(Colour("RGBX32", 32, 0xFF, 0xFF00, 0xFF0000, 0, -1, 0));
     return v;
 }
 
@@ -256,7 +258,10 @@ TEST(DirectBlitLoops, BilinearMatchesThePerChannelFormula)
     std::vector<TestFormat> formats = KnownFormats();
     for (const TestFormat& g : GenericFormats())
         formats.push_back(g);
-    const int sizes[][4] = {{2, 1, 4, 1}, {4, 4, 2, 2}, {5, 3, 9, 7}, {9, 7, 4, 3}, {1, 3, 6, 2}, {7, 1, 3, 5}};
+    // Halvings as a mip chain makes them, in runs of four pixels and past
+    // them, and of one row.
+    const int sizes[][4] = {{2, 1, 4, 1}, {4, 4, 2, 2}, {5, 3, 9, 7},   {9, 7, 4, 3},
+                            {1, 3, 6, 2}, {7, 1, 3, 5}, {22, 6, 11, 3}, {16, 2, 8, 1}};
     for (const TestFormat& f : formats)
         for (const auto& sz : sizes)
         {

@@ -901,32 +901,11 @@ public class BattleProbe : MonoBehaviour
     }
 
     // A screen of the kit, made from its prefab and placed as the screen
-    // stack places it: under the UI camera, whose root scales the screen's
-    // pixels to the camera's units (without the stack's opening message,
-    // whose requests the units leave out). A screen left at the scene's root
-    // is drawn unscaled, each of its pixels a whole camera unit: a label near
-    // the centre then fills the screen at every frame.
+    // stack places it, without the stack's opening message, whose requests
+    // the units leave out.
     static GameObject KitScreen(string path)
     {
-        GameObject prefab = Resources.Load(ScreenStack.ScreenFolder.ToLowerInvariant() + path) as GameObject;
-        if (prefab == null)
-        {
-            Log("no kit prefab " + path);
-            return null;
-        }
-        GameObject screen = (GameObject)Instantiate(prefab);
-        UICamera ui = ScreenStack.Instance().uiCamera;
-        if (ui == null)
-        {
-            Log("no UI camera for the kit screen " + path);
-            return screen;
-        }
-        Transform t = screen.transform;
-        t.parent = ui.transform;
-        t.localScale = Vector3.one;
-        t.localPosition = Vector3.zero;
-        t.localEulerAngles = Vector3.zero;
-        return screen;
+        return ProbeSteps.PlaceKitScreen(path, ScreenStack.NameOf(path) + "Probe");
     }
 
     // The kit's battle screen, made from its prefab beside the screen stack
@@ -979,15 +958,7 @@ public class BattleProbe : MonoBehaviour
         // the UI root's scale, as the stack's screens do: a batch at another
         // scale draws its screen's pixels as camera units.
         yield return null;
-        UICamera ui = ScreenStack.Instance().uiCamera;
-        float rootScale = ui != null ? ui.transform.lossyScale.x : 0f;
-        int batches = 0, unscaled = 0;
-        foreach (KorvaEngine.Object found in FindObjectsOfType(typeof(UIBatchRenderer)))
-        {
-            ++batches;
-            unscaled += Mathf.Abs(((UIBatchRenderer)found).transform.lossyScale.x - rootScale) > rootScale * 0.01f ? 1 : 0;
-        }
-        Log("kit screen batches " + (batches > 0) + " off the root's scale " + unscaled);
+        Log("kit screen " + ProbeSteps.BatchScales());
         Log("done");
         Application.Quit();
     }

@@ -21,7 +21,8 @@ using static ProbeSteps;
 // are tapped last. At most
 // KORVA_CRAWL_TAPS taps (300 by default) and KORVA_CRAWL_DEPTH levels (6);
 // with KORVA_CRAWL_PER_FRONT at most that many taps on one front above the
-// first (home's widgets are all tapped) besides its leaving buttons.
+// first and above home (home's widgets are all tapped, also where the
+// server's notice came over it first) besides its leaving buttons.
 // It logs "TapCrawl at <front> depth <d> widgets <n>" as it enters a front,
 // then "TapCrawl reached <n> [<screen>]...", "TapCrawl taps <t> dead <d>
 // exceptions <e>", one "TapCrawl dead <where> <widget>" a dead tap and one
@@ -44,6 +45,16 @@ using static ProbeSteps;
 // still to be mended) matches is logged as "TapCrawl no-op <front>
 // <widget>: <reason>" or "TapCrawl open ...", and only the others as dead;
 // a line without its reason is logged as "TapCrawl unreasoned <line>".
+// With KORVA_CRAWL_ENTRIES ("name,name,...") the crawler taps only the
+// named widgets of those home shows when the crawl first stands on it
+// ("(back key)" its back key), and crawls what they open or bring onto
+// home as it would otherwise.
+// Its cost in frames is logged as "TapCrawl frames <n> after taps <f> in
+// <w> waits, <k> to the limit" (the frames drawn while the taps came to
+// rest, and the waits that ran to their longest), with "TapCrawl settle
+// frames <why> <n>..." (the settling frames by what kept the screen from
+// resting) and one "TapCrawl settle limit <front> <why> <n>" for each
+// front whose settling ran to its limit.
 // With KORVA_CRAWL_BACK_KEY=1 the crawler also presses the device's back
 // key once on every front (on a screen before its leaving buttons, on a
 // popup after them, first on the stack's first screen): it logs "TapCrawl back key <n>." and the player's input file
@@ -70,6 +81,11 @@ public class TapCrawlProbe : MonoBehaviour
     static void Log(string line) { Console.WriteLine("TapCrawl " + line); }
 
     static bool s_Crawling;
+    // The widgets of the first front the crawl taps, by name (null: all):
+    // a crawl given a few of home's entries crawls only what lies behind
+    // them, so that crawls of the other entries can run beside it.
+    HashSet<string> m_Entries;
+    HashSet<string> m_HomeWidgets;
     int m_Budget = 300;
     int m_Depth = 6;
     // The taps one front takes at most (0: no bound), so that a crawl of a
@@ -145,6 +161,9 @@ public class TapCrawlProbe : MonoBehaviour
             m_PerFront = n;
         LoadKnown(Environment.GetEnvironmentVariable("KORVA_CRAWL_NO_OPS") ?? "");
         m_BackKey = Environment.GetEnvironmentVariable("KORVA_CRAWL_BACK_KEY") == "1";
+        string entries = Environment.GetEnvironmentVariable("KORVA_CRAWL_ENTRIES") ?? "";
+        if (entries.Trim().Length > 0)
+            m_Entries = new HashSet<string>(entries.Split(new[] { ',' }, StringSplitOptions.RemoveEmptyEntries));
         s_Crawling = true;
         DontDestroyOnLoad(gameObject);
         Application.RegisterLogCallback(OnLog);
@@ -251,6 +270,8 @@ public class TapCrawlProbe : MonoBehaviour
     IEnumerator CrawlAndReport()
     {
         m_Scene = Application.loadedLevelName;
+        m_StartFrame = Time.frameCount;
+        Log("screen " + Screen.width + " by " + Screen.height);
         Reach();
         // A crawl ends where a tap closed the front it stood on (a popup's
         // own button); the crawl goes on from where that left the player
@@ -269,6 +290,17 @@ public class TapCrawlProbe : MonoBehaviour
         Log("taps " + m_Taps + " dead " + m_Dead.Count + " exceptions " + s_Exceptions.Count);
         Log("allowed no-ops " + m_NoOps + " open " + m_Open);
         Log("back keys " + m_BackKeys);
+        int limits = 0;
+        foreach (int n in m_SettleLimits.Values)
+            limits += n;
+        Log("frames " + (Time.frameCount - m_StartFrame) + " after taps " + m_AfterTapFrames + " in " + m_AfterTaps + " waits, " + limits +
+            " to the limit");
+        StringBuilder settling = new StringBuilder();
+        foreach (KeyValuePair<string, int> by in settleFrames)
+            settling.Append(" ").Append(by.Key.Length > 0 ? by.Key : "least").Append(' ').Append(by.Value);
+        Log("settle frames" + settling + " of " + Time.frameCount);
+        foreach (KeyValuePair<string, int> limit in m_SettleLimits)
+            Log("settle limit " + limit.Key + " " + limit.Value);
         foreach (string dead in m_Dead)
             Log("dead " + dead);
         foreach (string allowed in m_Allowed)
@@ -378,6 +410,72 @@ public class TapCrawlProbe : MonoBehaviour
         ScreenStack stack = ScreenStack.Instance();
         if (stack.exitPopup == null && stack.noticeObject == null && stack.popupQueue.Count == 0 && stack.Top() != null)
             m_ReachedScreens.Add(name);
+        if (seen == 0 && m_Fill)
+            LogFill(name);
+    }
+
+    // With KORVA_CRAWL_FILL=1, what each front's frame fills, as the UI
+    // builds it: the screen areas its drawn widgets cover (each quad of
+    // their geometry clipped to the screen, in screens), in all and by the
+    // object below the UI camera they belong to, with the quads that lie
+    // beyond the camera's far plane (parked there, clipped before any fill).
+    bool m_Fill = Environment.GetEnvironmentVariable("KORVA_CRAWL_FILL") == "1";
+
+    static void LogFill(string where)
+    {
+        Camera camera = UiCamera();
+        if (camera == null)
+            return;
+        GrowList<Vector3> v = new GrowList<Vector3>();
+        GrowList<Vector2> uv = new GrowList<Vector2>();
+        GrowList<Color32> c = new GrowList<Color32>();
+        GrowList<Vector3> n = new GrowList<Vector3>();
+        GrowList<Vector4> tg = new GrowList<Vector4>();
+        SortedDictionary<string, float> by = new SortedDictionary<string, float>();
+        float total = 0f, screen = (float)Screen.width * Screen.height;
+        int parked = 0, quads = 0;
+        StringBuilder large = new StringBuilder();
+        foreach (UIWidget w in KorvaEngine.Object.FindObjectsOfType(typeof(UIWidget)))
+        {
+            UIWidgetPanel panel = w != null ? w.GetPanel() : null;
+            if (panel == null || !w.gameObject.activeInHierarchy || !w.IsDrawable())
+                continue;
+            v.count = uv.count = c.count = n.count = tg.count = 0;
+            w.AppendGeometry(v, uv, c, n, tg);
+            Matrix4x4 toWorld = panel.transform.localToWorldMatrix;
+            Transform top = w.transform;
+            while (top.parent != null && top.parent != camera.transform)
+                top = top.parent;
+            for (int q = 0; q + 3 < v.count; q += 4)
+            {
+                ++quads;
+                float x0 = float.MaxValue, y0 = float.MaxValue, x1 = float.MinValue, y1 = float.MinValue;
+                bool beyond = false;
+                for (int k = 0; k < 4; ++k)
+                {
+                    Vector3 p = camera.WorldToScreenPoint(toWorld.MultiplyPoint3x4(v[q + k]));
+                    beyond |= p.z > camera.farClipPlane || p.z < camera.nearClipPlane;
+                    x0 = Math.Min(x0, p.x); y0 = Math.Min(y0, p.y); x1 = Math.Max(x1, p.x); y1 = Math.Max(y1, p.y);
+                }
+                if (beyond)
+                {
+                    ++parked;
+                    continue;
+                }
+                float area = Math.Max(0f, Math.Min(x1, Screen.width) - Math.Max(x0, 0f)) * Math.Max(0f, Math.Min(y1, Screen.height) - Math.Max(y0, 0f)) / screen;
+                total += area;
+                float had;
+                by.TryGetValue(top.name, out had);
+                by[top.name] = had + area;
+                if (area >= 0.5f)
+                    large.Append(" [").Append(PathOf(w.transform, top)).Append(' ').Append(area.ToString("0.00")).Append(']');
+            }
+        }
+        StringBuilder b = new StringBuilder();
+        foreach (KeyValuePair<string, float> e in by)
+            if (e.Value >= 0.05f)
+                b.Append(' ').Append(e.Key).Append(' ').Append(e.Value.ToString("0.00"));
+        Log("fill " + where + " " + total.ToString("0.00") + " screens in " + quads + " quads, " + parked + " parked;" + b + "; half a screen or more:" + large);
     }
 
     // Where the crawl stands: the stack's screens, the popups and the notice.
@@ -560,11 +658,41 @@ public class TapCrawlProbe : MonoBehaviour
     // the screen then takes no tap yet), its transition ended.
     IEnumerator AfterTap()
     {
+        int start = Time.frameCount;
         yield return StartCoroutine(Until(() => s_Touches.Count == 0, 5));
+        int settling = Time.frameCount;
         yield return StartCoroutine(Settle(90));
-        yield return StartCoroutine(Until(() => RequestRoutine.InFlight == 0, 20));
-        yield return StartCoroutine(Until(() => TransitionEnded(), 10));
+        if (Time.frameCount - settling >= 90)
+            CountSettleLimit();
+        // (Waits in wall time: one that lasts, as an event battle's search
+        // for an opponent holds the transition for its polls, draws few
+        // frames.)
+        yield return StartCoroutine(UntilWallClock(() => RequestRoutine.InFlight == 0, 20));
+        yield return StartCoroutine(UntilWallClock(() => TransitionEnded(), 10));
         yield return StartCoroutine(Settle(30));
+        m_AfterTapFrames += Time.frameCount - start;
+        ++m_AfterTaps;
+        if (Time.frameCount - start > SlowRest)
+            Log("slow rest at " + Front() + " after " + s_Aimed + ": " + (Time.frameCount - start) + " frames" +
+                (Unsettled().Length > 0 ? ", still " + Unsettled() : ""));
+    }
+
+    // What the crawl's taps cost in frames (each one drawn in full): the
+    // frames spent coming to rest after taps, their count, and the waits
+    // that ran to their limit, by front and by what kept it from resting.
+    int m_AfterTapFrames, m_AfterTaps, m_StartFrame;
+    // A tap whose rest took more frames than this is logged ("TapCrawl slow
+    // rest ..."): each frame is drawn in full, so those are the crawl's
+    // dearest taps.
+    const int SlowRest = 150;
+    readonly SortedDictionary<string, int> m_SettleLimits = new SortedDictionary<string, int>();
+
+    void CountSettleLimit()
+    {
+        string key = Front() + " " + Unsettled();
+        int seen;
+        m_SettleLimits.TryGetValue(key, out seen);
+        m_SettleLimits[key] = seen + 1;
     }
 
     // Closes the popups and the notice above the given count of popups.
@@ -644,6 +772,15 @@ public class TapCrawlProbe : MonoBehaviour
                 return true;
         }
         return false;
+    }
+
+    // Whether the front is home: no screen, popup, notice or question
+    // whether to leave the game is over it.
+    static bool OnHome()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        return stack.exitPopup == null && (stack.noticeObject == null || !stack.noticeObject.activeInHierarchy) && stack.popupQueue.Count == 0 &&
+               Top<HomeScreen>() != null;
     }
 
     // Whether the front is the question whether to leave the game: its
@@ -731,10 +868,27 @@ public class TapCrawlProbe : MonoBehaviour
                 continue;
             if (!backKey && exitQuestion && Leaves(widget.name))
                 continue;
+            // (What lies over the first screen, as the server's notice
+            // does over home, is answered as in any crawl.)
+            if (m_Entries != null && OnHome())
+            {
+                // Home's entries are the widgets it showed first: what an
+                // entry brings onto home (the chat's tabs and lines) is
+                // crawled as any front's widgets are.
+                string path = backKey ? BackKeyWidget : PathOf(widget, widget.root);
+                if (m_HomeWidgets == null)
+                {
+                    m_HomeWidgets = new HashSet<string>();
+                    foreach (Transform w in widgets)
+                        m_HomeWidgets.Add((object)w == null ? BackKeyWidget : w != null ? PathOf(w, w.root) : "");
+                }
+                if (m_HomeWidgets.Contains(path) && !m_Entries.Contains(backKey ? BackKeyWidget : widget.name))
+                    continue;
+            }
             string key = where + " " + (backKey ? BackKeyWidget : PathOf(widget, widget.root) + LinkOf(widget));
             int tapsHere;
             m_FrontTaps.TryGetValue(where, out tapsHere);
-            if (depth > 0 && m_PerFront > 0 && tapsHere >= m_PerFront && !backKey && !Leaves(widget.name))
+            if (depth > 0 && m_PerFront > 0 && tapsHere >= m_PerFront && !backKey && !Leaves(widget.name) && !OnHome())
                 continue;
             string tried = from + "> " + key;
             if (!m_Tried.Add(tried))

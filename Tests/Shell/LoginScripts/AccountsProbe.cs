@@ -175,7 +175,9 @@ public class AccountsProbe : MonoBehaviour
         ServerLoginScreen serverLogin = null;
         yield return StartCoroutine(Until(() => (serverLogin = Shown<ServerLoginScreen>()) != null && ProbeSteps.TransitionEnded()));
         PassportLogin.state.selectionFields.Add(new System.Collections.Generic.KeyValuePair<string, string>("extra_a", "1"));
-        GameObject rowObject = Instantiate(Resources.Load(ProtocolNames.Servers.RowPrefab)) as GameObject;
+        // (Under the UI camera as the stack's screens stand, so that its
+        // pixels are scaled to the camera's units.)
+        GameObject rowObject = stack.Place(Resources.Load(ProtocolNames.Servers.RowPrefab), "ServerRowProbe", 0f);
         ServerEntry entry = rowObject.GetComponentInChildren<ServerEntry>();
         entry.server = JsonText.Parse("{\"srvname\": \"Loopback 2\", \"srvstatus\": \"9\", \"srvid\": \"s-2\"}");
         Color before = entry.statusLabel.GetColor();
@@ -185,7 +187,8 @@ public class AccountsProbe : MonoBehaviour
             (ServerEntry.ColourOf("4", out colour) && colour == new Color(0.5f, 0.5f, 0.5f, 1f)));
         entry.OnClick();
         yield return StartCoroutine(Frames(30));
-        Say("server picked: label " + serverLogin.serverNameLabel.Text + " chosen " + GameConfig.Instance.chosenServer);
+        Say("server picked: label " + serverLogin.serverNameLabel.Text + " chosen " + GameConfig.Instance.chosenServer +
+            " | " + ProbeSteps.BatchScales());
         Destroy(rowObject);
         yield return StartCoroutine(BackToLaunch());
 
@@ -241,7 +244,7 @@ public class AccountsProbe : MonoBehaviour
         // The kit's registration prefab, put up without the stack's open
         // (which would ask a service that does not answer this run for its
         // options): the options a service gives ask for a picture.
-        GameObject made = Instantiate(Resources.Load(ProtocolNames.ContentPaths.ScreenFolder + ProtocolNames.Accounts.MenuThirdScreen)) as GameObject;
+        GameObject made = ProbeSteps.PlaceKitScreen(ProtocolNames.Accounts.MenuThirdScreen, "RegistrationProbe");
         RegistrationScreen registration = made != null ? made.GetComponentInChildren<RegistrationScreen>() : null;
         yield return null;
         if (registration == null)
@@ -253,7 +256,8 @@ public class AccountsProbe : MonoBehaviour
         registration.TakeOptions(JsonText.Parse("{\"picture_mode\": \"required\"}"));
         yield return StartCoroutine(Until(() => registration.pictureFailures >= RegistrationScreen.PictureAttempts));
         yield return StartCoroutine(Frames(200));
-        Say("picture failures " + registration.pictureFailures + " shown " + (registration.picture.GetTexture() != null));
+        Say("picture failures " + registration.pictureFailures + " shown " + (registration.picture.GetTexture() != null) +
+            " | " + ProbeSteps.BatchScales());
         Say("done");
         Application.Quit();
     }

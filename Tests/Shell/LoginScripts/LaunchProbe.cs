@@ -83,10 +83,13 @@ public class LaunchProbe : MonoBehaviour
 
         // A second title screen of the kit's prefab finds the receiver and
         // makes no copy.
-        GameObject second = Instantiate(Resources.Load(ProtocolNames.ContentPaths.ScreenFolder + ProtocolNames.ContentResources.TitleScreen)) as GameObject;
+        // (Placed as the stack places its screens, so that its pixels are
+        // scaled to the camera's units.)
+        GameObject second = ProbeSteps.PlaceKitScreen(ProtocolNames.ContentResources.TitleScreen, "SecondTitleProbe");
         yield return null;
         Say("second title " + (second != null && second.GetComponentInChildren<TitleScreen>() != null) + " | one receiver " +
-            ReferenceEquals(receiver, TitleScreen.IdentifierObject) + " objects named IDFA " + CountNamed("IDFA"));
+            ReferenceEquals(receiver, TitleScreen.IdentifierObject) + " objects named IDFA " + CountNamed("IDFA") + " | " +
+            ProbeSteps.BatchScales());
         if (second != null)
             Destroy(second);
 

@@ -5,15 +5,17 @@ using KorvaEngine;
 
 // The benchmark's level script: the loading screen refreshes its five tables
 // from the game server (forced each round), timed on the wall clock from the
-// start of the work until the tables are done; then the same five files are
-// fetched from the peer by bare downloads, waited for a frame at a time as
-// the screen's are (the floor), and read from the folder the peer serves
-// them from (the disk's figure). In its cold
+// start of the work until the tables are done, alternated in rounds with the
+// same five files fetched from the peer by bare downloads, waited for a
+// frame at a time as the screen's are (the floor); then the files are read
+// from the folder the peer serves them from (the disk's figure). In its cold
 // start modes it times the process from its start to the title, or to a
 // loaded home screen. One figure a line: "LoginBench <name> <value>".
 public class LoadingBenchProbe : MonoBehaviour
 {
-    public const int Rounds = 3;
+    // The pair's timed rounds; the test command's single run (KORVA_BENCH_ONCE=1)
+    // only shows that every figure is measured.
+    public static readonly int Rounds = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 2 : 7;
     static readonly string[] Files = { "progress.json", "cards.json", "items.json", "skills.json", "params.json" };
 
     void Start()
@@ -89,57 +91,83 @@ public class LoadingBenchProbe : MonoBehaviour
         Application.Quit();
     }
 
+    // One refresh of the five tables by the loading screen (forced by a new
+    // content version); false in ok[0] when the tables did not finish.
+    IEnumerator TimeLoading(GameConfig config, int version, double[] ms, bool[] ok)
+    {
+        config.serverContentVersion = version;
+        config.acceptedContentVersion = 0;
+        LoadingScreen screen = new GameObject("Loading " + version).AddComponent<LoadingScreen>();
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        screen.BeginLoading();
+        while (!screen.IsTablesFinished() && clock.Elapsed.TotalSeconds < 60)
+            yield return null;
+        ms[0] = clock.Elapsed.TotalMilliseconds;
+        if (screen.tableState != LoadingScreen.Done)
+        {
+            Console.WriteLine("LoginBench failed tables " + screen.tableState);
+            ok[0] = false;
+        }
+        Destroy(screen.gameObject);
+        yield return null;
+    }
+
+    // The floor in frames: the five files fetched from the same peer by bare
+    // downloads, all at once as the screen asks for its tables, and waited
+    // for the same way, a frame at a time; their bytes in fetched[0].
+    IEnumerator TimeFetch(GameConfig config, double[] ms, long[] fetched)
+    {
+        string[] paths = { ProtocolNames.Paths.ProgressTable, ProtocolNames.Paths.CardTable, ProtocolNames.Paths.ItemTable,
+                           ProtocolNames.Paths.SkillTable, ProtocolNames.Paths.GameParams };
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        WWW[] downloads = new WWW[paths.Length];
+        for (int i = 0; i < paths.Length; ++i)
+            downloads[i] = new WWW(config.serverAddress + paths[i]);
+        foreach (WWW download in downloads)
+            while (!download.isDone && clock.Elapsed.TotalSeconds < 60)
+                yield return null;
+        ms[0] = clock.Elapsed.TotalMilliseconds;
+        fetched[0] = 0;
+        foreach (WWW download in downloads)
+        {
+            fetched[0] += download.isDone && download.error == null ? download.bytes.Length : 0;
+            download.Dispose();
+        }
+    }
+
+    // The refresh and its floor in rounds, each round's order drawn at random
+    // and a first round of both untimed (PairRounds); then the disk's read.
     IEnumerator Run()
     {
         yield return null;
         GameConfig config = GameConfig.Instance;
         yield return null;
-        double loading = 0, reading = 0;
-        long bytes = 0;
-        for (int round = 0; round < Rounds; ++round)
+        PairRounds pair = new PairRounds();
+        double[] loadingMs = new double[1], fetchMs = new double[1];
+        bool[] ok = { true };
+        long[] fetched = new long[1];
+        int version = 0;
+        for (int round = -1; round < Rounds; ++round)
         {
-            config.serverContentVersion = round + 1;
-            config.acceptedContentVersion = 0;
-            LoadingScreen screen = new GameObject("Loading " + round).AddComponent<LoadingScreen>();
-            System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-            screen.BeginLoading();
-            while (!screen.IsTablesFinished() && clock.Elapsed.TotalSeconds < 60)
-                yield return null;
-            loading += clock.Elapsed.TotalMilliseconds;
-            if (screen.tableState != LoadingScreen.Done)
+            bool loadingFirst = pair.FirstGoesFirst();
+            for (int side = 0; side < 2; ++side)
             {
-                Console.WriteLine("LoginBench failed tables " + screen.tableState);
-                Application.Quit();
-                yield break;
+                if ((side == 0) == loadingFirst)
+                    yield return StartCoroutine(TimeLoading(config, ++version, loadingMs, ok));
+                else
+                    yield return StartCoroutine(TimeFetch(config, fetchMs, fetched));
+                if (!ok[0])
+                {
+                    Application.Quit();
+                    yield break;
+                }
             }
-            Destroy(screen.gameObject);
-            yield return null;
-        }
-        // The floor in frames: the five files fetched from the same peer by
-        // bare downloads, all at once as the screen asks for its tables, and
-        // waited for the same way, a frame at a time.
-        double fetching = 0;
-        long fetched = 0;
-        string[] paths = { ProtocolNames.Paths.ProgressTable, ProtocolNames.Paths.CardTable, ProtocolNames.Paths.ItemTable,
-                           ProtocolNames.Paths.SkillTable, ProtocolNames.Paths.GameParams };
-        for (int round = 0; round < Rounds; ++round)
-        {
-            System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-            WWW[] downloads = new WWW[paths.Length];
-            for (int i = 0; i < paths.Length; ++i)
-                downloads[i] = new WWW(config.serverAddress + paths[i]);
-            foreach (WWW download in downloads)
-                while (!download.isDone && clock.Elapsed.TotalSeconds < 60)
-                    yield return null;
-            fetching += clock.Elapsed.TotalMilliseconds;
-            fetched = 0;
-            foreach (WWW download in downloads)
-            {
-                fetched += download.isDone && download.error == null ? download.bytes.Length : 0;
-                download.Dispose();
-            }
+            if (round >= 0)
+                pair.Add(loadingMs[0], fetchMs[0]);
         }
         string folder = Environment.GetEnvironmentVariable("LOGIN_BENCH_TABLES") ?? "";
+        double reading = 0;
+        long bytes = 0;
         for (int round = 0; round < Rounds; ++round)
         {
             System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
@@ -149,10 +177,11 @@ public class LoadingBenchProbe : MonoBehaviour
             reading += clock.Elapsed.TotalMilliseconds;
         }
         Console.WriteLine("LoginBench table_bytes " + bytes);
-        Console.WriteLine("LoginBench loading_ms " + (loading / Rounds).ToString(System.Globalization.CultureInfo.InvariantCulture));
-        Console.WriteLine("LoginBench read_ms " + (reading / Rounds).ToString(System.Globalization.CultureInfo.InvariantCulture));
-        Console.WriteLine("LoginBench fetch_bytes " + fetched);
-        Console.WriteLine("LoginBench fetch_ms " + (fetching / Rounds).ToString(System.Globalization.CultureInfo.InvariantCulture));
+        Console.WriteLine("LoginBench loading_ms " + PairRounds.Text(pair.FirstMean));
+        Console.WriteLine("LoginBench read_ms " + PairRounds.Text(reading / Rounds));
+        Console.WriteLine("LoginBench fetch_bytes " + fetched[0]);
+        Console.WriteLine("LoginBench fetch_ms " + PairRounds.Text(pair.SecondMean));
+        pair.PrintRatio("LoginBench", "loading_over_fetch");
         Application.Quit();
     }
 }

@@ -13,7 +13,9 @@ using M = ProtocolNames.Maze;
 // the layouts and the marker's first move with its reveals; against the
 // floor: instantiating the same pieces (32 anchors, 32 covers, 52 walls and
 // a marker) under the same parents without any set-up. Each build replaces
-// the one before, as a floor change does. One figure per line.
+// the one before, as a floor change does. The two alternate in rounds of a
+// random order after an untimed first round (PairRounds). One figure per
+// line.
 public class MazeBenchProbe : MonoBehaviour
 {
     // The test command's single run (KORVA_BENCH_ONCE=1) only shows that every
@@ -47,12 +49,13 @@ public class MazeBenchProbe : MonoBehaviour
         return Resources.Load(path, typeof(GameObject)) as GameObject;
     }
 
-    static void Put(GameObject prefab, Transform parent)
+    static GameObject Put(GameObject prefab, Transform parent)
     {
         GameObject made = Instantiate(prefab) as GameObject;
         made.transform.parent = parent;
         made.transform.localPosition = Vector3.zero;
         made.transform.localScale = Vector3.one;
+        return made;
     }
 
     static void Clear(Transform parent)
@@ -65,10 +68,21 @@ public class MazeBenchProbe : MonoBehaviour
             Destroy(c);
     }
 
-    static double Median(List<double> values)
+    // One build of the floor from its answer, timed to the answer's handling;
+    // the frames it waited for the board's readiness are added to waited[0].
+    IEnumerator TimeBuild(MazeFloorPanel panel, Maze maze, double[] ms, int[] waited, int[] views)
     {
-        values.Sort();
-        return values[values.Count / 2];
+        Stopwatch watch = Stopwatch.StartNew();
+        panel.OnFloorAnswer(FloorAnswer());
+        watch.Stop();
+        while (!maze.ready)
+        {
+            ++waited[0];
+            yield return null;
+        }
+        ms[0] = watch.Elapsed.TotalMilliseconds;
+        views[0] = maze.revealedParent.childCount;
+        yield return null;
     }
 
     IEnumerator Start()
@@ -89,51 +103,57 @@ public class MazeBenchProbe : MonoBehaviour
         panel.floor = 1;
         // No cell requests: the bench has no server.
         maze.cellRequestRunning = true;
-        List<double> builds = new List<double>(), floors = new List<double>();
-        int waited = 0, views = 0;
-        for (int i = 0; i < Builds; ++i)
-        {
-            Stopwatch watch = Stopwatch.StartNew();
-            panel.OnFloorAnswer(FloorAnswer());
-            watch.Stop();
-            while (!maze.ready)
-            {
-                ++waited;
-                yield return null;
-            }
-            builds.Add(watch.Elapsed.TotalMilliseconds);
-            views = maze.revealedParent.childCount;
-            yield return null;
-        }
-        Figure("build_frames_waited", (double)waited / Builds);
-        Figure("revealed_views", views);
         GameObject anchor = Load(M.AnchorPrefab), cover = Load(M.CoverPrefab), hWall = Load(M.HWallPrefab), vWall = Load(M.VWallPrefab),
                    view = Load(M.ViewPrefab);
         Transform grid = maze.boardGrid.transform, hParent = maze.hWallParent.transform, vParent = maze.vWallParent.transform;
-        for (int i = 0; i < Builds; ++i)
+        PairRounds pair = new PairRounds();
+        double[] buildMs = new double[1], floorMs = new double[1];
+        int[] waited = new int[1], views = new int[1];
+        for (int i = -1; i < Builds; ++i)
         {
-            Stopwatch watch = Stopwatch.StartNew();
-            Clear(grid);
-            Clear(hParent);
-            Clear(vParent);
-            for (int c = 0; c < 32; ++c)
-                Put(anchor, grid);
-            for (int c = 0; c < 32; ++c)
-                Put(cover, grid.GetChild(c));
-            for (int c = 0; c < 28; ++c)
-                Put(hWall, hParent);
-            for (int c = 0; c < 24; ++c)
-                Put(vWall, vParent);
-            Put(view, maze.transform);
-            watch.Stop();
-            floors.Add(watch.Elapsed.TotalMilliseconds);
-            yield return null;
+            bool buildFirst = pair.FirstGoesFirst();
+            for (int side = 0; side < 2; ++side)
+            {
+                if ((side == 0) == buildFirst)
+                    yield return StartCoroutine(TimeBuild(panel, maze, buildMs, waited, views));
+                else
+                {
+                    Stopwatch watch = Stopwatch.StartNew();
+                    Clear(grid);
+                    Clear(hParent);
+                    Clear(vParent);
+                    for (int c = 0; c < 32; ++c)
+                        Put(anchor, grid);
+                    for (int c = 0; c < 32; ++c)
+                        Put(cover, grid.GetChild(c));
+                    for (int c = 0; c < 28; ++c)
+                        Put(hWall, hParent);
+                    for (int c = 0; c < 24; ++c)
+                        Put(vWall, vParent);
+                    GameObject floorView = Put(view, maze.transform);
+                    watch.Stop();
+                    floorMs[0] = watch.Elapsed.TotalMilliseconds;
+                    yield return null;
+                    // Untimed: the floor's pieces go (a build only detaches
+                    // the pieces it did not make) and a build stands on the
+                    // board again, so the next timed build replaces a build,
+                    // as a floor change does.
+                    Clear(grid);
+                    Clear(hParent);
+                    Clear(vParent);
+                    Destroy(floorView);
+                    yield return StartCoroutine(TimeBuild(panel, maze, new double[1], new int[1], views));
+                }
+            }
+            if (i >= 0)
+                pair.Add(buildMs[0], floorMs[0]);
         }
-        double build = Median(builds), floor = Median(floors);
-        Figure("build_median_ms", build);
-        Figure("floor_median_ms", floor);
-        Figure("build_over_floor", floor > 0 ? build / floor : 0);
-        Figure("builds", builds.Count);
+        Figure("build_frames_waited", (double)waited[0] / (Builds + 1));
+        Figure("revealed_views", views[0]);
+        Figure("build_median_ms", pair.FirstMedian);
+        Figure("floor_median_ms", pair.SecondMedian);
+        pair.PrintRatio("MazeBench", "build_over_floor");
+        Figure("builds", pair.Count);
         Console.WriteLine("MazeBenchProbe done");
         Application.Quit();
     }

@@ -2015,20 +2015,29 @@ public class PopupsProbe : MonoBehaviour
     // Wall-clock figures of a burst of 50 notices: the call that opens them
     // and the frames while they chain (the front one closed each frame),
     // against opening the same window prefab 50 times directly and closing
-    // it the same way (the floor). A first round warms the loads and the
-    // JIT; the frames of the two measured rounds are pooled per pass.
+    // it the same way (the floor). The two passes alternate in rounds, each
+    // round's order drawn at random (PairRounds), after a first round that
+    // warms the loads and the JIT; the frames of the measured rounds are
+    // pooled per pass, and the pair's figure is the median over the rounds of
+    // the queued pass's median frame over the floor's.
     // Lines "PopupsBench <name> <value>": per pass the open call's mean,
     // the frames' median, mean and worst, the windows seen and filled, and
     // the managed heap's collections during one burst (opening and frames).
+    public static readonly int BenchRounds = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 2 : 6;
+
     IEnumerator BenchSuite()
     {
         string[] names = { "queued", "direct" };
         List<double>[] frameTimes = { new List<double>(), new List<double>() };
-        double[] openMs = new double[2];
+        double[] openMs = new double[2], roundMedian = new double[2];
         int[] windows = new int[2], filledWindows = new int[2], collections = new int[2];
-        for (int round = 0; round < 3; ++round)
-            for (int pass = 0; pass < 2; ++pass)
+        PairRounds pair = new PairRounds();
+        for (int round = -1; round < BenchRounds; ++round)
+        {
+            bool queuedFirst = pair.FirstGoesFirst();
+            for (int side = 0; side < 2; ++side)
             {
+                int pass = (side == 0) == queuedFirst ? 0 : 1;
                 bool queued = pass == 0;
                 int collectionsBefore = GC.CollectionCount(0);
                 System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
@@ -2054,14 +2063,19 @@ public class PopupsProbe : MonoBehaviour
                     yield return null;
                     frames.Add(clock.Elapsed.TotalMilliseconds);
                 }
-                if (round == 0)
+                if (round < 0)
                     continue;
                 collections[pass] += GC.CollectionCount(0) - collectionsBefore;
-                openMs[pass] += open / 2;
+                openMs[pass] += open / BenchRounds;
                 frameTimes[pass].AddRange(frames);
                 windows[pass] += frames.Count;
                 filledWindows[pass] += filled;
+                frames.Sort();
+                roundMedian[pass] = frames.Count > 0 ? frames[frames.Count / 2] : 0;
             }
+            if (round >= 0)
+                pair.Add(roundMedian[0], roundMedian[1]);
+        }
         for (int pass = 0; pass < 2; ++pass)
         {
             List<double> sorted = new List<double>(frameTimes[pass]);
@@ -2074,8 +2088,10 @@ public class PopupsProbe : MonoBehaviour
             Console.WriteLine("PopupsBench " + name + "_frame_ms_median " + (sorted.Count > 0 ? sorted[sorted.Count / 2] : 0).ToString("0.000"));
             Console.WriteLine("PopupsBench " + name + "_frame_ms_mean " + (sorted.Count > 0 ? total / sorted.Count : 0).ToString("0.000"));
             Console.WriteLine("PopupsBench " + name + "_worst_frame_ms " + (sorted.Count > 0 ? sorted[sorted.Count - 1] : 0).ToString("0.000"));
-            Console.WriteLine("PopupsBench " + name + "_windows " + windows[pass] + " filled " + filledWindows[pass]);
-            Console.WriteLine("PopupsBench " + name + "_collections_per_burst " + (collections[pass] / 2.0).ToString("0.0"));
+            Console.WriteLine("PopupsBench " + name + "_windows_per_round " + (windows[pass] / (double)BenchRounds).ToString("0.0") +
+                              " filled " + filledWindows[pass]);
+            Console.WriteLine("PopupsBench " + name + "_collections_per_burst " + (collections[pass] / (double)BenchRounds).ToString("0.0"));
         }
+        pair.PrintRatio("PopupsBench", "queued_over_direct_frame_median");
     }
 }

@@ -95,6 +95,15 @@ public static class ProbeSteps
                geometryFrame < Time.frameCount - 1;
     }
 
+    // What keeps the screen from resting now ("" when it rests): the
+    // transition, the input blocker, a request awaited or a panel rebuilt.
+    public static string Unsettled()
+    {
+        WatchPanels();
+        return !TransitionEnded() ? "transition" : ScreenStack.Instance().inputBlocker != null ? "blocker" :
+               RequestRoutine.InFlight != 0 ? "request" : geometryFrame >= Time.frameCount - 1 ? "geometry" : "";
+    }
+
     // The frames a step leaves the screen after it: at least two, then
     // until the screen has settled, and never more than `most`.
     public const int SettleLeast = 2;
@@ -104,11 +113,25 @@ public static class ProbeSteps
         WatchPanels();
         for (int i = 0; i < most; ++i)
         {
-            if (i >= SettleLeast && ScreenSettled())
+            string why = Unsettled();
+            if (i >= SettleLeast && why.Length == 0)
                 yield break;
+            int n;
+            settleFrames.TryGetValue(why, out n);
+            settleFrames[why] = n + 1;
+            // An answer awaited or the stack's transition (which ends on a
+            // screen's own timing) comes in wall time: frames drawn while
+            // they run are spent for nothing, so they sleep (see Pace).
+            if (why == "request" || why == "transition" || why == "blocker")
+                Waiting();
             yield return null;
         }
     }
+
+    // The frames the settling waits drew, by what kept the screen from
+    // resting ("" for the least frames of each wait).
+    public static readonly System.Collections.Generic.SortedDictionary<string, int> settleFrames =
+        new System.Collections.Generic.SortedDictionary<string, int>();
 
     public static IEnumerator Until(Func<bool> condition)
     {
@@ -314,11 +337,11 @@ public static class ProbeSteps
         shown(notice);
     }
 
-    // The kit's prefab of a screen path, made under the UI root as the screen
-    // stack makes it but without the stack's opening (the case drives the
-    // screen itself), or null with a log line when the kit has no prefab of
-    // the type there. Its name should end in "Probe", so that a kit walk
-    // retires it.
+    // The kit's prefab of a screen path, placed as the screen stack places
+    // its screens (see PlaceKitScreen) but without the stack's opening (the
+    // case drives the screen itself), or null with a log line when the kit
+    // has no prefab of the type there. Its name should end in "Probe", so
+    // that a kit walk retires it.
     public static T KitScreen<T>(string path, string name) where T : Component
     {
         GameObject prefab = Resources.Load((ScreenStack.ScreenFolder + path).ToLowerInvariant()) as GameObject;
@@ -327,13 +350,51 @@ public static class ProbeSteps
             Console.WriteLine("ProbeSteps: the kit has no " + typeof(T).Name + " at " + path);
             return null;
         }
+        return PlaceKitPrefab(prefab, name).GetComponent<T>();
+    }
+
+    // The kit's prefab of a screen path, made and placed as the screen stack
+    // places its screens (under the UI camera, whose root scales the
+    // screen's pixels to the camera's units) but without the stack's opening,
+    // whose requests the caller leaves out; null with a log line when the kit
+    // has no prefab there. A screen left at the scene's root is drawn
+    // unscaled, each of its pixels a whole camera unit: a label near the
+    // centre then fills the screen at every frame.
+    public static GameObject PlaceKitScreen(string path, string name)
+    {
+        GameObject prefab = Resources.Load((ScreenStack.ScreenFolder + path).ToLowerInvariant()) as GameObject;
+        if (prefab == null)
+        {
+            Console.WriteLine("ProbeSteps: the kit has no prefab at " + path);
+            return null;
+        }
+        return PlaceKitPrefab(prefab, name);
+    }
+
+    // A copy of a kit prefab the caller has loaded, placed as the screen
+    // stack places its screens (see PlaceKitScreen).
+    public static GameObject PlaceKitPrefab(KorvaEngine.Object prefab, string name)
+    {
         ScreenStack stack = ScreenStack.Instance();
-        GameObject root = (GameObject)KorvaEngine.Object.Instantiate(prefab);
-        root.name = name;
-        root.transform.parent = stack.uiRoot != null ? stack.uiRoot.transform : null;
-        root.transform.localPosition = Vector3.zero;
-        root.transform.localScale = Vector3.one;
-        return root.GetComponent<T>();
+        if (stack.uiCamera == null)
+            Console.WriteLine("ProbeSteps: no UI camera for the kit screen " + name + "; it stands at the scene's root");
+        return stack.Place(prefab, name, 0f);
+    }
+
+    // How many UI batches are drawing and how many of them stand off the UI
+    // root's scale (a batch at another scale draws its screen's pixels as
+    // camera units), as "batches B off the root's scale N".
+    public static string BatchScales()
+    {
+        UICamera ui = ScreenStack.Instance().uiCamera;
+        float rootScale = ui != null ? ui.transform.lossyScale.x : 0f;
+        int batches = 0, unscaled = 0;
+        foreach (KorvaEngine.Object found in KorvaEngine.Object.FindObjectsOfType(typeof(UIBatchRenderer)))
+        {
+            ++batches;
+            unscaled += Mathf.Abs(((UIBatchRenderer)found).transform.lossyScale.x - rootScale) > rootScale * 0.01f ? 1 : 0;
+        }
+        return "batches " + (batches > 0) + " off the root's scale " + unscaled;
     }
 
     // The screen's title: its shown label on an object named "Title" (or

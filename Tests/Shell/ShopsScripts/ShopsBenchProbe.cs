@@ -9,19 +9,15 @@ using KorvaEngine;
 // its two groups' tabs set up and the special group's two goods shown as 30
 // items with their pictures, against the same screen with 30 items made
 // straight from the item prefab, without a product list (the floor). Each
-// opening is timed to its grid laid out; the medians are printed as
-// "ShopsBench <name> <value>" lines.
+// opening is timed to its grid laid out, the two alternated in rounds of a
+// random order after an untimed first round (PairRounds); the medians and
+// the median of the rounds' ratios are printed as "ShopsBench <name>
+// <value>" lines.
 public class ShopsBenchProbe : MonoBehaviour
 {
     public static readonly int Openings = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 3 : 40;
 
     void Start() { StartCoroutine(Run()); }
-
-    static double Median(List<double> values)
-    {
-        values.Sort();
-        return values.Count == 0 ? 0 : values[values.Count / 2];
-    }
 
     static void Figure(string name, double value)
     {
@@ -39,55 +35,69 @@ public class ShopsBenchProbe : MonoBehaviour
             yield break;
         }
         Transform root = ScreenStack.Instance().uiRoot.transform;
-        List<double> shop = new List<double>(), floor = new List<double>();
-        int shopItems = 0, floorItems = 0;
-        for (int run = 0; run < Openings; ++run)
+        PairRounds pair = new PairRounds();
+        double[] shopMs = new double[1], floorMs = new double[1];
+        int[] shopItems = new int[1], floorItems = new int[1];
+        for (int run = -1; run < Openings; ++run)
         {
-            // The shop with its product list.
-            Stopwatch clock = Stopwatch.StartNew();
-            GameObject screen = Instantiate(screenPrefab) as GameObject;
-            screen.transform.parent = root;
-            GoodsShopScreen goods = screen.GetComponent<GoodsShopScreen>();
-            goods.AddTabs("App Store gems", "ch12");
-            goods.AddTabs("cardpv collection", "sp");
-            goods.AddGoods(new GoodsData {group = "sp", goodsId = "card.a", price = "30", caption = "A", marker = "x", listEntry = "a"});
-            goods.AddGoods(new GoodsData {group = "sp", goodsId = "card.b", price = "60", caption = "B", marker = "x", listEntry = "b"});
-            goods.ShowTab(1);
-            goods.grid.ArrangeChildren();
-            shop.Add(clock.Elapsed.TotalMilliseconds);
-            shopItems = goods.grid.transform.childCount;
-            yield return null;
-            Destroy(screen);
-            GoodsShopScreen.specialGroup = null;
-            yield return null;
-
-            // The floor: the same screen and 30 items without a product list.
-            clock = Stopwatch.StartNew();
-            screen = Instantiate(screenPrefab) as GameObject;
-            screen.transform.parent = root;
-            goods = screen.GetComponent<GoodsShopScreen>();
-            Transform grid = goods.grid.transform;
-            for (int i = 0; i < 30; ++i)
-            {
-                GameObject item = Instantiate(itemPrefab) as GameObject;
-                item.transform.parent = grid;
-                item.transform.localPosition = Vector3.zero;
-                item.transform.localScale = Vector3.one;
-                item.name = i.ToString(CultureInfo.InvariantCulture);
-            }
-            goods.grid.ArrangeChildren();
-            floor.Add(clock.Elapsed.TotalMilliseconds);
-            floorItems = grid.childCount;
-            yield return null;
-            Destroy(screen);
-            yield return null;
+            bool shopFirst = pair.FirstGoesFirst();
+            for (int side = 0; side < 2; ++side)
+                yield return StartCoroutine((side == 0) == shopFirst ? OpenShop(screenPrefab, root, shopMs, shopItems)
+                                                                     : OpenFloor(screenPrefab, itemPrefab, root, floorMs, floorItems));
+            if (run >= 0)
+                pair.Add(shopMs[0], floorMs[0]);
         }
-        Figure("shop_items", shopItems);
-        Figure("floor_items", floorItems);
-        Figure("shop_open_ms", Median(shop));
-        Figure("floor_open_ms", Median(floor));
-        Figure("ratio", Median(floor) > 0 ? Median(shop) / Median(floor) : 0);
+        Figure("shop_items", shopItems[0]);
+        Figure("floor_items", floorItems[0]);
+        Figure("shop_open_ms", pair.FirstMedian);
+        Figure("floor_open_ms", pair.SecondMedian);
+        pair.PrintRatio("ShopsBench", "ratio");
         Console.WriteLine("ShopsBenchProbe done");
         Application.Quit();
+    }
+
+    // The shop with its product list, timed to its grid laid out.
+    IEnumerator OpenShop(GameObject screenPrefab, Transform root, double[] ms, int[] items)
+    {
+        Stopwatch clock = Stopwatch.StartNew();
+        GameObject screen = Instantiate(screenPrefab) as GameObject;
+        screen.transform.parent = root;
+        GoodsShopScreen goods = screen.GetComponent<GoodsShopScreen>();
+        goods.AddTabs("App Store gems", "ch12");
+        goods.AddTabs("cardpv collection", "sp");
+        goods.AddGoods(new GoodsData {group = "sp", goodsId = "card.a", price = "30", caption = "A", marker = "x", listEntry = "a"});
+        goods.AddGoods(new GoodsData {group = "sp", goodsId = "card.b", price = "60", caption = "B", marker = "x", listEntry = "b"});
+        goods.ShowTab(1);
+        goods.grid.ArrangeChildren();
+        ms[0] = clock.Elapsed.TotalMilliseconds;
+        items[0] = goods.grid.transform.childCount;
+        yield return null;
+        Destroy(screen);
+        GoodsShopScreen.specialGroup = null;
+        yield return null;
+    }
+
+    // The floor: the same screen and 30 items without a product list.
+    IEnumerator OpenFloor(GameObject screenPrefab, GameObject itemPrefab, Transform root, double[] ms, int[] items)
+    {
+        Stopwatch clock = Stopwatch.StartNew();
+        GameObject screen = Instantiate(screenPrefab) as GameObject;
+        screen.transform.parent = root;
+        GoodsShopScreen goods = screen.GetComponent<GoodsShopScreen>();
+        Transform grid = goods.grid.transform;
+        for (int i = 0; i < 30; ++i)
+        {
+            GameObject item = Instantiate(itemPrefab) as GameObject;
+            item.transform.parent = grid;
+            item.transform.localPosition = Vector3.zero;
+            item.transform.localScale = Vector3.one;
+            item.name = i.ToString(CultureInfo.InvariantCulture);
+        }
+        goods.grid.ArrangeChildren();
+        ms[0] = clock.Elapsed.TotalMilliseconds;
+        items[0] = grid.childCount;
+        yield return null;
+        Destroy(screen);
+        yield return null;
     }
 }

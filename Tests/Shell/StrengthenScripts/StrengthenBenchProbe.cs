@@ -9,8 +9,10 @@ using KorvaEngine;
 // order option applied to the collection, then the list of the cards that
 // pass a star and a category filter and the mode's rules, handed to the
 // card loop as elements; against the floor, the same sort of the same cards
-// on a plain list. Each opening is timed on the wall clock; the medians and
-// the listed count are printed, one figure per line.
+// on a plain list. Each opening is timed on the wall clock, alternated with
+// its floor in rounds of a random order after an untimed first round
+// (PairRounds); the medians, the median of the rounds' ratios and the
+// listed count are printed, one figure per line.
 public class StrengthenBenchProbe : MonoBehaviour
 {
     public static readonly int Rounds = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 5 : 300;
@@ -41,12 +43,6 @@ public class StrengthenBenchProbe : MonoBehaviour
         session.cards.Load(JsonText.Parse(Q("{'owned_cards': [") + string.Join(", ", cards.ToArray()) + "]}"));
     }
 
-    static double Median(List<double> values)
-    {
-        values.Sort();
-        return values.Count == 0 ? 0 : values[values.Count / 2];
-    }
-
     IEnumerator Start()
     {
         yield return null;
@@ -65,38 +61,48 @@ public class StrengthenBenchProbe : MonoBehaviour
         selection.cardStarFilter = StarFilter.Three;
         selection.cardCategoryFilter = CardCategoryFilter.Third;
         picker.selection = selection;
-        List<double> opened = new List<double>(), floor = new List<double>();
         int listed = 0;
         Stopwatch clock = new Stopwatch();
         CardStore cards = PlayerSession.Instance().cards;
-        for (int round = 0; round < Rounds; ++round)
+        PairRounds pair = new PairRounds();
+        for (int round = -1; round < Rounds; ++round)
         {
-            int kind = 1 + round % 8;
+            int kind = 1 + Math.Max(round, 0) % 8;
             selection.cardSortKind = kind;
-            clock.Reset();
-            clock.Start();
-            picker.ApplyCardSort();
-            List<CardPiece> shown = picker.ListedCards();
-            loop.Bind(picker.OnEntryToggled, null);
-            foreach (CardPiece p in shown)
-                loop.AddElement(p.id, p.level, selection.HasMaterialCard(p.id));
-            clock.Stop();
-            opened.Add(clock.Elapsed.TotalMilliseconds * 1000.0);
-            listed = shown.Count;
-
-            clock.Reset();
-            clock.Start();
-            List<CardData> sorted = RecordOrder.SortCards(cards.cardIndex.Values, SortOption.Criterion(kind, SortOption.CardTop));
-            clock.Stop();
-            floor.Add(clock.Elapsed.TotalMilliseconds * 1000.0);
-            if (sorted.Count != CardCount)
-                listed = -1;
+            bool openFirst = pair.FirstGoesFirst();
+            double openUs = 0, floorUs = 0;
+            for (int side = 0; side < 2; ++side)
+            {
+                clock.Reset();
+                clock.Start();
+                if ((side == 0) == openFirst)
+                {
+                    picker.ApplyCardSort();
+                    List<CardPiece> shown = picker.ListedCards();
+                    loop.Bind(picker.OnEntryToggled, null);
+                    foreach (CardPiece p in shown)
+                        loop.AddElement(p.id, p.level, selection.HasMaterialCard(p.id));
+                    clock.Stop();
+                    openUs = clock.Elapsed.TotalMilliseconds * 1000.0;
+                    listed = listed < 0 ? listed : shown.Count;
+                }
+                else
+                {
+                    List<CardData> sorted = RecordOrder.SortCards(cards.cardIndex.Values, SortOption.Criterion(kind, SortOption.CardTop));
+                    clock.Stop();
+                    floorUs = clock.Elapsed.TotalMilliseconds * 1000.0;
+                    if (sorted.Count != CardCount)
+                        listed = -1;
+                }
+            }
+            if (round >= 0)
+                pair.Add(openUs, floorUs);
             if (round % 20 == 19)
                 yield return null;
         }
-        Figure("open_us", Median(opened));
-        Figure("floor_us", Median(floor));
-        Figure("ratio", Median(floor) > 0 ? Median(opened) / Median(floor) : 0);
+        Figure("open_us", pair.FirstMedian);
+        Figure("floor_us", pair.SecondMedian);
+        pair.PrintRatio("StrengthenBench", "ratio");
         Figure("listed", listed);
         Figure("owned", cards.GetCardCount());
         Console.WriteLine("StrengthenBenchProbe done");

@@ -430,10 +430,11 @@ public class StrengthenProbe : MonoBehaviour
             (s_EvolvePrefab != null) + " evolve result " + (s_EvolvePopupPrefab != null));
     }
 
-    // An unopened copy of a loaded kit screen; its scripts' own updates off.
+    // An unopened copy of a loaded kit screen, placed as the screen stack
+    // places its screens; its scripts' own updates off.
     static T Copy<T>(GameObject prefab) where T : Behaviour
     {
-        GameObject o = KorvaEngine.Object.Instantiate(prefab) as GameObject;
+        GameObject o = ProbeSteps.PlaceKitPrefab(prefab, prefab.name + "Probe");
         T script = o.GetComponent<T>();
         script.enabled = false;
         return script;
@@ -441,7 +442,7 @@ public class StrengthenProbe : MonoBehaviour
 
     static StrengthenScreen NewScreen()
     {
-        GameObject o = KorvaEngine.Object.Instantiate(s_StrengthenPrefab) as GameObject;
+        GameObject o = ProbeSteps.PlaceKitPrefab(s_StrengthenPrefab, s_StrengthenPrefab.name + "Probe");
         StrengthenScreen s = o.GetComponent<StrengthenScreen>();
         s.enabled = false;
         return s;
@@ -593,8 +594,7 @@ public class StrengthenProbe : MonoBehaviour
 
     static StrengthenResult NewResult()
     {
-        GameObject o = KorvaEngine.Object.Instantiate(s_ResultPrefab) as GameObject;
-        o.transform.parent = ScreenStack.Instance().uiRoot != null ? ScreenStack.Instance().uiRoot.transform : null;
+        GameObject o = ProbeSteps.PlaceKitPrefab(s_ResultPrefab, s_ResultPrefab.name + "Probe");
         StrengthenResult r = o.GetComponent<StrengthenResult>();
         r.enabled = false;
         return r;
@@ -861,8 +861,8 @@ public class StrengthenProbe : MonoBehaviour
         KorvaEngine.Object.Destroy(o);
     }
 
-    // The kit's screen of a path, made from its prefab as the screen stack
-    // makes it but not opened (no opening message, no request of its own):
+    // The kit's screen of a path, made from its prefab and placed as the
+    // screen stack places it but not opened (no opening message, no request of its own):
     // the probe drives its handlers. `kitObject` holds it afterwards.
     GameObject kitObject;
 
@@ -871,7 +871,7 @@ public class StrengthenProbe : MonoBehaviour
         kitObject = null;
         bool done = false;
         AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + path, prefab => {
-            kitObject = prefab != null ? KorvaEngine.Object.Instantiate(prefab) as GameObject : null;
+            kitObject = prefab != null ? ProbeSteps.PlaceKitPrefab(prefab, ScreenStack.NameOf(path) + "Probe") : null;
             done = true;
         });
         yield return StartCoroutine(Until(() => done));

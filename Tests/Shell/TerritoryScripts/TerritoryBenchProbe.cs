@@ -9,15 +9,50 @@ using KorvaEngine;
 using T = ProtocolNames.Territory;
 
 // The territory map's frame time under plot pushes: the content kit's map of
-// 33 plots bound to a record of the probe's own, first for a number of
-// frames with no pushes (the floor), then for as many frames with 100 owner
-// pushes a second of game time (each one socket line to the player from the
+// 33 plots bound to a record of the probe's own, in blocks of frames with no
+// pushes (the floor) alternated with as many frames with 100 owner pushes a
+// second of game time (each one socket line to the player from the
 // territory's sender, through the chat's line handling, the push's checks
 // and a rebind of the 33 plots). Wall-clock frame times, one figure a line.
 public class TerritoryBenchProbe : MonoBehaviour
 {
     public static readonly int Frames = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 60 : 600;
     public const float PushesPerSecond = 100f;
+    // The frames of a block, and the measured rounds of a floor block and a
+    // pushed block each.
+    public const int BlockFrames = 60;
+    public static readonly int Rounds = Frames / BlockFrames;
+
+    float owed = 0f;
+    int pushes = 0;
+    Protocol.ServerToTarget line = new Protocol.ServerToTarget();
+
+    // A block of frames, with owner pushes at the bench's rate or with none
+    // (the floor): each frame's wall time, and each push's handling.
+    IEnumerator FrameBlock(bool pushing, Stopwatch clock, List<double> frames, List<double> handling)
+    {
+        ChatCenter chat = ChatCenter.Instance();
+        for (int i = 0; i < BlockFrames; ++i)
+        {
+            double before = clock.Elapsed.TotalMilliseconds;
+            if (pushing)
+            {
+                owed += PushesPerSecond * Time.deltaTime;
+                while (owed >= 1f)
+                {
+                    owed -= 1f;
+                    int plot = 1 + pushes % 33;
+                    line.text4 = "[{\"" + T.PlotId + "\":\"" + plot + "\",\"" + T.PlotOwner + "\":\"" + (1 + (pushes / 33 + plot) % 5) + "\"}]";
+                    double start = clock.Elapsed.TotalMilliseconds;
+                    ChatEvents.OnTargetLine(chat, line);
+                    handling.Add(clock.Elapsed.TotalMilliseconds - start);
+                    ++pushes;
+                }
+            }
+            yield return null;
+            frames.Add(clock.Elapsed.TotalMilliseconds - before);
+        }
+    }
 
     static void Figure(string name, double value)
     {
@@ -102,40 +137,33 @@ public class TerritoryBenchProbe : MonoBehaviour
         for (int i = 0; i < 30; ++i)
             yield return null;
 
-        List<double> floor = new List<double>();
+        // The floor's frames and the pushed frames alternate in blocks, each
+        // round's order drawn at random after an untimed first round of both
+        // (PairRounds); a round's ratio is its pushed block's median frame
+        // over its floor block's.
+        List<double> floor = new List<double>(), pushed = new List<double>(), handling = new List<double>();
         Stopwatch clock = Stopwatch.StartNew();
-        for (int i = 0; i < Frames; ++i)
-        {
-            double before = clock.Elapsed.TotalMilliseconds;
-            yield return null;
-            floor.Add(clock.Elapsed.TotalMilliseconds - before);
-        }
-
-        List<double> pushed = new List<double>();
-        List<double> handling = new List<double>();
-        float owed = 0f;
-        int pushes = 0;
-        Protocol.ServerToTarget line = new Protocol.ServerToTarget();
         line.kind = 204;
         line.text1 = T.PushSender;
         line.text2 = T.PushSender;
-        ChatCenter chat = ChatCenter.Instance();
-        for (int i = 0; i < Frames; ++i)
+        PairRounds pair = new PairRounds();
+        for (int round = -1; round < Rounds; ++round)
         {
-            double before = clock.Elapsed.TotalMilliseconds;
-            owed += PushesPerSecond * Time.deltaTime;
-            while (owed >= 1f)
+            List<double> floorBlock = new List<double>(), pushBlock = new List<double>();
+            bool pushFirst = pair.FirstGoesFirst();
+            for (int side = 0; side < 2; ++side)
             {
-                owed -= 1f;
-                int plot = 1 + pushes % 33;
-                line.text4 = "[{\"" + T.PlotId + "\":\"" + plot + "\",\"" + T.PlotOwner + "\":\"" + (1 + (pushes / 33 + plot) % 5) + "\"}]";
-                double start = clock.Elapsed.TotalMilliseconds;
-                ChatEvents.OnTargetLine(chat, line);
-                handling.Add(clock.Elapsed.TotalMilliseconds - start);
-                ++pushes;
+                bool pushing = (side == 0) == pushFirst;
+                yield return StartCoroutine(FrameBlock(pushing, clock, pushing ? pushBlock : floorBlock, handling));
             }
-            yield return null;
-            pushed.Add(clock.Elapsed.TotalMilliseconds - before);
+            if (round < 0)
+            {
+                handling.Clear();
+                continue;
+            }
+            floor.AddRange(floorBlock);
+            pushed.AddRange(pushBlock);
+            pair.Add(Median(pushBlock), Median(floorBlock));
         }
         // The parts of one push's handling, apart: the JSON parse and checks
         // alone, then the map's full rebind of the 33 plots alone (a
@@ -160,13 +188,14 @@ public class TerritoryBenchProbe : MonoBehaviour
             owned += p.picture != null && p.picture.GetImageName() != T.PlotPictureNone ? 1 : 0;
         Figure("frames", Frames);
         Figure("pushes", pushes);
-        Figure("pushes_per_game_second", pushes / (Frames * Time.deltaTime));
+        Figure("pushes_per_game_second", pushes / ((Rounds + 1) * BlockFrames * Time.deltaTime));
         Figure("floor_frame_ms_median", Median(floor));
         Figure("floor_frame_ms_mean", Mean(floor));
         Figure("floor_frame_ms_p99", Percentile(floor, 0.99));
         Figure("push_frame_ms_median", Median(pushed));
         Figure("push_frame_ms_mean", Mean(pushed));
         Figure("push_frame_ms_p99", Percentile(pushed, 0.99));
+        pair.PrintRatio("TerritoryBench", "push_over_floor_median");
         Figure("push_handling_ms_mean", Mean(handling));
         Figure("push_parse_ms_mean", Mean(parse));
         Figure("push_rebind_ms_mean", Mean(rebind));

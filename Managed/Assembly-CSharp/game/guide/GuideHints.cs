@@ -110,6 +110,9 @@ public class GuideHintFrame : MonoBehaviour
             settling = SettleFrames;
         placed = r;
         laidOut = true;
+        // The scene's texts, gathered once for the pointer's and the text
+        // box's checks of this layout.
+        UITextWidget[] labels = Object.FindObjectsOfType<UITextWidget>();
         Vector3 origin = transform.localPosition;
         float x = r.center.x - origin.x, y = r.center.y - origin.y;
         if (hole != null)
@@ -137,7 +140,7 @@ public class GuideHintFrame : MonoBehaviour
             // at the least).
             Rect over = new Rect(px + origin.x - ps.x / 2f, py + origin.y - ps.y / 2f, ps.x, ps.y);
             bool covers = false;
-            foreach (Rect c in OtherCaptions(r))
+            foreach (Rect c in OtherCaptions(r, labels))
                 if (over.Overlaps(c))
                     covers = true;
             if (covers)
@@ -156,7 +159,7 @@ public class GuideHintFrame : MonoBehaviour
         float textY = 0f;
         if (textBox != null)
         {
-            textY = PlaceText(r, below, origin);
+            textY = PlaceText(r, below, origin, labels);
             textBox.transform.localPosition = new Vector3(0f, textY, textBox.transform.localPosition.z);
         }
         // The side blockers stand at the control's height, so that their
@@ -192,7 +195,7 @@ public class GuideHintFrame : MonoBehaviour
     // texts and cards, each with a margin), never over the control or its
     // pointer, and of those rows the one nearest to the control, so the
     // text stays beside what it points at without hiding the rest.
-    float PlaceText(Rect target, bool below, Vector3 origin)
+    float PlaceText(Rect target, bool below, Vector3 origin, UITextWidget[] labels)
     {
         Vector2 size = TextBoxSize();
         float half = size.y / 2f;
@@ -201,7 +204,7 @@ public class GuideHintFrame : MonoBehaviour
         float reach = FrameMargin + PointerGap + (pointer != null ? pointerSize.y : 0f) + TextMargin;
         Rect keepClear = Rect.MinMaxRect(target.xMin - TextMargin, target.yMin - (below ? reach : TextMargin), target.xMax + TextMargin,
                                          target.yMax + (below ? TextMargin : reach));
-        List<Rect> controls = OtherControls();
+        List<Rect> controls = OtherControls(labels);
         float bestY = 0f, bestCover = float.MaxValue, bestDistance = float.MaxValue;
         bool found = false;
         for (float cy = ScreenTop - half; cy >= -ScreenTop + half; cy -= TextStep)
@@ -244,7 +247,7 @@ public class GuideHintFrame : MonoBehaviour
     // on a control (an object with a tap box) that holds a word or a
     // figure, but the target's own, and none of a panel the target stands
     // on (its tap box meets the target's).
-    List<Rect> OtherCaptions(Rect target)
+    List<Rect> OtherCaptions(Rect target, UITextWidget[] labels)
     {
         List<Rect> rects = new List<Rect>();
         Transform space = transform.parent;
@@ -253,7 +256,7 @@ public class GuideHintFrame : MonoBehaviour
         Transform screen = spot != null ? spot.transform : null;
         while (screen != null && screen.parent != null && screen.parent.parent != null && screen.parent.parent.parent != null)
             screen = screen.parent;
-        foreach (UITextWidget label in Object.FindObjectsOfType<UITextWidget>())
+        foreach (UITextWidget label in labels)
         {
             if (screen != null && label != null && !label.transform.IsChildOf(screen))
                 continue;
@@ -314,7 +317,7 @@ public class GuideHintFrame : MonoBehaviour
     // text shown; every card of a battle shown, which takes no taps while
     // it is the opponent's or on its way but is still in sight; and the
     // battle's portraits beside the turn, pictures without a tap box.
-    List<Rect> OtherControls()
+    List<Rect> OtherControls(UITextWidget[] labels)
     {
         List<Rect> rects = new List<Rect>();
         Transform space = transform.parent;
@@ -345,7 +348,7 @@ public class GuideHintFrame : MonoBehaviour
         rects.RemoveAll(r => panels.Contains(r));
         // The texts shown (captions, figures), which the text box would
         // hide as much as a control.
-        foreach (UITextWidget label in Object.FindObjectsOfType<UITextWidget>())
+        foreach (UITextWidget label in labels)
         {
             if (label == null || !label.gameObject.activeInHierarchy || !Words(label.Text) || label.transform.IsChildOf(transform))
                 continue;

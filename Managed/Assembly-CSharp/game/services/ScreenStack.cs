@@ -233,7 +233,11 @@ public class ScreenStack
         return sender != null && top != null && sender.transform.IsChildOf(top.transform);
     }
 
-    GameObject Place(KorvaEngine.Object prefab, string name, float z)
+    // A copy of the prefab under the UI camera, at the depth z, as every
+    // screen, popup and notice of the stack stands: the UI root above the
+    // camera scales the screen's pixels to the camera's units. (Public for
+    // the screens a caller drives itself, without the stack's opening.)
+    public GameObject Place(KorvaEngine.Object prefab, string name, float z)
     {
         GameObject instance = KorvaEngine.Object.Instantiate(prefab) as GameObject;
         if (instance == null)
