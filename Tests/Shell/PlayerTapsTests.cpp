@@ -238,6 +238,20 @@ TEST(PlayerTaps, ThePlayerListsChallengeStartsABattleAgainstTheListedPlayer)
     EXPECT_NE(std::string::npos, ReadText(world.Folder() + "/game_server/requests.jsonl").find("\"name\": \"BattleRevenge\""));
 }
 
+// The player list's Filter opens the filter popup over the list, filled
+// with the three player types to show.
+TEST(PlayerTaps, ThePlayerListsFilterOpensThePopupOfThePlayerTypes)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Friends;wait FriendListScreen;"
+                              "tap Players;wait 000001;touch Filter;wait OptionFilterPopups;seen Online;seen Nearby level";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+}
+
 // An entry of the event board opens its page: the world's events link to
 // pages of its page peer, and a finger's tap on the first entry opens the
 // web page screen, whose view loads that page from the peer.
