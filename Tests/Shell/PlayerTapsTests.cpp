@@ -238,6 +238,20 @@ TEST(PlayerTaps, ThePlayerListsChallengeStartsABattleAgainstTheListedPlayer)
     EXPECT_NE(std::string::npos, ReadText(world.Folder() + "/game_server/requests.jsonl").find("\"name\": \"BattleRevenge\""));
 }
 
+// The player list's Filter opens the filter popup over the list, filled
+// with the three player types to show.
+TEST(PlayerTaps, ThePlayerListsFilterOpensThePopupOfThePlayerTypes)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Friends;wait FriendListScreen;"
+                              "tap Players;wait 000001;touch Filter;wait OptionFilterPopups;seen Online;seen Nearby level";
+    std::string bundle;
+    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+}
+
 // An entry of the event board opens its page: the world's events link to
 // pages of its page peer, and a finger's tap on the first entry opens the
 // web page screen, whose view loads that page from the peer.
@@ -379,13 +393,20 @@ std::string CrawlReachFolder() { return std::string(KORVA_BUILD_DIR) + "/Testing
 
 void ForgetCrawlReach(const std::string& crawl) { std::remove((CrawlReachFolder() + "/" + crawl + ".txt").c_str()); }
 
-// Keeps the names of the crawl's "reached" line for the union check.
+// Keeps the names of the crawl's "reached" line for the union check, and
+// the kit's names the crawl met as the same screen under another of its
+// prefab's paths ("TapCrawl same screen <name> as <met>"): the card shop
+// opened as the hub's "b" is the card shop, and the crawl itself already
+// leaves such a name off its "unreached" line.
 void KeepCrawlReach(const std::string& crawl, const std::string& output)
 {
     const std::string reached = ProbeLine(output, "TapCrawl", "reached ");
     std::string names;
     const std::regex name("\\[([^\\]]+)\\]");
     for (std::sregex_iterator it(reached.begin(), reached.end(), name), end; it != end; ++it)
+        names += (*it)[1].str() + "\n";
+    const std::regex same("\nTapCrawl same screen (\\S+) as \\S+");
+    for (std::sregex_iterator it(output.begin(), output.end(), same), end; it != end; ++it)
         names += (*it)[1].str() + "\n";
     std::system(("mkdir -p '" + CrawlReachFolder() + "'").c_str());
     WriteTextFile(CrawlReachFolder() + "/" + crawl + ".txt", names);
@@ -733,8 +754,8 @@ TEST(PlayerTaps, TheTapCrawlsTogetherReachEveryKitScreenButTheListedOnes)
     const std::string names = KitScreenNames() + " ";
     for (size_t at = 0, end; (end = names.find(' ', at)) != std::string::npos; at = end + 1)
     {
-        // A kit name may carry its one prefab ("<name>:<prefab>"): the
-        // crawls keep the name.
+        // A kit name may carry its prefab ("<name>:<prefab>"), for the
+        // crawler's counting of one screen under its prefab's other paths.
         const std::string entry = names.substr(at, end - at);
         const std::string name = entry.substr(0, entry.find(':'));
         if (name.empty())

@@ -621,7 +621,8 @@ public class TapCrawlProbe : MonoBehaviour
         // that leave the front last, so the rest of it is tapped before the
         // crawl leaves it.
         List<Transform> ordered = found.FindAll(t => t.GetComponent<RichTextLink>() != null);
-        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && !Leaves(t.name)));
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && !Leaves(t.name) && !Late(t.name)));
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Late(t.name)));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && t.name == LogOutButton));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Leaves(t.name) && t.name != LogOutButton));
         return ordered;
@@ -642,6 +643,14 @@ public class TapCrawlProbe : MonoBehaviour
     }
 
     static readonly string[] s_Leaving = { "Back", "Close", "OK", "No", "Cancel", "Yes", "Confirm", "LogOut" };
+
+    // The buttons tapped after the front's other widgets, yet before its
+    // back key and leaving buttons: a stage popup's Start starts a battle,
+    // which takes the popup down, so its quick runs and its opponents'
+    // list go before it.
+    static readonly string[] s_Late = { "Start" };
+
+    static bool Late(string name) { return Array.IndexOf(s_Late, name) >= 0; }
 
     static bool Leaves(string name) { return Array.IndexOf(s_Leaving, name) >= 0; }
 
