@@ -125,6 +125,21 @@ void WrapGUIServicesWhenInstalled()
     std::_Exit(2);
 }
 
+// What a forked child wrote to the pipe `fds` until it closed it (the
+// parent's write end closed first), and its exit status once it ended.
+std::string ChildOutput(int fds[2], pid_t child, int* status)
+{
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(got));
+    close(fds[0]);
+    waitpid(child, status, 0);
+    return text;
+}
+
 // Runs the player on the sample bundle with the panel's 200 controls in a
 // child process; seconds per GUI frame, or a negative value when it failed.
 double LaidOutGUIFrameSeconds()
@@ -141,15 +156,8 @@ double LaidOutGUIFrameSeconds()
         close(fds[0]);
         RunPlayer(fds[1]);
     }
-    close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(got));
-    close(fds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
+    const std::string text = ChildOutput(fds, child, &status);
     const size_t last = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
     int frames = 0;
     double seconds = 0;
@@ -308,40 +316,6 @@ struct ImGuiOnES2
     }
 };
 
-void BM_GUIFrameOf200Controls(benchmark::State& state)
-{
-    double layoutSeconds = 0, imguiSeconds = 0;
-    int runs = 0, pressed = 0;
-    for (auto _ : state)
-    {
-        const double laidOut = LaidOutGUIFrameSeconds();
-        if (laidOut < 0)
-        {
-            state.SkipWithError("the player did not run the bench level");
-            return;
-        }
-        layoutSeconds += laidOut;
-        ++runs;
-    }
-    // The floor's context is made only after the player children have gone,
-    // so that no child inherits it.
-    {
-        ImGuiOnES2 imgui;
-        const int frames = kFloorFramesPerRun * runs;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < frames; ++i)
-            imgui.Frame(pressed);
-        imguiSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
-    }
-    benchmark::DoNotOptimize(pressed);
-    if (runs > 0)
-    {
-        state.counters["layout_gui_ms"] = 1000.0 * layoutSeconds / runs;
-        state.counters["imgui_ms"] = 1000.0 * imguiSeconds;
-        state.counters["ratio"] = imguiSeconds > 0 ? layoutSeconds / runs / imguiSeconds : 0;
-    }
-}
-
 // The floor in a child process of its own, so that no process holding its
 // GL context forks a player: seconds per Dear ImGui frame over `frames`
 // frames, or a negative value when it failed.
@@ -367,20 +341,45 @@ double ImGuiFrameSeconds(int frames)
         const int n = std::snprintf(line, sizeof line, "%.9f %d\n", seconds, pressed);
         std::_Exit(write(fds[1], line, size_t(n)) == n ? 0 : 3);
     }
-    close(fds[1]);
-    std::string text;
-    char buffer[256];
-    ssize_t got = 0;
-    while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(got));
-    close(fds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
+    const std::string text = ChildOutput(fds, child, &status);
     double seconds = 0;
     int pressed = 0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lf %d", &seconds, &pressed) != 2)
         return -1;
     return seconds;
+}
+
+void BM_GUIFrameOf200Controls(benchmark::State& state)
+{
+    double layoutSeconds = 0, imguiSeconds = 0;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        const double laidOut = LaidOutGUIFrameSeconds();
+        if (laidOut < 0)
+        {
+            state.SkipWithError("the player did not run the bench level");
+            return;
+        }
+        layoutSeconds += laidOut;
+        ++runs;
+    }
+    // The floor runs in a child of its own too: a GL context made here would
+    // leave the rasteriser's threads in this process, and a player forked
+    // from it later (the alternated pair's) would start on their locks.
+    imguiSeconds = ImGuiFrameSeconds(kFloorFramesPerRun * runs);
+    if (imguiSeconds < 0)
+    {
+        state.SkipWithError("the Dear ImGui floor did not run");
+        return;
+    }
+    if (runs > 0)
+    {
+        state.counters["layout_gui_ms"] = 1000.0 * layoutSeconds / runs;
+        state.counters["imgui_ms"] = 1000.0 * imguiSeconds;
+        state.counters["ratio"] = imguiSeconds > 0 ? layoutSeconds / runs / imguiSeconds : 0;
+    }
 }
 
 // The laid-out frame against the floor with their runs alternated A B, B A
