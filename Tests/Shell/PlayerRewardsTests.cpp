@@ -139,10 +139,11 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     // draw, the step ladder and the reward table's names.
     EXPECT_EQ("paged rows 10 next 10 more shown first [Row 1] name 01 children 10", ProbeLine(output, kRewardsProbe, "paged rows"));
     EXPECT_EQ("next page rows 2 next 0 more hidden first [Row 11] [d12]", ProbeLine(output, kRewardsProbe, "next page"));
-    EXPECT_EQ("entry header [7] rows 4", ProbeLine(output, kRewardsProbe, "entry header"));
+    // The kit's five entries (the fifth the five-star card's gift).
+    EXPECT_EQ("entry header [7] rows 5", ProbeLine(output, kRewardsProbe, "entry header"));
     // Refused list answers keep the rows and take the wait down.
     EXPECT_EQ("paged refused waiting False rows 2", ProbeLine(output, kRewardsProbe, "paged refused"));
-    EXPECT_EQ("entry refused waiting False rows 4", ProbeLine(output, kRewardsProbe, "entry refused"));
+    EXPECT_EQ("entry refused waiting False rows 5", ProbeLine(output, kRewardsProbe, "entry refused"));
     EXPECT_EQ("entry row 1 state 0 picture entry_open claimed hidden special hidden quality quality_33 label rw.entry.amount",
               ProbeLine(output, kRewardsProbe, "entry row 1"));
     EXPECT_EQ("entry row 2 state 1 picture hidden claimed shown special hidden quality quality_11 label rw.entry.amount",
