@@ -125,6 +125,19 @@ public class LineupStore
     public int CardValue(string key) { Lineup l = Find(key); return l != null ? l.cardValue : 0; }
     public int GearValue(string key) { Lineup l = Find(key); return l != null ? l.gearValue : 0; }
 
+    // Whether any of the lineups holds the card (or the gear item): a piece
+    // the server keeps whole, never sold or used up as material.
+    public bool HoldsCard(string id) { return Holds(id, true); }
+    public bool HoldsGear(string id) { return Holds(id, false); }
+
+    bool Holds(string id, bool card)
+    {
+        foreach (Lineup l in lineups)
+            if (l != null && (card ? l.HasCard(id) : l.HasGear(id)) != null)
+                return true;
+        return false;
+    }
+
     public List<string> Keys()
     {
         List<string> keys = new List<string>(lineups.Count);

@@ -21,25 +21,8 @@ public static class PickerLists
     // Whether a lineup of the player's holds the card (or the gear item):
     // such a piece is no material, as the server refuses to use up a piece
     // any kept lineup names, not only the active one.
-    internal static bool InLineupCards(string id)
-    {
-        LineupStore store = LineupStore.current;
-        if (store != null)
-            foreach (Lineup l in store.lineups)
-                if (l != null && l.HasCard(id) != null)
-                    return true;
-        return false;
-    }
-
-    internal static bool InLineupGear(string id)
-    {
-        LineupStore store = LineupStore.current;
-        if (store != null)
-            foreach (Lineup l in store.lineups)
-                if (l != null && l.HasGear(id) != null)
-                    return true;
-        return false;
-    }
+    internal static bool InLineupCards(string id) { LineupStore s = LineupStore.current; return s != null && s.HoldsCard(id); }
+    internal static bool InLineupGear(string id) { LineupStore s = LineupStore.current; return s != null && s.HoldsGear(id); }
 
     public static List<string> CardIds(bool lineupOnly)
     {
