@@ -160,39 +160,7 @@ bool JobScheduler::AddJob(int group, JobFunction function, void* userData, int* 
             *result = value;
         return true;
     }
-
-    if (!IsClaimedGroup(group))
-    {
-        KORVA_LOG_FIXED_LINE("Invalid job group ID", kLogModeError, kLineAddJobInvalidGroup);
-        return false;
-    }
-
-    JobBatch& batch = m_Groups[group];
-    // Only the owner submits, so `added` cannot change under us.
-    int32_t slot = batch.m_Added.load();
-    if ((size_t)slot >= batch.m_Jobs.size())
-    {
-        char message[128];
-        std::snprintf(message, sizeof(message), "JobScheduler: job group %d is full (%d jobs claimed)", group,
-                      (int)batch.m_Jobs.size());
-        ErrorString(message);
-        return false;
-    }
-
-    batch.m_Pending.fetch_add(1);
-    JobEntry& entry = batch.m_Jobs[(size_t)slot];
-    entry.m_Function = function;
-    entry.m_UserData = userData;
-    entry.m_Result = result;
-    int32_t added = batch.m_Added.fetch_add(1) + 1;
-    m_Submitted.fetch_add(1, std::memory_order_release);
-    // The submitter wakes one sleeper at a time (each wake is a system call
-    // on its own thread, which meanwhile runs no job); every worker that
-    // takes a job wakes the next while jobs are left, so the wakes of a
-    // large group are made by the workers, side by side.
-    if (added - batch.m_Taken.load() > 0 && m_WakesInFlight.load(std::memory_order_acquire) <= 0)
-        WakeWorkers(1);
-    return true;
+    return PublishJobs(group, function, userData, result, 1);
 }
 
 bool JobScheduler::AddJobs(int group, JobFunction function, void* userData, int count)
@@ -205,7 +173,11 @@ bool JobScheduler::AddJobs(int group, JobFunction function, void* userData, int 
             function(userData);
         return true;
     }
+    return PublishJobs(group, function, userData, nullptr, count);
+}
 
+bool JobScheduler::PublishJobs(int group, JobFunction function, void* userData, int* result, int count)
+{
     if (!IsClaimedGroup(group))
     {
         KORVA_LOG_FIXED_LINE("Invalid job group ID", kLogModeError, kLineAddJobInvalidGroup);
@@ -213,6 +185,7 @@ bool JobScheduler::AddJobs(int group, JobFunction function, void* userData, int 
     }
 
     JobBatch& batch = m_Groups[group];
+    // Only the owner submits, so `added` cannot change under us.
     const int32_t first = batch.m_Added.load();
     if ((size_t)first + (size_t)count > batch.m_Jobs.size())
     {
@@ -229,12 +202,14 @@ bool JobScheduler::AddJobs(int group, JobFunction function, void* userData, int 
         JobEntry& entry = batch.m_Jobs[(size_t)(first + i)];
         entry.m_Function = function;
         entry.m_UserData = userData;
-        entry.m_Result = nullptr;
+        entry.m_Result = result;
     }
     const int32_t added = batch.m_Added.fetch_add(count) + count;
     m_Submitted.fetch_add((uint32_t)count, std::memory_order_release);
-    // As for one job: one sleeper is woken, and the workers that take the
-    // jobs wake the others.
+    // The submitter wakes one sleeper at a time (each wake is a system call
+    // on its own thread, which meanwhile runs no job); every worker that
+    // takes a job wakes the next while jobs are left, so the wakes of a
+    // large group are made by the workers, side by side.
     if (added - batch.m_Taken.load() > 0 && m_WakesInFlight.load(std::memory_order_acquire) <= 0)
         WakeWorkers(1);
     return true;

@@ -83,6 +83,10 @@ public:
 
 private:
     static int WorkerLoop(void* userData);
+    // AddJob's and AddJobs' submission with workers: `count` entries of one
+    // function, user data and result published with one update of the
+    // group's counts.
+    bool PublishJobs(int group, JobFunction function, void* userData, int* result, int count);
     bool TakeJob(int group, JobEntry& job);
     void RunJob(int group, const JobEntry& job);
     bool FindJob(int& currentGroup, int& jobGroup, JobEntry& job);
