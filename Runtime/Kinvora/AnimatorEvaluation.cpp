@@ -266,14 +266,10 @@ int RunAnimatorStages(Animator* const* animators, int count, const JobFunction* 
 }
 
 // Runs `function` for every animator of the list as one job group (see
-// RunAnimatorStages); with a `secondFunction`, it runs for every animator
-// after `function` has run for all, in the same group, unless a call of
-// `function` returned non-zero; true when it ran (or the list is empty).
-bool RunAnimatorJobs(const dynamic_array<Animator*>& list, JobFunction function, JobFunction secondFunction = nullptr)
+// RunAnimatorStages) and waits for it.
+void RunAnimatorJobs(const dynamic_array<Animator*>& list, JobFunction function)
 {
-    const JobFunction functions[2] = {function, secondFunction};
-    const int stages = secondFunction ? 2 : 1;
-    return RunAnimatorStages(list.data(), int(list.size()), functions, stages) == stages;
+    RunAnimatorStages(list.data(), int(list.size()), &function, 1);
 }
 
 Transform* AnimatorOwnTransform(const Animator& animator)
