@@ -273,6 +273,20 @@ class Inventory:
                 level = i
         return level
 
+    def lineup_held(self, cards, items):
+        """The ids of these cards and items one of the player's lineups
+        holds, when the world keeps the lineups. Asked before this
+        inventory's lock is taken: the lineups take theirs first and then
+        read the inventory."""
+        return self.in_lineups(cards, items) if self.in_lineups is not None else []
+
+    @staticmethod
+    def refuse_held(held):
+        """A piece a lineup holds is neither sold nor used up: the lineup
+        would name a card or item the player no longer owns."""
+        if held:
+            raise Refused("held by a lineup: %s" % ",".join(held))
+
     def level_cap(self, template, piece, table):
         """The highest level a piece of this template reaches: the template's
         "max_level" (default the table's last level), which a card template
@@ -292,11 +306,7 @@ class Inventory:
         ids = [m for m in joined.split(s["MaterialSeparator"]) if m] if joined else []
         owned = self.cards if card else self.items
         templates = self.card_templates if card else self.item_templates
-        # Asked before this inventory's lock is taken, as a sale asks: the
-        # lineups take theirs first and then read the inventory.
-        held = []
-        if self.in_lineups is not None:
-            held = self.in_lineups(ids, []) if card else self.in_lineups([], ids)
+        held = self.lineup_held(ids, []) if card else self.lineup_held([], ids)
         with self.lock:
             if apply:
                 self.materials.append({"target": target_id, "materials": ids})
@@ -310,11 +320,9 @@ class Inventory:
             for m in ids:
                 if m not in owned:
                     raise Refused("no such material %r" % m)
-            # A material a lineup holds stays, as it stays out of a sale:
-            # using it up would leave the lineup naming a card or item the
-            # player no longer owns. The target may well be in a lineup.
-            if held:
-                raise Refused("held by a lineup: %s" % ",".join(held))
+            # A material a lineup holds stays, as it stays out of a sale.
+            # The target may well be in a lineup.
+            self.refuse_held(held)
             target = owned[target_id]
             template = templates.get(target["template_id"], {})
             gain = 0
@@ -354,9 +362,7 @@ class Inventory:
         sep = f["SellSeparator"]
         cards = [c for c in (self.field(form, f["SellCards"]) or "").split(sep) if c]
         items = [i for i in (self.field(form, f["SellEquipment"]) or "").split(sep) if i]
-        # Asked before this inventory's lock is taken: the lineups take
-        # theirs first and then read the inventory.
-        held = self.in_lineups(cards, items) if self.in_lineups is not None else []
+        held = self.lineup_held(cards, items)
         with self.lock:
             self.sold.append({"cards": cards, "items": items})
             self.save()
@@ -371,10 +377,7 @@ class Inventory:
             for i in items:
                 if i not in self.items:
                     raise Refused("no such item %r" % i)
-            # A piece a lineup holds stays: selling it would leave the lineup
-            # naming a card or item the player no longer owns.
-            if held:
-                raise Refused("held by a lineup: %s" % ",".join(held))
+            self.refuse_held(held)
             total = sum(int(self.card_templates.get(self.cards[c]["template_id"], {}).get("sale", 0)) for c in cards)
             total += sum(int(self.item_templates.get(self.items[i]["template_id"], {}).get("sale", 0)) for i in items)
             for c in cards:
@@ -399,7 +402,7 @@ class Inventory:
         kind = self.field(form, s["KindField"])
         skill = self.field(form, s["SkillField"]) or "0"
         ids = [m for m in (self.field(form, s["MaterialsField"]) or "").split(s["EvolveSeparator"]) if m]
-        held = self.in_lineups(ids, []) if self.in_lineups is not None else []
+        held = self.lineup_held(ids, [])
         with self.lock:
             self.materials.append({"target": main, "kind": kind, "materials": ids})
             self.save()
@@ -407,8 +410,7 @@ class Inventory:
                 raise Refused("no such card %r" % main)
             if not ids or main in ids or len(set(ids)) != len(ids) or any(m not in self.cards for m in ids):
                 raise Refused("the materials do not fit")
-            if held:
-                raise Refused("held by a lineup: %s" % ",".join(held))
+            self.refuse_held(held)
             if kind not in ("1", "2"):
                 raise Refused("no such operation %r" % kind)
             # The skill is one of the options this server offered (or "0",

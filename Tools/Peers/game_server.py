@@ -1374,7 +1374,8 @@ class Handler(peerlib.PeerHandler):
             # as a bought card does: the claim's dialog and its announcement
             # name a card the player then owns.
             r = state.protocol["Rewards"]
-            given = (answer.get("data") or {}).get(r["CardReward"]) if isinstance(answer.get("data"), dict) else None
+            data = answer.get("data")
+            given = data.get(r["CardReward"]) if isinstance(data, dict) else None
             cards = [str(c.get(r["CardKey"])) for c in given or [] if isinstance(c, dict) and c.get(r["CardKey"])]
             if cards:
                 inventory.add_cards(cards)
