@@ -843,6 +843,17 @@ public class TapCrawlProbe : MonoBehaviour
         return widgets;
     }
 
+    // A tap's key: the front it lands on and the widget (its path below its
+    // root and its link), or the back key (no widget).
+    static string TapKey(string where, Transform widget)
+    {
+        return where + " " + ((object)widget == null ? BackKeyWidget : PathOf(widget, widget.root) + LinkOf(widget));
+    }
+
+    // A tap's key with the front the crawl came from: a front reached from
+    // another one is tried again there.
+    static string Tried(string from, string key) { return from + "> " + key; }
+
     // Whether a widget after the i-th of the front's inputs, other than the
     // back key and the buttons that leave the front, is still untried.
     bool UntriedAfter(List<Transform> widgets, int i, string from, string where)
@@ -851,7 +862,7 @@ public class TapCrawlProbe : MonoBehaviour
         {
             Transform w = widgets[j];
             if ((object)w != null && w != null && w.gameObject.activeInHierarchy && !Leaves(w.name) &&
-                !m_Tried.Contains(from + "> " + where + " " + PathOf(w, w.root) + LinkOf(w)))
+                !m_Tried.Contains(Tried(from, TapKey(where, w))))
                 return true;
         }
         return false;
@@ -974,12 +985,12 @@ public class TapCrawlProbe : MonoBehaviour
             // road's next steps expect it.
             if (depth == 0 && m_OnRoad && (backKey || Leaves(widget.name)))
                 continue;
-            string key = where + " " + (backKey ? BackKeyWidget : PathOf(widget, widget.root) + LinkOf(widget));
+            string key = TapKey(where, widget);
             int tapsHere;
             m_FrontTaps.TryGetValue(where, out tapsHere);
             if (depth > 0 && m_PerFront > 0 && tapsHere >= m_PerFront && !backKey && !Leaves(widget.name) && !OnHome())
                 continue;
-            string tried = from + "> " + key;
+            string tried = Tried(from, key);
             if (!m_Tried.Add(tried))
                 continue;
             m_TappedAnywhere.Add(key);
@@ -1105,7 +1116,7 @@ public class TapCrawlProbe : MonoBehaviour
             // card back out of the sale).
             widgets = Inputs(depth);
             List<Transform> first = widgets.FindAll(w => (object)w != null && w != null &&
-                                                         m_Again.Contains(from + "> " + where + " " + PathOf(w, w.root) + LinkOf(w)));
+                                                         m_Again.Contains(Tried(from, TapKey(where, w))));
             if (first.Count > 0)
             {
                 widgets.RemoveAll(w => first.Contains(w));
