@@ -547,20 +547,27 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAn
 // its password typed on the launch screen; then 150 taps from home. First
 // the world's rover logs in there, whose log-in the world redirects to the
 // account notice; its OK goes back to the launch screen. Then the world's
-// pilgrim, whose server has closed, chooses another on the server list,
-// plays and logs out, back to the title.
+// novice, who has reached the level of the battle guide and not walked it
+// yet, meets its dialog on home; its Continue brings the guide's hint, and
+// the novice logs out. Then the world's pilgrim, whose server has closed,
+// chooses another on the server list, plays and logs out, back to the
+// title.
 TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnException)
 {
     ForgetCrawlReach("veteran");
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string password = world.VeteranPassword("veteran"), rover = world.VeteranPassword("rover"),
-                      pilgrim = world.VeteranPassword("pilgrim");
+                      pilgrim = world.VeteranPassword("pilgrim"), novice = world.VeteranPassword("novice");
     ASSERT_FALSE(password.empty());
     ASSERT_FALSE(rover.empty());
     ASSERT_FALSE(pilgrim.empty());
+    ASSERT_FALSE(novice.empty());
     const std::string road = "tap Start;wait LaunchScreen;tap Account;type rover;tap Password;type " + rover +
                              ";release;tap Enter;wait NoticeScreen;tap OK;gone NoticeScreen;wait LoginPanel;"
+                             "tap Account;type novice;tap Password;type " + novice +
+                             ";release;tap Enter;wait GuideDialog;tap Continue;gone GuideDialog;frames 10;"
+                             "tap Hub;wait MenuHubScreen;tap LogOut;wait ConfirmPopup;tap Yes;wait TitleScreen;tap Start;wait LaunchScreen;"
                              "tap Account;type pilgrim;tap Password;type " + pilgrim +
                              ";release;tap Enter;tap Servers;wait ServerListScreen;tap Rows/1;gone ServerListScreen;tap EnterServer;"
                              "wait LoadingScreen;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;"
@@ -570,7 +577,7 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnExc
     const std::string output = RunCrawlFromTitle(world, road, 150);
     ExpectEveryStepMet(output, road);
     ExpectCrawlSound(output, 25);
-    for (const char* met : {"[account_notice]", "[server_list_screen]", "[LogOutDialog]"})
+    for (const char* met : {"[account_notice]", "[server_list_screen]", "[LogOutDialog]", "[dialog]", "[hint]"})
         EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "walk met ").find(met)) << met << "\n" << ProbeLine(output, "TapCrawl", "walk met ");
     KeepCrawlReach("veteran", output);
 }

@@ -198,8 +198,11 @@ def world_scenario(kit, protocol, guided=False):
                                     # notice), kept as the game server keeps it.
                                     **{k: dict(v[k]) for k in game_world.ANNOUNCED if isinstance(v.get(k), dict)}}
                 for v in kit_player.get("veterans", []) if v.get("account") and v.get("role")}
+    # A veteran's own guide entries (a guide it has not walked yet, at the
+    # progress it stands on) go over that finished progress.
     for veteran in veterans.values():
-        veteran["record"].setdefault(pl["Map"], dict(finished_guides))
+        own = veteran["record"].get(pl["Map"])
+        veteran["record"][pl["Map"]] = dict(finished_guides, **(own if isinstance(own, dict) else {}))
     # The experience each level takes and the top level: the kit's constants.
     constants = read_kit(kit, "Tables", "constants.json")
     levels = {str(row["level"]): int(row["exp"]) for row in constants.get("levels", []) if "level" in row and "exp" in row}

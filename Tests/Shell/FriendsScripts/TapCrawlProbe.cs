@@ -288,6 +288,11 @@ public class TapCrawlProbe : MonoBehaviour
         foreach (GameObject front in Fronts())
             if (front != null && front.activeInHierarchy && !m_WalkMet.ContainsKey(front.name))
                 m_WalkMet[front.name] = 1;
+        // A guide's hint stands over the screen it points into, outside the
+        // stack's fronts (under the UI camera itself): shown, it is met too.
+        GameObject hint = GuideHints.Panel();
+        if (hint != null && hint.activeInHierarchy && !m_WalkMet.ContainsKey(hint.name))
+            m_WalkMet[hint.name] = 1;
     }
 
     void Update()

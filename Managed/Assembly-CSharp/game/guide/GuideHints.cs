@@ -480,6 +480,8 @@ public static class GuideHints
                 GameFlow.Log("no guide hint panel for " + step.guide.key + " step " + step.number);
                 return;
             }
+            // Named by its path, as the stack names the screens it opens.
+            made.name = ScreenStack.NameOf(G.HintPath);
             made.transform.parent = parent;
             made.transform.localScale = Vector3.one;
             made.transform.localPosition = new Vector3(0f, 0f, HintZ);
@@ -514,4 +516,7 @@ public static class GuideHints
     }
 
     public static bool IsShown() { return shown != null; }
+
+    // The hint panel shown now, none without one.
+    public static GameObject Panel() { return shown; }
 }
