@@ -56,6 +56,9 @@ FRAMES_FIRST = 20000
 DARK = 24
 QUANT = 4
 EMPTY_SHARE = 0.995
+# The characters of a caption line under a cell (a 640-pixel shot reduced
+# four times, six pixels a character).
+CAPTION_CHARACTERS = 26
 
 
 def kit_screens(kit):
@@ -284,9 +287,12 @@ def main(argv):
     with open(os.path.join(out, "screens.txt"), "w", encoding="utf-8") as f:
         for name, verdict, detail in rows:
             f.write("%s\t%s\t%s\n" % (name, verdict, detail))
+    # A long name goes on over a second line; the verdict is the last.
+    width = CAPTION_CHARACTERS
     cells = [(os.path.join(out, name + ".png") if os.path.exists(os.path.join(out, name + ".png")) else None,
-              [name, verdict]) for name, verdict, _ in rows]
-    contact_sheet.contact_sheet(os.path.abspath(args.sheet), cells, columns=args.columns)
+              [name[:width], name[width:2 * width], verdict] if len(name) > width else [name, verdict])
+             for name, verdict, _ in rows]
+    contact_sheet.contact_sheet(os.path.abspath(args.sheet), cells, columns=args.columns, caption_lines=3)
     counts = {}
     for _, verdict, _ in rows:
         counts[verdict] = counts.get(verdict, 0) + 1
