@@ -10,7 +10,10 @@ without the code its road typed, is refused. Ctrl-C ends it with the
 shell's interrupt status and one line; its time limit kills a player that
 runs on and reports, the player's log kept as it was printed. Its PNG reader undoes each of the
 five row filters, and the contact sheet's cells are the averages of the
-screenshots' blocks."""
+screenshots' blocks. The screen sheet's verdicts: a screen shown with
+content, one black or of one colour, a bare frame, one the stack holds
+hidden, one that left, one that failed to be placed (its shot dropped) and
+one never come to are each told apart."""
 import json
 import math
 import os
@@ -25,6 +28,7 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Road"))
 import contact_sheet  # noqa: E402
 import road  # noqa: E402
+import screen_sheet  # noqa: E402
 
 RATE = 8000
 
@@ -492,6 +496,34 @@ class ContactSheet(unittest.TestCase):
             width, height, rgba = contact_sheet.read_png(sheet)
             # The whole shot is in its cell (its blue at the cell's corner).
             self.assertEqual((0x10, 0x80, 0xf0), contact_sheet.pixel((width, height, rgba), 8, height - 1 - 8))
+
+
+class ScreenSheetVerdicts(unittest.TestCase):
+    def test_each_screen_is_told_by_the_probes_line_and_its_shot(self):
+        def line(n, name, placed="placed", texts=3, widgets=9, it="shown", unsettled="no"):
+            return ("ScreenSheet screen %d %s %s top %s popups 0 texts %d widgets %d exceptions 0 it %s unsettled %s [a]\n"
+                    % (n, name, placed, name, texts, widgets, it, unsettled))
+        # (name, its probe line, its shot's rows, the verdict)
+        striped = [bytes(v for x in range(8) for v in ((255, 255, 255, 255) if (x + y) % 2 else (40, 0, 90, 255))) for y in range(8)]
+        cases = [("shows", line(0, "shows"), striped, "content"),
+                 ("dark", line(1, "dark"), [bytes(8 * 4)] * 8, "black"),
+                 ("plain", line(2, "plain"), [b"\x40\x00\x5a\xff" * 8] * 8, "empty"),
+                 ("blank", line(3, "blank", texts=0, widgets=1), striped, "empty"),
+                 ("frame", line(4, "frame", texts=1, widgets=5), striped, "bare"),
+                 ("held", line(5, "held", it="hidden", unsettled="transition"), striped, "hidden"),
+                 ("gone", line(6, "gone", it="gone"), striped, "leaves"),
+                 ("lost", line(7, "lost", placed="failed no prefab at x/lost", it="-"), striped, "fails to place"),
+                 ("never", "", None, "not shown")]
+        with tempfile.TemporaryDirectory() as folder:
+            for name, _, rows, _ in cases:
+                if rows is not None:
+                    filtered_png(os.path.join(folder, name + ".png"), 8, 8, 4, rows, [0] * 8)
+            output = "KorvaPlayer[1] " + cases[0][1] + "".join(c[1] for c in cases)
+            rows = screen_sheet.verdicts([(c[0], "x/" + c[0], "P") for c in cases], output, folder)
+            self.assertEqual([(c[0], c[3]) for c in cases], [(r[0], r[1]) for r in rows])
+            self.assertIn("still unsettled (transition)", rows[5][2])
+            # A screen that failed keeps no shot of what lay under it.
+            self.assertFalse(os.path.exists(os.path.join(folder, "lost.png")))
 
 
 if __name__ == "__main__":
