@@ -547,8 +547,10 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAn
 // its password typed on the launch screen; then 150 taps from home. First
 // the world's rover logs in there, whose log-in the world redirects to the
 // account notice; its OK goes back to the launch screen. Then the world's
-// pilgrim, whose server has closed, chooses another on the server list,
-// plays and logs out, back to the title.
+// pilgrim, whose server has closed, chooses another on the server list and
+// plays: the hub's log-out question it answers No, and the help list it
+// opens next is answered with the new content the world publishes to it,
+// so the content update comes, whose OK restarts the game at the title.
 TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnException)
 {
     ForgetCrawlReach("veteran");
@@ -564,13 +566,14 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnExc
                              "tap Account;type pilgrim;tap Password;type " + pilgrim +
                              ";release;tap Enter;tap Servers;wait ServerListScreen;tap Rows/1;gone ServerListScreen;tap EnterServer;"
                              "wait LoadingScreen;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;"
-                             "tap Hub;wait MenuHubScreen;tap LogOut;wait ConfirmPopup;tap Yes;wait TitleScreen;tap Start;wait LaunchScreen;"
+                             "tap Hub;wait MenuHubScreen;tap LogOut;wait ConfirmPopup;tap No;gone ConfirmPopup;tap Back;gone MenuHubScreen;"
+                             "tap HelpList;wait NoticeScreen;seen New game content;shot crawl_content_update;tap OK;wait TitleScreen;tap Start;wait LaunchScreen;"
                              "tap Account;type veteran;tap Password;type " + password +
                              ";release;tap Enter;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen";
     const std::string output = RunCrawlFromTitle(world, road, 150);
     ExpectEveryStepMet(output, road);
     ExpectCrawlSound(output, 25);
-    for (const char* met : {"[account_notice]", "[server_list_screen]", "[LogOutDialog]"})
+    for (const char* met : {"[account_notice]", "[server_list_screen]", "[LogOutDialog]", "[ContentUpdate]"})
         EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "walk met ").find(met)) << met << "\n" << ProbeLine(output, "TapCrawl", "walk met ");
     KeepCrawlReach("veteran", output);
 }
