@@ -22,7 +22,6 @@ namespace
 // sheet, the widest, goes last, where it dims only the lower right.
 const char* const kKitPrefabs[] = {"rows/card_row",
                                    "rows/gear_row",
-                                   "screens/main",
                                    "screens/message",
                                    "screens/title",
                                    "screens/loading",
@@ -273,7 +272,7 @@ TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableRead
         EXPECT_NE(std::string::npos, out.find(line)) << line;
     EXPECT_NE(std::string::npos, out.find("KitProbe index lists 2 assets")) << out;
     EXPECT_NE(std::string::npos, out.find("KitProbe tables/cards from the bundle and the resources agree (")) << out;
-    // The copies draw: the panels' fill (main screen, popup, toast), the
+    // The copies draw: the panels' fill (popup, toast), the
     // fire card's picture and the dim sheet's darkening are all in the frame.
     EXPECT_GT(CountColour(run, 230, 225, 210), 20) << "panel fill";
     EXPECT_GT(CountColour(run, 220, 90, 40), 4) << "fire card";
@@ -281,14 +280,14 @@ TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableRead
     EXPECT_GT(CountColour(run, 123, 123, 123), 4) << "locked fire card";
     // Labels stay in front of the pictures when copies join the panel: the
     // title's own name, and the dark lines of the message popup's copy on
-    // its cream panel (the fourth place of the first row).
+    // its cream panel (the third place of the first row).
     ASSERT_EQ(640u, run.width);
     ASSERT_EQ(960u, run.height);
     EXPECT_GT(CountColour(run, 255, 255, 255, 40, 0, 710, 640, 910), 200) << "the title's name on its band";
     // The copy is drawn at a sixth of its size, so its dark letters are
     // averaged with the cream between their strokes: brown-grey pixels.
-    EXPECT_GT(CountColour(run, 140, 120, 100, 45, 520, 625, 600, 655), 10) << "the popup copy's lines";
-    EXPECT_EQ(0, CountColour(run, 255, 255, 255, 12, 520, 625, 600, 655)) << "no white line on the popup copy's panel";
+    EXPECT_GT(CountColour(run, 140, 120, 100, 45, 360, 625, 440, 655), 10) << "the popup copy's lines";
+    EXPECT_EQ(0, CountColour(run, 255, 255, 255, 12, 360, 625, 440, 655)) << "no white line on the popup copy's panel";
 }
 
 // The game's asset loader over the kit's bundles as a content server serves

@@ -536,7 +536,8 @@ std::string RunWorldWalk(TestWorld& world, const std::string& account, const std
 // name), the Settings tab (two typed texts the world keeps), and the info
 // tab's level button; the level upgrade popup raises the group level by
 // level, each raise priced by the kit's level table and paid from the
-// player's gems, until the top level hides its upgrade button.
+// player's gems, until the top level hides its upgrade button. Then the
+// info tab's Rename gives the group a new name, which the world keeps.
 TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInThePlayableWorld)
 {
     TestWorld world;
@@ -553,7 +554,9 @@ TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInT
         "tap TabSettings;wait GroupSettingsPanel;tap First;type Evening raids;release;tap Second;type Level ten and up;release;"
         "rect First;shot group_settings;tap Submit;wait Body;text Body;tap OK;gone Body;"
         "tap TabInfo;wait LevelUp;tap LevelUp;wait LevelUpgradePopup;image Current;image Next;text Level;text Row;rect Next;shot level_1;" +
-        raises + "gone Upgrade;image Next;text Row;shot level_top;tap Close;wait GroupInfoPanel;text Level;shot level_closed";
+        raises + "gone Upgrade;image Next;text Row;shot level_top;tap Close;wait GroupInfoPanel;text Level;shot level_closed;"
+        "tap Rename;wait GroupRenameDialog;text GroupRenameDialog/Current;tap GroupRenameDialog/Name;type Lantern Hall;release;"
+        "shot group_rename;tap GroupRenameDialog/Confirm;wait Yes;tap Yes;gone GroupRenameDialog;text GroupInfoPanel/Name;shot group_renamed";
     std::string bundle;
     const std::string output = RunWorldWalk(world, "veteran", "Sable", steps, &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -592,9 +595,15 @@ TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInT
     EXPECT_NE(std::string::npos, output.find("SocialWalk image Next [group_level_p10]\n")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Level [10]\n")) << output;
     EXPECT_EQ(20, SocialWalkGems(output, "level_closed")) << output;
-    // The world's record: the group at level 10 with the typed settings.
+    // The leader's Rename opens the rename dialog over the panel with the
+    // group's name; the typed name, confirmed, is the world's and the
+    // panel's.
+    EXPECT_EQ("text GroupRenameDialog/Current [Lantern]", ProbeLine(output, probe, "text GroupRenameDialog/Current")) << output;
+    EXPECT_EQ("text GroupInfoPanel/Name [Lantern Hall]", ProbeLine(output, probe, "text GroupInfoPanel/Name")) << output;
+    // The world's record: the group at level 10 with the typed settings,
+    // under its new name.
     const std::string groups = ReadText(world.Folder() + "/game_server/groups.json");
-    const size_t lantern = groups.find("\"name\": \"Lantern\"");
+    const size_t lantern = groups.find("\"name\": \"Lantern Hall\"");
     ASSERT_NE(std::string::npos, lantern) << groups;
     // The group's record runs from its id to the next group's name.
     const size_t group = groups.rfind("\"id\"", lantern);

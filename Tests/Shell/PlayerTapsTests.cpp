@@ -550,8 +550,10 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAn
 // novice, who has reached the level of the battle guide and not walked it
 // yet, meets its dialog on home; its Continue brings the guide's hint, and
 // the novice logs out. Then the world's pilgrim, whose server has closed,
-// chooses another on the server list, plays and logs out, back to the
-// title.
+// chooses another on the server list and plays: the hub's log-out
+// question it answers No, and the help list it opens next is answered
+// with the new content the world publishes to it, so the content update
+// comes, whose OK restarts the game at the title.
 TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnException)
 {
     ForgetCrawlReach("veteran");
@@ -571,13 +573,14 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnExc
                              "tap Account;type pilgrim;tap Password;type " + pilgrim +
                              ";release;tap Enter;tap Servers;wait ServerListScreen;tap Rows/1;gone ServerListScreen;tap EnterServer;"
                              "wait LoadingScreen;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;"
-                             "tap Hub;wait MenuHubScreen;tap LogOut;wait ConfirmPopup;tap Yes;wait TitleScreen;tap Start;wait LaunchScreen;"
+                             "tap Hub;wait MenuHubScreen;tap LogOut;wait ConfirmPopup;tap No;gone ConfirmPopup;tap Back;gone MenuHubScreen;"
+                             "tap HelpList;wait NoticeScreen;seen New game content;shot crawl_content_update;tap OK;wait TitleScreen;tap Start;wait LaunchScreen;"
                              "tap Account;type veteran;tap Password;type " + password +
                              ";release;tap Enter;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen";
     const std::string output = RunCrawlFromTitle(world, road, 150);
     ExpectEveryStepMet(output, road);
     ExpectCrawlSound(output, 25);
-    for (const char* met : {"[account_notice]", "[server_list_screen]", "[LogOutDialog]", "[dialog]", "[hint]"})
+    for (const char* met : {"[account_notice]", "[server_list_screen]", "[LogOutDialog]", "[dialog]", "[hint]", "[ContentUpdate]"})
         EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "walk met ").find(met)) << met << "\n" << ProbeLine(output, "TapCrawl", "walk met ");
     KeepCrawlReach("veteran", output);
 }

@@ -305,7 +305,7 @@ TEST(PlayerWidgets, LabelsListsRichTextAndTouchAreasWorkOnTheWidgetScreen)
     // Rich text: the links of the demo's link sample, and a hostile text
     // whose link opens nothing and whose size is clamped.
     EXPECT_NE(std::string::npos, output.find("RichTextDemoPanel started")) << output;
-    const size_t link = output.find("WidgetsProbe link main ");
+    const size_t link = output.find("WidgetsProbe link title ");
     ASSERT_NE(std::string::npos, link) << output;
     EXPECT_NE(std::string::npos, output.find("WidgetsProbe link message:hello ")) << output;
     for (const char* refused : {"shop\n", "main:a.b\n"})
@@ -327,7 +327,7 @@ TEST(PlayerWidgets, LabelsListsRichTextAndTouchAreasWorkOnTheWidgetScreen)
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home2", "-frames 110 -input " + tap,
                            &tapped))
         << tapped;
-    EXPECT_NE(std::string::npos, tapped.find("RichTextDemoPanel link main\n")) << linkLine << "\n" << tapped;
+    EXPECT_NE(std::string::npos, tapped.find("RichTextDemoPanel link title\n")) << linkLine << "\n" << tapped;
 }
 
 // The content kit's widget screen in the base and in the right-to-left

@@ -400,9 +400,9 @@ namespace AssemblyCSharp.Tests
         public void OnlyRegistryScreenLinksWithPlainArgumentsAreClickable()
         {
             object[,] cases = {
-                { "main", true }, { "message:hello", true }, { "widgets:row_42-b", true },
-                { "", false }, { null, false }, { "http://example.com", false }, { "main:", false },
-                { "main:a b", false }, { "main:../../x", false }, { "Main", false }, { "shop", false },
+                { "title", true }, { "message:hello", true }, { "widgets:row_42-b", true },
+                { "", false }, { null, false }, { "http://example.com", false }, { "title:", false },
+                { "title:a b", false }, { "title:../../x", false }, { "Title", false }, { "shop", false },
                 { "message:" + new string('a', 33), false }, { "message:" + new string('a', 32), true },
             };
             for (int i = 0; i < cases.GetLength(0); ++i)

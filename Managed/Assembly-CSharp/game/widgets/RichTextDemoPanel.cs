@@ -20,7 +20,7 @@ public class RichTextDemoPanel : MonoBehaviour
     public static readonly string[] Samples = {
         "Rich text: <b>bold</b>, <i>italic</i> and <font color=yellow>coloured</font> words that wrap at the label's width.",
         "<font face=kit size=24>Large</font> and <font size=12>small</font> text on one line.",
-        "Open the <link target=main>main screen</link> or the <link target=message:hello>message</link>.",
+        "Open the <link target=title>title screen</link> or the <link target=message:hello>message</link>.",
         "<effect name=shadow amount=2>A shadow</effect> and <effect name=outline amount=1>an outline</effect>.",
         "A picture <img src=kit/Button> inside the text.",
         "The time is <img src=clock>.",

@@ -12,8 +12,8 @@ public static class RichTextLinks
     public const string RefusedLine = ProtocolNames.Widgets.RichLinkRefused;
 
     public static readonly string[] Screens = {
-        ProtocolNames.ContentResources.MainScreen, ProtocolNames.ContentResources.MessagePopup,
-        ProtocolNames.ContentResources.TitleScreen, ProtocolNames.Widgets.WidgetScreen,
+        ProtocolNames.ContentResources.MessagePopup, ProtocolNames.ContentResources.TitleScreen,
+        ProtocolNames.Widgets.WidgetScreen,
         ProtocolNames.Screens.LinkCard, ProtocolNames.Screens.LinkItem, ProtocolNames.Screens.LinkPlayer };
 
     public static bool IsAllowed(string link)
