@@ -1774,6 +1774,23 @@ class SharedWorld(WorldCase):
         self.assertEqual([], self.game("FriendRequests", (), newcomer)[1][f["RequestMember"]])
         self.assertEqual("", self.game("GroupMine", (), newcomer)[1][g["RecordName"]])
 
+    def test_a_veterans_earlier_top_ups_give_its_privilege_and_the_paid_tries(self):
+        """The elder topped up 10 gems in earlier play: top-up level 1, so its
+        record's privilege is 1 and the timed challenge sells it a try for
+        gems; the captain topped up nothing and is sold none."""
+        sh, b = self.p["Shops"], self.p["Battle"]
+        elder = self.veteran("elder")
+        levels = self.game("TopUpLevels", (), elder)[1]
+        self.assertEqual(("10", "1"), (levels[sh["LevelAmount"]], levels[sh["LevelMember"]]))
+        self.assertEqual(1, self.game("Player", (), elder)[1][b["PlayerPrivilege"]])
+        tries = self.game("Player", (), elder)[1][b["ChallengeCount"]]
+        code, bought = self.game("ChallengeBuy", (), elder)
+        self.assertEqual(1, code, bought)
+        self.assertEqual(tries + 1, self.game("Player", (), elder)[1][b["ChallengeCount"]])
+        captain = self.veteran("captain")
+        self.assertEqual(0, self.game("Player", (), captain)[1][b["PlayerPrivilege"]])
+        self.assertEqual(0, self.game("ChallengeBuy", (), captain)[0])
+
     def test_the_worlds_groups_survive_a_restart(self):
         g, fl = self.p["Groups"], self.p["Fields"]
         sable = self.veteran("veteran")

@@ -479,13 +479,10 @@ class GameServerState:
                 new_shops = not os.path.exists(os.path.join(folder, "shop_state.json"))
                 world = PlayerWorld(self.protocol, self.scenario, folder, self.content_folder, self.battles, restore=True)
                 # One of the world's own players starts on the balances it
-                # has earned.
+                # has earned and the gems it has topped up.
                 veteran = self.players.veteran(account) if uid else None
                 if new_shops and veteran and world.shops.active():
-                    for kind, amount in veteran.get("balances", {}).items():
-                        if kind in world.shops.state["balances"]:
-                            world.shops.state["balances"][kind] = int(amount)
-                    world.shops.save()
+                    world.shops.start_earned(veteran.get("balances", {}), veteran.get("topped_up", 0))
                 # And owns the spare cards it has gathered beside the
                 # starter collection (plain ones, a strengthen's materials
                 # that no lineup holds).

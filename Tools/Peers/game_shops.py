@@ -295,6 +295,18 @@ class Shops:
                 level = n
         return amount, level
 
+    def start_earned(self, balances, topped_up=0):
+        """A new player world of one of the world's own players: its shops
+        start on the balances it has earned and the gems it topped up in
+        earlier play (which give its top-up level, the record's privilege)."""
+        with self.lock:
+            for kind, amount in (balances or {}).items():
+                if kind in self.state["balances"]:
+                    self.state["balances"][kind] = int(amount)
+            if int(topped_up or 0) > 0:
+                self.state["topped_up"] = int(topped_up)
+        self.save()
+
     def has_levels(self):
         return bool((self.config or {}).get("topup_levels"))
 

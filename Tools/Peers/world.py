@@ -188,6 +188,7 @@ def world_scenario(kit, protocol, guided=False):
     # seed as its members and applicants.
     veterans = {str(v["account"]): {"role": str(v["role"]), "record": dict(v.get("record", {})),
                                     "balances": dict(v.get("balances", {})),
+                                    "topped_up": int(v.get("topped_up", 0) or 0),
                                     "friends": [str(uid) for uid in v.get("friends", [])],
                                     "requests": [str(uid) for uid in v.get("requests", [])],
                                     "group": dict(v.get("group", {})),
