@@ -460,7 +460,7 @@ struct EntryCrawl
     const char* name;
     const char* entries;
 };
-const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group,Guide,Tabs,Tabs2"},
+const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group,Guide,Tabs,Tabs2,Extras,extras_features>EntryB,locked_feature_lv>TabRanking,locked_feature_lv>RankingPage"},
                                   {"social", "Friends,ChatButton,Territory,Activities"},
                                   {"features", "Hub,main_hub_of_screen_buttons>ScreenH,main_hub_of_screen_buttons>Unread,main_hub_of_screen_buttons>List,"
                                                "main_hub_of_screen_buttons>ListVariant,main_hub_of_screen_buttons>FromMenu"}};

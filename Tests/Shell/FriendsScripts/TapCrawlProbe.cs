@@ -668,8 +668,9 @@ public class TapCrawlProbe : MonoBehaviour
     // The buttons tapped after the front's other widgets, yet before its
     // back key and leaving buttons: a stage popup's Start starts a battle,
     // which takes the popup down, so its quick runs and its opponents'
-    // list go before it.
-    static readonly string[] s_Late = { "Start" };
+    // list go before it; the event battle's Join starts the search for an
+    // opponent, so its rewards and its ranking go before it.
+    static readonly string[] s_Late = { "Start", "Join" };
 
     static bool Late(string name) { return Array.IndexOf(s_Late, name) >= 0; }
 
@@ -974,9 +975,47 @@ public class TapCrawlProbe : MonoBehaviour
         }
     }
 
+    // The kit's prefab of each screen name that stands for one prefab only
+    // (KORVA_CRAWL_EXPECT's "<name>:<prefab>"), and the name each prefab was
+    // crawled under as the top screen: the same screen opened under another
+    // path (the activity menus' rewards page as the events' one) shows the
+    // same widgets, and is counted but not crawled through again.
+    Dictionary<string, string> m_PrefabOf;
+    readonly Dictionary<string, string> m_CrawledPrefabs = new Dictionary<string, string>();
+
+    string PrefabOf(string name)
+    {
+        if (m_PrefabOf == null)
+        {
+            m_PrefabOf = new Dictionary<string, string>(StringComparer.OrdinalIgnoreCase);
+            foreach (string entry in (Environment.GetEnvironmentVariable("KORVA_CRAWL_EXPECT") ?? "").Split(' '))
+                if (entry.IndexOf(':') > 0)
+                    m_PrefabOf[entry.Substring(0, entry.IndexOf(':'))] = entry.Substring(entry.IndexOf(':') + 1);
+        }
+        string prefab;
+        return m_PrefabOf.TryGetValue(name, out prefab) ? prefab : null;
+    }
+
+    static bool OnScreen()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        return stack.exitPopup == null && stack.noticeObject == null && stack.popupQueue.Count == 0 && stack.Top() != null;
+    }
+
+    // The name the front's screen was crawled under before, when that was
+    // another name of its prefab; null for a front to crawl.
+    string CrawledAs()
+    {
+        string name = Front(), prefab = OnScreen() ? PrefabOf(name) : null, crawled;
+        return prefab != null && m_CrawledPrefabs.TryGetValue(prefab, out crawled) && !string.Equals(crawled, name, StringComparison.OrdinalIgnoreCase)
+                   ? crawled : null;
+    }
+
     IEnumerator Crawl(int depth, string from)
     {
         string state = State();
+        if (OnScreen() && PrefabOf(Front()) != null && !m_CrawledPrefabs.ContainsKey(PrefabOf(Front())))
+            m_CrawledPrefabs[PrefabOf(Front())] = Front();
         int screens = ScreenStack.Instance().screens.Count, popups = ScreenStack.Instance().popupQueue.Count;
         string where = Front();
         bool exitQuestion = ExitQuestion();
@@ -1119,7 +1158,10 @@ public class TapCrawlProbe : MonoBehaviour
                 yield break;
             }
             bool cut = false;
-            if (depth + 1 < m_Depth)
+            string crawledAs = CrawledAs();
+            if (crawledAs != null)
+                Log("same screen " + Front() + " crawled as " + crawledAs);
+            if (depth + 1 < m_Depth && crawledAs == null)
             {
                 m_CutShort = false;
                 yield return StartCoroutine(Crawl(depth + 1, where));
