@@ -1144,7 +1144,13 @@ public class TapCrawlProbe : MonoBehaviour
                 // ones it brought with them.
                 if (Front() != where)
                     Reach();
+                // The widgets the change brought go first: a tab's page is
+                // tapped before the next tab takes its place.
+                List<Transform> had = widgets;
                 widgets = Inputs(depth);
+                List<Transform> brought = widgets.FindAll(w => (object)w != null && w != null && !had.Contains(w) && !Leaves(w.name) && !Late(w.name));
+                widgets.RemoveAll(w => brought.Contains(w));
+                widgets.InsertRange(0, brought);
                 i = -1;
                 continue;
             }
