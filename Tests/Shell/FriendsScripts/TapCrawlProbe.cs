@@ -497,7 +497,13 @@ public class TapCrawlProbe : MonoBehaviour
             m_ReachedScreens.Add(name);
         if (seen == 0 && m_Fill)
             LogFill(name);
+        // With KORVA_CRAWL_SHOTS=1 the first sight of each front is kept as
+        // "crawl_<front>.png" (in the player's folder), to look at by hand.
+        if (seen == 0 && m_Shots)
+            Application.CaptureScreenshot("crawl_" + name.Replace('/', '_') + ".png");
     }
+
+    readonly bool m_Shots = Environment.GetEnvironmentVariable("KORVA_CRAWL_SHOTS") == "1";
 
     // With KORVA_CRAWL_FILL=1, what each front's frame fills, as the UI
     // builds it: the screen areas its drawn widgets cover (each quad of
