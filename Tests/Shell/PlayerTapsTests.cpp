@@ -460,12 +460,21 @@ struct EntryCrawl
     const char* name;
     const char* entries;
 };
-const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group"},
+const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group,Guide,Tabs,Tabs2,Extras,extras_features>EntryB,locked_feature_lv>TabRanking,locked_feature_lv>RankingPage"},
                                   {"social", "Friends,ChatButton,Territory,Activities"},
-                                  {"features", "Features,Extras,HelpList,Guide"}};
+                                  {"features", "Hub,main_hub_of_screen_buttons>ScreenH,main_hub_of_screen_buttons>Unread,main_hub_of_screen_buttons>List,"
+                                               "main_hub_of_screen_buttons>ListVariant,main_hub_of_screen_buttons>FromMenu"}};
 // Each crawl of the entries: its taps, and the taps one front takes at
 // most (so that the taps spread over the screens behind the entries).
 const int EntryCrawlTaps = 150, EntryCrawlPerFront = 12;
+
+// The crawl from home: its taps, and the hub's letters it takes; the
+// features' crawl takes the region map, the rewards, the lineup list and
+// the collectables, the battles' crawl the group, the title crawls the
+// top-up's goods.
+const int HomeCrawlTaps = 220;
+const char* const HomeCrawlEntries = "main_hub_of_screen_buttons>ScreenA,main_hub_of_screen_buttons>ScreenB,main_hub_of_screen_buttons>ScreenD,"
+                                     "main_hub_of_screen_buttons>ScreenE,main_hub_of_screen_buttons>ScreenF";
 
 // The names of the crawls whose reach the union check reads.
 const char* const TitleCrawls[] = {"home", "new_account", "veteran"};
@@ -473,7 +482,8 @@ const char* const TitleCrawls[] = {"home", "new_account", "veteran"};
 
 // The tap crawler from home as the world's elder player: every widget that
 // is the top hit at its own centre is touched by a finger, depth first,
-// each screen it opens followed and left again, 250 taps. No tap raises an
+// each screen it opens followed and left again, 220 taps (of the hub's
+// letters the ones it is given). No tap raises an
 // exception, and the crawl meets at least 40 screens and popups (it met 56
 // in 300 taps when it was written). Its table (screens reached, taps, dead
 // taps) is in the output, with the kit's screens it did not reach;
@@ -487,7 +497,8 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const char* chosen = std::getenv("KORVA_CRAWL_ACCOUNT");
     const char* taps = std::getenv("KORVA_CRAWL_TAPS");
-    const std::string output = RunCrawlFromHome(world, chosen && *chosen ? chosen : "elder Maren", taps ? std::atoi(taps) : 250, "", 0);
+    const std::string output = RunCrawlFromHome(world, chosen && *chosen ? chosen : "elder Maren", taps ? std::atoi(taps) : HomeCrawlTaps,
+                                                chosen || taps ? "" : HomeCrawlEntries, 0);
     ASSERT_NE(std::string::npos, output.find("TapCrawl done")) << output;
     const std::string table = ProbeLine(output, "TapCrawl", "taps ");
     EXPECT_NE(std::string::npos, table.find(" exceptions 0")) << output;

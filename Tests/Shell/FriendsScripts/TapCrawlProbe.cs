@@ -54,7 +54,8 @@ using static ProbeSteps;
 // With KORVA_CRAWL_ENTRIES ("name,name,...") the crawler taps only the
 // named widgets of those home shows when the crawl first stands on it
 // ("(back key)" its back key), and crawls what they open or bring onto
-// home as it would otherwise.
+// home as it would otherwise; an entry "<front>><widget>" does the same
+// for the widgets another front shows when the crawl first stands on it.
 // Its cost in frames is logged as "TapCrawl frames <n> after taps <f> in
 // <w> waits, <k> to the limit" (the frames drawn while the taps came to
 // rest, and the waits that ran to their longest), with "TapCrawl settle
@@ -89,9 +90,16 @@ public class TapCrawlProbe : MonoBehaviour
     static bool s_Crawling;
     // The widgets of the first front the crawl taps, by name (null: all):
     // a crawl given a few of home's entries crawls only what lies behind
-    // them, so that crawls of the other entries can run beside it.
+    // them, so that crawls of the other entries can run beside it. An entry
+    // "<front>><widget>" chooses so among another front's first widgets
+    // (the hub's letters): a front with entries of its own has only those
+    // of its first widgets tapped, so that one crawl takes the letters
+    // behind which the others' taps run out.
     HashSet<string> m_Entries;
-    HashSet<string> m_HomeWidgets;
+    readonly Dictionary<string, HashSet<string>> m_FrontEntries = new Dictionary<string, HashSet<string>>();
+    // The first widgets of home and of each front with entries, by path.
+    readonly Dictionary<string, HashSet<string>> m_FirstWidgets = new Dictionary<string, HashSet<string>>();
+    const string HomeEntries = "";
     int m_Budget = 300;
     int m_Depth = 6;
     // The taps one front takes at most (0: no bound), so that a crawl of a
@@ -108,6 +116,11 @@ public class TapCrawlProbe : MonoBehaviour
     // other things to act on. And each front's widgets tapped from anywhere.
     readonly HashSet<string> m_Tried = new HashSet<string>();
     readonly HashSet<string> m_TappedAnywhere = new HashSet<string>();
+    // The taps that changed nothing, by their key without the front the
+    // crawl came from.
+    readonly HashSet<string> m_Unchanged = new HashSet<string>();
+    // The names of the widgets tapped on each front.
+    readonly Dictionary<string, HashSet<string>> m_TappedNames = new Dictionary<string, HashSet<string>>();
     // The taps made once more after their front changed: one that changes
     // nothing now is no dead tap (it did something before).
     readonly HashSet<string> m_Again = new HashSet<string>();
@@ -173,8 +186,16 @@ public class TapCrawlProbe : MonoBehaviour
         LoadKnown(Environment.GetEnvironmentVariable("KORVA_CRAWL_NO_OPS") ?? "");
         m_BackKey = Environment.GetEnvironmentVariable("KORVA_CRAWL_BACK_KEY") == "1";
         string entries = Environment.GetEnvironmentVariable("KORVA_CRAWL_ENTRIES") ?? "";
-        if (entries.Trim().Length > 0)
-            m_Entries = new HashSet<string>(entries.Split(new[] { ',' }, StringSplitOptions.RemoveEmptyEntries));
+        foreach (string entry in entries.Split(new[] { ',' }, StringSplitOptions.RemoveEmptyEntries))
+        {
+            int on = entry.IndexOf('>');
+            string front = on > 0 ? entry.Substring(0, on) : HomeEntries;
+            HashSet<string> named;
+            if (!m_FrontEntries.TryGetValue(front, out named))
+                m_FrontEntries[front] = named = new HashSet<string>();
+            named.Add(entry.Substring(on + 1));
+        }
+        m_FrontEntries.TryGetValue(HomeEntries, out m_Entries);
         s_Crawling = true;
         DontDestroyOnLoad(gameObject);
         Application.RegisterLogCallback(OnLog);
@@ -481,7 +502,13 @@ public class TapCrawlProbe : MonoBehaviour
             m_ReachedScreens.Add(name);
         if (seen == 0 && m_Fill)
             LogFill(name);
+        // With KORVA_CRAWL_SHOTS=1 the first sight of each front is kept as
+        // "crawl_<front>.png" (in the player's folder), to look at by hand.
+        if (seen == 0 && m_Shots)
+            Application.CaptureScreenshot("crawl_" + name.Replace('/', '_') + ".png");
     }
+
+    readonly bool m_Shots = Environment.GetEnvironmentVariable("KORVA_CRAWL_SHOTS") == "1";
 
     // With KORVA_CRAWL_FILL=1, what each front's frame fills, as the UI
     // builds it: the screen areas its drawn widgets cover (each quad of
@@ -652,8 +679,9 @@ public class TapCrawlProbe : MonoBehaviour
     // The buttons tapped after the front's other widgets, yet before its
     // back key and leaving buttons: a stage popup's Start starts a battle,
     // which takes the popup down, so its quick runs and its opponents'
-    // list go before it.
-    static readonly string[] s_Late = { "Start" };
+    // list go before it; the event battle's Join starts the search for an
+    // opponent, so its rewards and its ranking go before it.
+    static readonly string[] s_Late = { "Start", "Join" };
 
     static bool Late(string name) { return Array.IndexOf(s_Late, name) >= 0; }
 
@@ -836,6 +864,21 @@ public class TapCrawlProbe : MonoBehaviour
     List<Transform> Inputs(int depth)
     {
         List<Transform> widgets = Tappable();
+        // A widget named as one already tapped on this front (the second
+        // row's Detail after the first's) most likely opens what that one
+        // opened: it waits until the front's other widgets are tapped, so a
+        // front's bounded taps reach the widgets that open something new
+        // (a list's links below its rows) first.
+        HashSet<string> tapped;
+        if (m_TappedNames.TryGetValue(Front(), out tapped))
+        {
+            int end = widgets.FindIndex(t => Late(t.name) || Leaves(t.name));
+            if (end < 0)
+                end = widgets.Count;
+            List<Transform> repeats = widgets.GetRange(0, end).FindAll(t => t.GetComponent<RichTextLink>() == null && tapped.Contains(t.name));
+            widgets.RemoveAll(t => repeats.Contains(t));
+            widgets.InsertRange(end - repeats.Count, repeats);
+        }
         if (m_BackKey)
         {
             ScreenStack stack = ScreenStack.Instance();
@@ -943,9 +986,47 @@ public class TapCrawlProbe : MonoBehaviour
         }
     }
 
+    // The kit's prefab of each screen name that stands for one prefab only
+    // (KORVA_CRAWL_EXPECT's "<name>:<prefab>"), and the name each prefab was
+    // crawled under as the top screen: the same screen opened under another
+    // path (the activity menus' rewards page as the events' one) shows the
+    // same widgets, and is counted but not crawled through again.
+    Dictionary<string, string> m_PrefabOf;
+    readonly Dictionary<string, string> m_CrawledPrefabs = new Dictionary<string, string>();
+
+    string PrefabOf(string name)
+    {
+        if (m_PrefabOf == null)
+        {
+            m_PrefabOf = new Dictionary<string, string>(StringComparer.OrdinalIgnoreCase);
+            foreach (string entry in (Environment.GetEnvironmentVariable("KORVA_CRAWL_EXPECT") ?? "").Split(' '))
+                if (entry.IndexOf(':') > 0)
+                    m_PrefabOf[entry.Substring(0, entry.IndexOf(':'))] = entry.Substring(entry.IndexOf(':') + 1);
+        }
+        string prefab;
+        return m_PrefabOf.TryGetValue(name, out prefab) ? prefab : null;
+    }
+
+    static bool OnScreen()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        return stack.exitPopup == null && stack.noticeObject == null && stack.popupQueue.Count == 0 && stack.Top() != null;
+    }
+
+    // The name the front's screen was crawled under before, when that was
+    // another name of its prefab; null for a front to crawl.
+    string CrawledAs()
+    {
+        string name = Front(), prefab = OnScreen() ? PrefabOf(name) : null, crawled;
+        return prefab != null && m_CrawledPrefabs.TryGetValue(prefab, out crawled) && !string.Equals(crawled, name, StringComparison.OrdinalIgnoreCase)
+                   ? crawled : null;
+    }
+
     IEnumerator Crawl(int depth, string from)
     {
         string state = State();
+        if (OnScreen() && PrefabOf(Front()) != null && !m_CrawledPrefabs.ContainsKey(PrefabOf(Front())))
+            m_CrawledPrefabs[PrefabOf(Front())] = Front();
         int screens = ScreenStack.Instance().screens.Count, popups = ScreenStack.Instance().popupQueue.Count;
         string where = Front();
         bool exitQuestion = ExitQuestion();
@@ -969,19 +1050,21 @@ public class TapCrawlProbe : MonoBehaviour
                 continue;
             // (What lies over the first screen, as the server's notice
             // does over home, is answered as in any crawl.)
-            if (m_Entries != null && OnHome())
+            string entriesOf = m_Entries != null && OnHome() ? HomeEntries : !OnHome() && m_FrontEntries.ContainsKey(where) ? where : null;
+            if (entriesOf != null)
             {
-                // Home's entries are the widgets it showed first: what an
-                // entry brings onto home (the chat's tabs and lines) is
-                // crawled as any front's widgets are.
+                // A front's entries are among the widgets it showed first:
+                // what an entry brings onto it (home's chat tabs and lines)
+                // is crawled as any front's widgets are.
                 string path = backKey ? BackKeyWidget : PathOf(widget, widget.root);
-                if (m_HomeWidgets == null)
+                HashSet<string> shownFirst;
+                if (!m_FirstWidgets.TryGetValue(entriesOf, out shownFirst))
                 {
-                    m_HomeWidgets = new HashSet<string>();
+                    m_FirstWidgets[entriesOf] = shownFirst = new HashSet<string>();
                     foreach (Transform w in widgets)
-                        m_HomeWidgets.Add((object)w == null ? BackKeyWidget : w != null ? PathOf(w, w.root) : "");
+                        shownFirst.Add((object)w == null ? BackKeyWidget : w != null ? PathOf(w, w.root) : "");
                 }
-                if (m_HomeWidgets.Contains(path) && !m_Entries.Contains(backKey ? BackKeyWidget : widget.name))
+                if (shownFirst.Contains(path) && !m_FrontEntries[entriesOf].Contains(backKey ? BackKeyWidget : widget.name))
                     continue;
             }
             if (!backKey && EndsRun(where, widget))
@@ -998,7 +1081,20 @@ public class TapCrawlProbe : MonoBehaviour
             string tried = Tried(from, key);
             if (!m_Tried.Add(tried))
                 continue;
+            // A tap that changed nothing on this front once is not made
+            // again when the front is met from elsewhere (a popup's backdrop,
+            // a card view with nothing to pick): only a front's own change
+            // (its buttons tapped once more) tries it again.
+            if (m_Unchanged.Contains(key) && !m_Again.Contains(tried))
+                continue;
             m_TappedAnywhere.Add(key);
+            if (!backKey)
+            {
+                HashSet<string> names;
+                if (!m_TappedNames.TryGetValue(where, out names))
+                    m_TappedNames[where] = names = new HashSet<string>();
+                names.Add(widget.name);
+            }
             m_FrontTaps[where] = tapsHere + 1;
             bool more = UntriedAfter(widgets, i, from, where);
             if (!backKey && !Leaves(widget.name) && LinkOf(widget) == "" && key.IndexOf("(Clone)", StringComparison.Ordinal) < 0)
@@ -1044,6 +1140,7 @@ public class TapCrawlProbe : MonoBehaviour
             }
             if (after == before)
             {
+                m_Unchanged.Add(key);
                 if (m_Again.Contains(tried))
                     Log("again unchanged " + key);
                 else if (!Known(where, widget))
@@ -1058,7 +1155,13 @@ public class TapCrawlProbe : MonoBehaviour
                 // ones it brought with them.
                 if (Front() != where)
                     Reach();
+                // The widgets the change brought go first: a tab's page is
+                // tapped before the next tab takes its place.
+                List<Transform> had = widgets;
                 widgets = Inputs(depth);
+                List<Transform> brought = widgets.FindAll(w => (object)w != null && w != null && !had.Contains(w) && !Leaves(w.name) && !Late(w.name));
+                widgets.RemoveAll(w => brought.Contains(w));
+                widgets.InsertRange(0, brought);
                 i = -1;
                 continue;
             }
@@ -1072,7 +1175,10 @@ public class TapCrawlProbe : MonoBehaviour
                 yield break;
             }
             bool cut = false;
-            if (depth + 1 < m_Depth)
+            string crawledAs = CrawledAs();
+            if (crawledAs != null)
+                Log("same screen " + Front() + " crawled as " + crawledAs);
+            if (depth + 1 < m_Depth && crawledAs == null)
             {
                 m_CutShort = false;
                 yield return StartCoroutine(Crawl(depth + 1, where));
