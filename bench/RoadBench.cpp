@@ -29,8 +29,8 @@
 // player logged in it, a screenshot's read-back, the wait for the
 // rasteriser, texture uploads, the managed runtime compiling methods on the
 // main thread or its collector holding the world, the main thread's other
-// work, or time the process was not running), and how many frames over
-// 16.7 ms each cause took.
+// work, its waits while the rasteriser's threads ran, or time the process
+// was not running), and how many frames over 16.7 ms each cause took.
 // The test command's single run plays only the road's first stage.
 #include <benchmark/benchmark.h>
 
@@ -162,6 +162,11 @@ std::string FrameCause(const StampedFrame& f)
         return "the managed collector";
     if (f.main >= 0.5 * f.wall)
         return "main-thread work";
+    // The main thread waited in a call not stamped (a draw or a buffer's
+    // update held up by the rasteriser's queue) while the other threads, the
+    // rasteriser's, were busy.
+    if (f.process - f.main >= 0.5 * f.wall)
+        return "the main thread waiting while the rasteriser's threads ran";
     return "the process was not running";
 }
 
@@ -285,9 +290,9 @@ void BM_Road(benchmark::State& state)
         for (size_t i = 0; i < worst.size() && i < 10; ++i)
         {
             const StampedFrame& f = *worst[i];
-            std::printf("  frame %ld: %.1f ms (main thread %.1f ms, rasteriser wait %.1f ms, read-back %.1f ms, uploads "
-                        "%.1f ms, compiling %.1f ms, collector %.1f ms): %s\n",
-                        f.index, f.wall, f.main, f.glWait, f.readBack, f.upload, f.compile, f.collect,
+            std::printf("  frame %ld: %.1f ms (main thread %.1f ms, process %.1f ms, rasteriser wait %.1f ms, read-back "
+                        "%.1f ms, uploads %.1f ms, compiling %.1f ms, collector %.1f ms): %s\n",
+                        f.index, f.wall, f.main, f.process, f.glWait, f.readBack, f.upload, f.compile, f.collect,
                         FrameCause(f).c_str());
         }
     }
