@@ -6,7 +6,9 @@
 // library keeps what tells a long frame's cause: the main thread's CPU time,
 // the whole process's (the rasteriser's threads are in it), the time the
 // main thread waited inside GL calls that wait for the rasteriser (clear,
-// finish, flush), inside pixel read-backs and inside texture uploads, the
+// finish, flush, the present's fence on the frame before, and the time off
+// the core in draws and buffer updates),
+// inside pixel read-backs and inside texture uploads, the
 // frame's draws, the known lines the player printed during the frame
 // (the engine's own log of an asset unload, a scene's destruction, a
 // written screenshot), which name what the frame did, and, through the
@@ -17,11 +19,12 @@
 // KORVA_FRAME_STAMPS names a folder; each process that presents writes
 // frames-<pid>.txt there (frame 0 runs from the process's start to its first
 // present):
-//   frame N WALL_MS MAIN_CPU_MS PROCESS_CPU_MS GL_WAIT_MS UPLOAD_MS DRAWS INDICES END_MS READ_MS TAGS COMPILE_MS COLLECT_MS
+//   frame N WALL_MS MAIN_CPU_MS PROCESS_CPU_MS GL_WAIT_MS UPLOAD_MS DRAWS INDICES END_MS READ_MS TAGS COMPILE_MS COLLECT_MS QUEUED_MS
 // (END_MS: the present's time on the monotonic clock, as profilers stamp
 // their samples, so a frame's samples can be picked out; TAGS: the names of
 // the lines seen, joined by "+", or "-"; the runtime's figures count from
-// the first present on).
+// the first present on; QUEUED_MS: the main thread's time runnable but
+// waiting for a core, from the scheduler's figures for the thread).
 // With KORVA_FRAME_JIT=MS set, the methods the main thread compiled in each
 // frame longer than MS follow that frame's line, one a line:
 //   jit MS NAME
@@ -102,7 +105,7 @@ const struct
 };
 const unsigned kTagCount = sizeof(kTaggedLines) / sizeof(kTaggedLines[0]);
 
-void WriteTags(FILE* out, unsigned tags, double jit, double collect)
+void WriteTags(FILE* out, unsigned tags, double jit, double collect, double queued)
 {
     bool any = false;
     for (unsigned i = 0; i < kTagCount; ++i)
@@ -111,7 +114,7 @@ void WriteTags(FILE* out, unsigned tags, double jit, double collect)
             fprintf(out, "%s%s", any ? "+" : "", kTaggedLines[i].tag);
             any = true;
         }
-    fprintf(out, "%s %.3f %.3f\n", any ? "" : "-", jit, collect);
+    fprintf(out, "%s %.3f %.3f %.3f\n", any ? "" : "-", jit, collect, queued);
 }
 
 // The clocks when the library was loaded (plain values, set before any
@@ -133,7 +136,10 @@ struct Stamps
     // (kept only while they are listed).
     std::vector<std::pair<std::string, double>> jitMethods;
     long frame = 0;
-    double lastWall = 0, lastMain = 0, lastProcess = 0;
+    double lastWall = 0, lastMain = 0, lastProcess = 0, lastQueued = 0;
+    // The main thread's scheduler figures (its time runnable but waiting
+    // for a core is the second), or -1.
+    int schedstat = -1;
     double glWait = 0, upload = 0, readBack = 0, jit = 0;
     unsigned tags = 0;
     long draws = 0, indices = 0;
@@ -168,7 +174,21 @@ struct Stamps
         lastWall = s_LoadWall;
         lastMain = s_LoadMain;
         lastProcess = s_LoadProcess;
+        schedstat = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        lastQueued = Queued();
         return out != nullptr;
+    }
+
+    // The main thread's time waiting for a core so far, in milliseconds.
+    double Queued()
+    {
+        char text[128];
+        const ssize_t read = schedstat >= 0 ? pread(schedstat, text, sizeof text - 1, 0) : -1;
+        if (read <= 0)
+            return 0;
+        text[read] = 0;
+        unsigned long long running = 0, waiting = 0;
+        return sscanf(text, "%llu %llu", &running, &waiting) == 2 ? waiting / 1e6 : 0;
     }
 
     // Ends a frame at its present.
@@ -182,7 +202,9 @@ struct Stamps
         fprintf(out, "frame %ld %.3f %.3f %.3f %.3f %.3f %ld %ld %.3f %.3f ", frame, ms, main - lastMain,
                 process - lastProcess, glWait, upload, draws, indices, wall, readBack);
         const double collect = s_Collecting.exchange(0);
-        WriteTags(out, tags, jit, collect);
+        const double queued = Queued();
+        WriteTags(out, tags, jit, collect, queued - lastQueued);
+        lastQueued = queued;
         if (jitNamesOver >= 0 && ms > jitNamesOver)
             for (const auto& method : jitMethods)
                 fprintf(out, "jit %.3f %s\n", method.second, method.first.c_str());
@@ -392,10 +414,46 @@ template <class Call> void Timed(double& into, Call call)
     call();
     into += Now(CLOCK_MONOTONIC) - start;
 }
+
+// The time a call spent off the core: a draw or a buffer's update does its
+// own work on the calling thread and may also wait there for the
+// rasteriser's queue to take it; only the wait counts.
+template <class Call> void TimedWait(double& into, Call call)
+{
+    const double start = Now(CLOCK_MONOTONIC), startCpu = Now(CLOCK_THREAD_CPUTIME_ID);
+    call();
+    into += std::max(0.0, (Now(CLOCK_MONOTONIC) - start) - (Now(CLOCK_THREAD_CPUTIME_ID) - startCpu));
+}
+
+// The present's wait for the frame before it (a fence the player looks up
+// through EGL's procedure lookup, so it is wrapped there): the wait for the
+// rasteriser to finish that frame.
+using ClientWaitSync = int (*)(void* display, void* sync, int flags, unsigned long long timeout);
+ClientWaitSync s_ClientWaitSync = nullptr;
+
+int TimedClientWaitSync(void* display, void* sync, int flags, unsigned long long timeout)
+{
+    if (!OnMain())
+        return s_ClientWaitSync(display, sync, flags, timeout);
+    int result = 0;
+    Timed(s_Stamps.glWait, [&] { result = s_ClientWaitSync(display, sync, flags, timeout); });
+    return result;
+}
 } // namespace
 
 extern "C"
 {
+    using Procedure = void (*)();
+    Procedure eglGetProcAddress(const char* name)
+    {
+        static auto next = Next<Procedure (*)(const char*)>("eglGetProcAddress");
+        const Procedure found = next(name);
+        if (!found || !name || std::strcmp(name, "eglClientWaitSyncKHR") != 0)
+            return found;
+        s_ClientWaitSync = reinterpret_cast<ClientWaitSync>(found);
+        return reinterpret_cast<Procedure>(&TimedClientWaitSync);
+    }
+
     void glFlush()
     {
         static auto next = Next<void (*)()>("glFlush");
@@ -548,17 +606,19 @@ extern "C"
     void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
     {
         static auto next = Next<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
-        if (OnMain())
-            s_Stamps.NoteDraw(mode, unsigned(count), type, indices);
-        next(mode, count, type, indices);
+        if (!OnMain())
+            return next(mode, count, type, indices);
+        s_Stamps.NoteDraw(mode, unsigned(count), type, indices);
+        TimedWait(s_Stamps.glWait, [&] { next(mode, count, type, indices); });
     }
 
     void glDrawArrays(GLenum mode, GLint first, GLsizei count)
     {
         static auto next = Next<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
-        if (OnMain())
-            s_Stamps.NoteDraw(mode, unsigned(count), 0, nullptr, first);
-        next(mode, first, count);
+        if (!OnMain())
+            return next(mode, first, count);
+        s_Stamps.NoteDraw(mode, unsigned(count), 0, nullptr, first);
+        TimedWait(s_Stamps.glWait, [&] { next(mode, first, count); });
     }
 
     void glBindBuffer(GLenum target, GLuint buffer)
@@ -580,7 +640,9 @@ extern "C"
             if (data)
                 std::memcpy(kept.data(), data, size_t(size));
         }
-        next(target, size, data, usage);
+        if (!OnMain())
+            return next(target, size, data, usage);
+        TimedWait(s_Stamps.glWait, [&] { next(target, size, data, usage); });
     }
 
     void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
@@ -593,7 +655,9 @@ extern "C"
             if (size_t(offset + size) <= kept.size() && data)
                 std::memcpy(kept.data() + offset, data, size_t(size));
         }
-        next(target, offset, size, data);
+        if (!OnMain())
+            return next(target, offset, size, data);
+        TimedWait(s_Stamps.glWait, [&] { next(target, offset, size, data); });
     }
 
     void glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,

@@ -29,8 +29,9 @@
 // player logged in it, a screenshot's read-back, the wait for the
 // rasteriser, texture uploads, the managed runtime compiling methods on the
 // main thread or its collector holding the world, the main thread's other
-// work, its waits while the rasteriser's threads ran, or time the process
-// was not running), and how many frames over 16.7 ms each cause took.
+// work, its time runnable but waiting for a core, its waits while the
+// rasteriser's threads ran, or time the process was not running), and how
+// many frames over 16.7 ms each cause took.
 // The test command's single run plays only the road's first stage.
 #include <benchmark/benchmark.h>
 
@@ -103,7 +104,7 @@ std::string RoadFile(const std::string& folder)
 struct StampedFrame
 {
     long index = 0;
-    double wall = 0, main = 0, process = 0, glWait = 0, upload = 0, readBack = 0, compile = 0, collect = 0;
+    double wall = 0, main = 0, process = 0, glWait = 0, upload = 0, readBack = 0, compile = 0, collect = 0, queued = 0;
     std::string tags;
 };
 
@@ -130,9 +131,9 @@ std::vector<StampedFrame> TakeStampedFrames(const std::string& folder)
             long draws = 0, indices = 0;
             double end = 0;
             char tags[256] = "-";
-            if (std::sscanf(line.c_str(), "frame %ld %lf %lf %lf %lf %lf %ld %ld %lf %lf %255s %lf %lf", &f.index, &f.wall,
-                            &f.main, &f.process, &f.glWait, &f.upload, &draws, &indices, &end, &f.readBack, tags,
-                            &f.compile, &f.collect) >= 11)
+            if (std::sscanf(line.c_str(), "frame %ld %lf %lf %lf %lf %lf %ld %ld %lf %lf %255s %lf %lf %lf", &f.index,
+                            &f.wall, &f.main, &f.process, &f.glWait, &f.upload, &draws, &indices, &end, &f.readBack, tags,
+                            &f.compile, &f.collect, &f.queued) >= 11)
             {
                 f.tags = tags;
                 frames.push_back(f);
@@ -162,6 +163,9 @@ std::string FrameCause(const StampedFrame& f)
         return "the managed collector";
     if (f.main >= 0.5 * f.wall)
         return "main-thread work";
+    // Runnable, but the machine's cores ran other work.
+    if (f.queued >= 0.3 * f.wall)
+        return "the main thread waiting for a core";
     // The main thread waited in a call not stamped (a draw or a buffer's
     // update held up by the rasteriser's queue) while the other threads, the
     // rasteriser's, were busy.
@@ -290,10 +294,11 @@ void BM_Road(benchmark::State& state)
         for (size_t i = 0; i < worst.size() && i < 10; ++i)
         {
             const StampedFrame& f = *worst[i];
-            std::printf("  frame %ld: %.1f ms (main thread %.1f ms, process %.1f ms, rasteriser wait %.1f ms, read-back "
-                        "%.1f ms, uploads %.1f ms, compiling %.1f ms, collector %.1f ms): %s\n",
-                        f.index, f.wall, f.main, f.process, f.glWait, f.readBack, f.upload, f.compile, f.collect,
-                        FrameCause(f).c_str());
+            std::printf("  frame %ld: %.1f ms (main thread %.1f ms, waiting for a core %.1f ms, process %.1f ms, "
+                        "rasteriser wait %.1f ms, read-back %.1f ms, uploads %.1f ms, compiling %.1f ms, collector "
+                        "%.1f ms): %s\n",
+                        f.index, f.wall, f.main, f.queued, f.process, f.glWait, f.readBack, f.upload, f.compile,
+                        f.collect, FrameCause(f).c_str());
         }
     }
     std::printf("road frames over 16.7 ms by cause, over %d runs:\n", runs);
