@@ -6,8 +6,8 @@
 // library keeps what tells a long frame's cause: the main thread's CPU time,
 // the whole process's (the rasteriser's threads are in it), the time the
 // main thread waited inside GL calls that wait for the rasteriser (clear,
-// finish, flush, the present's fence on the frame before, and the time off
-// the core in draws and buffer updates),
+// finish, flush, the present's fence calls, and the time off the core in
+// draws and buffer updates),
 // inside pixel read-backs and inside texture uploads, the
 // frame's draws, the known lines the player printed during the frame
 // (the engine's own log of an asset unload, a scene's destruction, a
@@ -425,11 +425,26 @@ template <class Call> void TimedWait(double& into, Call call)
     into += std::max(0.0, (Now(CLOCK_MONOTONIC) - start) - (Now(CLOCK_THREAD_CPUTIME_ID) - startCpu));
 }
 
-// The present's wait for the frame before it (a fence the player looks up
-// through EGL's procedure lookup, so it is wrapped there): the wait for the
-// rasteriser to finish that frame.
+// The present's fence calls (the player looks them up through EGL's
+// procedure lookup, so they are wrapped there): a fence made on the frame
+// just submitted, and the wait for the one before, with its release. Any of
+// them can wait for the rasteriser (the fence's flush hands the frame to a
+// queue that may be full), and their time counts as that wait.
+using CreateSync = void* (*)(void* display, unsigned type, const int* attributes);
 using ClientWaitSync = int (*)(void* display, void* sync, int flags, unsigned long long timeout);
+using DestroySync = unsigned (*)(void* display, void* sync);
+CreateSync s_CreateSync = nullptr;
 ClientWaitSync s_ClientWaitSync = nullptr;
+DestroySync s_DestroySync = nullptr;
+
+void* TimedCreateSync(void* display, unsigned type, const int* attributes)
+{
+    if (!OnMain())
+        return s_CreateSync(display, type, attributes);
+    void* result = nullptr;
+    Timed(s_Stamps.glWait, [&] { result = s_CreateSync(display, type, attributes); });
+    return result;
+}
 
 int TimedClientWaitSync(void* display, void* sync, int flags, unsigned long long timeout)
 {
@@ -437,6 +452,15 @@ int TimedClientWaitSync(void* display, void* sync, int flags, unsigned long long
         return s_ClientWaitSync(display, sync, flags, timeout);
     int result = 0;
     Timed(s_Stamps.glWait, [&] { result = s_ClientWaitSync(display, sync, flags, timeout); });
+    return result;
+}
+
+unsigned TimedDestroySync(void* display, void* sync)
+{
+    if (!OnMain())
+        return s_DestroySync(display, sync);
+    unsigned result = 0;
+    Timed(s_Stamps.glWait, [&] { result = s_DestroySync(display, sync); });
     return result;
 }
 } // namespace
@@ -448,10 +472,24 @@ extern "C"
     {
         static auto next = Next<Procedure (*)(const char*)>("eglGetProcAddress");
         const Procedure found = next(name);
-        if (!found || !name || std::strcmp(name, "eglClientWaitSyncKHR") != 0)
+        if (!found || !name)
             return found;
-        s_ClientWaitSync = reinterpret_cast<ClientWaitSync>(found);
-        return reinterpret_cast<Procedure>(&TimedClientWaitSync);
+        if (std::strcmp(name, "eglCreateSyncKHR") == 0)
+        {
+            s_CreateSync = reinterpret_cast<CreateSync>(found);
+            return reinterpret_cast<Procedure>(&TimedCreateSync);
+        }
+        if (std::strcmp(name, "eglClientWaitSyncKHR") == 0)
+        {
+            s_ClientWaitSync = reinterpret_cast<ClientWaitSync>(found);
+            return reinterpret_cast<Procedure>(&TimedClientWaitSync);
+        }
+        if (std::strcmp(name, "eglDestroySyncKHR") == 0)
+        {
+            s_DestroySync = reinterpret_cast<DestroySync>(found);
+            return reinterpret_cast<Procedure>(&TimedDestroySync);
+        }
+        return found;
     }
 
     void glFlush()
