@@ -6,18 +6,28 @@
 // library keeps what tells a long frame's cause: the main thread's CPU time,
 // the whole process's (the rasteriser's threads are in it), the time the
 // main thread waited inside GL calls that wait for the rasteriser (clear,
-// finish, flush), inside pixel read-backs and inside texture uploads, the
-// frame's draws, and the known lines the player printed during the frame
+// finish, flush, the present's fence calls, and the time off the core in
+// draws and buffer updates),
+// inside pixel read-backs and inside texture uploads, the
+// frame's draws, the known lines the player printed during the frame
 // (the engine's own log of an asset unload, a scene's destruction, a
-// written screenshot), which name what the frame did.
+// written screenshot), which name what the frame did, and, through the
+// managed runtime's profiler interface, the main thread's time compiling
+// managed methods on their first call and the time the runtime's collector
+// held every thread stopped.
 //
 // KORVA_FRAME_STAMPS names a folder; each process that presents writes
 // frames-<pid>.txt there (frame 0 runs from the process's start to its first
 // present):
-//   frame N WALL_MS MAIN_CPU_MS PROCESS_CPU_MS GL_WAIT_MS UPLOAD_MS DRAWS INDICES END_MS READ_MS TAGS
+//   frame N WALL_MS MAIN_CPU_MS PROCESS_CPU_MS GL_WAIT_MS UPLOAD_MS DRAWS INDICES END_MS READ_MS TAGS COMPILE_MS COLLECT_MS QUEUED_MS
 // (END_MS: the present's time on the monotonic clock, as profilers stamp
 // their samples, so a frame's samples can be picked out; TAGS: the names of
-// the lines seen, joined by "+", or "-").
+// the lines seen, joined by "+", or "-"; the runtime's figures count from
+// the first present on; QUEUED_MS: the main thread's time runnable but
+// waiting for a core, from the scheduler's figures for the thread).
+// With KORVA_FRAME_JIT=MS set, the methods the main thread compiled in each
+// frame longer than MS follow that frame's line, one a line:
+//   jit MS NAME
 // With KORVA_FRAME_DRAWS=MS set too, the draws of the frame before each
 // frame longer than MS follow that frame's line (the frame that queued the
 // rasteriser's work a long frame waits for), one a line:
@@ -37,6 +47,8 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -93,7 +105,7 @@ const struct
 };
 const unsigned kTagCount = sizeof(kTaggedLines) / sizeof(kTaggedLines[0]);
 
-void WriteTags(FILE* out, unsigned tags)
+void WriteTags(FILE* out, unsigned tags, double jit, double collect, double queued)
 {
     bool any = false;
     for (unsigned i = 0; i < kTagCount; ++i)
@@ -102,21 +114,33 @@ void WriteTags(FILE* out, unsigned tags)
             fprintf(out, "%s%s", any ? "+" : "", kTaggedLines[i].tag);
             any = true;
         }
-    fprintf(out, "%s\n", any ? "" : "-");
+    fprintf(out, "%s %.3f %.3f %.3f\n", any ? "" : "-", jit, collect, queued);
 }
 
 // The clocks when the library was loaded (plain values, set before any
 // constructor of the file's objects may have run).
 double s_LoadWall = 0, s_LoadMain = 0, s_LoadProcess = 0;
 
+void WatchRuntime();
+// The time the managed runtime's collector held the world stopped, summed
+// over the process (the collector may run on any thread; every thread,
+// the main one too, waits while the world is stopped).
+std::atomic<double> s_Collecting{0};
+
 struct Stamps
 {
     FILE* out = nullptr;
     bool tried = false;
-    double drawsOver = -1;
+    double drawsOver = -1, jitNamesOver = -1;
+    // The methods the main thread compiled this frame and the time each took
+    // (kept only while they are listed).
+    std::vector<std::pair<std::string, double>> jitMethods;
     long frame = 0;
-    double lastWall = 0, lastMain = 0, lastProcess = 0;
-    double glWait = 0, upload = 0, readBack = 0;
+    double lastWall = 0, lastMain = 0, lastProcess = 0, lastQueued = 0;
+    // The main thread's scheduler figures (its time runnable but waiting
+    // for a core is the second), or -1.
+    int schedstat = -1;
+    double glWait = 0, upload = 0, readBack = 0, jit = 0;
     unsigned tags = 0;
     long draws = 0, indices = 0;
     // Unit 0's texture, the active unit, blend state, every texture's shape.
@@ -143,11 +167,28 @@ struct Stamps
         out = fopen(path.c_str(), "w");
         if (const char* over = getenv("KORVA_FRAME_DRAWS"))
             drawsOver = atof(over);
+        if (const char* over = getenv("KORVA_FRAME_JIT"))
+            jitNamesOver = atof(over);
+        WatchRuntime();
         // The first line runs from the library's load, the process's start.
         lastWall = s_LoadWall;
         lastMain = s_LoadMain;
         lastProcess = s_LoadProcess;
+        schedstat = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        lastQueued = Queued();
         return out != nullptr;
+    }
+
+    // The main thread's time waiting for a core so far, in milliseconds.
+    double Queued()
+    {
+        char text[128];
+        const ssize_t read = schedstat >= 0 ? pread(schedstat, text, sizeof text - 1, 0) : -1;
+        if (read <= 0)
+            return 0;
+        text[read] = 0;
+        unsigned long long running = 0, waiting = 0;
+        return sscanf(text, "%llu %llu", &running, &waiting) == 2 ? waiting / 1e6 : 0;
     }
 
     // Ends a frame at its present.
@@ -160,7 +201,14 @@ struct Stamps
         const double ms = wall - lastWall;
         fprintf(out, "frame %ld %.3f %.3f %.3f %.3f %.3f %ld %ld %.3f %.3f ", frame, ms, main - lastMain,
                 process - lastProcess, glWait, upload, draws, indices, wall, readBack);
-        WriteTags(out, tags);
+        const double collect = s_Collecting.exchange(0);
+        const double queued = Queued();
+        WriteTags(out, tags, jit, collect, queued - lastQueued);
+        lastQueued = queued;
+        if (jitNamesOver >= 0 && ms > jitNamesOver)
+            for (const auto& method : jitMethods)
+                fprintf(out, "jit %.3f %s\n", method.second, method.first.c_str());
+        jitMethods.clear();
         if (drawsOver >= 0 && ms > drawsOver)
             for (const Draw& d : previousDraws)
             {
@@ -174,7 +222,7 @@ struct Stamps
         lastWall = wall;
         lastMain = main;
         lastProcess = process;
-        glWait = upload = readBack = 0;
+        glWait = upload = readBack = jit = 0;
         tags = 0;
         draws = indices = 0;
         previousDraws.swap(frameDraws);
@@ -275,16 +323,175 @@ bool OnMain()
     return s_MainKnown && pthread_equal(pthread_self(), s_MainThread);
 }
 
+// The managed runtime, watched through its profiler interface where the
+// player has that runtime (looked up, so the library needs none): the main
+// thread's time compiling methods, the outermost compilation timed whole
+// (one may start others, its wrappers), and the collector's stopped world.
+struct Compiler
+{
+    int depth = 0;
+    double start = 0;
+    char* (*fullName)(void* method, int signature) = nullptr;
+    void (*freeName)(void* text) = nullptr;
+};
+Compiler s_Compiler;
+// When the collector stopped the world (its events come one at a time,
+// under the collector's lock).
+double s_StoppedAt = -1;
+
+// The runtime's collection events that stop and restart the world.
+enum
+{
+    kBeforeWorldStops = 6,
+    kAfterWorldStarts = 9
+};
+
+void CollectionEvent(void*, int event, uint32_t, int)
+{
+    if (event == kBeforeWorldStops)
+        s_StoppedAt = Now(CLOCK_MONOTONIC);
+    else if (event == kAfterWorldStarts && s_StoppedAt >= 0)
+    {
+        const double ms = Now(CLOCK_MONOTONIC) - s_StoppedAt;
+        s_StoppedAt = -1;
+        double sum = s_Collecting.load();
+        while (!s_Collecting.compare_exchange_weak(sum, sum + ms))
+        {
+        }
+    }
+}
+
+void CompileBegins(void*, void*)
+{
+    if (OnMain() && s_Compiler.depth++ == 0)
+        s_Compiler.start = Now(CLOCK_MONOTONIC);
+}
+
+void CompileEnds(void* method)
+{
+    if (!OnMain() || s_Compiler.depth == 0 || --s_Compiler.depth > 0)
+        return;
+    const double ms = Now(CLOCK_MONOTONIC) - s_Compiler.start;
+    s_Stamps.jit += ms;
+    if (s_Stamps.jitNamesOver >= 0 && s_Compiler.fullName)
+    {
+        char* name = s_Compiler.fullName(method, 1);
+        s_Stamps.jitMethods.emplace_back(name ? name : "?", ms);
+        if (name && s_Compiler.freeName)
+            s_Compiler.freeName(name);
+    }
+}
+
+void CompileDone(void*, void* method, void*) { CompileEnds(method); }
+void CompileFailed(void*, void* method) { CompileEnds(method); }
+
+void WatchRuntime()
+{
+    using SetBegin = void (*)(void*, void (*)(void*, void*));
+    using SetDone = void (*)(void*, void (*)(void*, void*, void*));
+    using SetCollection = void (*)(void*, void (*)(void*, int, uint32_t, int));
+    void* (*create)(void*) = reinterpret_cast<void* (*)(void*)>(dlsym(RTLD_DEFAULT, "mono_profiler_create"));
+    auto setBegin = reinterpret_cast<SetBegin>(dlsym(RTLD_DEFAULT, "mono_profiler_set_jit_begin_callback"));
+    auto setFailed = reinterpret_cast<SetBegin>(dlsym(RTLD_DEFAULT, "mono_profiler_set_jit_failed_callback"));
+    auto setDone = reinterpret_cast<SetDone>(dlsym(RTLD_DEFAULT, "mono_profiler_set_jit_done_callback"));
+    auto setCollection = reinterpret_cast<SetCollection>(dlsym(RTLD_DEFAULT, "mono_profiler_set_gc_event_callback"));
+    if (!create || !setBegin || !setFailed || !setDone || !setCollection)
+        return;
+    s_Compiler.fullName = reinterpret_cast<char* (*)(void*, int)>(dlsym(RTLD_DEFAULT, "mono_method_full_name"));
+    s_Compiler.freeName = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "mono_free"));
+    void* handle = create(nullptr);
+    if (!handle)
+        return;
+    setBegin(handle, CompileBegins);
+    setFailed(handle, CompileFailed);
+    setDone(handle, CompileDone);
+    setCollection(handle, CollectionEvent);
+}
+
 template <class Call> void Timed(double& into, Call call)
 {
     const double start = Now(CLOCK_MONOTONIC);
     call();
     into += Now(CLOCK_MONOTONIC) - start;
 }
+
+// The time a call spent off the core: a draw or a buffer's update does its
+// own work on the calling thread and may also wait there for the
+// rasteriser's queue to take it; only the wait counts.
+template <class Call> void TimedWait(double& into, Call call)
+{
+    const double start = Now(CLOCK_MONOTONIC), startCpu = Now(CLOCK_THREAD_CPUTIME_ID);
+    call();
+    into += std::max(0.0, (Now(CLOCK_MONOTONIC) - start) - (Now(CLOCK_THREAD_CPUTIME_ID) - startCpu));
+}
+
+// The present's fence calls (the player looks them up through EGL's
+// procedure lookup, so they are wrapped there): a fence made on the frame
+// just submitted, and the wait for the one before, with its release. Any of
+// them can wait for the rasteriser (the fence's flush hands the frame to a
+// queue that may be full), and their time counts as that wait.
+using CreateSync = void* (*)(void* display, unsigned type, const int* attributes);
+using ClientWaitSync = int (*)(void* display, void* sync, int flags, unsigned long long timeout);
+using DestroySync = unsigned (*)(void* display, void* sync);
+CreateSync s_CreateSync = nullptr;
+ClientWaitSync s_ClientWaitSync = nullptr;
+DestroySync s_DestroySync = nullptr;
+
+void* TimedCreateSync(void* display, unsigned type, const int* attributes)
+{
+    if (!OnMain())
+        return s_CreateSync(display, type, attributes);
+    void* result = nullptr;
+    Timed(s_Stamps.glWait, [&] { result = s_CreateSync(display, type, attributes); });
+    return result;
+}
+
+int TimedClientWaitSync(void* display, void* sync, int flags, unsigned long long timeout)
+{
+    if (!OnMain())
+        return s_ClientWaitSync(display, sync, flags, timeout);
+    int result = 0;
+    Timed(s_Stamps.glWait, [&] { result = s_ClientWaitSync(display, sync, flags, timeout); });
+    return result;
+}
+
+unsigned TimedDestroySync(void* display, void* sync)
+{
+    if (!OnMain())
+        return s_DestroySync(display, sync);
+    unsigned result = 0;
+    Timed(s_Stamps.glWait, [&] { result = s_DestroySync(display, sync); });
+    return result;
+}
 } // namespace
 
 extern "C"
 {
+    using Procedure = void (*)();
+    Procedure eglGetProcAddress(const char* name)
+    {
+        static auto next = Next<Procedure (*)(const char*)>("eglGetProcAddress");
+        const Procedure found = next(name);
+        if (!found || !name)
+            return found;
+        if (std::strcmp(name, "eglCreateSyncKHR") == 0)
+        {
+            s_CreateSync = reinterpret_cast<CreateSync>(found);
+            return reinterpret_cast<Procedure>(&TimedCreateSync);
+        }
+        if (std::strcmp(name, "eglClientWaitSyncKHR") == 0)
+        {
+            s_ClientWaitSync = reinterpret_cast<ClientWaitSync>(found);
+            return reinterpret_cast<Procedure>(&TimedClientWaitSync);
+        }
+        if (std::strcmp(name, "eglDestroySyncKHR") == 0)
+        {
+            s_DestroySync = reinterpret_cast<DestroySync>(found);
+            return reinterpret_cast<Procedure>(&TimedDestroySync);
+        }
+        return found;
+    }
+
     void glFlush()
     {
         static auto next = Next<void (*)()>("glFlush");
@@ -437,17 +644,19 @@ extern "C"
     void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
     {
         static auto next = Next<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
-        if (OnMain())
-            s_Stamps.NoteDraw(mode, unsigned(count), type, indices);
-        next(mode, count, type, indices);
+        if (!OnMain())
+            return next(mode, count, type, indices);
+        s_Stamps.NoteDraw(mode, unsigned(count), type, indices);
+        TimedWait(s_Stamps.glWait, [&] { next(mode, count, type, indices); });
     }
 
     void glDrawArrays(GLenum mode, GLint first, GLsizei count)
     {
         static auto next = Next<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
-        if (OnMain())
-            s_Stamps.NoteDraw(mode, unsigned(count), 0, nullptr, first);
-        next(mode, first, count);
+        if (!OnMain())
+            return next(mode, first, count);
+        s_Stamps.NoteDraw(mode, unsigned(count), 0, nullptr, first);
+        TimedWait(s_Stamps.glWait, [&] { next(mode, first, count); });
     }
 
     void glBindBuffer(GLenum target, GLuint buffer)
@@ -469,7 +678,9 @@ extern "C"
             if (data)
                 std::memcpy(kept.data(), data, size_t(size));
         }
-        next(target, size, data, usage);
+        if (!OnMain())
+            return next(target, size, data, usage);
+        TimedWait(s_Stamps.glWait, [&] { next(target, size, data, usage); });
     }
 
     void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
@@ -482,7 +693,9 @@ extern "C"
             if (size_t(offset + size) <= kept.size() && data)
                 std::memcpy(kept.data() + offset, data, size_t(size));
         }
-        next(target, offset, size, data);
+        if (!OnMain())
+            return next(target, offset, size, data);
+        TimedWait(s_Stamps.glWait, [&] { next(target, offset, size, data); });
     }
 
     void glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,

@@ -27,8 +27,11 @@
 // frame, and the start-up from the process's start to its first present)
 // and prints its worst frames, each with its cause (the work the
 // player logged in it, a screenshot's read-back, the wait for the
-// rasteriser, the main thread's own work, or time the process was not
-// running), and how many frames over 16.7 ms each cause took.
+// rasteriser, texture uploads, the managed runtime compiling methods on the
+// main thread or its collector holding the world, the main thread's other
+// work, its time runnable but waiting for a core, its waits while the
+// rasteriser's threads ran, or time the process was not running), and how
+// many frames over 16.7 ms each cause took.
 // The test command's single run plays only the road's first stage.
 #include <benchmark/benchmark.h>
 
@@ -101,7 +104,7 @@ std::string RoadFile(const std::string& folder)
 struct StampedFrame
 {
     long index = 0;
-    double wall = 0, main = 0, process = 0, glWait = 0, upload = 0, readBack = 0;
+    double wall = 0, main = 0, process = 0, glWait = 0, upload = 0, readBack = 0, compile = 0, collect = 0, queued = 0;
     std::string tags;
 };
 
@@ -128,8 +131,9 @@ std::vector<StampedFrame> TakeStampedFrames(const std::string& folder)
             long draws = 0, indices = 0;
             double end = 0;
             char tags[256] = "-";
-            if (std::sscanf(line.c_str(), "frame %ld %lf %lf %lf %lf %lf %ld %ld %lf %lf %255s", &f.index, &f.wall, &f.main,
-                            &f.process, &f.glWait, &f.upload, &draws, &indices, &end, &f.readBack, tags) == 11)
+            if (std::sscanf(line.c_str(), "frame %ld %lf %lf %lf %lf %lf %ld %ld %lf %lf %255s %lf %lf %lf", &f.index,
+                            &f.wall, &f.main, &f.process, &f.glWait, &f.upload, &draws, &indices, &end, &f.readBack, tags,
+                            &f.compile, &f.collect, &f.queued) >= 11)
             {
                 f.tags = tags;
                 frames.push_back(f);
@@ -153,8 +157,20 @@ std::string FrameCause(const StampedFrame& f)
         return "waiting for the rasteriser";
     if (f.upload >= 0.3 * f.wall)
         return "texture uploads";
+    if (f.compile >= 0.3 * f.wall)
+        return "compiling managed methods";
+    if (f.collect >= 0.3 * f.wall)
+        return "the managed collector";
     if (f.main >= 0.5 * f.wall)
         return "main-thread work";
+    // Runnable, but the machine's cores ran other work.
+    if (f.queued >= 0.3 * f.wall)
+        return "the main thread waiting for a core";
+    // The main thread waited in a call not stamped (a draw or a buffer's
+    // update held up by the rasteriser's queue) while the other threads, the
+    // rasteriser's, were busy.
+    if (f.process - f.main >= 0.5 * f.wall)
+        return "the main thread waiting while the rasteriser's threads ran";
     return "the process was not running";
 }
 
@@ -278,9 +294,11 @@ void BM_Road(benchmark::State& state)
         for (size_t i = 0; i < worst.size() && i < 10; ++i)
         {
             const StampedFrame& f = *worst[i];
-            std::printf("  frame %ld: %.1f ms (main thread %.1f ms, rasteriser wait %.1f ms, read-back %.1f ms, uploads "
+            std::printf("  frame %ld: %.1f ms (main thread %.1f ms, waiting for a core %.1f ms, process %.1f ms, "
+                        "rasteriser wait %.1f ms, read-back %.1f ms, uploads %.1f ms, compiling %.1f ms, collector "
                         "%.1f ms): %s\n",
-                        f.index, f.wall, f.main, f.glWait, f.readBack, f.upload, FrameCause(f).c_str());
+                        f.index, f.wall, f.main, f.queued, f.process, f.glWait, f.readBack, f.upload, f.compile,
+                        f.collect, FrameCause(f).c_str());
         }
     }
     std::printf("road frames over 16.7 ms by cause, over %d runs:\n", runs);

@@ -78,7 +78,10 @@ std::vector<PaymentAlert>& PaymentAlerts()
 
 bool PaymentDrawToasts(unsigned width, unsigned height, float scale)
 {
-    return ToastView::DrawAll(width, height, scale);
+    // The first present also makes the toasts' programs, face and shading,
+    // so that the purchase's frame with the first toast does not.
+    const bool prepared = ToastView::Prepare(width, height);
+    return ToastView::DrawAll(width, height, scale) || prepared;
 }
 } // namespace
 

@@ -562,6 +562,71 @@ void ToastView::RemoveAll()
         delete toast;
 }
 
+namespace
+{
+// The state the toasts are drawn in (DrawAll's), for the box's program.
+void ToastSetDrawState(unsigned width, unsigned height)
+{
+    glUseProgram(s_ToastProgram.program);
+    glViewport(0, 0, GLsizei(width), GLsizei(height));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(0);
+}
+
+// The context the toasts' drawing was last prepared in.
+const void* s_ToastPreparedContext = nullptr;
+} // namespace
+
+bool ToastView::Prepare(unsigned width, unsigned height)
+{
+    GLESContext* context = GetCurrentGLESContext();
+    if (!context || s_ToastPreparedContext == context)
+        return false;
+    s_ToastPreparedContext = context;
+    ToastFace();
+    if (!ToastEnsureProgram() || !ToastEnsureTextProgram())
+        return false;
+    // Every corner at one point: the draws go through the rasteriser's
+    // set-up of their state and shading, and cover no pixel.
+    const GLfloat point[16] = {0};
+    ToastSetDrawState(width, height);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, point);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    // The label's draw with a texture of the label's format and sampling.
+    GLuint texture = 0;
+    const GLubyte coverage = 0;
+    glGenTextures(1, &texture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 1, 1, 0, GL_ALPHA, GL_UNSIGNED_BYTE, &coverage);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glUseProgram(s_ToastTextProgram.program);
+    glUniform1i(s_ToastTextProgram.texture, 0);
+    glUniform1f(s_ToastTextProgram.alpha, 0.0f);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), point);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), point + 2);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableVertexAttribArray(1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
+    glDisableVertexAttribArray(0);
+    glDisable(GL_BLEND);
+    glUseProgram(0);
+    return true;
+}
+
 bool ToastView::DrawAll(unsigned width, unsigned height, float scale)
 {
     std::vector<std::pair<const void*, unsigned>>& orphans = ToastOrphanTextures();
@@ -575,17 +640,7 @@ bool ToastView::DrawAll(unsigned width, unsigned height, float scale)
     const std::vector<ToastView*>& live = ToastsOnScreen();
     if (live.empty() || !ToastEnsureProgram())
         return false;
-    glUseProgram(s_ToastProgram.program);
-    glViewport(0, 0, GLsizei(width), GLsizei(height));
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableVertexAttribArray(0);
+    ToastSetDrawState(width, height);
     for (ToastView* toast : live)
     {
         const float alpha = toast->Alpha();

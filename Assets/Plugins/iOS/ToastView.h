@@ -53,6 +53,12 @@ public:
     // display's presented frame, width x height pixels, `scale` pixels per
     // point). False when there was nothing to draw.
     static bool DrawAll(unsigned width, unsigned height, float scale);
+    // Makes, once per GL context, what the first toast's frame would make:
+    // the two programs, the system face, and the rasteriser's shading of
+    // the box's and the label's draws (one draw of each that covers no
+    // pixel, over the bound frame buffer of width x height pixels), so that
+    // no frame showing a toast also builds them. True when it drew.
+    static bool Prepare(unsigned width, unsigned height);
 
 private:
     explicit ToastView(const std::string& text);

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.IO;
 using System.Net;
 using System.Text;
@@ -10,7 +11,8 @@ namespace Dralm
     public delegate void UploadProgress(long sent, long total);
 
     // The library's asynchronous HTTP transport over the runtime's web
-    // request. A call returns at once; the answer's body reaches the
+    // request. A call returns at once (a request starts on a worker thread,
+    // requests in the order of their calls); the answer's body reaches the
     // completion on a worker thread of the runtime, and every failure (no
     // connection, a refused certificate, an HTTP error status, 5xx included,
     // a broken body, an address that is not http or https, a redirect that is
@@ -51,15 +53,62 @@ namespace Dralm
         public static void Send(string url, byte[] bytes, string method, HttpCompletion completion)
         {
             HttpCompletion done = OffCallingThread(completion ?? Ignore);
-            try
+            bool get = string.Equals(method, "get", StringComparison.OrdinalIgnoreCase);
+            StartInOrder(delegate {
+                try
+                {
+                    SendTo(AddressOf(url), get ? null : bytes, get ? "GET" : "POST", done, 0);
+                }
+                catch (Exception e)
+                {
+                    LogNotSent(e);
+                    FailLater(done);
+                }
+            });
+        }
+
+        // The requests' starts, run on a worker thread one after another in
+        // the order they were sent: the runtime's web request reads its
+        // configuration and compiles its classes on its first use (tens of
+        // milliseconds), and each start does work before the request goes
+        // out, none of which the calling thread (the game's frame) waits for.
+        static readonly Queue<Action> s_Starts = new Queue<Action>();
+        static bool s_Starting;
+
+        static void StartInOrder(Action start)
+        {
+            lock (s_Starts)
             {
-                bool get = string.Equals(method, "get", StringComparison.OrdinalIgnoreCase);
-                SendTo(AddressOf(url), get ? null : bytes, get ? "GET" : "POST", done, 0);
+                s_Starts.Enqueue(start);
+                if (s_Starting)
+                    return;
+                s_Starting = true;
             }
-            catch (Exception e)
+            ThreadPool.QueueUserWorkItem(delegate { RunStarts(); });
+        }
+
+        static void RunStarts()
+        {
+            while (true)
             {
-                LogNotSent(e);
-                FailLater(done);
+                Action start;
+                lock (s_Starts)
+                {
+                    if (s_Starts.Count == 0)
+                    {
+                        s_Starting = false;
+                        return;
+                    }
+                    start = s_Starts.Dequeue();
+                }
+                try
+                {
+                    start();
+                }
+                catch (Exception e)
+                {
+                    LogNotSent(e);
+                }
             }
         }
 

@@ -72,6 +72,36 @@ namespace DralmLib.Tests
             Assert.AreEqual(400L, records[3]["status"], "an empty body is no service call");
         }
 
+        // Requests sent from several threads at once each start and get one
+        // answer: the echo calls their bodies' answers, the refused addresses
+        // null, none lost or doubled by the queue their starts wait in.
+        [Test]
+        public void RequestsSentFromManyThreadsAtOnceEachGetOneAnswer()
+        {
+            string call = Support.PaymentAddress() + "/dralm/httpService.do";
+            const int PerThread = 6;
+            Support.Results<string> results = new Support.Results<string>();
+            Thread[] senders = new Thread[4];
+            for (int t = 0; t < senders.Length; ++t)
+            {
+                senders[t] = new Thread(() => {
+                    for (int i = 0; i < PerThread; ++i)
+                    {
+                        if (i % 2 == 0)
+                            HttpUtil.Post("file:///etc/hostname", "{}", results.Add);
+                        else
+                            HttpUtil.Post(call, "{\"callPara\":{},\"serviceName\":\"echo\"}", results.Add);
+                    }
+                });
+                senders[t].Start();
+            }
+            foreach (Thread sender in senders)
+                sender.Join();
+            List<string> answers = results.Wait(senders.Length * PerThread);
+            Assert.AreEqual(senders.Length * PerThread / 2, answers.Count(a => a == null), "the refused addresses");
+            Assert.AreEqual(senders.Length * PerThread / 2, answers.Count(a => a != null && a.Contains("\"returnCode\": \"0\"")), "the echoes");
+        }
+
         // The log lines added while `body` ran.
         static List<string> LoggedBy(Action body)
         {

@@ -60,6 +60,8 @@ public class LoadingScreen : MonoBehaviour
         if (m_Started)
             return;
         m_Started = true;
+        // The main scene's chat lines and typed texts are masked.
+        TextFilterPreparation.Start();
         if (progressGroup != null)
             progressGroup.SetActive(true);
         if (progressLabel != null)

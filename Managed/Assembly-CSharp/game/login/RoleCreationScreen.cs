@@ -28,6 +28,8 @@ public class RoleCreationScreen : MonoBehaviour
 
     void Start()
     {
+        // The name typed here is masked on submit.
+        TextFilterPreparation.Start();
         GameObject hidden = GameObject.Find(R.HiddenObject);
         if (hidden != null)
             hidden.SetActive(false);

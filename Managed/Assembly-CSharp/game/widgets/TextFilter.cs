@@ -3,6 +3,7 @@ using System.Collections.Generic;
 using System.Globalization;
 using System.Text;
 using System.Text.RegularExpressions;
+using System.Threading;
 
 // Masks banned words in player-typed text before it is shown or sent. The
 // nine patterns are alternations of the word lists below; each is compiled
@@ -157,5 +158,48 @@ public class TextFilter
             return MaskText;
         }
         return s;
+    }
+}
+
+// Builds the text filter and runs its steps once on a worker thread, so that
+// the first text a player submits is not also the frame in which the
+// filter's nine patterns are parsed and the runtime compiles its regular
+// expressions (about 30 ms on the main thread). A class of its own: the
+// first call of any of the filter's static methods runs the filter's static
+// initialiser on the calling thread, which is the work moved here. Later
+// calls do nothing. The worker's patterns have no time-out, so a busy
+// machine slowing the preparation logs nothing.
+public static class TextFilterPreparation
+{
+    // A text that some patterns match (a listed word, a flood, an address),
+    // so that the replacing is compiled as well as the matching.
+    const string Text = "Damn aaaaaaaa www.";
+    static readonly object s_Lock = new object();
+    static bool s_Started;
+
+    public static void Start()
+    {
+        lock (s_Lock)
+        {
+            if (s_Started)
+                return;
+            s_Started = true;
+        }
+        Thread worker = new Thread(Run);
+        worker.IsBackground = true;
+        worker.Start();
+    }
+
+    // A failure here changes nothing: the first mask then does the work.
+    static void Run()
+    {
+        try
+        {
+            TextFilter.MaskWith(Text, true, TextFilter.PlainPatterns(Regex.InfiniteMatchTimeout),
+                                TextFilter.IgnoreCasePatterns(Regex.InfiniteMatchTimeout));
+        }
+        catch (Exception)
+        {
+        }
     }
 }
