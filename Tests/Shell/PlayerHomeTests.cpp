@@ -585,11 +585,11 @@ TEST(PlayerHome, ANewPlayerMeetsTheFirstGuideOnHomeAndAFinishedGuideIsNotBuiltAg
     // the first, opens the collection with its dialog.
     ASSERT_TRUE(world.Restart(
         [](const std::string& folder) { SetKeptRecord(folder, "framer", R"({"map": {"guide_first": "21"}})"); }));
-    // The device keeps the log-in: the launch screen logs the player in and
-    // opens home over itself. The second guide begins on home and opens the
-    // collection over it (home stays open below, not the launch screen
-    // brought back), and the waiting overlay goes once the collection has
-    // its cards.
+    // The device keeps the log-in and the tables: the launch screen logs
+    // the player in and the main scene opens with home as its first screen
+    // (no launch screen left below it). The second guide begins on home and
+    // opens the collection over it (home stays open below), and the waiting
+    // overlay goes once the collection has its cards.
     const std::string walk = "tap Start;wait GuideDialog;wait CollectionScreen;seconds 3;waiting;stack;shot guide_next";
     const std::string again = RunTitleWalk(world, walk, bundle);
     ASSERT_NE(std::string::npos, again.find("SocialWalk done")) << again;
@@ -598,7 +598,7 @@ TEST(PlayerHome, ANewPlayerMeetsTheFirstGuideOnHomeAndAFinishedGuideIsNotBuiltAg
     EXPECT_EQ(std::string::npos, again.find("GameFlow: guides built: 10")) << again;
     EXPECT_EQ(0u, ProbeLine(again, probe, "shot guide_next ").find("shot guide_next top collection ")) << again;
     const std::string stack = ProbeLine(again, probe, "stack ");
-    EXPECT_NE(std::string::npos, stack.find(" home collection]")) << stack;
+    EXPECT_EQ("stack [home collection]", stack) << again;
     EXPECT_EQ("waiting False sign False", ProbeLine(again, probe, "waiting ")) << again;
     // As drawn: the collection's Back button at the top left (dimmed by the
     // dialog's veil; home has its portrait there), and the guide's light

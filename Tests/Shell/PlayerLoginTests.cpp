@@ -1588,12 +1588,21 @@ TEST(PlayerLogin, AnAccountWhoseServerClosedChoosesAnotherByTapsAndTheWorldKeeps
     ASSERT_GE(ticket.size(), 16u);
     EXPECT_EQ(std::string::npos, first.find(ticket)) << ticket;
 
+    // Then a log-out and a log-in again in the same run, the tables already
+    // loaded: home comes up without the loading screen, and the back key
+    // works on its screens as after the first log-in (the hub goes back).
     const std::string again = TypedLogIn("pilgrim", password) + "wait LoadingScreen;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;"
-                                                                 "wait HomeScreen;seen Tamsin;frames 30";
+                                                                 "wait HomeScreen;seen Tamsin;frames 30;"
+                                                                 "tap Hub;wait MenuHubScreen;tap LogOut;wait ConfirmPopup;tap Yes;wait TitleScreen;" +
+                              TypedLogIn("pilgrim", password) + "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;"
+                                                                "wait HomeScreen;seen Tamsin;tap Hub;wait MenuHubScreen;backkey;gone MenuHubScreen;"
+                                                                "wait HomeScreen;frames 30";
     std::string other;
     const std::string second = RunAccountWalk(world, "KORVA_LAUNCH_WALK", "", again, &other);
     ASSERT_NE(std::string::npos, second.find("SocialWalk done")) << second;
     ExpectEveryStepMet(second, again);
+    EXPECT_NE(std::string::npos, second.find(" backkey -> ok ")) << second;
+    EXPECT_EQ(1u, CountConsoleLines(second, "LoadingScreen: done, data version")) << second;
     EXPECT_EQ(std::string::npos, second.find("chooses its server")) << second;
     EXPECT_EQ(std::string::npos, second.find("ServerLoginScreen: enter")) << second;
 }

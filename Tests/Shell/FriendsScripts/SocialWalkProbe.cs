@@ -47,6 +47,9 @@ using static ProbeSteps;
 //                prompt) put into the last tapped text entry, as typed
 //   press NAME   a tap like `tap` at once, without waiting for the screen
 //                stack's transition to end (a tap while the game waits)
+//   backkey      the device's back key pressed once (the stack's handling
+//                of the frame it goes down); its result is "ignored" when
+//                the stack takes the scene for the login road's
 //   frames N     N frames pass
 //   seconds N    N seconds of real time pass
 //   timescale N  the game's time scale set to N (0 stops the game's time)
@@ -581,6 +584,15 @@ public class SocialWalkProbe : MonoBehaviour
             // hits (the waiting overlay takes it while it is up).
             Transform target = Find(name, true);
             result = target != null ? TapCentre(target) : "no " + name;
+            yield return StartCoroutine(Frames(5));
+        }
+        else if (verb == "backkey")
+        {
+            // The device's back key: what the stack does in the frame the
+            // key goes down; "ignored" when the stack takes the scene for
+            // the login road's.
+            result = ScreenStack.BackKeyIgnored() ? "ignored" : "ok";
+            stack.OnBackKey();
             yield return StartCoroutine(Frames(5));
         }
         else if (verb == "crawl")

@@ -294,12 +294,13 @@ public class Guide
             collection.OpenToBrowse();
     }
 
-    // The guides run on the game's screens, which begin at home. After a
-    // returning log-in the launch screen that opened home is still below
-    // it: going back to the stack's first screen there would close home and
-    // bring the launch screen (and its waiting overlay) back under the
-    // guide's screen. With home open, home is the base; else the first
-    // screen is (the main scene's stack, whose first screen is home).
+    // The guides run on the game's screens, which begin at home. Where a
+    // log-in opened home over its own screen (the kit front's follow-up),
+    // that screen is still below it: going back to the stack's first screen
+    // there would close home and bring the log-in screen (and its waiting
+    // overlay) back under the guide's screen. With home open, home is the
+    // base; else the first screen is (the main scene's stack, whose first
+    // screen is home).
     static void BackToGuidesBase(ScreenStack stack)
     {
         string home = ProtocolNames.Screens.HomeScreen;

@@ -48,13 +48,27 @@ public static class LoginContinuation
     // Where a known player's log-in goes: home, through the loading screen
     // first (as a new role goes) when a table is missing on this device or
     // older than the server's, so that a player on any device meets the same
-    // cards, equipment and skills.
+    // cards, equipment and skills. With the tables current, a log-in on the
+    // launch scene goes on to the main scene, whose first screen is home, as
+    // the loading screen does: home opened over the launch screen would
+    // leave the log-in road's screens below it (the launch screen's server
+    // login panel keeps the back key ignored, and home would not be the
+    // first screen the back key stops at).
     public static void OpenGame()
     {
-        bool current = LoadingScreen.TablesCurrent();
-        if (!current)
+        if (!LoadingScreen.TablesCurrent())
+        {
             Debug.Log(L.TablesFirstLine);
-        ScreenStack.Instance().OpenWithCallback(current ? L.HomeScreen : L.TablesScreen, null);
+            ScreenStack.Instance().OpenWithCallback(L.TablesScreen, null);
+            return;
+        }
+        if (Application.loadedLevelName != ProtocolNames.Loading.MainScene)
+        {
+            Debug.Log(L.MainSceneLine);
+            GameConfig.Instance.LoadScene(ProtocolNames.Loading.MainScene);
+            return;
+        }
+        ScreenStack.Instance().OpenWithCallback(L.HomeScreen, null);
     }
 
     // The watch step; true once it has seen the account answered (the
