@@ -209,6 +209,28 @@ class CampaignRoutes(unittest.TestCase):
             alone = campaign.route("FightMode0", [[b["OpponentField"], "11"], [b["ManualField"], manual]], None, None, guided)["data"]
             self.assertEqual("1", alone[b["ResultMember"]])
 
+    def test_a_player_who_played_before_starts_on_its_stages_and_attempts_and_a_bad_seed_is_refused(self):
+        campaign = self.make(stages=[{"id": "11", "stars": 1}])
+        campaign.start_from({"stages": [{"id": "11", "stars": 3}, {"id": "12", "stars": 3}, {"id": "13", "stars": 1}],
+                             "attempts": {"c1": {"entry": 1, "free": 0, "can_pay": 0}}})
+        stages, chapters = self.progress(campaign)
+        self.assertEqual({"11": 3, "12": 3, "13": 1}, stages)
+        self.assertEqual({"1": 1, "2": 1}, chapters, "the won last stage of chapter 1 opens chapter 2")
+        state = campaign.route("StageState", [[self.c["StageCodeField"], "c1"]])["data"]
+        self.assertEqual((1, 0, 0), (state[self.c["EntryFlag"]], state[self.c["FreeCount"]], state[self.c["PayAllowed"]]))
+        # No attempt left: refused, the gems kept; a stage with a step won
+        # runs, one without is refused.
+        self.assertEqual(0, campaign.route("StageAttempt", [[self.c["StageCodeField"], "1"]])["code"])
+        self.assertEqual(50, campaign.player(None)["gem"])
+        self.assertIn(self.c["ItemList"], campaign.route("StageRun", [[self.c["StageIdField"], "13"]])["data"])
+        self.assertEqual(0, campaign.route("StageRun", [[self.c["StageIdField"], "14"]])["code"])
+        with open(os.path.join(self.folder, "campaign.json")) as f:
+            self.assertEqual(1, json.load(f)[campaign.OWN_KEY]["stages"]["13"])
+        for seed in ({"stages": [{"id": "99", "stars": 1}]}, {"stages": [{"id": "11", "stars": 4}]},
+                     {"stages": [{"id": "11", "stars": 0}]}, {"attempts": {"zz": {"free": 1}}}):
+            with self.assertRaises(ValueError, msg=seed):
+                self.make().start_from(seed)
+
     def test_gates_refuse_and_change_nothing_and_players_are_apart(self):
         campaign = self.make(player={"energy": 4, "gold": 0, "gem": 12},
                              attempts={"c1": {"free": 1, "price": 10, "can_pay": 1, "multi_price": 5}},

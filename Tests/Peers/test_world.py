@@ -1791,6 +1791,30 @@ class SharedWorld(WorldCase):
         self.assertEqual(0, self.game("Player", (), captain)[1][b["PlayerPrivilege"]])
         self.assertEqual(0, self.game("ChallengeBuy", (), captain)[0])
 
+    def test_the_worlds_veterans_start_on_the_campaign_they_played_and_a_new_player_on_none(self):
+        """The elder has won chapter 1 and one step of chapter 2's first
+        stage, and has no maze attempt left; the captain's
+        maze has a free attempt. A quick run of the elder's half-won stage
+        is answered with its record and charged, and the next log-in keeps
+        what it changed (the seed is not laid again)."""
+        c, fl = self.p["Campaign"], self.p["Fields"]
+        stars = lambda session: {r[c["RowId"]]: r[c["ProgressStars"]]
+                                 for r in self.game("CampaignProgress", (), session)[1][c["ProgressStages"]]}
+        attempts = lambda session: self.game("StageState", [(c["StageCodeField"], "c1")], session)[1]
+        elder = self.veteran("elder")
+        self.assertEqual({"11": 3, "12": 3, "13": 3, "21": 1}, stars(elder))
+        state = attempts(elder)
+        self.assertEqual((1, 0, 0), (state[c["EntryFlag"]], state[c["FreeCount"]], state[c["PayAllowed"]]))
+        energy = self.game("Player", (), elder)[1][self.p["Screens"]["Energy"]]
+        code, run = self.game("StageRun", [(c["StageIdField"], "21"), (c["RunModeField"], "1")], elder)
+        self.assertEqual((1, "3"), (code, run[c["RecordMember"]][c["RecordCount"]]))
+        self.assertLess(run[c["EnergyMember"]], energy)
+        self.assertEqual(0, self.game("StageRun", [(c["StageIdField"], "22")], self.veteran("elder"))[0], "22 has no step won")
+        self.assertEqual(run[c["EnergyMember"]], self.game("Player", (), self.veteran("elder"))[1][self.p["Screens"]["Energy"]])
+        self.assertEqual(1, attempts(self.veteran("captain"))[c["FreeCount"]])
+        newcomer, _ = self.player("unplayed", "pw-unplayed-1", "Newt")
+        self.assertEqual({}, stars(newcomer))
+
     def test_the_worlds_groups_survive_a_restart(self):
         g, fl = self.p["Groups"], self.p["Fields"]
         sable = self.veteran("veteran")

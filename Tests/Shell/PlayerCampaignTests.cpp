@@ -86,7 +86,7 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // Each tap came after the screen was ready for it and hit its control.
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(0u, ProbeLine(output, kCampaignProbe, "ready for tap " + std::to_string(i)).find("ready for tap " + std::to_string(i) + " True")) << output;
-    EXPECT_EQ("tap 0 hits Stage Node(Clone)", ProbeLine(output, kCampaignProbe, "tap 0 hits")) << output;
+    EXPECT_EQ("tap 0 hits stage11", ProbeLine(output, kCampaignProbe, "tap 0 hits")) << output;
     EXPECT_EQ("tap 1 hits Start", ProbeLine(output, kCampaignProbe, "tap 1 hits")) << output;
     EXPECT_EQ("tap 2 hits Close", ProbeLine(output, kCampaignProbe, "tap 2 hits")) << output;
     // The popup: two star icons, the next step's cost; the three step views

@@ -34,6 +34,8 @@ The scenario's "campaign" member seeds the state:
    where an attempt state names none, "challenges": [challenge, ...],
    "opponents": [{"id", "name", "level"}], "first_clear": {stage id: card id},
    "chapters": [chapter table]}
+A player of the world who has played before starts on its own stages and
+attempt states over that seed (start_from).
 """
 import copy
 import json
@@ -114,6 +116,28 @@ class Campaign:
         return state
 
     OWN_KEY = "player"
+
+    def start_from(self, seed):
+        """Starts the playing player's campaign on what a player of the
+        world has played before (a veteran's "campaign": {"stages": [{"id",
+        "stars"}], "attempts": {code: attempt state}}), over the scenario's
+        seed. A stage the chapter table does not know, or stars outside 1
+        to the stage's steps, is refused: the map would show a stage the
+        server cannot play."""
+        with self.lock:
+            state = self.player(None)
+            for s in seed.get("stages", []):
+                stage_id, stars = str(s["id"]), int(s.get("stars", 1))
+                found = self.stages.get(stage_id)
+                if found is None or not 1 <= stars <= max(1, len(self.steps(found[2]))):
+                    raise ValueError("stage %r with %d stars is no stage record of the chapter table" % (stage_id, stars))
+                state["stages"][stage_id] = stars
+            for code, attempt in seed.get("attempts", {}).items():
+                try:
+                    state["attempts"][self.code_of(str(code))] = dict(attempt)
+                except Refused as refusal:
+                    raise ValueError(str(refusal))
+            self.write()
 
     def energy(self, state):
         """The player's energy: the pool's for the playing player when the

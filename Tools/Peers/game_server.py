@@ -494,6 +494,10 @@ class GameServerState:
                     entry = self.players.directory().get(key, {})
                     f = self.protocol["Friends"]
                     self.groups.seed_led_group(key, entry.get(f["Name"], veteran["role"]), entry.get(f["Level"], 1), veteran["group"])
+                # And has played the campaign a while: its stages won and its
+                # mazes' attempts, until its own campaign is kept.
+                if veteran and veteran.get("campaign") and world.campaign.OWN_KEY not in world.campaign.players:
+                    world.campaign.start_from(veteran["campaign"])
                 # The campaign's energy is the record's: one figure for home
                 # and the stages (a kept campaign's own figure gives way).
                 if uid:

@@ -4,12 +4,13 @@ player record, kept in the state folder (players.json) between runs.
 A scenario's "player" member turns it on: {"template": the record a new
 player starts from, "server_flag": the configuration flag (0 or 1) that each
 game log-in answers, "veterans": {account: {"role", "record", "balances",
-"friends", "requests", "group", "cards", and "login" or "content" as
-below}}: the world's own players, whose first log-in starts on their
+"friends", "requests", "group", "cards", "campaign", and "login" or
+"content" as below}}: the world's own players, whose first log-in starts on their
 role, on the record's members over the template and on the balances
 ("coins", "gems"); the game server starts their friends, friend
-requests, led group and spare cards (card table ids, beside the starter
-collection) from the rest},
+requests, led group, spare cards (card table ids, beside the starter
+collection) and campaign (the stages won, the mazes' attempts) from the
+rest},
 "levels": {level: the experience a player gathers in that level before the
 next one}, "top_level": the highest level, "limits": the limit table, every
 limit record with its key and grade limit; each player record names its own

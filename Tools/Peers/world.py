@@ -181,8 +181,9 @@ def world_scenario(kit, protocol, guided=False):
     server_flag = int(kit_player.get("server_flag", 0))
     # The world's own players who have played a while: each one's account
     # starts on its role, on the record members it has earned (a level and
-    # what it opened) over the template, on its balances and on the spare
-    # cards it gathered beside the starter collection.
+    # what it opened) over the template, on its balances, on the spare
+    # cards it gathered beside the starter collection and on the campaign's
+    # stages it has won and its mazes' attempts.
     # Its friends and the friend requests waiting for it are players of the
     # kit's peer list, by id; the group it leads has players of the groups'
     # seed as its members and applicants.
@@ -193,6 +194,7 @@ def world_scenario(kit, protocol, guided=False):
                                     "requests": [str(uid) for uid in v.get("requests", [])],
                                     "group": dict(v.get("group", {})),
                                     "cards": [str(card) for card in v.get("cards", [])],
+                                    "campaign": dict(v.get("campaign", {})),
                                     "server": str(v.get("server", world_accounts.SERVER_KEY)),
                                     # What the world announces to the player
                                     # (a log-in redirected to the account

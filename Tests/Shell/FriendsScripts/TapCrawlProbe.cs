@@ -845,7 +845,12 @@ public class TapCrawlProbe : MonoBehaviour
             if (stack.popupQueue.Count > popups || stack.noticeObject != null || stack.exitPopup != null)
                 CloseFront(popups);
             else if (stack.screens.Count > screens && stack.Top() != null)
+            {
+                // A screen that came up under its own popups (a quick run's
+                // record under the runs' notices) is met once they are gone.
+                Reach();
                 stack.Back(stack.Top());
+            }
             else
                 break;
             yield return StartCoroutine(AfterTap());

@@ -36,6 +36,7 @@ public class StagePage : MonoBehaviour
             made.transform.parent = nodeParent != null ? nodeParent : transform;
             made.transform.localScale = Vector3.one;
             made.transform.localPosition = Vector3.zero;
+            made.name = C.NodePrefix + stage.id;
             nodes[i] = made.GetComponent<StageNode>();
             if (nodes[i] == null)
                 continue;

@@ -153,6 +153,19 @@ public class TwoLabelPanel : PopupBase
         first.SetExtraArray(arguments);
     }
 
+    // The messages an overlay opened by a message is filled by (the maze
+    // stage's entry offer and its attempt): the message's key, then its
+    // arguments, both for the first label. Without them the popup kept its
+    // default text.
+    public void SetTextKey(string key)
+    {
+        GameTextLabel first = LabelOf(firstLabelObject);
+        if (first != null)
+            first.SetTextKey(key);
+    }
+
+    public void SetArgs(string[] arguments) { SetFirstArray(arguments); }
+
     public void SetFirstText(string text)
     {
         GameTextLabel first = LabelOf(firstLabelObject);
