@@ -470,10 +470,10 @@ struct EntryCrawl
     const char* name;
     const char* entries;
 };
-// The chat goes with the battle entries, whose crawl runs out of states
-// with taps to spare, while the player list's rows of the world's players
-// take the social crawl's last taps.
-const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group,ChatButton"},
+// The chat and home's mail entry go with the battle entries, whose crawl
+// ran out of states with taps to spare, while the player list's rows of
+// the world's players take the social crawl's last taps.
+const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group,ChatButton,Tabs"},
                                   {"social", "Friends,Territory,Activities"},
                                   {"features", "Features,Extras,HelpList,Guide"}};
 // Each crawl of the entries: its taps, and the taps one front takes at
