@@ -333,11 +333,27 @@ class World(WorldCase):
         self.assertEqual(before + 50, int(self.game("Player", (), ann)[1][gems]))
         self.assertEqual("1", [m for m in self.game("MailList", (), ann)[1] if m[ml["Id"]] == rewarded[0]][0][ml["Claimed"]])
         self.assertNotIn(ml["Claimed"], [m for m in self.game("MailList", (), bo)[1] if m[ml["Id"]] == rewarded[0]][0])
-        # The player list: the own record first, then the other player and
-        # the kit's players; the profile: the own name, level and cards.
+        # The player list: the own record first, then the other player, the
+        # world's own players (on their roles and levels before they have
+        # ever played) and the kit's players; the profile: the own name,
+        # level and cards.
         listed = self.game("PlayerList", (), ann)[1][self.p["PlayerLists"]["PlayerListMember"]]
-        self.assertEqual(["Annika", "Borin"], [e[f["Name"]] for e in listed[:2]])
-        self.assertTrue({"Bela", "Cato"} <= {e[f["Name"]] for e in listed[2:]}, listed)
+        self.assertEqual("Annika", listed[0][f["Name"]])
+        others = {e[f["Name"]]: e for e in listed[1:]}
+        self.assertTrue({"Borin", "Sable", "Maren", "Bela", "Cato"} <= set(others), listed)
+        self.assertEqual((18, 46), (others["Sable"][f["Level"]], others["Maren"][f["Level"]]))
+        self.assertEqual(len(listed) - 1, len(others), "each player once")
+        # A friend request to a world's player who has not played yet waits
+        # for it: its first log-in finds it beside the requests it starts with.
+        maren = others["Maren"][f["Uid"]]
+        self.assertEqual(1, self.game("FriendRequest", [(fl["Uid"], maren)], ann)[0])
+        # The list's action menu asks by the same rules.
+        self.assertEqual(1, self.game("ActionRequestPath", [(self.p["Player"]["Id"], others["Sable"][f["Uid"]])], ann)[0])
+        elder = self.veteran("elder")
+        self.assertEqual(maren, self.game("Player", (), elder)[1][self.p["Records"]["OwnerId"]])
+        self.assertEqual({"Annika", "Cato"}, {r[f["Name"]] for r in self.game("FriendRequests", (), elder)[1][f["RequestMember"]]})
+        listed = self.game("PlayerList", (), ann)[1][self.p["PlayerLists"]["PlayerListMember"]]
+        self.assertEqual(1, [e[f["Name"]] for e in listed].count("Maren"), "once it has played too")
         # Each listed player's challenge names a battle the server plays, and
         # the server answers it.
         target = self.p["PlayerLists"]["BattleTarget"]

@@ -238,18 +238,28 @@ TEST(PlayerTaps, ThePlayerListsChallengeStartsABattleAgainstTheListedPlayer)
     EXPECT_NE(std::string::npos, ReadText(world.Folder() + "/game_server/requests.jsonl").find("\"name\": \"BattleRevenge\""));
 }
 
-// The player list's Filter opens the filter popup over the list, filled
-// with the three player types to show.
+// The elder accepts the friend request waiting for it, which leaves none
+// of the kit's players to suggest: its player list still lists the world's
+// other players (who have not played yet), a row's portrait opens that
+// player's card and its action button the action menu about the player;
+// the list's Filter opens the filter popup over the list, filled with the
+// three player types to show.
 TEST(PlayerTaps, ThePlayerListsFilterOpensThePopupOfThePlayerTypes)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Friends;wait FriendListScreen;"
-                              "tap Players;wait 000001;touch Filter;wait OptionFilterPopups;seen Online;seen Nearby level";
+                              "tap Requests;wait FriendRequestScreen;tap friend_player_row_0/Area;tap Accept;wait TwoLabelPanel;tap OK;"
+                              "gone TwoLabelPanel;wait FriendListScreen;tap Players;wait 000001;tap 000001/CardTap;wait PlayerCardPanel;"
+                              "shot player_card;tap OK;gone PlayerCardPanel;tap 000001/Actions;wait ActionMenu;shot action_menu;tap Close;"
+                              "gone ActionMenu;touch Filter;wait OptionFilterPopups;seen Online;seen Nearby level";
     std::string bundle;
-    const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
+    const std::string output = RunTapWalk(world, "elder", "Maren", steps, &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     ExpectEveryStepMet(output, steps);
+    // The card and the menu name a player of the world's own, not the elder.
+    EXPECT_EQ(std::string::npos, ProbeLine(output, "SocialWalk", "shown player_card ").find("Maren")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown player_card ").find("Level")) << output;
 }
 
 // An entry of the event board opens its page: the world's events link to

@@ -240,8 +240,8 @@ class FriendWorld:
 
     def on_PlayerList(self, form):
         """The player list: the player's own record first, then the players
-        who are not friends yet (the server's and the suggested ones), each
-        with its games and type."""
+        who are not friends yet (the suggested ones, then the server's),
+        each with its games and type."""
         pl = self.protocol_lists
 
         def listed(entry):
@@ -255,8 +255,8 @@ class FriendWorld:
             record.setdefault(pl["BattleTarget"], self.challenge_path)
             return record
         own = self.players.get(self.me, {self.f["Uid"]: self.me, self.f["Name"]: "", self.f["Level"]: 1})
-        others = self.others() + [c for c in self.mine["candidates"]
-                                  if self.find(self.mine["friends"], self.uid(c)) is None and self.uid(c) not in self.players]
+        others = [c for c in self.mine["candidates"]
+                  if self.find(self.mine["friends"], self.uid(c)) is None and self.uid(c) not in self.players] + self.others()
         return {pl["PlayerListMember"]: [listed(own)] + [challenged(e) for e in others]}
 
     def on_FriendSearch(self, form):

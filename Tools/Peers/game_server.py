@@ -445,6 +445,14 @@ class GameServerState:
             "stamp": q["StampPart"].strip("?&="),
         }
 
+    def friends_directory(self):
+        """The players the friends world reaches: the world's players, and its
+        own players who have not played yet (the account store names their
+        ids), whom another player's list and search meet from the start."""
+        if self.platform is None:
+            return self.players.directory()
+        return self.players.world_directory(self.platform.account_ids)
+
     def event_picture(self, path):
         """(whether the path is an event picture's, its file or None), for a
         download that no player's session counts."""
@@ -1361,7 +1369,11 @@ class Handler(peerlib.PeerHandler):
         # with them a world player's first friends and requests: a friend
         # list asked first shows them too.
         self.world()
-        return state.friends.answer(name, self.form, state.players.uid_of(self.account), state.players.directory)
+        # The suggested players are the kit's and those who have played; the
+        # player list, the name search, a request and a mail reach the
+        # world's own players before they have played too.
+        directory = state.players.directory if name == "FriendCandidates" else state.friends_directory
+        return state.friends.answer(name, self.form, state.players.uid_of(self.account), directory)
 
     def rewards_route(self, name):
         state = self.server.state

@@ -536,7 +536,7 @@ class Rules:
         if state.friends is None or state.players is None:
             return self.refusal("player_unknown", 404)
         return state.friends.answer("FriendRequest", [(self.p["Fields"]["Uid"], target)], self.uid(),
-                                    state.players.directory)
+                                    state.friends_directory)
 
     def test_request(self):
         """The request test panel's three buttons: each fixed value is

@@ -222,20 +222,45 @@ class Players:
     def directory(self):
         """Every player with a role: id -> the entry a friend list shows,
         with the portrait (and its variant) the player's record holds."""
-        f, r, s = self.p["Friends"], self.p["Records"], self.p["Screens"]
+        f = self.p["Friends"]
         with self.lock:
             found = {}
             for p in self.players.values():
                 if not p.get("role"):
                     continue
-                record = p["record"]
-                entry = {f["Uid"]: str(record.get(r["OwnerId"], "")), f["Name"]: p["role"],
-                         f["Level"]: record.get(f["Level"], 1), f["Wins"]: 0, f["Losses"]: 0}
-                if record.get(s["Portrait"]) not in (None, ""):
-                    entry[f["PortraitId"]] = str(record[s["Portrait"]])
-                    entry[f["PortraitPrefix"]] = str(record.get(s["PortraitVariant"], ""))
+                entry = self.listed(p["record"], p["role"], p["record"].get(self.p["Records"]["OwnerId"], ""))
                 found[entry[f["Uid"]]] = entry
             return found
+
+    def listed(self, record, role, uid):
+        """The entry a friend list shows of a player's record and role."""
+        f, s = self.p["Friends"], self.p["Screens"]
+        entry = {f["Uid"]: str(uid), f["Name"]: role, f["Level"]: record.get(f["Level"], 1), f["Wins"]: 0, f["Losses"]: 0}
+        if record.get(s["Portrait"]) not in (None, ""):
+            entry[f["PortraitId"]] = str(record[s["Portrait"]])
+            entry[f["PortraitPrefix"]] = str(record.get(s["PortraitVariant"], ""))
+        return entry
+
+    def world_directory(self, account_ids):
+        """The directory with the world's own players who have not played
+        yet, each on the role and record its first log-in starts it on,
+        under its account's id in the account store (account_ids(): account
+        -> id; an account the store does not hold is left out): the player
+        list, the name search and a friend request meet the world's players
+        from its start, as a person meets the players of a running game."""
+        found = self.directory()
+        with self.lock:
+            waiting = [name for name in sorted(self.veterans) if self.logged(name) is None]
+        ids = account_ids() if waiting else {}
+        for name in waiting:
+            uid = ids.get(name)
+            if uid is None or str(uid) in found:
+                continue
+            veteran = self.veterans[name]
+            record = dict(self.template)
+            record.update(veteran.get("record", {}))
+            found[str(uid)] = self.listed(record, veteran["role"], uid)
+        return found
 
     def name_of_uid(self, uid):
         entry = self.directory().get(uid)

@@ -314,6 +314,10 @@ class PlatformAccounts:
             return ("0", {}), True
         return self._locked(change)
 
+    def account_ids(self):
+        """Every account's id: name -> id."""
+        return self._locked(lambda accounts: ({name: account["id"] for name, account in accounts.items()}, False))
+
     def session(self, uid, session, sign):
         """The (name, id) of the account that holds this session, or None."""
         def find(accounts):

@@ -24,6 +24,10 @@ public class ItemInfoPopup : PopupBase
     public Component marker;
     public ItemActionCallback onAction;
     public UITweener flipTween;
+    // The touch area over the card's name that opens its record: shown only
+    // while the card panel shows a card of the card table, as a gear item
+    // or a shop's goods have no record to open.
+    public Component recordTap;
     public bool hasSecond;
     public bool single = true;
     public bool showBadge;
@@ -36,8 +40,7 @@ public class ItemInfoPopup : PopupBase
     // closes, as popups show one at a time.
     public void ShowRecord()
     {
-        string key = cardPanel != null ? cardPanel.shownKey : null;
-        CardInfo info = key != null ? DataTable.Instance().Find(key) : null;
+        CardInfo info = ShownRecord();
         if (info == null)
         {
             PopupLog.Warn(ProtocolNames.Dialogs.NoRecordLine + (itemId ?? ""));
@@ -82,6 +85,14 @@ public class ItemInfoPopup : PopupBase
     {
         ViewParts.Show(cardPanel, card);
         ViewParts.Show(gearPanel, gear);
+        ViewParts.Show(recordTap, card && ShownRecord() != null);
+    }
+
+    // The card table's record of the card the card panel shows, or none.
+    CardInfo ShownRecord()
+    {
+        string key = cardPanel != null ? cardPanel.shownKey : null;
+        return key != null ? DataTable.Instance().Find(key) : null;
     }
 
     void HideFlipAndBadge()
