@@ -237,4 +237,10 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
         << ProbeLine(output, kMazeProbe, "rect wall");
     EXPECT_GT(MazeCount(rgba, width, height, ProbeRect(output, kMazeProbe, "floor"), 212, 198, 158), 1500u)
         << ProbeLine(output, kMazeProbe, "rect floor");
+    // The request dialog over the floor while a cell's request runs: its
+    // light panel in the middle of the screen.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/maze_cell_dialog.png", rgba, width, height));
+    ScreenRect panel;
+    panel.left = 170, panel.top = 410, panel.right = 470, panel.bottom = 550;
+    EXPECT_GT(MazeCount(rgba, width, height, panel, 230, 225, 212), 20000u);
 }

@@ -47,6 +47,7 @@ public class MazeProbe : MonoBehaviour
         {
             dialogSeen = true;
             Log("cell dialog " + front.name + " shown " + front.activeInHierarchy + " sent " + dialog.sentFields);
+            Application.CaptureScreenshot("maze_cell_dialog.png");
         }
     }
 
