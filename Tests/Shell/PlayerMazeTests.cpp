@@ -189,6 +189,11 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
     EXPECT_EQ("cell text maze.cell.text popups 2", ProbeLine(output, kMazeProbe, "cell text maze"));
     EXPECT_EQ("cell text closed floor screen on top False", ProbeLine(output, kMazeProbe, "cell text closed"));
 
+    // A revealed cell's request is sent by the request dialog shown over
+    // the floor while it runs.
+    const std::string dialog = ProbeLine(output, kMazeProbe, "cell dialog");
+    EXPECT_EQ(0u, dialog.find("cell dialog RequestDialog shown True sent ")) << dialog;
+    EXPECT_NE(std::string::npos, dialog.find(",floor=1,cell=")) << dialog;
     // The peer's record: three floor requests, the two battles on cells 3
     // and 4 of floor 1, and a cell request for every cell revealed.
     std::vector<std::string> floors, fights;
@@ -232,4 +237,10 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
         << ProbeLine(output, kMazeProbe, "rect wall");
     EXPECT_GT(MazeCount(rgba, width, height, ProbeRect(output, kMazeProbe, "floor"), 212, 198, 158), 1500u)
         << ProbeLine(output, kMazeProbe, "rect floor");
+    // The request dialog over the floor while a cell's request runs: its
+    // light panel in the middle of the screen.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/maze_cell_dialog.png", rgba, width, height));
+    ScreenRect panel;
+    panel.left = 170, panel.top = 410, panel.right = 470, panel.bottom = 550;
+    EXPECT_GT(MazeCount(rgba, width, height, panel, 230, 225, 212), 20000u);
 }

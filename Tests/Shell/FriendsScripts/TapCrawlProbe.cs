@@ -320,6 +320,13 @@ public class TapCrawlProbe : MonoBehaviour
     {
         if (m_WatchWalk)
             WatchWalk();
+        // A popup that opens and closes by itself between two taps (a
+        // request's dialog, shown while its request runs) is met in the
+        // frames it shows, once the crawl has started.
+        GameObject shown = m_StartFrame > 0 && ScreenStack.Instance() != null && ScreenStack.Instance().popupQueue.Count > 0
+                               ? ScreenStack.Instance().popupQueue.Peek() : null;
+        if (shown != null && shown.activeInHierarchy && !m_Reached.ContainsKey(shown.name))
+            m_Reached[shown.name] = 1;
         if (Input.GetKeyDown(KeyCode.Escape))
             s_BackKeySeen = true;
         Pace();

@@ -35,7 +35,23 @@ public class MazeProbe : MonoBehaviour
     }
 
     // Sleeps briefly while the probe awaits an answer; full speed otherwise.
-    void Update() { tapList.Pace(); }
+    // The first request dialog shown in front logs what it sent: the
+    // floor's cell requests go through it.
+    void Update()
+    {
+        tapList.Pace();
+        ScreenStack stack = ScreenStack.Instance();
+        GameObject front = stack != null && stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : null;
+        RequestDialog dialog = front != null ? front.GetComponent<RequestDialog>() : null;
+        if (!dialogSeen && dialog != null && dialog.sentFields != "")
+        {
+            dialogSeen = true;
+            Log("cell dialog " + front.name + " shown " + front.activeInHierarchy + " sent " + dialog.sentFields);
+            Application.CaptureScreenshot("maze_cell_dialog.png");
+        }
+    }
+
+    bool dialogSeen;
 
     static void LogRect(string what, Transform t)
     {
@@ -213,7 +229,7 @@ public class MazeProbe : MonoBehaviour
                                       "\": [\"" + ProtocolNames.Popups.Notice3 + "_maze\"], \"" + M.ShowText + "\": 1, \"" + M.RareCard +
                                       "\": \"101\", \"" + ProtocolNames.Battle.PlayerMember + "\": {\"" + ProtocolNames.Player.Level + "\": \"13\"}}}"));
         int answers = maze.cellAnswers;
-        maze.OnCellResult(answer);
+        maze.OnCellResult(answer.IsSuccess(), answer.GetData());
         yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
         Log("cell result answers " + (maze.cellAnswers - answers) + " notices " + stack.popupQueue.Count);
         CloseFront(stack);

@@ -560,27 +560,37 @@ public partial class Maze : MonoBehaviour
 
     // --- cell requests --------------------------------------------------------------
 
-    // Sends the next waiting cell's request once the one before is answered.
+    // Sends the next waiting cell's request once the one before is answered:
+    // the request dialog opens over the floor and sends it, and its answer
+    // comes back to OnCellResult.
     public void OpenNextCell()
     {
         if (cellRequestRunning || openQueueOfCells.Count == 0 || host == null)
             return;
         Position pos = openQueueOfCells.Dequeue();
         cellRequestRunning = true;
-        MultipartForm form = new MultipartForm();
-        form.AddField(ProtocolNames.Fields.MazeId, host.GetMazeId() ?? "");
-        form.AddField(ProtocolNames.Fields.Floor, host.GetFloor());
-        form.AddField(M.CellField, pos.x + 8 * pos.y);
-        HttpRequester.Instance().Send(ProtocolNames.Paths.MazeCell, form, OnCellResult);
+        MazeFloorPanel board = host;
+        ScreenStack.Instance().OpenAtDepth(ProtocolNames.Dialogs.RequestDialogPath, RecordFills.DialogDepth, popup => {
+            RequestDialog dialog = popup != null ? popup.GetComponent<RequestDialog>() : null;
+            if (dialog == null)
+            {
+                Log(M.NoCellDialogLine + (pos.x + 8 * pos.y).ToString(CultureInfo.InvariantCulture));
+                if (popup != null)
+                    ScreenStack.Instance().ClosePopup(popup);
+                OnCellResult(false, null);
+                return;
+            }
+            dialog.SendForCell(board, pos.x + 8 * pos.y, OnCellResult);
+        });
     }
 
-    public void OnCellResult(Response answer)
+    public void OnCellResult(bool ok, JsonData answerData)
     {
         cellRequestRunning = false;
         if (this == null)
             return;
         cellAnswers += 1;
-        JsonData data = answer != null && answer.IsSuccess() ? answer.GetData() : null;
+        JsonData data = ok ? answerData : null;
         if (data != null)
         {
             JsonData notices = data.Find(M.CellNotices);

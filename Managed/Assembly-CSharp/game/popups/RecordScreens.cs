@@ -56,7 +56,19 @@ public class RequestDialog : PopupBase
 
     public void SendForId(string id, ResultDataCallback callback) { SendForm(FormFields(FormForId, id, 0, PopupRecords.PlayerId()), callback); }
 
-    void SendForm(string[][] fields, ResultDataCallback callback)
+    // The maze floor's cell request: the floor's maze id, its floor number
+    // and the cell's index (column + 8 x row), sent to the maze's cell path.
+    public void SendForCell(MazeFloorPanel board, int cell, ResultDataCallback callback)
+    {
+        string[][] fields = { new[] { ProtocolNames.Fields.MazeId, board != null ? board.GetMazeId() ?? "" : "" },
+                              new[] { ProtocolNames.Fields.Floor, (board != null ? board.GetFloor() : 0).ToString(CultureInfo.InvariantCulture) },
+                              new[] { ProtocolNames.Maze.CellField, cell.ToString(CultureInfo.InvariantCulture) } };
+        SendForm(fields, callback, ProtocolNames.Paths.MazeCell);
+    }
+
+    void SendForm(string[][] fields, ResultDataCallback callback) { SendForm(fields, callback, ProtocolNames.Paths.RecordDetail); }
+
+    void SendForm(string[][] fields, ResultDataCallback callback, string path)
     {
         MultipartForm form = new MultipartForm();
         List<string> shown = new List<string>();
@@ -68,18 +80,34 @@ public class RequestDialog : PopupBase
         sentFields = string.Join(",", shown.ToArray());
         if (statusLabel != null)
             statusLabel.SetText(D.RequestSendingText);
-        HttpRequester.Instance().Send(ProtocolNames.Paths.RecordDetail, form, answer => OnAnswer(answer, callback));
+        HttpRequester.Instance().Send(path, form, answer => OnAnswer(answer, callback));
     }
+
+    bool answered;
 
     void OnAnswer(Response answer, ResultDataCallback callback)
     {
         bool ok = Response.Succeeded(answer);
         if (!ok)
             PopupLog.Warn(D.RequestFailedLine + (answer != null ? answer.GetCode().ToString(CultureInfo.InvariantCulture) : "none"));
-        if (this != null)
-            ScreenStack.Instance().ClosePopup(gameObject);
+        answered = true;
+        CloseIfFront();
         if (callback != null)
             callback(ok, ok ? answer.GetData() : null);
+    }
+
+    // A dialog opened while another popup was shown waits behind it; its
+    // answer may come first, and it closes once it is the front popup, so
+    // that no finished dialog is left in the queue.
+    public override void OnRevealed() { CloseIfFront(); }
+
+    void CloseIfFront()
+    {
+        if (this == null || !answered)
+            return;
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.popupQueue.Count > 0 && stack.popupQueue.Peek() == gameObject)
+            stack.ClosePopup(gameObject);
     }
 }
 
