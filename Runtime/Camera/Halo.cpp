@@ -173,9 +173,15 @@ void HaloManager::DeleteHalo(int handle)
 
 void HaloManager::RenderRenderable(const CameraCullOutput& cull)
 {
+    // Every camera's render reaches here, halos or none: with none nothing
+    // is drawn, and the material is not looked up (a content set without the
+    // halo shader would search the shader table by name in every camera's
+    // every frame).
+    if (m_Halos.empty() || cull.replacementShader)
+        return;
     Material* material = GetHaloMaterial();
     Camera* camera = HasRenderManager() ? GetRenderManager().GetCurrentCamera() : nullptr;
-    if (!material || m_Halos.empty() || cull.replacementShader || !camera || !IsGfxDevice())
+    if (!material || !camera || !IsGfxDevice())
         return;
     const int n = std::min(int(m_Halos.size()), kMaxHalos);
     GfxDevice& device = GetGfxDevice();
