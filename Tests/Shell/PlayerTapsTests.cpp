@@ -470,10 +470,16 @@ struct EntryCrawl
     const char* name;
     const char* entries;
 };
-const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group,Guide,Tabs,Tabs2,Extras,extras_features>EntryB,locked_feature_lv>TabRanking,locked_feature_lv>RankingPage"},
-                                  {"social", "Friends,ChatButton,Territory,Activities"},
+// The chat, the guide, the mail, the extras and the features go to a
+// crawl of their own: with the world's players on the player list the
+// social crawl's taps end on its rows, and the campaign's stages and the
+// shops take the battles crawl's.
+const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group"},
+                                  {"social", "Friends,Territory,Activities"},
                                   {"features", "Hub,main_hub_of_screen_buttons>ScreenH,main_hub_of_screen_buttons>Unread,main_hub_of_screen_buttons>List,"
-                                               "main_hub_of_screen_buttons>ListVariant,main_hub_of_screen_buttons>FromMenu"}};
+                                               "main_hub_of_screen_buttons>ListVariant,main_hub_of_screen_buttons>FromMenu"},
+                                  {"extras", "ChatButton,Guide,Tabs,Tabs2,Features,Extras,extras_features>EntryB,locked_feature_lv>TabRanking,"
+                                             "locked_feature_lv>RankingPage"}};
 // Each crawl of the entries: its taps, and the taps one front takes at
 // most (so that the taps spread over the screens behind the entries).
 const int EntryCrawlTaps = 150, EntryCrawlPerFront = 12;
@@ -537,6 +543,8 @@ TEST(PlayerTaps, TheTapCrawlerBehindHomesBattleEntriesMeetsTheirScreensWithoutAn
 TEST(PlayerTaps, TheTapCrawlerBehindHomesSocialEntriesMeetsTheirScreensWithoutAnException) { ExpectEntryCrawlSound(EntryCrawls[1]); }
 
 TEST(PlayerTaps, TheTapCrawlerBehindHomesFeatureEntriesMeetsTheirScreensWithoutAnException) { ExpectEntryCrawlSound(EntryCrawls[2]); }
+
+TEST(PlayerTaps, TheTapCrawlerBehindHomesChatGuideMailAndExtraEntriesMeetsTheirScreensWithoutAnException) { ExpectEntryCrawlSound(EntryCrawls[3]); }
 
 // The tap crawler from the title for a new account: on the launch screen's
 // account menu 12 of its taps crawl the menu's bind and password forms

@@ -686,9 +686,11 @@ public class TapCrawlProbe : MonoBehaviour
     // The buttons tapped after the front's other widgets, yet before its
     // back key and leaving buttons: a stage popup's Start starts a battle,
     // which takes the popup down, so its quick runs and its opponents'
-    // list go before it; the event battle's Join starts the search for an
-    // opponent, so its rewards and its ranking go before it.
-    static readonly string[] s_Late = { "Start", "Join" };
+    // list go before it, and its Challenges opens the stage's challenge
+    // list over the map, so the quick runs go before that too; the event
+    // battle's Join starts the search for an opponent, so its rewards and
+    // its ranking go before it.
+    static readonly string[] s_Late = { "Start", "Join", "Challenges" };
 
     static bool Late(string name) { return Array.IndexOf(s_Late, name) >= 0; }
 
