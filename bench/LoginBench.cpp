@@ -89,7 +89,13 @@ struct LoginBenchSetup
                        "\nobject " + transform + " Transform\n";
             paths += ", [\"" + std::string(names[i][1]) + "\", ref \"sharedassets0.assets\" " + id + "]";
         }
-        if (!LoginBenchReplace(d, "Levels/Second.korvalevel", "Levels/Enter.korvalevel") ||
+        // The launch level is the second; a known player's log-in with
+        // current tables goes on to the main scene, a third level here whose
+        // first screen the probe opens as the game's main scene does.
+        if (!LoginBenchReplace(d, "Levels/Second.korvalevel", "Levels/Enter.korvalevel\", \"Levels/Main.korvalevel") ||
+            !LoginBenchReplace(d, "\nfile sharedassets1.assets\n",
+                               "\nfile level1\nobject 1 GameObject\n  m_Name = \"Main Camera\"\n  m_IsActive = true\n  component 2\n"
+                               "object 2 Transform\n\nfile sharedassets1.assets\n") ||
             !LoginBenchReplace(d, "\nfile sharedassets0.assets\n", "\nfile sharedassets0.assets\n" + prefabs) ||
             !LoginBenchReplace(d, "[\"uisounds/click\", ref \"sharedassets0.assets\" 952]]",
                                "[\"uisounds/click\", ref \"sharedassets0.assets\" 952]" + paths + "]"))

@@ -72,8 +72,16 @@ public class LoadingBenchProbe : MonoBehaviour
         launch.OnScreenOpen(new ScreenOptions());
         HomeScreen home = null;
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        bool opened = false;
         while (home == null && clock.Elapsed.TotalSeconds < 60)
         {
+            // The log-in goes on to the main scene, whose first screen is
+            // home: the bench's main level is bare, so home opens here.
+            if (!opened && Application.loadedLevelName == ProtocolNames.Loading.MainScene && !stack.IsBusy())
+            {
+                stack.OpenWithCallback(ProtocolNames.Launch.HomeScreen, null);
+                opened = true;
+            }
             GameObject top = stack.Top();
             if (top != null && top.name == ProtocolNames.Screens.HomeScreen)
             {
