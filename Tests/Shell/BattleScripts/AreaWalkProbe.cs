@@ -143,13 +143,7 @@ public class AreaWalkProbe : MonoBehaviour
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         PlatformResult login = null;
-        PlatformClient.LoginFlow(account, password, "", r => login = r);
-        yield return StartCoroutine(Until(() => login != null));
-        bool made = false;
-        MultipartForm form = new MultipartForm();
-        form.AddField(ProtocolNames.Role.NameField, role);
-        HttpRequester.Instance().Send(ProtocolNames.Paths.RoleCreate, form, a => made = true);
-        yield return StartCoroutine(Until(() => made));
+        yield return StartCoroutine(LogInWithRole(account, password, role, r => login = r));
         // The log-in screen takes the configuration flag from the game
         // log-in's answer; the walk, logged in through the platform client,
         // sets what the world's log-in answers (1, which the peers' tests

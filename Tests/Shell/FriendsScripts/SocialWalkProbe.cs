@@ -144,22 +144,8 @@ public class SocialWalkProbe : MonoBehaviour
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         PlatformResult login = null;
-        PlatformClient.LoginFlow(account, password, "", r => login = r);
-        yield return StartCoroutine(Until(() => login != null));
-        bool made = false;
-        MultipartForm form = new MultipartForm();
-        form.AddField(ProtocolNames.Role.NameField, role);
-        HttpRequester.Instance().Send(ProtocolNames.Paths.RoleCreate, form, a => made = true);
-        yield return StartCoroutine(Until(() => made));
-        // The card, item and skill tables, as the loading screen downloads
-        // them before home (the portrait picker and the profile read the
-        // cards, the rune pick lists the item table's runes, evolve offers
-        // the skills the table knows).
-        bool cards = false, items = false, skills = false;
-        DataTable.Instance().Download(a => cards = true);
-        ItemTemplateTable.Instance().Download(a => items = true);
-        SharedInstance<SkillTable>.Instance().Download(a => skills = true);
-        yield return StartCoroutine(Until(() => cards && items && skills));
+        yield return StartCoroutine(LogInWithRole(account, password, role, r => login = r));
+        yield return StartCoroutine(DownloadTables());
         ScreenStack stack = ScreenStack.Instance();
         stack.Open(ProtocolNames.Screens.HomeScreen);
         HomeScreen home = null;

@@ -335,19 +335,8 @@ public class TapCrawlProbe : MonoBehaviour
     IEnumerator Run(string account, string password, string role)
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
-        PlatformResult login = null;
-        PlatformClient.LoginFlow(account, password, "", r => login = r);
-        yield return StartCoroutine(Until(() => login != null));
-        bool made = false;
-        MultipartForm form = new MultipartForm();
-        form.AddField(ProtocolNames.Role.NameField, role);
-        HttpRequester.Instance().Send(ProtocolNames.Paths.RoleCreate, form, a => made = true);
-        yield return StartCoroutine(Until(() => made));
-        bool cards = false, items = false, skills = false;
-        DataTable.Instance().Download(a => cards = true);
-        ItemTemplateTable.Instance().Download(a => items = true);
-        SharedInstance<SkillTable>.Instance().Download(a => skills = true);
-        yield return StartCoroutine(Until(() => cards && items && skills));
+        yield return StartCoroutine(LogInWithRole(account, password, role));
+        yield return StartCoroutine(DownloadTables());
         ScreenStack.Instance().Open(ProtocolNames.Screens.HomeScreen);
         HomeScreen home = null;
         yield return StartCoroutine(Until(() => (home = Top<HomeScreen>()) != null && home.LoadDone));

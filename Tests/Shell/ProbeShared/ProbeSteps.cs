@@ -257,6 +257,39 @@ public static class ProbeSteps
         done(login);
     }
 
+    // A world player's log-in through the platform client and its role
+    // (made, or kept when the player has one), each waited for (bounded);
+    // hands over the log-in's answer, null when none came.
+    public static IEnumerator LogInWithRole(string account, string password, string role, Action<PlatformResult> done = null)
+    {
+        PlatformResult login = null;
+        PlatformClient.LoginFlow(account, password, "", r => login = r);
+        for (IEnumerator wait = Until(() => login != null); wait.MoveNext();)
+            yield return wait.Current;
+        bool made = false;
+        MultipartForm form = new MultipartForm();
+        form.AddField(ProtocolNames.Role.NameField, role);
+        HttpRequester.Instance().Send(ProtocolNames.Paths.RoleCreate, form, a => made = true);
+        for (IEnumerator wait = Until(() => made); wait.MoveNext();)
+            yield return wait.Current;
+        if (done != null)
+            done(login);
+    }
+
+    // The card, item and skill tables, as the loading screen downloads them
+    // before home (the portrait picker and the profile read the cards, the
+    // rune pick lists the item table's runes, evolve offers the skills the
+    // table knows), waited for (bounded).
+    public static IEnumerator DownloadTables()
+    {
+        bool cards = false, items = false, skills = false;
+        DataTable.Instance().Download(a => cards = true);
+        ItemTemplateTable.Instance().Download(a => items = true);
+        SharedInstance<SkillTable>.Instance().Download(a => skills = true);
+        for (IEnumerator wait = Until(() => cards && items && skills); wait.MoveNext();)
+            yield return wait.Current;
+    }
+
     // The same log-in for a walk that reads its outcome from the session
     // (a failed one is logged above).
     public static IEnumerator LogInTestAccount()
