@@ -381,8 +381,13 @@ public class CampaignProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => (detail = stack.Top() != null ? stack.Top().GetComponent<ChallengeDetailScreen>() : null) != null &&
                                                  detail.record != null));
         Log("detail opened " + detail.challengeId + " " + detail.progressLabel.Text + " level " + detail.levelLabel.Text);
+        // Its Back asks for the list again: the list's answer, which counts
+        // the fight as the detail's did, is waited for before the second
+        // detail shows the list's row.
+        int counted = detail.record.GetCount();
         detail.BackToList();
         yield return StartCoroutine(Until(() => stack.Top() == list.gameObject && ProbeSteps.TransitionEnded()));
+        yield return StartCoroutine(Until(() => CampaignSession.challenges.ItemAt(1) != null && CampaignSession.challenges.ItemAt(1).GetCount() == counted, 30));
         stack.Open(C.DetailScreenPath);
         detail = null;
         yield return StartCoroutine(Until(() => (detail = stack.Top() != null ? stack.Top().GetComponent<ChallengeDetailScreen>() : null) != null));
