@@ -193,6 +193,40 @@ bool ToastEnsureTextProgram()
     return true;
 }
 
+// A new label texture of one coverage byte a pixel, sampled linearly and
+// clamped at its edges; it stays bound.
+GLuint ToastMakeCoverageTexture(int width, int height, const GLubyte* coverage)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, width, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, coverage);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return texture;
+}
+
+// One label quad of the text program: four corners of position and texture
+// coordinate each, the texture's coverage times alpha in white.
+void ToastDrawTextQuad(GLuint texture, float alpha, const GLfloat* quad)
+{
+    glUseProgram(s_ToastTextProgram.program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1i(s_ToastTextProgram.texture, 0);
+    glUniform1f(s_ToastTextProgram.alpha, alpha);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), quad);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), quad + 2);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableVertexAttribArray(1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 // The system's bold sans face (the first bold, upright face of the system
 // fonts that is not a serif or fixed-width family), or null.
 FT_Face ToastFace()
@@ -374,16 +408,7 @@ void ToastView::DrawText(unsigned width, unsigned height, float scale, float alp
         m_TextTexture = 0;
         if (!ToastRasterize(ToastWrapLines(m_Text), scale, textW, textH, &coverage))
             return;
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, textW, textH, 0, GL_ALPHA, GL_UNSIGNED_BYTE, coverage.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        m_TextTexture = texture;
+        m_TextTexture = ToastMakeCoverageTexture(textW, textH, coverage.data());
     }
     if (!m_TextTexture || !ToastEnsureTextProgram())
         return;
@@ -402,17 +427,7 @@ void ToastView::DrawText(unsigned width, unsigned height, float scale, float alp
         quad[k * 4 + 2] = turned ? (-gy + textW / 2.0f) / textW : (gx + textW / 2.0f) / textW;
         quad[k * 4 + 3] = turned ? (-gx + textH / 2.0f) / textH : (-gy + textH / 2.0f) / textH;
     }
-    glUseProgram(s_ToastTextProgram.program);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m_TextTexture);
-    glUniform1i(s_ToastTextProgram.texture, 0);
-    glUniform1f(s_ToastTextProgram.alpha, alpha);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), quad);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), quad + 2);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisableVertexAttribArray(1);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    ToastDrawTextQuad(m_TextTexture, alpha, quad);
 }
 
 ToastView::~ToastView()
@@ -600,26 +615,9 @@ bool ToastView::Prepare(unsigned width, unsigned height)
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, point);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     // The label's draw with a texture of the label's format and sampling.
-    GLuint texture = 0;
     const GLubyte coverage = 0;
-    glGenTextures(1, &texture);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, 1, 1, 0, GL_ALPHA, GL_UNSIGNED_BYTE, &coverage);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glUseProgram(s_ToastTextProgram.program);
-    glUniform1i(s_ToastTextProgram.texture, 0);
-    glUniform1f(s_ToastTextProgram.alpha, 0.0f);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), point);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), point + 2);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisableVertexAttribArray(1);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    GLuint texture = ToastMakeCoverageTexture(1, 1, &coverage);
+    ToastDrawTextQuad(texture, 0.0f, point);
     glDeleteTextures(1, &texture);
     glDisableVertexAttribArray(0);
     glDisable(GL_BLEND);
