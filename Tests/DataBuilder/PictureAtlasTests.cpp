@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Geometry/Text/Font.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
@@ -247,7 +248,8 @@ TEST_F(PictureBuild, ADrawnAtlasBecomesItsTextureAndItsPictureNamesResolve)
     WriteInput("Kit.pictures", "atlas Kit 16 8\nrect Top 16 1 255 0 0 255\nrect Rest 16 6 0 0 255 255\n");
     std::string error;
     ASSERT_TRUE(Build("file sharedassets0.assets\nobject 1 Texture2D\n  draw Kit.pictures\nobject 2 GameObject\n"
-                      "  m_Name = picture \"Rest\"\n",
+                      "  m_Name = picture \"Rest\"\nobject 3 Camera\n  m_NormalizedViewPortRect = picture \"Rest\"\n"
+                      "object 4 Camera\n  m_NormalizedViewPortRect = picture \"Top\"\n",
                       error))
         << error;
     EXPECT_FALSE(Build("file a\nobject 1 Texture2D\n  draw Kit.pictures\nobject 2 GameObject\n"
@@ -262,6 +264,21 @@ TEST_F(PictureBuild, ADrawnAtlasBecomesItsTextureAndItsPictureNamesResolve)
     auto* texture = CastToClass<Texture2D>(Loaded("sharedassets0.assets", 1));
     ASSERT_NE(nullptr, texture);
     EXPECT_STREQ("Kit", texture->GetName());
+    // Into a rectangle the picture writes where it lies in the texture: the
+    // second block's six rows at the texture's bottom (an empty row parts
+    // them from the top row).
+    auto* camera = CastToClass<Camera>(Loaded("sharedassets0.assets", 3));
+    ASSERT_NE(nullptr, camera);
+    const Rectf rest = camera->GetNormalizedViewportRect();
+    EXPECT_FLOAT_EQ(0.0f, rest.x);
+    EXPECT_FLOAT_EQ(0.0f, rest.y);
+    EXPECT_FLOAT_EQ(1.0f, rest.width);
+    EXPECT_FLOAT_EQ(6.0f / 8.0f, rest.height);
+    auto* topCamera = CastToClass<Camera>(Loaded("sharedassets0.assets", 4));
+    ASSERT_NE(nullptr, topCamera);
+    const Rectf top = topCamera->GetNormalizedViewportRect();
+    EXPECT_FLOAT_EQ(7.0f / 8.0f, top.y);
+    EXPECT_FLOAT_EQ(1.0f / 8.0f, top.height);
     ASSERT_EQ(16, texture->GetPixelWidth());
     ASSERT_EQ(8, texture->GetPixelHeight());
     // Rows bottom-up: the atlas's top row (red) is the texture's last.

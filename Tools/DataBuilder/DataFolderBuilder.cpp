@@ -4,6 +4,7 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -88,6 +89,8 @@ struct Context
     // name.
     std::set<std::string> pictureNames;
     std::map<std::string, std::vector<AtlasRegion>> atlases;
+    // Each drawn atlas's width and height, in pixels.
+    std::map<std::string, std::pair<int, int>> atlasSizes;
     // The row ids of the JSON tables among the text assets, by table name.
     std::map<std::string, std::set<std::string>> tableRows;
     // The description, whose line numbers name their files.
@@ -218,6 +221,7 @@ bool DrawAtlasInto(Context& c, const std::string& folder, const DescriptionObjec
     for (const AtlasRegion& region : atlas.regions)
         c.pictureNames.insert(region.name);
     c.atlases[atlas.name] = atlas.regions;
+    c.atlasSizes[atlas.name] = {atlas.width, atlas.height};
     return true;
 }
 
@@ -484,6 +488,33 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
                                     c.baseLocale + "'");
         if (!key && !c.pictureNames.count(value.text))
             return c.Fail(line, "the picture '" + value.text + "' is no region of a drawn atlas");
+        // Into a rectangle a picture writes where it lies in its atlas's
+        // texture, in texture coordinates (the texture's rows run bottom-up,
+        // so the atlas's top is 1): a widget that draws a rectangle of a
+        // whole texture shows that one picture.
+        if (!key && !target.IsLeaf() && std::string(type.m_Type.c_str()) == "Rectf")
+        {
+            for (const auto& atlas : c.atlases)
+                for (const AtlasRegion& region : atlas.second)
+                    if (region.name == value.text)
+                    {
+                        const std::pair<int, int> size = c.atlasSizes[atlas.first];
+                        const double w = size.first, h = size.second;
+                        DescriptionValue rect;
+                        rect.kind = DescriptionValue::kList;
+                        for (double v : {region.x / w, 1.0 - (region.y + region.height) / h, region.width / w,
+                                         region.height / h})
+                        {
+                            DescriptionValue n;
+                            n.kind = DescriptionValue::kNumber;
+                            char text[32];
+                            std::snprintf(text, sizeof text, "%.9g", v);
+                            n.text = text;
+                            rect.items.push_back(n);
+                        }
+                        return Apply(c, fileName, target, rect, line);
+                    }
+        }
         DescriptionValue text = value;
         text.kind = DescriptionValue::kString;
         return Apply(c, fileName, target, text, line);
@@ -1056,7 +1087,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         error = "no persistent manager";
         return false;
     }
-    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}, {}, {}, &description, outputFolder, {}, true};
+    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}, {}, {}, {}, &description, outputFolder, {}, true};
     ScriptingManagerKeeper keeper;
     for (const DescriptionFile& file : description.files)
         for (const DescriptionObject& spec : file.objects)
