@@ -418,10 +418,12 @@ class World(WorldCase):
         for session in (sable, bo):
             self.assertEqual(int(group), self.game("Player", (), session)[1][self.p["Screens"]["GroupId"]])
 
-        # The settings: a rename to another player's role name is refused, a
-        # free one becomes the role's name; a saved portrait is the record's;
-        # the portraits owned are the player's own cards.
+        # The settings: a rename to another player's role name is refused
+        # (a world player's who has not played yet too), a free one becomes
+        # the role's name; a saved portrait is the record's; the portraits
+        # owned are the player's own cards.
         self.assertEqual(0, self.game("PlayerRename", [(fl["NewName"], "annika")], bo)[0])
+        self.assertEqual(0, self.game("PlayerRename", [(fl["NewName"], "wren")], bo)[0])
         self.assertEqual(1, self.game("PlayerRename", [(fl["NewName"], "Boris")], bo)[0])
         self.assertEqual("Boris", self.game("Player", (), bo)[1][self.p["Records"]["PeerName"]])
         self.assertEqual(1, self.game("SettingsSave", [(fl["Portrait"], "102")], bo)[0])

@@ -1476,7 +1476,8 @@ class Handler(peerlib.PeerHandler):
 
     def settings_answer(self, name):
         """The settings screen's routes in the world: a rename is refused
-        when another player's role has the name and becomes the role's name
+        when another player's role has the name (the world's own players'
+        roles too, before they first play) and becomes the role's name
         when the friends' rules take it; the portraits the player owns are
         the cards of the player's collection; a saved portrait becomes the
         record's."""
@@ -1486,7 +1487,7 @@ class Handler(peerlib.PeerHandler):
         values = dict(self.form)
         if name == "PlayerRename":
             wanted = str(values.get(f["NewName"], ""))
-            others = {str(e[state.protocol["Friends"]["Name"]]).lower() for other, e in state.players.directory().items()
+            others = {str(e[state.protocol["Friends"]["Name"]]).lower() for other, e in state.friends_directory().items()
                       if other != uid}
             if wanted.lower() in others:
                 return {"code": 0, "msg": "the name is taken", "errno": 1}
