@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,13 @@
 namespace
 {
 using namespace ImageBench;
+
+// The mip chain is built on one thread, so the GL implementation's own
+// generation is timed on one as well: llvmpipe's rasteriser runs on the
+// calling thread (LP_NUM_THREADS=0), fixed here before any context is made
+// rather than inherited, as a machine's core count would otherwise decide
+// the pair.
+const bool s_OneRasteriserThread = setenv("LP_NUM_THREADS", "0", 1) == 0;
 
 Texture2D* NewTexture()
 {
@@ -195,6 +203,9 @@ void BM_TexturePairsAlternated(benchmark::State& state)
     state.counters["mip_ratio_to_gl"] = mipPair.ratio;
     state.counters["mip_ms"] = mipPair.firstNs / 1e6;
     state.counters["gl_mip_ms"] = mipPair.secondNs / 1e6;
+    // The set-up the GL side ran with, as the process's environment holds it.
+    const char* threads = s_OneRasteriserThread ? std::getenv("LP_NUM_THREADS") : nullptr;
+    state.counters["gl_rasteriser_threads"] = threads ? std::atoi(threads) : -1;
     glDeleteTextures(1, &glTexture);
     DeleteObject(texture);
     SetCurrentGLESContext(nullptr);

@@ -217,6 +217,56 @@ struct KeyPlacement
     int shift;
 };
 
+// Sorts distinct keys whose set bits all lie below bit `bits`, given in
+// ascending order of their bits below `low`, into ascending order: a
+// least-significant-digit radix sort over the bytes from bit `low` up, a
+// count and a stable scatter per byte that varies. The keys' lowest field
+// (their item index) thus needs no pass. Each byte is counted in four
+// tables, so that a run of keys with one byte value does not make every
+// count wait for the one before.
+void RadixSortKeys(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch, int low, int bits)
+{
+    const size_t n = keys.size();
+    scratch.resize(n);
+    uint64_t* from = keys.data();
+    uint64_t* to = scratch.data();
+    for (int at = low; at < bits; at += 8)
+    {
+        uint32_t counts[4][256] = {};
+        size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            ++counts[0][(from[i] >> at) & 0xFF];
+            ++counts[1][(from[i + 1] >> at) & 0xFF];
+            ++counts[2][(from[i + 2] >> at) & 0xFF];
+            ++counts[3][(from[i + 3] >> at) & 0xFF];
+        }
+        for (; i < n; ++i)
+            ++counts[0][(from[i] >> at) & 0xFF];
+        uint32_t offsets[256];
+        uint32_t offset = 0;
+        bool shared = false;
+        for (int b = 0; b < 256; ++b)
+        {
+            const uint32_t c = counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b];
+            // A byte that every key shares moves nothing.
+            shared |= c == n;
+            offsets[b] = offset;
+            offset += c;
+        }
+        if (shared)
+            continue;
+        for (i = 0; i < n; ++i)
+        {
+            const uint64_t key = from[i];
+            to[offsets[(key >> at) & 0xFF]++] = key;
+        }
+        std::swap(from, to);
+    }
+    if (from != keys.data())
+        std::copy(from, from + n, keys.data());
+}
+
 void SortItemsWithComparator(const RenderObjectDataList& objects, std::vector<ForwardPassItem>& items, bool opaque)
 {
     if (opaque)
@@ -244,6 +294,7 @@ void SortForwardPassItems(const RenderObjectDataList& objects, std::vector<Forwa
     static thread_local std::vector<uint32_t> words;
     static thread_local std::vector<ForwardSortKey> keys;
     static thread_local std::vector<uint64_t> keys64;
+    static thread_local std::vector<uint64_t> keys64Scratch;
     static thread_local std::vector<ForwardPassItem> unsorted;
     words.resize(n * kSortFields);
     uint32_t* w[kSortFields];
@@ -333,8 +384,8 @@ void SortForwardPassItems(const RenderObjectDataList& objects, std::vector<Forwa
     }
 
     // The item index is the key's lowest field (it always varies). Keys of
-    // up to 64 bits sort as plain words, the common case, at the cost of a
-    // sort of words; wider ones as 128-bit keys.
+    // up to 64 bits, the common case, sort as plain words by their bytes
+    // above the item index; wider ones as 128-bit keys.
     unsorted.assign(items.begin(), items.end());
     const uint64_t itemMask = (uint64_t(1) << BitWidth(uint32_t(n - 1))) - 1;
     if (shift <= 64)
@@ -347,7 +398,7 @@ void SortForwardPassItems(const RenderObjectDataList& objects, std::vector<Forwa
                 key |= uint64_t(w[place[p].field][i] - place[p].minimum) << place[p].shift;
             keys64[i] = key;
         }
-        std::sort(keys64.begin(), keys64.end());
+        RadixSortKeys(keys64, keys64Scratch, BitWidth(uint32_t(n - 1)), shift);
         for (size_t i = 0; i < n; ++i)
             items[i] = unsorted[size_t(keys64[i] & itemMask)];
         return;

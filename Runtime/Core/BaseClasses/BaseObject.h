@@ -174,6 +174,8 @@ size_t FindObjectIDsOfClass(int classID, dynamic_array<int32_t>* out, bool sort)
 size_t FindObjectsOfClass(int classID, dynamic_array<Object*>* out, bool sort);
 // Number of live entries in the table.
 size_t GetObjectTableSize();
+// Number of buckets of the table's map (live, deleted and empty).
+size_t GetObjectTableBucketCount();
 
 // Casts by the derivation matrix: null when the object is not of the class.
 template <class T> T* CastToClass(Object* object)

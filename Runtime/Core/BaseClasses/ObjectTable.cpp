@@ -346,6 +346,32 @@ private:
 
 ClassLists g_ClassLists;
 
+// An erased entry leaves a deleted bucket that the map counts as taken
+// until it next rehashes. The table's map never shrinks (min load factor 0),
+// and such a map answers a rehash that only had to drop deleted buckets by
+// doubling its buckets all the same, so screens whose objects are made and
+// deleted under ever new runtime ids would double the table again and
+// again. After an insert that grew the map, the table takes the map back
+// to the bucket count it had when the live entries fill at most four fifths
+// of that count's enlarge threshold (half its buckets): the growth was the
+// deleted buckets' alone. A fuller map keeps its growth, or it would rehash
+// again after a few inserts.
+void AfterGrowth(size_t bucketsBefore)
+{
+    const size_t threshold = size_t(float(bucketsBefore) * g_IDToObject->max_load_factor());
+    if (g_IDToObject->size() * 5 > threshold * 4)
+        return;
+    // The map's smallest bucket count for a quarter of `bucketsBefore`
+    // entries at its load factor of one half is `bucketsBefore` itself.
+    InstanceIDMap fresh(bucketsBefore / 4);
+    fresh.set_empty_key(kEmptyInstanceID);
+    fresh.set_deleted_key(kDeletedInstanceID);
+    fresh.min_load_factor(0.0f);
+    for (InstanceIDMap::const_iterator it = g_IDToObject->begin(); it != g_IDToObject->end(); ++it)
+        fresh.insert(*it);
+    g_IDToObject->swap(fresh);
+}
+
 void InsertIntoTable(Object* object)
 {
     if (!g_IDToObject)
@@ -362,11 +388,14 @@ void InsertIntoTable(Object* object)
         return;
     }
     TableWriteScope scope;
+    const size_t buckets = g_IDToObject->bucket_count();
     if (g_IDToObject->insert(std::make_pair(id, object)).second)
     {
         g_EvenIDs.Set(id, object);
         g_ClassLists.Add(object);
     }
+    if (g_IDToObject->bucket_count() != buckets)
+        AfterGrowth(buckets);
 }
 
 void EraseFromTable(int32_t instanceID)
@@ -782,4 +811,9 @@ size_t FindObjectsOfClass(int classID, dynamic_array<Object*>* out, bool sort)
 size_t GetObjectTableSize()
 {
     return g_IDToObject ? g_IDToObject->size() : 0;
+}
+
+size_t GetObjectTableBucketCount()
+{
+    return g_IDToObject ? g_IDToObject->bucket_count() : 0;
 }

@@ -103,6 +103,42 @@ TEST_F(ObjectModelTest, LookupsFindExactlyTheRegisteredIDs)
         EXPECT_EQ(FindObjectUnlocked(id), nullptr) << id;
 }
 
+// Screens made and deleted under ever new runtime ids leave deleted buckets
+// behind: they must never grow the table (a map that may not shrink would
+// double its buckets each time they fill it), and dropping them keeps every
+// live object findable by id and by class.
+TEST_F(ObjectModelTest, DeletedBucketsNeverGrowTheTable)
+{
+    std::vector<Object*> kept;
+    for (int32_t id : {9001, 9002, -9004, 2147483646})
+        kept.push_back(NewObject(1, id));
+    const size_t buckets = GetObjectTableBucketCount();
+    const size_t keptOfClass = FindObjectsOfClass(1, nullptr, false);
+
+    // More inserts than the table has buckets, a screen of 1,000 at a time.
+    Object* churned = NewObject(1, 7777, kCreateObjectDontRegister);
+    int32_t id = -20000;
+    for (size_t inserted = 0; inserted < buckets + buckets / 2;)
+    {
+        std::vector<int32_t> screen;
+        for (int i = 0; i < 1000; ++i, ++inserted, id -= 2)
+        {
+            churned->SetInstanceID(id);
+            Object::RegisterInstanceID(churned);
+            screen.push_back(id);
+        }
+        for (int32_t erased : screen)
+            UnregisterInstanceIDUnlocked(erased);
+    }
+    EXPECT_EQ(GetObjectTableBucketCount(), buckets);
+    EXPECT_EQ(FindObjectUnlocked(id + 2), nullptr);
+    for (Object* object : kept)
+        EXPECT_EQ(FindObjectUnlocked(object->GetInstanceID()), object) << object->GetInstanceID();
+    EXPECT_EQ(FindObjectsOfClass(1, nullptr, false), keptOfClass);
+    churned->SetInstanceID(0);
+    Object::DestroyAndFree(churned);
+}
+
 TEST_F(ObjectModelTest, ReservedIDsAreRefused)
 {
     for (int32_t reserved : {-1, -2})
