@@ -29,6 +29,9 @@
 // each present, so BM_Road also reports the distribution of the road's
 // frames (median, p99, worst, the counts over 16.7, 33 and 50 ms, the first
 // frame, and the start-up from the process's start to its first present)
+// (and the counts over 33 and 50 ms besides the frames that wrote one of the
+// road's own screenshots: its pictures are read back and written on the main
+// thread, a cost of the bench a person's run does not have)
 // and prints its worst frames, each with its cause (the work the
 // player logged in it, a screenshot's read-back, the wait for the
 // rasteriser, texture uploads, the managed runtime compiling methods on the
@@ -227,6 +230,10 @@ struct RoadTally
     std::vector<double> walls, firsts, startups;
     std::map<std::string, int> causes;
     double over16 = 0, over33 = 0, over50 = 0;
+    // The frames over 33 and 50 ms that wrote one of the road's screenshots
+    // (the road's own pictures, read back and written on the main thread:
+    // a cost of the bench, which a person's run does not have).
+    double shotsOver33 = 0, shotsOver50 = 0;
     std::vector<double> samples;
     std::map<std::string, std::vector<double>> runRatios;
 };
@@ -299,7 +306,7 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
     std::vector<StampedFrame> stamped = TakeStampedFrames(stamps);
     std::vector<const StampedFrame*> worst;
     std::vector<double> runWalls;
-    int runOver33 = 0, runOver50 = 0;
+    int runOver33 = 0, runOver50 = 0, runShotsOver33 = 0;
     for (const StampedFrame& f : stamped)
     {
         if (f.index == 0)
@@ -313,11 +320,15 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
         tally.over16 += f.wall > 16.7;
         tally.over33 += f.wall > 33.0;
         tally.over50 += f.wall > 50.0;
+        const bool shot = f.tags.find("screenshot") != std::string::npos;
+        tally.shotsOver33 += shot && f.wall > 33.0;
+        tally.shotsOver50 += shot && f.wall > 50.0;
         if (f.index > 1)
         {
             runWalls.push_back(f.wall);
             runOver33 += f.wall > 33.0;
             runOver50 += f.wall > 50.0;
+            runShotsOver33 += shot && f.wall > 33.0;
         }
         if (f.wall > 16.7)
         {
@@ -328,9 +339,9 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
     std::sort(worst.begin(), worst.end(), [](const StampedFrame* a, const StampedFrame* b) { return a->wall > b->wall; });
     // The run's frames past the first, and its first.
     std::printf("road run %d on %s: %zu stamped frames; past the first: median %.1f ms, p99 %.1f ms, worst %.1f ms, "
-                "%d over 33 ms, %d over 50 ms; the worst:\n",
+                "%d over 33 ms (%d of them writing the road's screenshots), %d over 50 ms; the worst:\n",
                 tally.runs, player.path, stamped.size(), Percentile(runWalls, 0.5), Percentile(runWalls, 0.99),
-                Percentile(runWalls, 1.0), runOver33, runOver50);
+                Percentile(runWalls, 1.0), runOver33, runShotsOver33, runOver50);
     for (size_t i = 0; i < worst.size() && i < 10; ++i)
     {
         const StampedFrame& f = *worst[i];
@@ -363,6 +374,8 @@ void SetRoadCounters(benchmark::State& state, const RoadPlayer& player, const Ro
     state.counters["road_frames_over_16_7ms" + x] = tally.over16 / tally.runs;
     state.counters["road_frames_over_33ms" + x] = tally.over33 / tally.runs;
     state.counters["road_frames_over_50ms" + x] = tally.over50 / tally.runs;
+    state.counters["road_frames_over_33ms_besides_screenshots" + x] = (tally.over33 - tally.shotsOver33) / tally.runs;
+    state.counters["road_frames_over_50ms_besides_screenshots" + x] = (tally.over50 - tally.shotsOver50) / tally.runs;
     state.counters["frames" + x] = tally.frames / tally.runs;
     state.counters["player_s" + x] = tally.seconds / tally.runs;
     state.counters["frame_ms" + x] = 1000.0 * tally.seconds / tally.frames;
