@@ -521,9 +521,14 @@ function(korva_full_aot target)
   if(NOT have_marked)
     set_property(GLOBAL PROPERTY KORVA_AOT_MARKED_COPIES ON)
     set(callbacktool ${CMAKE_BINARY_DIR}/cmake/AotNativeCallbacks.exe)
-    # The assembly reader of the runtime's own tools (installed with it).
-    find_file(KORVA_CECIL_DLL Mono.Cecil.dll PATHS /usr/lib/mono/gac/Mono.Cecil/0.11.0.0__0738eb9f132ed756
-      NO_DEFAULT_PATH REQUIRED)
+    # The assembly reader of the runtime's own tools (installed with it), its
+    # newest version.
+    file(GLOB cecil_dlls /usr/lib/mono/gac/Mono.Cecil/*/Mono.Cecil.dll)
+    if(NOT cecil_dlls)
+      message(FATAL_ERROR "korva_full_aot: Mono.Cecil.dll, installed with mono-devel, is not in /usr/lib/mono/gac")
+    endif()
+    list(SORT cecil_dlls COMPARE NATURAL ORDER DESCENDING)
+    list(GET cecil_dlls 0 KORVA_CECIL_DLL)
     add_custom_command(OUTPUT ${callbacktool}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/cmake
       COMMAND ${MCS_EXECUTABLE} -nologo -r:${KORVA_CECIL_DLL} -out:${callbacktool} ${CMAKE_SOURCE_DIR}/cmake/AotNativeCallbacks.cs
@@ -671,7 +676,8 @@ ${file_entries}};
  * every later search finds. */
 static MonoAssembly* FindAssemblyFile(MonoAssemblyName* name, void* data)
 {
-    static int opening = 0;
+    /* Per thread: a thread's own open looks for the name again. */
+    static __thread int opening = 0;
     const char* wanted = mono_assembly_name_get_name(name);
     (void)data;
     if (opening || !wanted)
