@@ -42,6 +42,7 @@
 // Defined only where compiled modules are linked (the full-AOT player); null
 // elsewhere.
 extern "C" const KorvaAotModule* KorvaLinkedAotModules(int* count) __attribute__((weak));
+extern "C" void KorvaLoadAotAssemblyFiles(void) __attribute__((weak));
 
 namespace
 {
@@ -206,6 +207,8 @@ void RegisterLinkedAotModules()
     for (int j = 0; j < linkedCount; ++j)
         if (!registered[j])
             mono_aot_register_module(reinterpret_cast<void**>(*linked[j].info));
+    if (KorvaLoadAotAssemblyFiles)
+        KorvaLoadAotAssemblyFiles();
     mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
 }
 } // namespace

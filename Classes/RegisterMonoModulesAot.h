@@ -20,8 +20,13 @@ extern "C"
     /* The linked modules in link order; defined only in executables that link
      * compiled modules. */
     const KorvaAotModule* KorvaLinkedAotModules(int* count);
-    /* Registers every linked module in link order and switches the runtime to
-     * AOT-only mode. */
+    /* Makes the runtime load the class library's copies that the modules were
+     * compiled against (those with native callbacks marked for the compiler)
+     * in place of the library's own files. */
+    void KorvaLoadAotAssemblyFiles(void);
+    /* Registers every linked module in link order, loads the library's
+     * copies (KorvaLoadAotAssemblyFiles) and switches the runtime to AOT-only
+     * mode. */
     void KorvaRegisterAotModules(void);
 
 #ifdef __cplusplus

@@ -1,5 +1,6 @@
 # The road through the game, headless: one player run of the road on a new
-# playable world (its frames, wall time and time a frame, and its own frames
+# playable world on each player, the player and, where built, its full-AOT
+# twin, in alternated turns (its frames, wall time and time a frame, and its own frames
 # on home and while its campaign battle plays), and one frame of
 # the content kit's home screen and of its battle screen while a battle log
 # plays, each against one frame of the sample level (1- and 61-frame runs of
@@ -13,6 +14,12 @@ target_compile_definitions(RoadBench PRIVATE KORVA_PLAYER_PATH="$<TARGET_FILE:Ko
 add_dependencies(RoadBench KorvaPlayer korva_sample_bundle KorvaDataBuilder korva_protocol_tables korva_game_bundle
   managed_ShellBattleProbe)
 set_tests_properties(bench.RoadBench PROPERTIES ENVIRONMENT MESA_GLES_VERSION_OVERRIDE=2.0 COST 60)
+# The road is played on the full-AOT twin too, where the build has it, in
+# turns with the player.
+if(KORVA_FULL_AOT)
+  target_compile_definitions(RoadBench PRIVATE KORVA_AOT_PLAYER_PATH="$<TARGET_FILE:KorvaPlayerAot>")
+  add_dependencies(RoadBench KorvaPlayerAot)
+endif()
 # The frame stamps the road's player runs are measured by: a library the
 # bench preloads into the player (bench/FrameStamps.cpp).
 add_library(korva_frame_stamps SHARED ${CMAKE_SOURCE_DIR}/bench/FrameStamps.cpp)

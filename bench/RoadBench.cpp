@@ -1,4 +1,8 @@
 // The road through the game, headless. BM_Road: one player run of the road
+// on each player, the player and, where the build has it, its full-AOT twin
+// (KorvaPlayerAot, the device's kind of player: no JIT), in turns whose order
+// alternates (A B, B A, ...), each player's counters suffixed with its name
+// ("_aot" for the twin)
 // (Tools/Road/game.road, on a new playable world of its own with the game
 // data's bundles, started and
 // stopped by the road runner): its frames, the player's wall time and the
@@ -25,6 +29,9 @@
 // each present, so BM_Road also reports the distribution of the road's
 // frames (median, p99, worst, the counts over 16.7, 33 and 50 ms, the first
 // frame, and the start-up from the process's start to its first present)
+// (and the counts over 33 and 50 ms besides the frames that wrote one of the
+// road's own screenshots: its pictures are read back and written on the main
+// thread, a cost of the bench a person's run does not have)
 // and prints its worst frames, each with its cause (the work the
 // player logged in it, a screenshot's read-back, the wait for the
 // rasteriser, texture uploads, the managed runtime compiling methods on the
@@ -56,13 +63,32 @@
 
 namespace
 {
-// One frame of the sample level in milliseconds, measured now; 0 when the
-// player did not run the sample bundle.
-double MeasureSampleFrameMs()
+// A player the road is played on: its executable and the suffix of its
+// counters ("" for the player, "_aot" for its full-AOT twin).
+struct RoadPlayer
+{
+    const char* path;
+    const char* suffix;
+};
+
+// The players of the road: the player, and its full-AOT twin where the build
+// has one (the device's player runs without the JIT, as the twin does).
+std::vector<RoadPlayer> RoadPlayers()
+{
+    std::vector<RoadPlayer> players = {{KORVA_PLAYER_PATH, ""}};
+#ifdef KORVA_AOT_PLAYER_PATH
+    players.push_back({KORVA_AOT_PLAYER_PATH, "_aot"});
+#endif
+    return players;
+}
+
+// One frame of the sample level in milliseconds on the player, measured now;
+// 0 when the player did not run the sample bundle.
+double MeasureSampleFrameMs(const char* player = KORVA_PLAYER_PATH)
 {
     bool ok = true;
-    const double one = TimePlayerRun(KORVA_PLAYER_PATH, KORVA_SAMPLE_BUNDLE, 1, ok);
-    const double many = TimePlayerRun(KORVA_PLAYER_PATH, KORVA_SAMPLE_BUNDLE, 61, ok);
+    const double one = TimePlayerRun(player, KORVA_SAMPLE_BUNDLE, 1, ok);
+    const double many = TimePlayerRun(player, KORVA_SAMPLE_BUNDLE, 61, ok);
     return ok ? 1000.0 * (many - one) / 60.0 : 0;
 }
 
@@ -106,6 +132,9 @@ struct StampedFrame
     long index = 0;
     double wall = 0, main = 0, process = 0, glWait = 0, upload = 0, readBack = 0, compile = 0, collect = 0, queued = 0;
     std::string tags;
+    // The methods the main thread compiled in the frame and the time each
+    // took, where the stamps list them (KORVA_FRAME_JIT=MS).
+    std::vector<std::pair<double, std::string>> compiled;
 };
 
 // The frames of every player run stamped into the folder, which is emptied.
@@ -131,6 +160,13 @@ std::vector<StampedFrame> TakeStampedFrames(const std::string& folder)
             long draws = 0, indices = 0;
             double end = 0;
             char tags[256] = "-";
+            double ms = 0;
+            int name = 0;
+            if (!frames.empty() && std::sscanf(line.c_str(), "jit %lf %n", &ms, &name) == 1 && name > 0)
+            {
+                frames.back().compiled.emplace_back(ms, line.substr(size_t(name)));
+                continue;
+            }
             if (std::sscanf(line.c_str(), "frame %ld %lf %lf %lf %lf %lf %ld %ld %lf %lf %255s %lf %lf %lf", &f.index,
                             &f.wall, &f.main, &f.process, &f.glWait, &f.upload, &draws, &indices, &end, &f.readBack, tags,
                             &f.compile, &f.collect, &f.queued) >= 11)
@@ -182,6 +218,178 @@ double Percentile(std::vector<double> values, double fraction)
     return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
 }
 
+// What the road's runs on one player add up to.
+struct RoadTally
+{
+    double seconds = 0, frames = 0;
+    int runs = 0;
+    // Frames and seconds of each timed stretch over the runs.
+    std::map<std::string, std::pair<double, double>> spans;
+    // Every stamped frame of the runs but each run's first, the first
+    // frames, and the frames over 16.7 ms a cause took.
+    std::vector<double> walls, firsts, startups;
+    std::map<std::string, int> causes;
+    double over16 = 0, over33 = 0, over50 = 0;
+    // The frames over 33 and 50 ms that wrote one of the road's screenshots
+    // (the road's own pictures, read back and written on the main thread:
+    // a cost of the bench, which a person's run does not have).
+    double shotsOver33 = 0, shotsOver50 = 0;
+    std::vector<double> samples;
+    std::map<std::string, std::vector<double>> runRatios;
+};
+
+// One run of the road on the player into the tally, the sample level's frame
+// measured before it or after it; false (with the bench's error set) when the
+// road was not played to its end.
+bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::string& root, const std::string& stamps,
+              const std::string& road, bool sampleFirst, RoadTally& tally)
+{
+#ifdef KORVA_FRAME_STAMPS_SANITIZED
+    // The address sanitizer's runtime wants to be the player's first library;
+    // the plain stamps library comes before it.
+    const std::string sanitizerOrder = " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"";
+#else
+    const std::string sanitizerOrder;
+#endif
+    // Each run on a new world of its own.
+    std::system(("rm -rf " + root + "/World " + root + "/Shots").c_str());
+    const std::string command = "KORVA_FRAME_STAMPS=" + stamps + sanitizerOrder + " LD_PRELOAD=" + KORVA_FRAME_STAMPS_LIBRARY +
+                                " python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Road/road.py --road " + road +
+                                " --start-world --world " + root + "/World --protocol " + KORVA_PROTOCOL_JSON + " --kit " +
+                                KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent --player " + player.path +
+                                " --bundle " + KORVA_GAME_BUNDLE + " --bundles " + KORVA_GAME_DATA_BUNDLES +
+                                " --out " + root + "/Shots 2>&1";
+    double sample = sampleFirst ? MeasureSampleFrameMs(player.path) : 0;
+    std::map<std::string, double> runSpans;
+    FILE* out = popen(command.c_str(), "r");
+    if (!out)
+    {
+        state.SkipWithError("the road runner did not start");
+        return false;
+    }
+    char line[1024];
+    int ranFrames = 0, reached = -1, counted = -1, spanFrames = 0;
+    double ranSeconds = 0, spanSeconds = 0;
+    while (std::fgets(line, sizeof line, out))
+    {
+        std::sscanf(line, "road: the player ran %d frames in %lf s", &ranFrames, &ranSeconds);
+        std::sscanf(line, "road: %d of %d stages reached", &reached, &counted);
+        // The road's timed stretches: home, and the battle playing its log.
+        for (const char* span : {"home", "battle"})
+            if (std::sscanf(line, (std::string("road: time ") + span + ": %d frames in %lf s").c_str(), &spanFrames,
+                            &spanSeconds) == 2 &&
+                spanFrames > 0)
+            {
+                tally.spans[span].first += spanFrames;
+                tally.spans[span].second += spanSeconds;
+                runSpans[span] = 1000.0 * spanSeconds / spanFrames;
+            }
+    }
+    const int status = pclose(out);
+    if (status != 0 || ranFrames == 0 || reached != counted)
+    {
+        state.SkipWithError((std::string("the road was not played to its end on ") + player.path).c_str());
+        return false;
+    }
+    tally.seconds += ranSeconds;
+    tally.frames += ranFrames;
+    ++tally.runs;
+    if (!sampleFirst)
+        sample = MeasureSampleFrameMs(player.path);
+    tally.samples.push_back(sample);
+    if (sample > 0)
+    {
+        tally.runRatios["frame_over_sample"].push_back(1000.0 * ranSeconds / ranFrames / sample);
+        for (const auto& span : runSpans)
+            tally.runRatios[span.first + "_over_sample"].push_back(span.second / sample);
+    }
+    std::vector<StampedFrame> stamped = TakeStampedFrames(stamps);
+    std::vector<const StampedFrame*> worst;
+    std::vector<double> runWalls;
+    int runOver33 = 0, runOver50 = 0, runShotsOver33 = 0;
+    for (const StampedFrame& f : stamped)
+    {
+        if (f.index == 0)
+        {
+            tally.startups.push_back(f.wall);
+            continue;
+        }
+        if (f.index == 1)
+            tally.firsts.push_back(f.wall);
+        tally.walls.push_back(f.wall);
+        tally.over16 += f.wall > 16.7;
+        tally.over33 += f.wall > 33.0;
+        tally.over50 += f.wall > 50.0;
+        const bool shot = f.tags.find("screenshot") != std::string::npos;
+        tally.shotsOver33 += shot && f.wall > 33.0;
+        tally.shotsOver50 += shot && f.wall > 50.0;
+        if (f.index > 1)
+        {
+            runWalls.push_back(f.wall);
+            runOver33 += f.wall > 33.0;
+            runOver50 += f.wall > 50.0;
+            runShotsOver33 += shot && f.wall > 33.0;
+        }
+        if (f.wall > 16.7)
+        {
+            ++tally.causes[FrameCause(f)];
+            worst.push_back(&f);
+        }
+    }
+    std::sort(worst.begin(), worst.end(), [](const StampedFrame* a, const StampedFrame* b) { return a->wall > b->wall; });
+    // The run's frames past the first, and its first.
+    std::printf("road run %d on %s: %zu stamped frames; past the first: median %.1f ms, p99 %.1f ms, worst %.1f ms, "
+                "%d over 33 ms (%d of them writing the road's screenshots), %d over 50 ms; the worst:\n",
+                tally.runs, player.path, stamped.size(), Percentile(runWalls, 0.5), Percentile(runWalls, 0.99),
+                Percentile(runWalls, 1.0), runOver33, runShotsOver33, runOver50);
+    for (size_t i = 0; i < worst.size() && i < 10; ++i)
+    {
+        const StampedFrame& f = *worst[i];
+        std::printf("  frame %ld: %.1f ms (main thread %.1f ms, waiting for a core %.1f ms, process %.1f ms, "
+                    "rasteriser wait %.1f ms, read-back %.1f ms, uploads %.1f ms, compiling %.1f ms, collector "
+                    "%.1f ms): %s\n",
+                    f.index, f.wall, f.main, f.queued, f.process, f.glWait, f.readBack, f.upload, f.compile, f.collect,
+                    FrameCause(f).c_str());
+        // The longest compilations of the frame, where listed.
+        std::vector<std::pair<double, std::string>> compiled = f.compiled;
+        std::sort(compiled.begin(), compiled.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (size_t j = 0; j < compiled.size() && j < 3; ++j)
+            std::printf("    compiled %.1f ms: %s\n", compiled[j].first, compiled[j].second.c_str());
+    }
+    return true;
+}
+
+// The counters of one player's runs, named with its suffix.
+void SetRoadCounters(benchmark::State& state, const RoadPlayer& player, const RoadTally& tally)
+{
+    const std::string x = player.suffix;
+    std::printf("road frames over 16.7 ms by cause on %s, over %d runs:\n", player.path, tally.runs);
+    for (const auto& cause : tally.causes)
+        std::printf("  %4d  %s\n", cause.second, cause.first.c_str());
+    state.counters["road_frame_median_ms" + x] = Percentile(tally.walls, 0.5);
+    state.counters["road_frame_p99_ms" + x] = Percentile(tally.walls, 0.99);
+    state.counters["road_frame_worst_ms" + x] = Percentile(tally.walls, 1.0);
+    state.counters["road_first_frame_ms" + x] = Percentile(tally.firsts, 0.5);
+    state.counters["road_start_to_first_present_ms" + x] = Percentile(tally.startups, 0.5);
+    state.counters["road_frames_over_16_7ms" + x] = tally.over16 / tally.runs;
+    state.counters["road_frames_over_33ms" + x] = tally.over33 / tally.runs;
+    state.counters["road_frames_over_50ms" + x] = tally.over50 / tally.runs;
+    state.counters["road_frames_over_33ms_besides_screenshots" + x] = (tally.over33 - tally.shotsOver33) / tally.runs;
+    state.counters["road_frames_over_50ms_besides_screenshots" + x] = (tally.over50 - tally.shotsOver50) / tally.runs;
+    state.counters["frames" + x] = tally.frames / tally.runs;
+    state.counters["player_s" + x] = tally.seconds / tally.runs;
+    state.counters["frame_ms" + x] = 1000.0 * tally.seconds / tally.frames;
+    state.counters["sample_frame_ms" + x] = AlternatedPairMedian(tally.samples);
+    // The road's frames on home and in battle (the single test run plays
+    // only the first stage and measures neither).
+    for (const auto& span : tally.spans)
+        state.counters[span.first + "_frame_ms" + x] = 1000.0 * span.second.second / span.second.first;
+    std::map<std::string, std::vector<double>> ratios;
+    for (const auto& ratio : tally.runRatios)
+        ratios[ratio.first + x] = ratio.second;
+    SetRunRatioCounters(state, ratios);
+}
+
 void BM_Road(benchmark::State& state)
 {
     char folderTemplate[] = "/tmp/korva-road-bench-XXXXXX";
@@ -194,143 +402,39 @@ void BM_Road(benchmark::State& state)
     const std::string root = folder;
     const std::string stamps = root + "/Stamps";
     mkdir(stamps.c_str(), 0700);
-#ifdef KORVA_FRAME_STAMPS_SANITIZED
-    // The address sanitizer's runtime wants to be the player's first library;
-    // the plain stamps library comes before it.
-    const std::string sanitizerOrder = " ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"";
-#else
-    const std::string sanitizerOrder;
-#endif
-    const std::string command = "KORVA_FRAME_STAMPS=" + stamps + sanitizerOrder + " LD_PRELOAD=" + KORVA_FRAME_STAMPS_LIBRARY +
-                                " python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Road/road.py --road " + RoadFile(root) +
-                                " --start-world --world " + root + "/World --protocol " + KORVA_PROTOCOL_JSON + " --kit " +
-                                KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent --player " + KORVA_PLAYER_PATH +
-                                " --bundle " + KORVA_GAME_BUNDLE + " --bundles " + KORVA_GAME_DATA_BUNDLES +
-                                " --out " + root + "/Shots 2>&1";
-    double seconds = 0, frames = 0;
-    int runs = 0;
-    // Frames and seconds of each timed stretch over the runs.
-    std::map<std::string, std::pair<double, double>> spans;
-    // Every stamped frame of the runs but each run's first, the first
-    // frames, and the frames over 16.7 ms a cause took.
-    std::vector<double> walls, firsts, startups;
-    std::map<std::string, int> causes;
-    double over16 = 0, over33 = 0, over50 = 0;
-    // The sample level's frame is measured beside each road run, before it in
-    // every other run and after it in the rest (A B, B A, ...), and each
+    const std::string road = RoadFile(root);
+    const std::vector<RoadPlayer> players = RoadPlayers();
+    std::vector<RoadTally> tallies(players.size());
+    // Each iteration plays the road once on each player, in turns whose order
+    // alternates (A B, B A, ...), so a change of the machine's load falls on
+    // both; the sample level's frame is measured beside each road run, before
+    // it in every other run of a player and after it in the rest, and each
     // ratio to it is the median over the runs of the run's own ratio.
-    std::vector<double> samples;
-    std::map<std::string, std::vector<double>> runRatios;
+    int iteration = 0;
     for (auto _ : state)
     {
-        const bool sampleFirst = runs % 2 == 0;
-        double sample = sampleFirst ? MeasureSampleFrameMs() : 0;
-        std::map<std::string, double> runSpans;
-        FILE* out = popen(command.c_str(), "r");
-        if (!out)
+        for (size_t k = 0; k < players.size(); ++k)
         {
-            state.SkipWithError("the road runner did not start");
-            return;
+            const size_t p = iteration % 2 == 0 ? k : players.size() - 1 - k;
+            if (!PlayRoad(state, players[p], root, stamps, road, tallies[p].runs % 2 == 0, tallies[p]))
+                return;
         }
-        char line[1024];
-        int ranFrames = 0, reached = -1, counted = -1, spanFrames = 0;
-        double ranSeconds = 0, spanSeconds = 0;
-        while (std::fgets(line, sizeof line, out))
-        {
-            std::sscanf(line, "road: the player ran %d frames in %lf s", &ranFrames, &ranSeconds);
-            std::sscanf(line, "road: %d of %d stages reached", &reached, &counted);
-            // The road's timed stretches: home, and the battle playing its log.
-            for (const char* span : {"home", "battle"})
-                if (std::sscanf(line, (std::string("road: time ") + span + ": %d frames in %lf s").c_str(), &spanFrames,
-                                &spanSeconds) == 2 &&
-                    spanFrames > 0)
-                {
-                    spans[span].first += spanFrames;
-                    spans[span].second += spanSeconds;
-                    runSpans[span] = 1000.0 * spanSeconds / spanFrames;
-                }
-        }
-        const int status = pclose(out);
-        if (status != 0 || ranFrames == 0 || reached != counted)
-        {
-            state.SkipWithError("the road was not played to its end");
-            return;
-        }
-        seconds += ranSeconds;
-        frames += ranFrames;
-        ++runs;
-        if (!sampleFirst)
-            sample = MeasureSampleFrameMs();
-        samples.push_back(sample);
-        if (sample > 0)
-        {
-            runRatios["frame_over_sample"].push_back(1000.0 * ranSeconds / ranFrames / sample);
-            for (const auto& span : runSpans)
-                runRatios[span.first + "_over_sample"].push_back(span.second / sample);
-        }
-        std::vector<StampedFrame> stamped = TakeStampedFrames(stamps);
-        std::vector<const StampedFrame*> worst;
-        for (const StampedFrame& f : stamped)
-        {
-            if (f.index == 0)
-            {
-                startups.push_back(f.wall);
-                continue;
-            }
-            if (f.index == 1)
-                firsts.push_back(f.wall);
-            walls.push_back(f.wall);
-            over16 += f.wall > 16.7;
-            over33 += f.wall > 33.0;
-            over50 += f.wall > 50.0;
-            if (f.wall > 16.7)
-            {
-                ++causes[FrameCause(f)];
-                worst.push_back(&f);
-            }
-        }
-        std::sort(worst.begin(), worst.end(), [](const StampedFrame* a, const StampedFrame* b) { return a->wall > b->wall; });
-        std::printf("road run %d: %zu stamped frames; the worst:\n", runs, stamped.size());
-        for (size_t i = 0; i < worst.size() && i < 10; ++i)
-        {
-            const StampedFrame& f = *worst[i];
-            std::printf("  frame %ld: %.1f ms (main thread %.1f ms, waiting for a core %.1f ms, process %.1f ms, "
-                        "rasteriser wait %.1f ms, read-back %.1f ms, uploads %.1f ms, compiling %.1f ms, collector "
-                        "%.1f ms): %s\n",
-                        f.index, f.wall, f.main, f.queued, f.process, f.glWait, f.readBack, f.upload, f.compile,
-                        f.collect, FrameCause(f).c_str());
-        }
+        ++iteration;
     }
-    std::printf("road frames over 16.7 ms by cause, over %d runs:\n", runs);
-    for (const auto& cause : causes)
-        std::printf("  %4d  %s\n", cause.second, cause.first.c_str());
-    if (walls.empty())
-    {
-        state.SkipWithError("the player's frames were not stamped");
-        return;
-    }
-    state.counters["road_frame_median_ms"] = Percentile(walls, 0.5);
-    state.counters["road_frame_p99_ms"] = Percentile(walls, 0.99);
-    state.counters["road_frame_worst_ms"] = Percentile(walls, 1.0);
-    state.counters["road_first_frame_ms"] = Percentile(firsts, 0.5);
-    state.counters["road_start_to_first_present_ms"] = Percentile(startups, 0.5);
-    state.counters["road_frames_over_16_7ms"] = over16 / runs;
-    state.counters["road_frames_over_33ms"] = over33 / runs;
-    state.counters["road_frames_over_50ms"] = over50 / runs;
     std::system(("rm -rf " + root).c_str());
-    state.counters["frames"] = frames / runs;
-    state.counters["player_s"] = seconds / runs;
-    state.counters["frame_ms"] = 1000.0 * seconds / frames;
-    state.counters["sample_frame_ms"] = AlternatedPairMedian(samples);
-    // The road's frames on home and in battle (the single test run plays
-    // only the first stage and measures neither).
-    for (const auto& span : spans)
-        state.counters[span.first + "_frame_ms"] = 1000.0 * span.second.second / span.second.first;
-    SetRunRatioCounters(state, runRatios);
-    if (!KorvaBenchRunsOnce() && spans.size() != 2)
-        state.SkipWithError("the road did not time its frames on home and in battle");
+    for (size_t p = 0; p < players.size(); ++p)
+    {
+        if (tallies[p].walls.empty())
+        {
+            state.SkipWithError("the player's frames were not stamped");
+            return;
+        }
+        SetRoadCounters(state, players[p], tallies[p]);
+        if (!KorvaBenchRunsOnce() && tallies[p].spans.size() != 2)
+            state.SkipWithError("the road did not time its frames on home and in battle");
+    }
 }
-BENCHMARK(BM_Road)->Iterations(KorvaBenchIterations(2))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Road)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const KitProbeBench kScreenFramesBench = {
     "korva-screen-frames-bench-",

@@ -497,9 +497,59 @@ endfunction()
 # An assembly's module is compiled once per build tree (in build/aot/) and
 # linked into every target that names it: the full-AOT player and the
 # full-AOT scripting tests share the core library's.
+# The class library's assemblies of KORVA_AOT_MARKED_ASSEMBLIES are compiled
+# from copies in build/aot/assemblies/ whose native callbacks are marked for
+# the AOT compiler (cmake/AotNativeCallbacks.cs: unmarked, the desktop
+# library's TLS handshake calls back into methods that have no compiled
+# wrapper), and every module is compiled against those copies. Each
+# executable lists them (KorvaAotAssemblyFiles) and loads them in place of
+# the class library's own (Classes/RegisterMonoModules.cpp), whether or not
+# it links their modules: the modules compiled against a copy need it.
+set(KORVA_AOT_MARKED_ASSEMBLIES System)
 function(korva_full_aot target)
   cmake_parse_arguments(A "" "" "ASSEMBLIES;DEPENDS" ${ARGN})
   set(aotdir ${CMAKE_BINARY_DIR}/aot)
+  set(markeddir ${aotdir}/assemblies)
+  set(marked_files)
+  set(file_entries "")
+  foreach(name ${KORVA_AOT_MARKED_ASSEMBLIES})
+    set(copy ${markeddir}/${name}.dll)
+    list(APPEND marked_files ${copy})
+    string(APPEND file_entries "    {\"${name}\", \"${copy}\"},\n")
+  endforeach()
+  get_property(have_marked GLOBAL PROPERTY KORVA_AOT_MARKED_COPIES)
+  if(NOT have_marked)
+    set_property(GLOBAL PROPERTY KORVA_AOT_MARKED_COPIES ON)
+    set(callbacktool ${CMAKE_BINARY_DIR}/cmake/AotNativeCallbacks.exe)
+    # The assembly reader of the runtime's own tools (installed with it), its
+    # newest version.
+    file(GLOB cecil_dlls /usr/lib/mono/gac/Mono.Cecil/*/Mono.Cecil.dll)
+    if(NOT cecil_dlls)
+      message(FATAL_ERROR "korva_full_aot: Mono.Cecil.dll, installed with mono-devel, is not in /usr/lib/mono/gac")
+    endif()
+    list(SORT cecil_dlls COMPARE NATURAL ORDER DESCENDING)
+    list(GET cecil_dlls 0 KORVA_CECIL_DLL)
+    add_custom_command(OUTPUT ${callbacktool}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/cmake
+      COMMAND ${MCS_EXECUTABLE} -nologo -r:${KORVA_CECIL_DLL} -out:${callbacktool} ${CMAKE_SOURCE_DIR}/cmake/AotNativeCallbacks.cs
+      DEPENDS ${CMAKE_SOURCE_DIR}/cmake/AotNativeCallbacks.cs
+      COMMENT "C# AotNativeCallbacks.exe"
+      VERBATIM)
+    set(mark_commands COMMAND ${CMAKE_COMMAND} -E make_directory ${markeddir})
+    set(originals)
+    foreach(name ${KORVA_AOT_MARKED_ASSEMBLIES})
+      list(APPEND mark_commands COMMAND ${MONO_EXECUTABLE} ${callbacktool} /usr/lib/mono/4.5/${name}.dll
+        ${markeddir}/${name}.dll)
+      list(APPEND originals /usr/lib/mono/4.5/${name}.dll)
+    endforeach()
+    add_custom_command(OUTPUT ${marked_files}
+      ${mark_commands}
+      DEPENDS ${callbacktool} ${originals}
+      COMMENT "class library copies with marked native callbacks"
+      VERBATIM)
+    add_custom_target(korva_aot_marked_assemblies DEPENDS ${marked_files})
+  endif()
+  add_dependencies(${target} korva_aot_marked_assemblies)
   set(headertool ${CMAKE_BINARY_DIR}/cmake/AotImageHeader.exe)
   get_property(have_headertool GLOBAL PROPERTY KORVA_AOT_IMAGE_HEADER_TOOL)
   if(NOT have_headertool)
@@ -525,10 +575,40 @@ function(korva_full_aot target)
       list(APPEND system_dlls ${dll})
     endif()
   endforeach()
+  # The class library's copies are found ahead of every other folder.
+  set(monopath "${markeddir}:${monopath}")
+  # Every copy of this call's class library assemblies, which each module is
+  # compiled against.
+  set(class_copies ${marked_files})
+  foreach(dll ${system_dlls})
+    get_filename_component(name ${dll} NAME_WLE)
+    if(NOT name STREQUAL "mscorlib")
+      list(APPEND class_copies ${markeddir}/${name}.dll)
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES class_copies)
   foreach(dll ${A_ASSEMBLIES})
     get_filename_component(name ${dll} NAME_WLE)
     string(MAKE_C_IDENTIFIER ${name} symbol)
     set(object ${aotdir}/${name}.o)
+    set(source_dll ${dll})
+    if(name IN_LIST KORVA_AOT_MARKED_ASSEMBLIES)
+      set(source_dll ${markeddir}/${name}.dll)
+    elseif(dll IN_LIST system_dlls AND NOT name STREQUAL "mscorlib")
+      # The class library's other assemblies are compiled from plain copies
+      # beside the marked ones: from their own folder they would be compiled
+      # against the library's unmarked files, not the copies the runtime loads.
+      set(source_dll ${markeddir}/${name}.dll)
+      get_property(have_copy GLOBAL PROPERTY KORVA_AOT_COPY_${symbol})
+      if(NOT have_copy)
+        set_property(GLOBAL PROPERTY KORVA_AOT_COPY_${symbol} ON)
+        add_custom_command(OUTPUT ${source_dll}
+          COMMAND ${CMAKE_COMMAND} -E make_directory ${markeddir}
+          COMMAND ${CMAKE_COMMAND} -E copy ${dll} ${source_dll}
+          DEPENDS ${dll}
+          VERBATIM)
+      endif()
+    endif()
     get_property(module_target GLOBAL PROPERTY KORVA_AOT_MODULE_${symbol})
     if(NOT module_target)
       # A module records the assemblies it was compiled against: it is
@@ -547,10 +627,10 @@ function(korva_full_aot target)
         # 100 MB for the core library on every compile).
         COMMAND ${CMAKE_COMMAND} -E make_directory ${aotdir}/${name}.tmp
         COMMAND ${CMAKE_COMMAND} -E env MONO_PATH=${monopath} MONO_THREADS_SUSPEND=preemptive
-                ${MONO_EXECUTABLE} --debug --aot=full,static,ntrampolines=16384,temp-path=${aotdir}/${name}.tmp,outfile=${object} ${dll} > ${aotdir}/${name}.log
+                ${MONO_EXECUTABLE} --debug --aot=full,static,ntrampolines=16384,temp-path=${aotdir}/${name}.tmp,outfile=${object} ${source_dll} > ${aotdir}/${name}.log
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${aotdir}/${name}.tmp
-        COMMAND ${MONO_EXECUTABLE} ${headertool} ${dll} ${object}
-        DEPENDS ${inputs} korva_aot_image_header ${deps}
+        COMMAND ${MONO_EXECUTABLE} ${headertool} ${source_dll} ${object}
+        DEPENDS ${inputs} ${class_copies} korva_aot_image_header korva_aot_marked_assemblies ${deps}
         COMMENT "full AOT ${name}"
         VERBATIM)
       set(module_target korva_aot_${symbol})
@@ -565,7 +645,12 @@ function(korva_full_aot target)
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}.aot/KorvaAotModules.c)
   file(WRITE ${source}.in
 "/* Generated: the full-AOT modules linked into this executable. */
+#include <stdio.h>
+#include <string.h>
+
 #include <mono/jit/jit.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/image.h>
 
 #include \"Classes/RegisterMonoModulesAot.h\"
 
@@ -579,10 +664,51 @@ const KorvaAotModule* KorvaLinkedAotModules(int* count)
     return kModules;
 }
 
+/* The class library's copies with marked native callbacks, which every
+ * module was compiled against: (assembly name, file). */
+static const char* const kAssemblyFiles[][2] = {
+${file_entries}};
+
+/* Finds a copy when the runtime looks for its assembly by name, ahead of its
+ * own search (which goes to the class library's folder): against the
+ * library's own file the modules compiled against the copy are refused
+ * (another module id) and nothing of them runs. Once loaded, the copy is what
+ * every later search finds. */
+static MonoAssembly* FindAssemblyFile(MonoAssemblyName* name, void* data)
+{
+    /* Per thread: a thread's own open looks for the name again. */
+    static __thread int opening = 0;
+    const char* wanted = mono_assembly_name_get_name(name);
+    (void)data;
+    if (opening || !wanted)
+        return NULL;
+    for (unsigned i = 0; i < sizeof(kAssemblyFiles) / sizeof(kAssemblyFiles[0]); ++i)
+        if (strcmp(kAssemblyFiles[i][0], wanted) == 0)
+        {
+            MonoImageOpenStatus status = MONO_IMAGE_OK;
+            MonoAssembly* assembly;
+            /* Opening the file searches for the name again. */
+            opening = 1;
+            assembly = mono_assembly_open_full(kAssemblyFiles[i][1], &status, 0);
+            opening = 0;
+            if (!assembly)
+                fprintf(stderr, \"The class library copy %s does not load: %s\\n\", kAssemblyFiles[i][1],
+                        mono_image_strerror(status));
+            return assembly;
+        }
+    return NULL;
+}
+
+void KorvaLoadAotAssemblyFiles(void)
+{
+    mono_install_assembly_search_hook(FindAssemblyFile, NULL);
+}
+
 void KorvaRegisterAotModules(void)
 {
     for (unsigned i = 0; i < sizeof(kModules) / sizeof(kModules[0]); ++i)
         mono_aot_register_module((void**)*kModules[i].info);
+    KorvaLoadAotAssemblyFiles();
     mono_jit_set_aot_mode(MONO_AOT_MODE_FULL);
 }
 ")

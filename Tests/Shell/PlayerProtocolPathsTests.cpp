@@ -154,3 +154,24 @@ TEST(PlayerProtocolPaths, WithoutTheTestCATheGameServerPeerIsRefused)
     EXPECT_NE(std::string::npos, output.find("ProtocolPathProbe: Cards failed: ")) << output;
     EXPECT_EQ("", ReadText(peer.state + "/requests.jsonl"));
 }
+
+// The runtime's own TLS, as the game's socket client and platform library
+// use it: the handshake with the game-server peer calls back from native code
+// into the class library, which the full-AOT player runs only where those
+// callbacks were compiled ahead of time (its pass runs this test too).
+TEST(PlayerProtocolPaths, TheRuntimesOwnTlsReachesTheGameServerPeerWithTheTestCA)
+{
+    std::string error;
+    const std::string bundle = MakeSmallBundleWithScript("ManagedTlsProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    GameServerPeer peer;
+    ASSERT_TRUE(peer.started) << peer.log;
+
+    std::string output;
+    const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_DEPLOYMENT_FILE=" + peer.state +
+                                     "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                                 "-frames 100000000", &output);
+    EXPECT_EQ(0, status) << output;
+    EXPECT_NE(std::string::npos, output.find("ManagedTlsProbe: HTTP/1.")) << output;
+    EXPECT_EQ(std::string::npos, output.find("Attempting to JIT compile")) << output;
+}
