@@ -543,6 +543,12 @@ TEST_F(SerializedFileReadTest, EveryRowOfATableIsChecked)
         {"the second path id equal to the first", 1, 0, 1, corrupted},
         {"the third path id below the second", 2, 0, 1, corrupted},
         {"the third path id 0", 2, 0, 0, "holds an object with path id 0, outside 1 to 1073741823."},
+        // The rows after a bad one may fail as well: the first bad row is
+        // the one reported.
+        {"the second path id above the highest", 1, 0, 0x40000000u,
+         "holds an object with path id 1073741824, outside 1 to 1073741823."},
+        {"the third path id above the highest", 2, 0, 0x40000000u,
+         "holds an object with path id 1073741824, outside 1 to 1073741823."},
         {"the second start negative", 1, 1, 0xFFFFFFF0u, corrupted},
         {"the third size past the end", 2, 2, 0x10000, corrupted},
         {"the third size negative", 2, 2, 0x80000000u, corrupted},

@@ -243,17 +243,26 @@ ObjectRowResult DecodeObjectRows(const uint8_t* table, int32_t count, uint32_t d
 
 // The common table (this machine's byte order, 4-byte path ids), whose rows
 // are laid out as the entries are: each row is copied whole and its start
-// and class ids completed in place, and all of its checks are taken
-// together with one branch. From the first row that fails any of them the
-// row-by-row loop above decodes the rest, so a bad table is refused
-// exactly as that loop refuses it.
+// and class ids completed in place, with no branch per row on its checks:
+// the checks of all rows are gathered and tested once at the end. A table that fails any of them is decoded again
+// from its first row by the row-by-row loop above, so a bad table is
+// refused exactly as that loop refuses it (the same row, the same message).
+//
+// The gathered checks are those of that loop, less two that follow from
+// the rest: path ids strictly increase from above 0, so only the last one
+// can be the highest; and in a file of less than 2 GB an object that ends
+// inside it also starts below 2 GB. A larger file takes the loop above.
 static_assert(sizeof(SerializedObjectEntry) == kObjectEntrySize, "an entry is laid out as a stored row");
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "unswapped rows are in this machine's byte order");
 ObjectRowResult DecodeNativeObjectRows(const uint8_t* table, int32_t count, uint32_t dataOffset,
                                        uint32_t objectLimit, SerializedObjectTable& out, int64_t& badPathID)
 {
+    if (objectLimit > uint32_t(INT32_MAX))
+        return DecodeObjectRows<false, false>(table, count, dataOffset, objectLimit, out, badPathID);
     SerializedObjectEntry* entries = out.data();
+    const int64_t limit = int64_t(objectLimit) - int64_t(dataOffset);
     int32_t previous = 0;
+    bool bad = false;
     for (int32_t i = 0; i < count; ++i)
     {
         // The checks read the row, not the entry just written: a load from
@@ -264,21 +273,18 @@ ObjectRowResult DecodeNativeObjectRows(const uint8_t* table, int32_t count, uint
         const int32_t pathID = int32_t(ObjectRowWord<false>(row));
         const int32_t byteStart = int32_t(ObjectRowWord<false>(row + 4));
         const int32_t byteSize = int32_t(ObjectRowWord<false>(row + 8));
-        // Both are non-negative when the row passes, so the sums stay
-        // inside 64 bits and the start inside 32.
-        const int64_t start = int64_t(byteStart) + dataOffset;
-        const bool bad = (pathID < kMinSerializedPathID) | (pathID > kMaxSerializedPathID) | (byteStart < 0) |
-                         (byteSize < 0) | (start + byteSize > int64_t(objectLimit)) | (start > INT32_MAX) |
-                         (pathID <= previous);
-        if (__builtin_expect(bad, 0))
-            return DecodeObjectRows<false, false>(table, count, dataOffset, objectLimit, out, badPathID, i, previous);
+        // Both non-negative when the row passes, so the sum stays inside
+        // 64 bits; the start is then below the limit, itself below 2 GB.
+        bad |= (pathID <= previous) | ((byteStart | byteSize) < 0) | (int64_t(byteStart) + byteSize > limit);
         previous = pathID;
-        entry.byteStart = int32_t(start);
+        entry.byteStart = int32_t(uint32_t(byteStart) + dataOffset);
         if (int32_t(ObjectRowWord<false>(row + 12)) == kRetiredClassID)
             entry.typeID = kItsClassID;
         if (int16_t(ObjectRowHalf<false>(row + 16)) == kRetiredClassID)
             entry.classID = kItsClassID;
     }
+    if (__builtin_expect(bad || previous > kMaxSerializedPathID, 0))
+        return DecodeObjectRows<false, false>(table, count, dataOffset, objectLimit, out, badPathID);
     return kObjectRowsDecoded;
 }
 } // namespace
