@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
@@ -12,15 +13,58 @@
 
 namespace
 {
+// The systems of one job group. The group's jobs are published at once,
+// all of one function, and each job updates the next system nobody has
+// taken: one publication wakes a worker, and each worker that takes a job
+// wakes more while jobs are left, where a publication per system would
+// cost the submitting thread a wake-up for each and leave the others
+// asleep, as the awake workers take every single job as it comes.
+struct ParticleJobList
+{
+    std::vector<ParticleSystem*> systems;
+    std::atomic<int> next{0};
+};
+
 struct ParticleSchedulingState
 {
     std::vector<ParticleSystem*> playing;
     int collisionGroup = -1;
     int otherGroup = -1;
+    ParticleJobList collisionJobs;
+    ParticleJobList otherJobs;
     bool updatePending = false;
     // Systems updated on the caller's thread when no scheduler exists.
-    ParticleSchedulingState() { playing.reserve(32); }
+    ParticleSchedulingState()
+    {
+        playing.reserve(32);
+        collisionJobs.systems.reserve(32);
+        otherJobs.systems.reserve(32);
+    }
 };
+
+int UpdateNextParticleSystemJob(void* data)
+{
+    ParticleJobList& list = *static_cast<ParticleJobList*>(data);
+    const int index = list.next.fetch_add(1, std::memory_order_relaxed);
+    if (index < int(list.systems.size()))
+        ParticleSystem::UpdateJob(list.systems[size_t(index)]);
+    return 0;
+}
+
+// Publishes one job per system of the list in the group; without a group
+// (no scheduler, or none free) or when the group refuses them, the systems
+// are updated here.
+void PublishParticleJobs(JobScheduler* scheduler, int group, ParticleJobList& list)
+{
+    list.next.store(0, std::memory_order_relaxed);
+    const int count = int(list.systems.size());
+    if (count == 0)
+        return;
+    if (group >= 0 && scheduler->AddJobs(group, &UpdateNextParticleSystemJob, &list, count))
+        return;
+    for (ParticleSystem* system : list.systems)
+        ParticleSystem::UpdateJob(system);
+}
 
 ParticleSchedulingState& ParticleScheduling()
 {
@@ -181,13 +225,20 @@ void ParticleSystem::BeginUpdateAll()
     JobScheduler* scheduler = GetJobScheduler();
     s.collisionGroup = scheduler && collisionCount > 0 ? scheduler->ClaimGroup(collisionCount) : -1;
     s.otherGroup = scheduler && otherCount > 0 ? scheduler->ClaimGroup(otherCount) : -1;
+    s.collisionJobs.systems.clear();
+    s.otherJobs.systems.clear();
+    // Without workers every system is updated here, in the playing order.
+    const bool onWorkers = scheduler && scheduler->GetWorkerCount() > 0;
     for (ParticleSystem* system : s.playing)
     {
         system->m_JobDeltaTime = dt;
-        const int group = system->m_RaycastBudget > 0 ? s.collisionGroup : s.otherGroup;
-        if (group < 0 || !scheduler->AddJob(group, &ParticleSystem::UpdateJob, system, nullptr))
+        if (onWorkers)
+            (system->m_RaycastBudget > 0 ? s.collisionJobs : s.otherJobs).systems.push_back(system);
+        else
             UpdateJob(system);
     }
+    PublishParticleJobs(scheduler, s.collisionGroup, s.collisionJobs);
+    PublishParticleJobs(scheduler, s.otherGroup, s.otherJobs);
     ParticleSchedulingWait(s.collisionGroup);
 }
 

@@ -98,6 +98,38 @@ TEST_F(ParticleSchedulingTest, JobsOnAnyNumberOfWorkersGiveTheParticlesOfTheMain
     }
 }
 
+// The systems that cast rays and the others go to two job groups, each
+// published at once: every system of both is stepped once a frame, by
+// whichever thread takes its job.
+TEST_F(ParticleSchedulingTest, EverySystemOfBothJobGroupsStepsOnceAFrame)
+{
+    CreateJobScheduler(3);
+    std::vector<ParticleSystem*> casting, plain;
+    for (int k = 0; k < 5; ++k)
+        casting.push_back(MakeWorldCollider("casting", 0, 20)); // high quality: a budget of every particle
+    for (int k = 0; k < 9; ++k)
+    {
+        plain.push_back(MakeSystem(0.0f, uint32_t(k + 1), "plain"));
+        plain.back()->m_InitialModule.startLifetime.SetScalar(1000.0f);
+        plain.back()->Emit(20);
+    }
+    const float dt = m_Time->GetDeltaTime();
+    for (int f = 1; f <= 3; ++f)
+    {
+        m_Time->Update();
+        ParticleSystem::BeginUpdateAll();
+        ParticleSystem::CompletePendingUpdate();
+        for (ParticleSystem* ps : casting)
+        {
+            EXPECT_GT(ps->m_RaycastBudget, 0);
+            EXPECT_NEAR(ps->GetState().time, dt * float(f), 1e-5f) << "frame " << f;
+        }
+        for (ParticleSystem* ps : plain)
+            EXPECT_NEAR(ps->GetState().time, dt * float(f), 1e-5f) << "frame " << f;
+        ParticleSystem::EndUpdateAll();
+    }
+}
+
 TEST_F(ParticleSchedulingTest, AFrameShorterThanATenthOfAMillisecondChangesNothing)
 {
     ParticleSystem* ps = MakeSystem(100.0f);
