@@ -17,7 +17,14 @@ using static ProbeSteps;
 // left by the stack's back); a tap that changes nothing on the screen (its
 // stack, its popups, its shown texts and pictures, where its touch areas
 // lie) is a dead
-// tap. The buttons that leave a front (its back, close and answer buttons)
+// tap. Each widget is touched once, once the front has come to rest (no
+// answer awaited, no transition, no panel moving); a dead tap is looked at
+// again after an answer still awaited has come, and touched once more only
+// when it landed while the front still awaited an answer or its transition
+// ("TapCrawl tapped again <front> <widget> after it landed on [<why>]").
+// A dead tap the list below does not know logs its state ("TapCrawl dead
+// state <front> <widget> [<why>] <battle>", the shown battle's mode,
+// result, hand play, move and replay). The buttons that leave a front (its back, close and answer buttons)
 // are tapped last. At most
 // KORVA_CRAWL_TAPS taps (300 by default) and KORVA_CRAWL_DEPTH levels (6);
 // with KORVA_CRAWL_PER_FRONT at most that many taps on one front above the
@@ -56,7 +63,9 @@ using static ProbeSteps;
 // ("(back key)" its back key), and crawls what they open or bring onto
 // home as it would otherwise; an entry "<front>><widget>" does the same
 // for the widgets another front shows when the crawl first stands on it.
-// Its cost in frames is logged as "TapCrawl frames <n> after taps <f> in
+// Its cost is logged as "TapCrawl cpu <u> user s <s> system s" (the
+// player's processor time since it started) and in frames as "TapCrawl
+// frames <n> after taps <f> in
 // <w> waits, <k> to the limit" (the frames drawn while the taps came to
 // rest, and the waits that ran to their longest), with "TapCrawl settle
 // frames <why> <n>..." (the settling frames by what kept the screen from
@@ -376,6 +385,8 @@ public class TapCrawlProbe : MonoBehaviour
         Log("taps " + m_Taps + " dead " + m_Dead.Count + " exceptions " + s_Exceptions.Count);
         Log("allowed no-ops " + m_NoOps + " open " + m_Open);
         Log("back keys " + m_BackKeys);
+        System.Diagnostics.Process self = System.Diagnostics.Process.GetCurrentProcess();
+        Log("cpu " + self.UserProcessorTime.TotalSeconds.ToString("0.0") + " user s " + self.PrivilegedProcessorTime.TotalSeconds.ToString("0.0") + " system s");
         int limits = 0;
         foreach (int n in m_SettleLimits.Values)
             limits += n;
@@ -791,6 +802,26 @@ public class TapCrawlProbe : MonoBehaviour
                 (Unsettled().Length > 0 ? ", still " + Unsettled() : ""));
     }
 
+    // Nothing the front awaits: no answer on its way, no transition, no
+    // input blocker.
+    static bool Rested()
+    {
+        return RequestRoutine.InFlight == 0 && TransitionEnded() && ScreenStack.Instance().inputBlocker == null;
+    }
+
+    // The shown battle's state, for a dead tap's log line: its mode, its
+    // result (-1 before the answer), whether the player plays it by hand,
+    // whether it awaits the player's move and whether its replay runs.
+    static string FightState()
+    {
+        FightController fight = Shown<FightController>();
+        if (fight == null)
+            return "";
+        FightStepPlayer replay = fight.GetComponent<FightStepPlayer>();
+        return "battle mode " + fight.GetMode() + " result " + fight.result + " manual " + fight.IsManual() + " move ready " + fight.moveReady +
+               " replay " + (replay == null ? "none" : replay.finished ? "finished" : replay.paused ? "paused" : "running");
+    }
+
     // What the crawl's taps cost in frames (each one drawn in full): the
     // frames spent coming to rest after taps, their count, and the waits
     // that ran to their limit, by front and by what kept it from resting.
@@ -1113,6 +1144,7 @@ public class TapCrawlProbe : MonoBehaviour
             // crawl would have closed it after its taps anyway.
             if (!backKey)
                 ++m_Taps;
+            string unrested = Unsettled();
             yield return StartCoroutine(Press(widget));
             if (Application.loadedLevelName != m_Scene)
             {
@@ -1123,23 +1155,35 @@ public class TapCrawlProbe : MonoBehaviour
                 yield break;
             }
             string after = Looks();
+            if (after == before && backKey && !m_BackKey)
+                continue;
             if (after == before)
             {
-                // Dead only when a second touch, once everything has come to
-                // rest, changes nothing either: on a loaded machine the first
-                // may land while the screen still waits for its answer or
-                // its transition and takes no tap.
-                yield return StartCoroutine(Settle(60));
-                if (backKey && !m_BackKey)
-                    continue;
-                yield return StartCoroutine(Press(widget));
-                if (Application.loadedLevelName != m_Scene)
+                // The tap's rest (AfterTap) has waited for the answers it
+                // asked for, the stack's transition and the panels' motion:
+                // what may still come is an answer later than that wait on a
+                // loaded machine, looked for once more without a second
+                // touch. Only a tap that landed while the front was not at
+                // rest (a transition, the input blocker or an answer still
+                // awaited) is made once more, now that it rests.
+                if (!Rested())
                 {
-                    Log("left the scene by " + key);
-                    m_Taps = m_Budget;
-                    yield break;
+                    yield return StartCoroutine(UntilWallClock(Rested, 30));
+                    yield return StartCoroutine(Settle(30));
+                    after = Looks();
                 }
-                after = Looks();
+                if (after == before && unrested != "" && unrested != "geometry")
+                {
+                    yield return StartCoroutine(Press(widget));
+                    if (Application.loadedLevelName != m_Scene)
+                    {
+                        Log("left the scene by " + key);
+                        m_Taps = m_Budget;
+                        yield break;
+                    }
+                    after = Looks();
+                    Log("tapped again " + key + " after it landed on [" + unrested + "]: " + (after == before ? "unchanged" : "changed"));
+                }
             }
             if (after == before)
             {
@@ -1147,7 +1191,10 @@ public class TapCrawlProbe : MonoBehaviour
                 if (m_Again.Contains(tried))
                     Log("again unchanged " + key);
                 else if (!Known(where, widget))
+                {
                     m_Dead.Add(key);
+                    Log("dead state " + key + " [" + unrested + "] " + FightState());
+                }
                 continue;
             }
             if (State() == state)
