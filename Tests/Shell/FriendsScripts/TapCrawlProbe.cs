@@ -24,8 +24,11 @@ using static ProbeSteps;
 // ("TapCrawl tapped again <front> <widget> after it landed on [<why>]").
 // A dead tap the list below does not know logs its state ("TapCrawl dead
 // state <front> <widget> [<why>] <battle>", the shown battle's mode,
-// result, hand play, move and replay). The buttons that leave a front (its back, close and answer buttons)
-// are tapped last. At most
+// result, hand play, move and replay). The buttons that leave a front
+// (its back, close and answer buttons) are tapped last, but for a battle's
+// Auto, after them: it hands the battle to the machine, whose Confirm then
+// has no move to send; a battle's Confirm waits for the round's replay to
+// end, as a player does before choosing. At most
 // KORVA_CRAWL_TAPS taps (300 by default) and KORVA_CRAWL_DEPTH levels (6);
 // with KORVA_CRAWL_PER_FRONT at most that many taps on one front above the
 // first and above home (home's widgets are all tapped, also where the
@@ -391,7 +394,7 @@ public class TapCrawlProbe : MonoBehaviour
         foreach (int n in m_SettleLimits.Values)
             limits += n;
         Log("frames " + (Time.frameCount - m_StartFrame) + " after taps " + m_AfterTapFrames + " in " + m_AfterTaps + " waits, " + limits +
-            " to the limit");
+            " to the limit, " + m_BackKeyFrames + " awaiting the back key, " + m_RoundFrames + " a battle's round");
         StringBuilder settling = new StringBuilder();
         foreach (KeyValuePair<string, int> by in settleFrames)
             settling.Append(" ").Append(by.Key.Length > 0 ? by.Key : "least").Append(' ').Append(by.Value);
@@ -660,10 +663,11 @@ public class TapCrawlProbe : MonoBehaviour
         // that leave the front last, so the rest of it is tapped before the
         // crawl leaves it.
         List<Transform> ordered = found.FindAll(t => t.GetComponent<RichTextLink>() != null);
-        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && !Leaves(t.name) && !Late(t.name)));
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && !Leaves(t.name) && !Late(t.name) && !Last(t.name)));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Late(t.name)));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && t.name == LogOutButton));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Leaves(t.name) && t.name != LogOutButton));
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Last(t.name)));
         return ordered;
     }
 
@@ -695,6 +699,42 @@ public class TapCrawlProbe : MonoBehaviour
     static bool Late(string name) { return Array.IndexOf(s_Late, name) >= 0; }
 
     static bool Leaves(string name) { return Array.IndexOf(s_Leaving, name) >= 0; }
+
+    // The buttons tapped after the leaving ones: a battle's Auto hands the
+    // rest of the battle to the machine, after which its Confirm has no
+    // move of the player's to send, so the battle is played by hand first
+    // (its cards and its Confirm), as a player who tries both controls
+    // would.
+    static readonly string[] s_Last = { "Auto" };
+    const string ConfirmButton = "Confirm";
+
+    static bool Last(string name) { return Array.IndexOf(s_Last, name) >= 0; }
+
+    // A battle's Confirm acts on the round shown: while the round's replay
+    // still runs it has nothing to act on yet. Waits (bounded, in wall time,
+    // each frame paced) until a running battle's replay has ended, as a
+    // player waits for the round before choosing; at once for any other
+    // widget or a battle that is over.
+    // (Asked first, as a coroutine started costs its caller a frame even
+    // when it ends at once.)
+    static bool RoundStillShown(Transform widget)
+    {
+        if (widget.name != ConfirmButton)
+            return false;
+        FightController fight = Shown<FightController>();
+        FightStepPlayer replay = fight != null ? fight.GetComponent<FightStepPlayer>() : null;
+        return replay != null && fight.confirmButton != null && fight.confirmButton.transform == widget && fight.IsRunning() && !replay.finished &&
+               !replay.paused;
+    }
+
+    IEnumerator UntilRoundShown()
+    {
+        FightController fight = Shown<FightController>();
+        FightStepPlayer replay = fight.GetComponent<FightStepPlayer>();
+        int start = Time.frameCount;
+        yield return StartCoroutine(UntilWallClock(() => fight == null || replay.finished || replay.paused || !fight.IsRunning(), 30));
+        m_RoundFrames += Time.frameCount - start;
+    }
 
     // The hub's log-out button is tapped first of the buttons that leave its
     // front (before the back key and Back, which take the hub down): it opens
@@ -826,6 +866,9 @@ public class TapCrawlProbe : MonoBehaviour
     // frames spent coming to rest after taps, their count, and the waits
     // that ran to their limit, by front and by what kept it from resting.
     int m_AfterTapFrames, m_AfterTaps, m_StartFrame;
+    // The frames spent waiting for the player's input to press the back
+    // key, and for a battle's round to be shown before its Confirm.
+    int m_BackKeyFrames, m_RoundFrames;
     // A tap whose rest took more frames than this is logged ("TapCrawl slow
     // rest ..."): each frame is drawn in full, so those are the crawl's
     // dearest taps.
@@ -980,7 +1023,9 @@ public class TapCrawlProbe : MonoBehaviour
         ++m_BackKeys;
         s_Aimed = Front() + " " + BackKeyWidget;
         Debug.Log("TapCrawl back key " + m_BackKeys + ".");
+        int asked = Time.frameCount;
         yield return StartCoroutine(Until(() => s_BackKeySeen, 20));
+        m_BackKeyFrames += Time.frameCount - asked;
         if (!s_BackKeySeen)
         {
             Log("no back key came after line " + m_BackKeys + ": the crawl goes on without it");
@@ -1075,6 +1120,8 @@ public class TapCrawlProbe : MonoBehaviour
                 Reach();
             Transform widget = widgets[i];
             bool backKey = (object)widget == null;
+            if (!backKey && widget != null && RoundStillShown(widget))
+                yield return StartCoroutine(UntilRoundShown());
             // A tap that changed this front without leaving it (a detail
             // shown over its list) may have covered the widgets after it:
             // those a finger cannot reach now wait for a later visit.
@@ -1209,7 +1256,7 @@ public class TapCrawlProbe : MonoBehaviour
                 // tapped before the next tab takes its place.
                 List<Transform> had = widgets;
                 widgets = Inputs(depth);
-                List<Transform> brought = widgets.FindAll(w => (object)w != null && w != null && !had.Contains(w) && !Leaves(w.name) && !Late(w.name));
+                List<Transform> brought = widgets.FindAll(w => (object)w != null && w != null && !had.Contains(w) && !Leaves(w.name) && !Late(w.name) && !Last(w.name));
                 widgets.RemoveAll(w => brought.Contains(w));
                 widgets.InsertRange(0, brought);
                 i = -1;
