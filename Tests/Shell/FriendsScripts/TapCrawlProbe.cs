@@ -719,12 +719,13 @@ public class TapCrawlProbe : MonoBehaviour
     // when it ends at once.)
     static bool RoundStillShown(Transform widget)
     {
-        if (widget.name != ConfirmButton)
+        if (widget.name != ConfirmButton && !Last(widget.name))
             return false;
         FightController fight = Shown<FightController>();
         FightStepPlayer replay = fight != null ? fight.GetComponent<FightStepPlayer>() : null;
-        return replay != null && fight.confirmButton != null && fight.confirmButton.transform == widget && fight.IsRunning() && !replay.finished &&
-               !replay.paused;
+        bool control = fight != null && ((fight.confirmButton != null && fight.confirmButton.transform == widget) ||
+                                         (fight.autoButton != null && fight.autoButton.transform == widget));
+        return control && replay != null && fight.IsRunning() && !replay.finished && !replay.paused;
     }
 
     IEnumerator UntilRoundShown()
@@ -1121,7 +1122,19 @@ public class TapCrawlProbe : MonoBehaviour
             Transform widget = widgets[i];
             bool backKey = (object)widget == null;
             if (!backKey && widget != null && RoundStillShown(widget))
+            {
                 yield return StartCoroutine(UntilRoundShown());
+                // The round's end lit the battle's Confirm, which was off
+                // while the front's widgets were listed: it goes before the
+                // Auto that would take the battle out of the player's hands.
+                List<Transform> lit = Inputs(depth);
+                if (Last(widget.name) && lit.Exists(w => (object)w != null && w != null && w.name == ConfirmButton && !widgets.Contains(w)))
+                {
+                    widgets = lit;
+                    i = -1;
+                    continue;
+                }
+            }
             // A tap that changed this front without leaving it (a detail
             // shown over its list) may have covered the widgets after it:
             // those a finger cannot reach now wait for a later visit.
