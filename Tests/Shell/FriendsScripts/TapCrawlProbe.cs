@@ -832,9 +832,13 @@ public class TapCrawlProbe : MonoBehaviour
             CountSettleLimit();
         // (Waits in wall time: one that lasts, as an event battle's search
         // for an opponent holds the transition for its polls, draws few
-        // frames.)
-        yield return StartCoroutine(UntilWallClock(() => RequestRoutine.InFlight == 0, 20));
-        yield return StartCoroutine(UntilWallClock(() => TransitionEnded(), 10));
+        // frames. Each is started only when its condition is unmet, as a
+        // coroutine started costs its caller a frame even when it ends at
+        // once.)
+        if (RequestRoutine.InFlight != 0)
+            yield return StartCoroutine(UntilWallClock(() => RequestRoutine.InFlight == 0, 20));
+        if (!TransitionEnded())
+            yield return StartCoroutine(UntilWallClock(() => TransitionEnded(), 10));
         yield return StartCoroutine(Settle(30));
         m_AfterTapFrames += Time.frameCount - start;
         ++m_AfterTaps;
