@@ -27,8 +27,8 @@ using static ProbeSteps;
 // result, hand play, move and replay). The buttons that leave a front
 // (its back, close and answer buttons) are tapped last, but for a battle's
 // Auto, after them: it hands the battle to the machine, whose Confirm then
-// has no move to send; a battle's Confirm waits for the round's replay to
-// end, as a player does before choosing. At most
+// has no move to send; a battle's Confirm and Auto wait for the round's
+// replay to end, as a player does before choosing. At most
 // KORVA_CRAWL_TAPS taps (300 by default) and KORVA_CRAWL_DEPTH levels (6);
 // with KORVA_CRAWL_PER_FRONT at most that many taps on one front above the
 // first and above home (home's widgets are all tapped, also where the
