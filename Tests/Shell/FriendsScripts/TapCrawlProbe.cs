@@ -17,8 +17,18 @@ using static ProbeSteps;
 // left by the stack's back); a tap that changes nothing on the screen (its
 // stack, its popups, its shown texts and pictures, where its touch areas
 // lie) is a dead
-// tap. The buttons that leave a front (its back, close and answer buttons)
-// are tapped last. At most
+// tap. Each widget is touched once, once the front has come to rest (no
+// answer awaited, no transition, no panel moving); a dead tap is looked at
+// again after an answer still awaited has come, and touched once more only
+// when it landed while the front still awaited an answer or its transition
+// ("TapCrawl tapped again <front> <widget> after it landed on [<why>]").
+// A dead tap the list below does not know logs its state ("TapCrawl dead
+// state <front> <widget> [<why>] <battle>", the shown battle's mode,
+// result, hand play, move and replay). The buttons that leave a front
+// (its back, close and answer buttons) are tapped last, but for a battle's
+// Auto, after them: it hands the battle to the machine, whose Confirm then
+// has no move to send; a battle's Confirm and Auto wait for the round's
+// replay to end, as a player does before choosing. At most
 // KORVA_CRAWL_TAPS taps (300 by default) and KORVA_CRAWL_DEPTH levels (6);
 // with KORVA_CRAWL_PER_FRONT at most that many taps on one front above the
 // first and above home (home's widgets are all tapped, also where the
@@ -56,7 +66,9 @@ using static ProbeSteps;
 // ("(back key)" its back key), and crawls what they open or bring onto
 // home as it would otherwise; an entry "<front>><widget>" does the same
 // for the widgets another front shows when the crawl first stands on it.
-// Its cost in frames is logged as "TapCrawl frames <n> after taps <f> in
+// Its cost is logged as "TapCrawl cpu <u> user s <s> system s" (the
+// player's processor time since it started) and in frames as "TapCrawl
+// frames <n> after taps <f> in
 // <w> waits, <k> to the limit" (the frames drawn while the taps came to
 // rest, and the waits that ran to their longest), with "TapCrawl settle
 // frames <why> <n>..." (the settling frames by what kept the screen from
@@ -376,11 +388,13 @@ public class TapCrawlProbe : MonoBehaviour
         Log("taps " + m_Taps + " dead " + m_Dead.Count + " exceptions " + s_Exceptions.Count);
         Log("allowed no-ops " + m_NoOps + " open " + m_Open);
         Log("back keys " + m_BackKeys);
+        System.Diagnostics.Process self = System.Diagnostics.Process.GetCurrentProcess();
+        Log("cpu " + self.UserProcessorTime.TotalSeconds.ToString("0.0") + " user s " + self.PrivilegedProcessorTime.TotalSeconds.ToString("0.0") + " system s");
         int limits = 0;
         foreach (int n in m_SettleLimits.Values)
             limits += n;
         Log("frames " + (Time.frameCount - m_StartFrame) + " after taps " + m_AfterTapFrames + " in " + m_AfterTaps + " waits, " + limits +
-            " to the limit");
+            " to the limit, " + m_BackKeyFrames + " awaiting the back key, " + m_RoundFrames + " a battle's round");
         StringBuilder settling = new StringBuilder();
         foreach (KeyValuePair<string, int> by in settleFrames)
             settling.Append(" ").Append(by.Key.Length > 0 ? by.Key : "least").Append(' ').Append(by.Value);
@@ -649,10 +663,11 @@ public class TapCrawlProbe : MonoBehaviour
         // that leave the front last, so the rest of it is tapped before the
         // crawl leaves it.
         List<Transform> ordered = found.FindAll(t => t.GetComponent<RichTextLink>() != null);
-        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && !Leaves(t.name) && !Late(t.name)));
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && !Leaves(t.name) && !Late(t.name) && !Last(t.name)));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Late(t.name)));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && t.name == LogOutButton));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Leaves(t.name) && t.name != LogOutButton));
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Last(t.name)));
         return ordered;
     }
 
@@ -684,6 +699,43 @@ public class TapCrawlProbe : MonoBehaviour
     static bool Late(string name) { return Array.IndexOf(s_Late, name) >= 0; }
 
     static bool Leaves(string name) { return Array.IndexOf(s_Leaving, name) >= 0; }
+
+    // The buttons tapped after the leaving ones: a battle's Auto hands the
+    // rest of the battle to the machine, after which its Confirm has no
+    // move of the player's to send, so the battle is played by hand first
+    // (its cards and its Confirm), as a player who tries both controls
+    // would.
+    static readonly string[] s_Last = { "Auto" };
+    const string ConfirmButton = "Confirm";
+
+    static bool Last(string name) { return Array.IndexOf(s_Last, name) >= 0; }
+
+    // A battle's Confirm acts on the round shown: while the round's replay
+    // still runs it has nothing to act on yet. Waits (bounded, in wall time,
+    // each frame paced) until a running battle's replay has ended, as a
+    // player waits for the round before choosing; at once for any other
+    // widget or a battle that is over.
+    // (Asked first, as a coroutine started costs its caller a frame even
+    // when it ends at once.)
+    static bool RoundStillShown(Transform widget)
+    {
+        if (widget.name != ConfirmButton && !Last(widget.name))
+            return false;
+        FightController fight = Shown<FightController>();
+        FightStepPlayer replay = fight != null ? fight.GetComponent<FightStepPlayer>() : null;
+        bool control = fight != null && ((fight.confirmButton != null && fight.confirmButton.transform == widget) ||
+                                         (fight.autoButton != null && fight.autoButton.transform == widget));
+        return control && replay != null && fight.IsRunning() && !replay.finished && !replay.paused;
+    }
+
+    IEnumerator UntilRoundShown()
+    {
+        FightController fight = Shown<FightController>();
+        FightStepPlayer replay = fight.GetComponent<FightStepPlayer>();
+        int start = Time.frameCount;
+        yield return StartCoroutine(UntilWallClock(() => fight == null || replay.finished || replay.paused || !fight.IsRunning(), 30));
+        m_RoundFrames += Time.frameCount - start;
+    }
 
     // The hub's log-out button is tapped first of the buttons that leave its
     // front (before the back key and Back, which take the hub down): it opens
@@ -780,9 +832,13 @@ public class TapCrawlProbe : MonoBehaviour
             CountSettleLimit();
         // (Waits in wall time: one that lasts, as an event battle's search
         // for an opponent holds the transition for its polls, draws few
-        // frames.)
-        yield return StartCoroutine(UntilWallClock(() => RequestRoutine.InFlight == 0, 20));
-        yield return StartCoroutine(UntilWallClock(() => TransitionEnded(), 10));
+        // frames. Each is started only when its condition is unmet, as a
+        // coroutine started costs its caller a frame even when it ends at
+        // once.)
+        if (RequestRoutine.InFlight != 0)
+            yield return StartCoroutine(UntilWallClock(() => RequestRoutine.InFlight == 0, 20));
+        if (!TransitionEnded())
+            yield return StartCoroutine(UntilWallClock(() => TransitionEnded(), 10));
         yield return StartCoroutine(Settle(30));
         m_AfterTapFrames += Time.frameCount - start;
         ++m_AfterTaps;
@@ -791,10 +847,33 @@ public class TapCrawlProbe : MonoBehaviour
                 (Unsettled().Length > 0 ? ", still " + Unsettled() : ""));
     }
 
+    // Nothing the front awaits: no answer on its way, no transition, no
+    // input blocker.
+    static bool Rested()
+    {
+        return RequestRoutine.InFlight == 0 && TransitionEnded() && ScreenStack.Instance().inputBlocker == null;
+    }
+
+    // The shown battle's state, for a dead tap's log line: its mode, its
+    // result (-1 before the answer), whether the player plays it by hand,
+    // whether it awaits the player's move and whether its replay runs.
+    static string FightState()
+    {
+        FightController fight = Shown<FightController>();
+        if (fight == null)
+            return "";
+        FightStepPlayer replay = fight.GetComponent<FightStepPlayer>();
+        return "battle mode " + fight.GetMode() + " result " + fight.result + " manual " + fight.IsManual() + " move ready " + fight.moveReady +
+               " replay " + (replay == null ? "none" : replay.finished ? "finished" : replay.paused ? "paused" : "running");
+    }
+
     // What the crawl's taps cost in frames (each one drawn in full): the
     // frames spent coming to rest after taps, their count, and the waits
     // that ran to their limit, by front and by what kept it from resting.
     int m_AfterTapFrames, m_AfterTaps, m_StartFrame;
+    // The frames spent waiting for the player's input to press the back
+    // key, and for a battle's round to be shown before its Confirm.
+    int m_BackKeyFrames, m_RoundFrames;
     // A tap whose rest took more frames than this is logged ("TapCrawl slow
     // rest ..."): each frame is drawn in full, so those are the crawl's
     // dearest taps.
@@ -949,7 +1028,9 @@ public class TapCrawlProbe : MonoBehaviour
         ++m_BackKeys;
         s_Aimed = Front() + " " + BackKeyWidget;
         Debug.Log("TapCrawl back key " + m_BackKeys + ".");
+        int asked = Time.frameCount;
         yield return StartCoroutine(Until(() => s_BackKeySeen, 20));
+        m_BackKeyFrames += Time.frameCount - asked;
         if (!s_BackKeySeen)
         {
             Log("no back key came after line " + m_BackKeys + ": the crawl goes on without it");
@@ -1044,6 +1125,20 @@ public class TapCrawlProbe : MonoBehaviour
                 Reach();
             Transform widget = widgets[i];
             bool backKey = (object)widget == null;
+            if (!backKey && widget != null && RoundStillShown(widget))
+            {
+                yield return StartCoroutine(UntilRoundShown());
+                // The round's end lit the battle's Confirm, which was off
+                // while the front's widgets were listed: it goes before the
+                // Auto that would take the battle out of the player's hands.
+                List<Transform> lit = Inputs(depth);
+                if (Last(widget.name) && lit.Exists(w => (object)w != null && w != null && w.name == ConfirmButton && !widgets.Contains(w)))
+                {
+                    widgets = lit;
+                    i = -1;
+                    continue;
+                }
+            }
             // A tap that changed this front without leaving it (a detail
             // shown over its list) may have covered the widgets after it:
             // those a finger cannot reach now wait for a later visit.
@@ -1113,6 +1208,7 @@ public class TapCrawlProbe : MonoBehaviour
             // crawl would have closed it after its taps anyway.
             if (!backKey)
                 ++m_Taps;
+            string unrested = Unsettled();
             yield return StartCoroutine(Press(widget));
             if (Application.loadedLevelName != m_Scene)
             {
@@ -1123,23 +1219,35 @@ public class TapCrawlProbe : MonoBehaviour
                 yield break;
             }
             string after = Looks();
+            if (after == before && backKey && !m_BackKey)
+                continue;
             if (after == before)
             {
-                // Dead only when a second touch, once everything has come to
-                // rest, changes nothing either: on a loaded machine the first
-                // may land while the screen still waits for its answer or
-                // its transition and takes no tap.
-                yield return StartCoroutine(Settle(60));
-                if (backKey && !m_BackKey)
-                    continue;
-                yield return StartCoroutine(Press(widget));
-                if (Application.loadedLevelName != m_Scene)
+                // The tap's rest (AfterTap) has waited for the answers it
+                // asked for, the stack's transition and the panels' motion:
+                // what may still come is an answer later than that wait on a
+                // loaded machine, looked for once more without a second
+                // touch. Only a tap that landed while the front was not at
+                // rest (a transition, the input blocker or an answer still
+                // awaited) is made once more, now that it rests.
+                if (!Rested())
                 {
-                    Log("left the scene by " + key);
-                    m_Taps = m_Budget;
-                    yield break;
+                    yield return StartCoroutine(UntilWallClock(Rested, 30));
+                    yield return StartCoroutine(Settle(30));
+                    after = Looks();
                 }
-                after = Looks();
+                if (after == before && unrested != "" && unrested != "geometry")
+                {
+                    yield return StartCoroutine(Press(widget));
+                    if (Application.loadedLevelName != m_Scene)
+                    {
+                        Log("left the scene by " + key);
+                        m_Taps = m_Budget;
+                        yield break;
+                    }
+                    after = Looks();
+                    Log("tapped again " + key + " after it landed on [" + unrested + "]: " + (after == before ? "unchanged" : "changed"));
+                }
             }
             if (after == before)
             {
@@ -1147,7 +1255,10 @@ public class TapCrawlProbe : MonoBehaviour
                 if (m_Again.Contains(tried))
                     Log("again unchanged " + key);
                 else if (!Known(where, widget))
+                {
                     m_Dead.Add(key);
+                    Log("dead state " + key + " [" + unrested + "] " + FightState());
+                }
                 continue;
             }
             if (State() == state)
@@ -1162,7 +1273,7 @@ public class TapCrawlProbe : MonoBehaviour
                 // tapped before the next tab takes its place.
                 List<Transform> had = widgets;
                 widgets = Inputs(depth);
-                List<Transform> brought = widgets.FindAll(w => (object)w != null && w != null && !had.Contains(w) && !Leaves(w.name) && !Late(w.name));
+                List<Transform> brought = widgets.FindAll(w => (object)w != null && w != null && !had.Contains(w) && !Leaves(w.name) && !Late(w.name) && !Last(w.name));
                 widgets.RemoveAll(w => brought.Contains(w));
                 widgets.InsertRange(0, brought);
                 i = -1;
