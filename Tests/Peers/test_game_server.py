@@ -392,6 +392,16 @@ class AccountsAndContent(WireClient):
         # A move for a battle the server did not start is refused.
         answer, data = self.send("FightMove7", {PROTOCOL["Fields"]["Token"]: "forged", b["KeysField"]: "a_c1,"})
         self.assertEqual(json.loads(data)[self.m["Code"]], 0)
+        # Auto (the manual flag off) hands the rest to the server: its first
+        # move's answer plays the remaining rounds and brings the result; a
+        # move by hand goes on.
+        for manual, field, result, steps in (("0", b["ManualField"], "1", 4), ("0", b["ManualField2"], "1", 4),
+                                             ("1", b["ManualField"], "0", 2)):
+            answer, data = self.send("FightMode7", {PROTOCOL["Fields"]["Common"]: "1"})
+            token = json.loads(data)[self.m["Data"]][b["TokenMember"]]
+            answer, data = self.send("FightMove7", {PROTOCOL["Fields"]["Token"]: token, b["KeysField"]: "a_c8,", field: manual})
+            move = json.loads(data)[self.m["Data"]]
+            self.assertEqual((result, steps), (move[b["ResultMember"]], len(move[b["LogMember"]])), (manual, field))
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@ with a canned battle whose first log has every event kind (nested targets,
 seven play cards, moves back from the discard pile, gear items, markers and
 events the client must skip). The battle keeps the moves it was sent: each
 move's answer plays the chosen cards first, and the second move ends the
-battle won. The opponent list shows each opponent's record, and a battle won
+battle won; a move with its manual flag off (Auto) has the server play the
+rest of the battle in its answer, to the result. The opponent list shows each opponent's record, and a battle won
 against one adds a loss to it. The timed challenge's cooldown runs on the
 clock from a challenge battle; its speed-up ends it. The event ranking ranks
 the players it is given by the event fights each took."""
@@ -271,12 +272,21 @@ class Battles:
             battle["moves"].append(keys)
             count = len(battle["moves"])
             guide = battle["mode"] == "GuideStage"
-            result = 1 if count >= (self.GUIDE_MOVES if guide else self.MOVES_TO_WIN) else 0
+            needed = self.GUIDE_MOVES if guide else self.MOVES_TO_WIN
+            # A move whose manual flag is off (the battle's Auto) hands the
+            # rest of the battle to the server: it plays the remaining
+            # rounds in this answer, so the battle comes to its result.
+            manual = values.get(self.b["ManualField"], values.get(self.b["ManualField2"], "1"))
+            rounds = max(1, needed - count + 1) if manual == "0" else 1
+            result = 1 if count >= needed or manual == "0" else 0
             if result == 1:
                 for o in self.opponents:
                     if o[self.b["EntryId"]] == battle["target"]:
                         o[self.b["LossesMember"]] = str(int(o[self.b["LossesMember"]]) + 1)
-        log = (self.guide_move_log if guide else self.move_log)(1 + 2 * count, keys)
+        played = self.guide_move_log if guide else self.move_log
+        log = []
+        for r in range(rounds):
+            log += played(1 + 2 * (count + r), keys if r == 0 else [])
         return {"data": self.answer(battle, log, result)}
 
     def moves(self):
