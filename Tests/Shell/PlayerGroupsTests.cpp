@@ -741,9 +741,9 @@ TEST(PlayerGroups, AMemberTakesACardFromTheExchangeAndGivesToTheGroupByTapsInThe
     for (const char* caption : {"000000/StatACaption", "000000/StatBCaption"})
         EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, caption), -20, -2), 255, 255, 255, 60), 0.03)
             << ProbeLine(output, probe, std::string("rect ") + caption);
-    // A row's four cells lie inside the panel's light fill (the panel's
-    // frame is 80 of the 640 across on either side): the first cell's left
-    // edge and the fourth's right edge, with the light fill beside them.
+    // A row's four cells lie in the middle of the panel's light fill (80 to
+    // 560 of the 640 across): the first cell's left edge and the fourth's
+    // right edge, with the light fill beside them.
     const ScreenRect first = ProbeRect(output, probe, "000000/Frame"), fourth = ProbeRect(output, probe, "000003/Frame");
     ASSERT_GT(fourth.right, first.left + 400) << ProbeLine(output, probe, "rect 000000/Frame") << ProbeLine(output, probe, "rect 000003/Frame");
     EXPECT_GE(first.left, 80) << ProbeLine(output, probe, "rect 000000/Frame");
