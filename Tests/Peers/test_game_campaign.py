@@ -315,6 +315,14 @@ class CampaignRoutes(unittest.TestCase):
         low = self.make(stages=[{"id": "11", "stars": 3}], player={"energy": 9, "gold": 0, "gem": 0})
         many = low.route("StageRun", [[self.c["StageIdField"], "11"], [self.c["RunModeField"], "1"]])["data"]
         self.assertNotIn(self.c["FollowUpMember"], many)
+        # A stage the scenario gives a prize card: its runs' first run gives
+        # it, the others (and other stages' runs) their plain cards.
+        prized = self.make(stages=[{"id": "11", "stars": 3}, {"id": "12", "stars": 3}], run_cards={"11": "105"})
+        card = lambda items: [i for i in items if i.startswith(self.c["CardPrefix"] + "_") and not i.startswith(self.c["CardPairPrefix"])]
+        for stage, many, cards in (("11", False, ["105"]), ("11", True, ["105", "102", "101"]), ("12", False, ["101"])):
+            form = [[self.c["StageIdField"], stage]] + ([[self.c["RunModeField"], "1"]] if many else [])
+            items = prized.route("StageRun", form)["data"][self.c["ItemList"]]
+            self.assertEqual([self.c["CardPrefix"] + "_" + c for c in cards], card(items), (stage, many))
         # A stage with one of its three steps won (whose popup offers the
         # runs) may be run too.
         partial = self.make(stages=[{"id": "11", "stars": 1}])

@@ -1764,8 +1764,9 @@ class SharedWorld(WorldCase):
     def test_the_worlds_veterans_start_with_their_own_friends_requests_group_and_level(self):
         """Each veteran's book and group are seeded from the kit's player list
         at its first play and are its own: the captain has a friend, the
-        level-46 elder a friend, a request it can accept and a group it leads
-        with a member and an applicant; a new player starts with none."""
+        level-46 elder a friend, a request it can accept, a group it leads
+        with a member and an applicant and the lineup position it bought; a
+        new player starts with none."""
         f, g, fl = self.p["Friends"], self.p["Groups"], self.p["Fields"]
         ids = lambda entries, member: sorted(e[member] for e in entries)
         captain = self.veteran("captain")
@@ -1781,6 +1782,9 @@ class SharedWorld(WorldCase):
         self.assertEqual(2, len(members), members)
         self.assertIn("p5", ids(members, g["MemberId"]))
         self.assertEqual(["p6"], ids(self.game("GroupApplies", (), elder)[1][g["ApplicantList"]], g["MemberId"]))
+        # The elder bought a further lineup position in earlier play.
+        extra = self.p["Cards"]["LineupExtra"]
+        self.assertEqual((1, 0), (self.game("Lineups", (), elder)[1].get(extra, 0), self.game("Lineups", (), captain)[1].get(extra, 0)))
         # The seeded request is answered like any other, and stays answered
         # at the next log-in (the seed is not laid again).
         self.assertEqual(1, self.game("FriendRequestAnswer", [(fl["PlayerIdField"], "p3"), (fl["Action"], fl["AcceptValue"])], elder)[0])
@@ -1826,6 +1830,8 @@ class SharedWorld(WorldCase):
         energy = self.game("Player", (), elder)[1][self.p["Screens"]["Energy"]]
         code, run = self.game("StageRun", [(c["StageIdField"], "21"), (c["RunModeField"], "1")], elder)
         self.assertEqual((1, "3"), (code, run[c["RecordMember"]][c["RecordCount"]]))
+        # The stage's runs give its prize card, a card above grade 4.
+        self.assertIn(c["CardPrefix"] + "_105", run[c["ItemList"]])
         self.assertLess(run[c["EnergyMember"]], energy)
         self.assertEqual(0, self.game("StageRun", [(c["StageIdField"], "22")], self.veteran("elder"))[0], "22 has no step won")
         self.assertEqual(run[c["EnergyMember"]], self.game("Player", (), self.veteran("elder"))[1][self.p["Screens"]["Energy"]])

@@ -478,8 +478,11 @@ const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group"
                                   {"social", "Friends,Territory,Activities"},
                                   {"features", "Hub,main_hub_of_screen_buttons>ScreenH,main_hub_of_screen_buttons>Unread,main_hub_of_screen_buttons>List,"
                                                "main_hub_of_screen_buttons>ListVariant,main_hub_of_screen_buttons>FromMenu"},
+                                  // The extras' crawl also takes the maze stage on the
+                                  // chapter page the map opens at (the battles crawl's
+                                  // taps on the map go to the next chapter's page first).
                                   {"extras", "ChatButton,Guide,Tabs,Tabs2,Features,Extras,extras_features>EntryB,locked_feature_lv>TabRanking,"
-                                             "locked_feature_lv>RankingPage"}};
+                                             "locked_feature_lv>RankingPage,Campaign,campaign_chapter_board>stage14"}};
 // Each crawl of the entries: its taps, and the taps one front takes at
 // most (so that the taps spread over the screens behind the entries).
 const int EntryCrawlTaps = 150, EntryCrawlPerFront = 12;

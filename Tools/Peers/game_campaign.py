@@ -24,8 +24,9 @@ Every card an answer lists as won (a stage battle's, a stage run's, a
 multi-run's, a challenge fight's) joins the playing player's collection,
 the inventory the server hands over, in the same locked step as the star
 and the balances; a listed id the card table does not know is left out.
-A stage run repeats the won steps for their repeat cost in energy: several
-runs name the records they left, one run that leaves too little energy for
+A stage run repeats the won steps for their repeat cost in energy (the
+scenario's "run_cards" names a stage's prize card, which its first run
+gives): several runs name the records they left, one run that leaves too little energy for
 another names the follow-up (the game then offers the opponents).
 The scenario's "campaign" member seeds the state:
   {"player": {"energy", "gold", "gem", "exp"}, "stages": [{"id", "stars"}],
@@ -33,6 +34,7 @@ The scenario's "campaign" member seeds the state:
    "multi_price", "floor", "entry"}}, "multi_price": the multi-run price
    where an attempt state names none, "challenges": [challenge, ...],
    "opponents": [{"id", "name", "level"}], "first_clear": {stage id: card id},
+   "run_cards": {stage id: card id} (what a stage run's first run gives),
    "chapters": [chapter table]}
 A player of the world who has played before starts on its own stages and
 attempt states over that seed (start_from).
@@ -418,9 +420,13 @@ class Campaign:
         self.charge_energy(state, cost)
         self.pay(state, "coins", 30 * runs)
         state["exp"] += 10 * runs
+        # The first run of a stage the scenario's "run_cards" names gives
+        # that stage's prize card, the others (and other stages' runs)
+        # their plain ones.
+        prize = self.scenario.get("run_cards", {}).get(stage_id)
         items, cards = [], []
         for i in range(runs):
-            cards.append("10%d" % (i % 2 + 1))
+            cards.append(str(prize) if prize and i == 0 else "10%d" % (i % 2 + 1))
             items += [c["CoinsItem"] + "_30", c["ExpItem"] + "10", c["CardPrefix"] + "_" + cards[-1]]
         self.keep_cards(uid, cards)
         self.write()

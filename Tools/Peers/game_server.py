@@ -496,6 +496,9 @@ class GameServerState:
                 # that no lineup holds).
                 if new_shops and veteran and veteran.get("cards") and world.inventory is not None:
                     world.inventory.add_cards([str(card) for card in veteran["cards"]])
+                # And has the further lineup positions it bought.
+                if new_shops and veteran and veteran.get("lineups_bought"):
+                    world.lineups.seed_bought(veteran["lineups_bought"])
                 if new_shops and veteran and self.friends is not None:
                     self.friends.seed_book(key, veteran.get("friends", []), veteran.get("requests", []))
                 if new_shops and veteran and veteran.get("group") and self.groups is not None:
@@ -649,6 +652,15 @@ class LineupState:
 
     def kept(self):
         return self.data is not None
+
+    def seed_bought(self, count):
+        """The further lineup positions a player of the world has bought in
+        earlier play: counted as the purchases themselves count them."""
+        if self.data is None or count <= 0:
+            return
+        with self.lock:
+            self.data[self.c["LineupExtra"]] = int(self.data.get(self.c["LineupExtra"], 0) or 0) + count
+            self.write()
 
     def active_key(self):
         """The active lineup's key for the player record: the one activated

@@ -181,15 +181,17 @@ def world_scenario(kit, protocol, guided=False):
     server_flag = int(kit_player.get("server_flag", 0))
     # The world's own players who have played a while: each one's account
     # starts on its role, on the record members it has earned (a level and
-    # what it opened) over the template, on its balances, on the spare
-    # cards it gathered beside the starter collection and on the campaign's
-    # stages it has won and its mazes' attempts.
+    # what it opened) over the template, on its balances, on the lineup
+    # positions it bought, on the spare cards it gathered beside the
+    # starter collection and on the campaign's stages it has won and its
+    # mazes' attempts.
     # Its friends and the friend requests waiting for it are players of the
     # kit's peer list, by id; the group it leads has players of the groups'
     # seed as its members and applicants.
     veterans = {str(v["account"]): {"role": str(v["role"]), "record": dict(v.get("record", {})),
                                     "balances": dict(v.get("balances", {})),
                                     "topped_up": int(v.get("topped_up", 0) or 0),
+                                    "lineups_bought": int(v.get("lineups_bought", 0) or 0),
                                     "friends": [str(uid) for uid in v.get("friends", [])],
                                     "requests": [str(uid) for uid in v.get("requests", [])],
                                     "group": dict(v.get("group", {})),
