@@ -96,6 +96,12 @@ std::string RunCrawlFromTitle(TestWorld& world, const std::string& road, int tap
                                                       "korva-title-crawl-", &error);
     if (bundle.empty())
         return "(no bundle) " + error;
+    // The device has been played on by the world's veteran: it keeps the
+    // veteran's arrival of yesterday with one sign-in day fewer than the
+    // world's record now has, so the veteran's first arrival home brings up
+    // the sign-in calendar, which the crawl then meets.
+    if (!KeepEarlierArrival(world, "veteran", bundle + "/home", 1, 3))
+        return "(the device keeps no earlier arrival of the veteran)";
     std::string output;
     RunPlayer("KORVA_LAUNCH_WALK=\"" + road + "\" KORVA_CRAWL_AFTER_WALK=1 KORVA_CRAWL_BACK_KEY=1 KORVA_CRAWL_PER_FRONT=4 KORVA_CRAWL_TAPS=" + std::to_string(taps) +
                   " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
@@ -608,7 +614,12 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnExc
                              "tap Hub;wait MenuHubScreen;tap LogOut;wait ConfirmPopup;tap No;gone ConfirmPopup;tap Back;gone MenuHubScreen;"
                              "tap HelpList;wait NoticeScreen;seen New game content;shot crawl_content_update;tap OK;wait TitleScreen;tap Start;wait LaunchScreen;"
                              "tap Account;type veteran;tap Password;type " + password +
-                             ";release;tap Enter;wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen";
+                             // The device keeps the veteran's arrival of
+                             // yesterday: the sign-in calendar comes over
+                             // the server's notice, and its Close takes it
+                             // down.
+                             ";release;tap Enter;wait SignInCalendar;frames 20;shot crawl_calendar;tap Close;gone SignInCalendar;"
+                             "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen";
     const std::string output = RunCrawlFromTitle(world, road, 150);
     ExpectEveryStepMet(output, road);
     ExpectCrawlSound(output, 25);

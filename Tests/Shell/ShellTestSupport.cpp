@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Assets/Plugins/iOS/PlatformJson.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/OpenGLES/GLESContext.h"
 #include <png.h>
 
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -922,6 +924,38 @@ std::string TestWorld::VeteranPassword(const std::string& account) const
         return "";
     const PlatformJson* veteran = veterans.Find(account);
     return veteran != nullptr ? veteran->TextOf("password") : "";
+}
+
+bool KeepEarlierArrival(const TestWorld& world, const std::string& account, const std::string& home, int daysAgo, int signInDays)
+{
+    // The player id the world's game log-in gives the account: its id in
+    // the platform's account store.
+    PlatformJson accounts;
+    if (!PlatformJson::Parse(ReadText(world.Folder() + "/accounts.json"), &accounts) || accounts.Find(account) == nullptr)
+        return false;
+    const std::string id = accounts.Find(account)->TextOf("id");
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    // The local date that many days ago (taken at noon, clear of a change
+    // of the clock at night), as the game writes it.
+    std::time_t now = std::time(nullptr);
+    std::tm day{};
+    localtime_r(&now, &day);
+    day.tm_mday -= daysAgo;
+    day.tm_hour = 12;
+    day.tm_min = day.tm_sec = 0;
+    day.tm_isdst = -1;
+    const std::time_t then = std::mktime(&day);
+    std::tm earlier{};
+    localtime_r(&then, &earlier);
+    char date[16];
+    std::strftime(date, sizeof(date), "%Y-%m-%d", &earlier);
+    std::error_code error;
+    std::filesystem::create_directories(home + "/Library/Preferences", error);
+    UserDefaults store(home + "/Library/Preferences/KorvaPlayer.defaults");
+    store.SetString("player." + id + ".signin.date", date);
+    store.SetString("player." + id + ".signin.days", std::to_string(signInDays));
+    return store.Synchronize();
 }
 
 bool TestWorld::Register(const std::string& name, const std::string& password)

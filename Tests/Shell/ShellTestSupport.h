@@ -329,6 +329,14 @@ private:
     bool m_Started = false;
 };
 
+// Makes the device home `home` (a player's KORVA_HOME) one the world's
+// player `account` played on before: its preferences keep that player's
+// arrival of `daysAgo` days ago with `signInDays` sign-in days then, under
+// the per-player keys the game's calendar check compares the next arrival
+// with, written by the engine's own preference store. False when the world
+// has no such account or the store cannot be written.
+bool KeepEarlierArrival(const TestWorld& world, const std::string& account, const std::string& home, int daysAgo, int signInDays);
+
 // A tap walk from home in the playable world (SocialWalkProbe's
 // KORVA_TAP_WALK steps) as `walkPlayer` ("account password role") for at
 // most `frames` frames, on a kit bundle of its own (folder name `prefix`);
