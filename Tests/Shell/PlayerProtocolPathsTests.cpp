@@ -48,6 +48,17 @@ public:
     std::string state, log;
     bool started = false;
 };
+
+// The player on a small bundle against the peer, by the peer's deployment
+// file, trusting the peers' test CA when asked; its exit status.
+int RunAgainstPeer(const std::string& bundle, const GameServerPeer& peer, bool testCA, std::string* output)
+{
+    std::string environment =
+        "KORVA_BUNDLE_PATH=" + bundle + " KORVA_DEPLOYMENT_FILE=" + peer.state + "/deployment.json";
+    if (testCA)
+        environment += " KORVA_URL_CA_FILE=" + std::string(KORVA_PEERS_TLS_DIR) + "/ca.pem";
+    return RunPlayer(environment, "-frames 100000000", output);
+}
 } // namespace
 
 TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedTls)
@@ -68,9 +79,7 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
     ASSERT_TRUE(peer.started) << peer.log;
 
     std::string output;
-    const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_DEPLOYMENT_FILE=" + peer.state +
-                                     "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                                 "-frames 100000000", &output);
+    const int status = RunAgainstPeer(bundle, peer, true, &output);
     EXPECT_EQ(0, status) << output;
     const std::string count = std::to_string(names.size());
     EXPECT_NE(std::string::npos, output.find("ProtocolPathProbe: " + count + " answers of " + count + " paths\n"))
@@ -92,8 +101,7 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
         // request without its form or from a player in no group, except for
         // the record, the page and the kinds.
         const bool groupRefusal = (names[i].rfind("Group", 0) == 0 || names[i].rfind("Exchange", 0) == 0) &&
-                                  names[i] != "GroupMine" &&
-                                  names[i] != "GroupInfo" && names[i] != "GroupKinds" &&
+                                  names[i] != "GroupMine" && names[i] != "GroupInfo" && names[i] != "GroupKinds" &&
                                   names[i] != "GroupPermission" && names[i] != "GroupChange" &&
                                   names[i] != "GroupEntry" && names[i] != "GroupList";
         // The campaign refuses a stage run, the stage's opponents, state,
@@ -106,9 +114,9 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
         // The socket's login values go to a signed-in player only, and this
         // run has none.
         const bool refused = names[i] == "Register" || names[i] == "AccountLogin" || names[i] == "GameEntry" ||
-                             names[i] == "SocketIdentity" ||
-                             names[i] == "RoleCreate" || names[i].rfind("FightMove", 0) == 0 || groupRefusal ||
-                             campaignRefusal || names[i].rfind("Maze", 0) == 0;
+                             names[i] == "SocketIdentity" || names[i] == "RoleCreate" ||
+                             names[i].rfind("FightMove", 0) == 0 || groupRefusal || campaignRefusal ||
+                             names[i].rfind("Maze", 0) == 0;
         const std::string code = refused ? "0" : "1";
         EXPECT_NE(std::string::npos, r.find("\"code\": " + code)) << r;
         const std::string line = "ProtocolPathProbe: " + names[i] + (i % 2 ? " POST" : " GET") + " code " + code + "\n";
@@ -146,9 +154,7 @@ TEST(PlayerProtocolPaths, WithoutTheTestCATheGameServerPeerIsRefused)
     WriteTextFile(peer.state + "/deployment.json", deployment);
 
     std::string output;
-    const int status =
-        RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_DEPLOYMENT_FILE=" + peer.state + "/deployment.json",
-                  "-frames 100000000", &output);
+    const int status = RunAgainstPeer(bundle, peer, false, &output);
     EXPECT_EQ(0, status) << output;
     EXPECT_NE(std::string::npos, output.find("ProtocolPathProbe: 0 answers of ")) << output;
     EXPECT_NE(std::string::npos, output.find("ProtocolPathProbe: Cards failed: ")) << output;
@@ -168,9 +174,7 @@ TEST(PlayerProtocolPaths, TheRuntimesOwnTlsReachesTheGameServerPeerWithTheTestCA
     ASSERT_TRUE(peer.started) << peer.log;
 
     std::string output;
-    const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_DEPLOYMENT_FILE=" + peer.state +
-                                     "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                                 "-frames 100000000", &output);
+    const int status = RunAgainstPeer(bundle, peer, true, &output);
     EXPECT_EQ(0, status) << output;
     EXPECT_NE(std::string::npos, output.find("ManagedTlsProbe: HTTP/1.")) << output;
     EXPECT_EQ(std::string::npos, output.find("Attempting to JIT compile")) << output;
