@@ -783,6 +783,9 @@ void PlayerShutdown()
     // The motion queue's thread ends before the engine goes away, so no
     // sample arrives into a torn-down input manager.
     StopMotionSensors();
+    // Should the managed runtime's clean-up never end, the process still
+    // ends with the run's own status.
+    SetExitStatusOnStuckCleanup(ApplicationExitStatus());
     PlayerCleanup();
     DestroyGfxDevice();
     RuntimeCleanup();

@@ -23,6 +23,7 @@ namespace
 ApplicationOptions s_Options;
 ApplicationDelegate* s_Delegate = nullptr;
 FrameReader s_FrameReader;
+int s_ExitStatus = 0;
 
 std::map<std::string, ApplicationDelegateFactory>& DelegateClasses()
 {
@@ -289,10 +290,16 @@ int ApplicationMain(int argc, char** argv, const char* principalClassName, const
         }
     }
 
+    // A requested frame that could not be written fails the run.
+    s_ExitStatus = screenshotFailed ? 1 : 0;
     RaiseApplicationEvent(kEventWillResignActive);
     RaiseApplicationEvent(kEventDidEnterBackground);
     RaiseApplicationEvent(kEventWillTerminate);
     std::fflush(stdout);
-    // A requested frame that could not be written fails the run.
-    std::exit(screenshotFailed ? 1 : 0);
+    std::exit(s_ExitStatus);
+}
+
+int ApplicationExitStatus()
+{
+    return s_ExitStatus;
 }

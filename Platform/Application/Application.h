@@ -101,6 +101,9 @@ enum ApplicationEvent
     kEventWillTerminate
 };
 void RaiseApplicationEvent(ApplicationEvent event);
+// The status the run exits with once the application terminates: 0 until
+// the run loop's end decides it, before the termination's events.
+int ApplicationExitStatus();
 
 // Reads the last presented frame of the main screen for the -screenshot
 // option; installed by whoever owns the main screen's layer.

@@ -1,4 +1,6 @@
 #include "Runtime/Mono/MonoManager.h"
+
+#include "Runtime/Core/Threads/Deadline.h"
 #include "Runtime/Mono/RuntimeLibrariesAtExit.h"
 #include "Runtime/Mono/UnloadManagedReferences.h"
 
@@ -302,14 +304,38 @@ bool IsScriptingRuntimeRunning()
     return s_RootDomain != nullptr;
 }
 
+namespace
+{
+int s_ExitStatusOnStuckCleanup = 0;
+// Far beyond a clean-up's own time (well under a second, a few under the
+// sanitizers).
+const double kCleanupDeadlineSeconds = 30.0;
+} // namespace
+
+void SetExitStatusOnStuckCleanup(int status)
+{
+    s_ExitStatusOnStuckCleanup = status;
+}
+
 void CleanupScriptingRuntime()
 {
     // Shutting down, thread and thread-pool clean-up and the root domain's
-    // clean-up are one call of the runtime.
+    // clean-up are one call of the runtime. That call waits for the
+    // runtime's threads, and a thread-pool worker that closes a socket (an
+    // idle web connection) once the runtime's I/O selector has ended waits
+    // for that selector for good: past a deadline the process ends with the
+    // status it was ending with, saying so, instead of never ending.
     if (s_RootDomain)
     {
         KeepRuntimeLibrariesForLeakCheck();
-        mono_jit_cleanup(s_RootDomain);
+        MonoDomain* domain = s_RootDomain;
+        RunWithDeadline([domain] { mono_jit_cleanup(domain); }, kCleanupDeadlineSeconds, [] {
+            ConsolePrint("Scripting: the runtime's clean-up has waited %.0f s for its threads; the process ends "
+                         "without it\n",
+                         kCleanupDeadlineSeconds);
+            std::fflush(stdout);
+            std::_Exit(s_ExitStatusOnStuckCleanup);
+        });
     }
     s_RootDomain = nullptr;
     s_HasMainScriptingThread = false;

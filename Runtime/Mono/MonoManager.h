@@ -18,6 +18,9 @@
 // assembly folder; every path joins the assembly search path.
 bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std::string& configPath);
 void CleanupScriptingRuntime();
+// The status the process ends with should the runtime's clean-up never
+// finish (0 unless set): the shell sets the status it is ending with.
+void SetExitStatusOnStuckCleanup(int status);
 // The collector options the runtime starts with, given the environment's
 // own (null when unset): the player's nursery size first, so that any option
 // of the environment's, and a nursery size above all, still wins.
