@@ -338,7 +338,11 @@ public class TapCrawlProbe : MonoBehaviour
         GameObject shown = m_StartFrame > 0 && ScreenStack.Instance() != null && ScreenStack.Instance().popupQueue.Count > 0
                                ? ScreenStack.Instance().popupQueue.Peek() : null;
         if (shown != null && shown.activeInHierarchy && !m_Reached.ContainsKey(shown.name))
+        {
             m_Reached[shown.name] = 1;
+            if (m_Shots)
+                Application.CaptureScreenshot("crawl_" + shown.name.Replace('/', '_') + ".png");
+        }
         if (Input.GetKeyDown(KeyCode.Escape))
             s_BackKeySeen = true;
         Pace();
