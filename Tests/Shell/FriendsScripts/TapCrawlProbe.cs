@@ -338,7 +338,11 @@ public class TapCrawlProbe : MonoBehaviour
         GameObject shown = m_StartFrame > 0 && ScreenStack.Instance() != null && ScreenStack.Instance().popupQueue.Count > 0
                                ? ScreenStack.Instance().popupQueue.Peek() : null;
         if (shown != null && shown.activeInHierarchy && !m_Reached.ContainsKey(shown.name))
+        {
             m_Reached[shown.name] = 1;
+            if (m_Shots)
+                Application.CaptureScreenshot("crawl_" + shown.name.Replace('/', '_') + ".png");
+        }
         if (Input.GetKeyDown(KeyCode.Escape))
             s_BackKeySeen = true;
         Pace();
@@ -663,10 +667,10 @@ public class TapCrawlProbe : MonoBehaviour
         // that leave the front last, so the rest of it is tapped before the
         // crawl leaves it.
         List<Transform> ordered = found.FindAll(t => t.GetComponent<RichTextLink>() != null);
-        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && !Leaves(t.name) && !Late(t.name) && !Last(t.name)));
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && !Leaving(t) && !Late(t.name) && !Last(t.name)));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Late(t.name)));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && t.name == LogOutButton));
-        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Leaves(t.name) && t.name != LogOutButton));
+        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Leaving(t) && t.name != LogOutButton));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Last(t.name)));
         return ordered;
     }
@@ -699,6 +703,19 @@ public class TapCrawlProbe : MonoBehaviour
     static bool Late(string name) { return Array.IndexOf(s_Late, name) >= 0; }
 
     static bool Leaves(string name) { return Array.IndexOf(s_Leaving, name) >= 0; }
+
+    // A button that leaves its front: one named so, but for a list's row
+    // whose touch area carries such a name (the group members' rows are
+    // touched on their backdrop, "Back"), which opens its row's detail.
+    static bool Leaving(Transform widget) { return Leaves(widget.name) && !InListRow(widget); }
+
+    static bool InListRow(Transform widget)
+    {
+        for (Transform up = widget.parent; up != null; up = up.parent)
+            if (up.GetComponent<UIChildLayout>() != null)
+                return true;
+        return false;
+    }
 
     // The buttons tapped after the leaving ones: a battle's Auto hands the
     // rest of the battle to the machine, after which its Confirm has no
@@ -840,11 +857,45 @@ public class TapCrawlProbe : MonoBehaviour
         if (!TransitionEnded())
             yield return StartCoroutine(UntilWallClock(() => TransitionEnded(), 10));
         yield return StartCoroutine(Settle(30));
+        if (!RowsArrived())
+        {
+            // A list whose rows are cloned from prefabs loaded one by one
+            // after its answer (the group hub's members) rests before they
+            // come: the crawl waits for them, a bounded count of frames.
+            int waited = 0;
+            for (; waited < RowsWaitFrames && !RowsArrived(); ++waited)
+                yield return null;
+            Log("rows at " + Front() + " waited " + waited + " frames" + (RowsArrived() ? "" : ", still short"));
+            yield return StartCoroutine(Settle(30));
+        }
         m_AfterTapFrames += Time.frameCount - start;
         ++m_AfterTaps;
         if (Time.frameCount - start > SlowRest)
             Log("slow rest at " + Front() + " after " + s_Aimed + ": " + (Time.frameCount - start) + " frames" +
                 (Unsettled().Length > 0 ? ", still " + Unsettled() : ""));
+    }
+
+    // The frames the crawl waits at most for a list's rows to arrive.
+    const int RowsWaitFrames = 60;
+
+    // Whether every shown member list of the fronts has made a row for each
+    // member of its answer (the rows load in the background, which no
+    // rest of the screen tells).
+    static bool RowsArrived()
+    {
+        foreach (GameObject front in Fronts())
+            foreach (GroupMemberPanel panel in front.GetComponentsInChildren<GroupMemberPanel>())
+            {
+                if (!panel.gameObject.activeInHierarchy || panel.memberData == null || !panel.memberData.IsArray())
+                    continue;
+                int members = 0;
+                for (int i = 0, n = panel.memberData.Count(); i < n; ++i)
+                    if (panel.memberData.ItemAt(i) != null && panel.memberData.ItemAt(i).Count() >= 1)
+                        ++members;
+                if (panel.rowSlots.Count < members)
+                    return false;
+            }
+        return true;
     }
 
     // Nothing the front awaits: no answer on its way, no transition, no
@@ -954,7 +1005,7 @@ public class TapCrawlProbe : MonoBehaviour
         HashSet<string> tapped;
         if (m_TappedNames.TryGetValue(Front(), out tapped))
         {
-            int end = widgets.FindIndex(t => Late(t.name) || Leaves(t.name));
+            int end = widgets.FindIndex(t => Late(t.name) || Leaving(t));
             if (end < 0)
                 end = widgets.Count;
             List<Transform> repeats = widgets.GetRange(0, end).FindAll(t => t.GetComponent<RichTextLink>() == null && tapped.Contains(t.name));
@@ -966,7 +1017,7 @@ public class TapCrawlProbe : MonoBehaviour
             ScreenStack stack = ScreenStack.Instance();
             bool onScreen = stack.exitPopup == null && stack.noticeObject == null && stack.popupQueue.Count == 0;
             bool first = onScreen && stack.Top() != null && stack.Top() == stack.First();
-            int leaving = widgets.FindIndex(t => Leaves(t.name) && t.name != LogOutButton);
+            int leaving = widgets.FindIndex(t => Leaving(t) && t.name != LogOutButton);
             if (first || !onScreen || depth > 0)
                 widgets.Insert(first ? 0 : onScreen && leaving >= 0 ? leaving : widgets.Count, null);
         }
@@ -991,7 +1042,7 @@ public class TapCrawlProbe : MonoBehaviour
         for (int j = i + 1; j < widgets.Count; ++j)
         {
             Transform w = widgets[j];
-            if ((object)w != null && w != null && w.gameObject.activeInHierarchy && !Leaves(w.name) &&
+            if ((object)w != null && w != null && w.gameObject.activeInHierarchy && !Leaving(w) &&
                 !m_Tried.Contains(Tried(from, TapKey(where, w))))
                 return true;
         }
@@ -1106,6 +1157,43 @@ public class TapCrawlProbe : MonoBehaviour
                    ? crawled : null;
     }
 
+    // The notices of one result that the crawl closes at most, one by one.
+    const int NoticeChain = 8;
+
+    // Closes each next notice of the same result by its closing button (the
+    // one that closed the first, else a leaving one), then crawls what the
+    // last one's close brought over the level's screens (a popup or a
+    // screen), if anything.
+    IEnumerator CloseNextNotices(int depth, string where, int screens, string closer)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        int closed = 0;
+        while (closed < NoticeChain && m_Taps < m_Budget && stack.popupQueue.Count > 0 && stack.noticeObject == null && Front() == where)
+        {
+            List<Transform> shown = Tappable();
+            Transform close = shown.Find(t => t.name == closer) ?? shown.Find(t => Leaving(t));
+            if (close == null)
+                break;
+            int before = stack.popupQueue.Count;
+            ++m_Taps;
+            yield return StartCoroutine(Press(close));
+            if (Application.loadedLevelName != m_Scene)
+                yield break;
+            ++closed;
+            if (stack.popupQueue.Count >= before && Front() == where)
+                break;
+        }
+        Log("closed " + closed + " next notices of " + where + " -> " + Front());
+        if (closed == 0 || Front() == where || (stack.popupQueue.Count == 0 && stack.screens.Count <= screens))
+            yield break;
+        Reach();
+        if (depth + 1 < m_Depth && CrawledAs() == null)
+        {
+            yield return StartCoroutine(Crawl(depth + 1, where));
+            m_CutShort = false;
+        }
+    }
+
     IEnumerator Crawl(int depth, string from)
     {
         string state = State();
@@ -1115,6 +1203,10 @@ public class TapCrawlProbe : MonoBehaviour
         string where = Front();
         bool exitQuestion = ExitQuestion();
         List<Transform> widgets = Inputs(depth);
+        // The widgets the last change in place brought (a tab's page): they
+        // stay first when a screen one of them opened is left again, so the
+        // page's other buttons are tapped before the next tab replaces it.
+        List<Transform> broughtHere = new List<Transform>();
         Log("at " + where + " depth " + depth + " widgets " + widgets.Count);
         for (int i = 0; i < widgets.Count && m_Taps < m_Budget; ++i)
         {
@@ -1144,7 +1236,7 @@ public class TapCrawlProbe : MonoBehaviour
             // those a finger cannot reach now wait for a later visit.
             if (!backKey && (widget == null || !widget.gameObject.activeInHierarchy || !TopHit(widget.GetComponent<BoxCollider>())))
                 continue;
-            if (!backKey && exitQuestion && Leaves(widget.name))
+            if (!backKey && exitQuestion && Leaving(widget))
                 continue;
             // (What lies over the first screen, as the server's notice
             // does over home, is answered as in any crawl.)
@@ -1169,12 +1261,12 @@ public class TapCrawlProbe : MonoBehaviour
                 continue;
             // A crawl on the road leaves the road's own front where the
             // road's next steps expect it.
-            if (depth == 0 && m_OnRoad && (backKey || Leaves(widget.name)))
+            if (depth == 0 && m_OnRoad && (backKey || Leaving(widget)))
                 continue;
             string key = TapKey(where, widget);
             int tapsHere;
             m_FrontTaps.TryGetValue(where, out tapsHere);
-            if (depth > 0 && m_PerFront > 0 && tapsHere >= m_PerFront && !backKey && !Leaves(widget.name) && !OnHome())
+            if (depth > 0 && m_PerFront > 0 && tapsHere >= m_PerFront && !backKey && !Leaving(widget) && !OnHome())
                 continue;
             string tried = Tried(from, key);
             if (!m_Tried.Add(tried))
@@ -1195,7 +1287,7 @@ public class TapCrawlProbe : MonoBehaviour
             }
             m_FrontTaps[where] = tapsHere + 1;
             bool more = UntriedAfter(widgets, i, from, where);
-            if (!backKey && !Leaves(widget.name) && LinkOf(widget) == "" && key.IndexOf("(Clone)", StringComparison.Ordinal) < 0)
+            if (!backKey && !Leaving(widget) && LinkOf(widget) == "" && key.IndexOf("(Clone)", StringComparison.Ordinal) < 0)
             {
                 List<string> actions;
                 if (!m_Actions.TryGetValue(where, out actions))
@@ -1209,6 +1301,8 @@ public class TapCrawlProbe : MonoBehaviour
             if (!backKey)
                 ++m_Taps;
             string unrested = Unsettled();
+            // (Named before the tap, which may take the widget away.)
+            string widgetName = backKey ? null : widget.name;
             yield return StartCoroutine(Press(widget));
             if (Application.loadedLevelName != m_Scene)
             {
@@ -1273,9 +1367,10 @@ public class TapCrawlProbe : MonoBehaviour
                 // tapped before the next tab takes its place.
                 List<Transform> had = widgets;
                 widgets = Inputs(depth);
-                List<Transform> brought = widgets.FindAll(w => (object)w != null && w != null && !had.Contains(w) && !Leaves(w.name) && !Late(w.name) && !Last(w.name));
+                List<Transform> brought = widgets.FindAll(w => (object)w != null && w != null && !had.Contains(w) && !Leaving(w) && !Late(w.name) && !Last(w.name));
                 widgets.RemoveAll(w => brought.Contains(w));
                 widgets.InsertRange(0, brought);
+                broughtHere = brought;
                 i = -1;
                 continue;
             }
@@ -1284,7 +1379,12 @@ public class TapCrawlProbe : MonoBehaviour
             if (now.screens.Count < screens || now.popupQueue.Count < popups || (exitQuestion && now.exitPopup == null))
             {
                 // The tap closed the front this level stood on: the level
-                // above goes on from there.
+                // above goes on from there. A result's notices come one
+                // after another: the next one of the same kind is closed
+                // too, as a person closes each, and what the last leads to
+                // (a featured card) is crawled.
+                if (!exitQuestion && popups > 0 && now.popupQueue.Count == popups - 1 && now.noticeObject == null && Front() == where)
+                    yield return StartCoroutine(CloseNextNotices(depth, where, screens, widgetName));
                 m_CutShort = more;
                 yield break;
             }
@@ -1340,6 +1440,9 @@ public class TapCrawlProbe : MonoBehaviour
             // before the rows the change brought (a sale's tile takes its
             // card back out of the sale).
             widgets = Inputs(depth);
+            List<Transform> stillBrought = widgets.FindAll(w => (object)w != null && w != null && broughtHere.Contains(w));
+            widgets.RemoveAll(w => stillBrought.Contains(w));
+            widgets.InsertRange(0, stillBrought);
             List<Transform> first = widgets.FindAll(w => (object)w != null && w != null &&
                                                          m_Again.Contains(Tried(from, TapKey(where, w))));
             if (first.Count > 0)
