@@ -408,7 +408,12 @@ TEST(NetworkManagerSession, ASessionThroughALossyRelayKeepsReliableCallsOnceAndI
 {
     RecordingManager server, client;
     ASSERT_EQ(0, server.manager.InitializeServer(4, 0, false));
-    LossyRelay relay((uint16_t)server.manager.GetOwnLocalPort(), 15, 25, 11);
+    // One datagram in ten lost each way: with a lost acknowledgement about a
+    // fifth of the round trips fail. At 15% (more than a quarter) a run now
+    // and then met a reliable datagram lost so many times in a row that the
+    // transport, by its own time-out, took the client for gone and ended
+    // the session, which is what it should do on such a link.
+    LossyRelay relay((uint16_t)server.manager.GetOwnLocalPort(), 10, 25, 11);
     ASSERT_EQ(0, client.manager.Connect("127.0.0.1", relay.GetPort(), 0, ""));
     // The relay drops handshake datagrams too, and their resends back off:
     // on a loaded machine the welcome can take longer than an ordinary
