@@ -182,10 +182,15 @@ UserDefaults::UserDefaults(std::string path) : m_Path(std::move(path))
 
 std::string UserDefaults::StandardPath()
 {
-    std::string library = GetApplicationLibraryFolder();
-    if (!library.empty() && library.back() != '/')
-        library += '/';
-    return library + "Preferences/KorvaPlayer.defaults";
+    return PathInLibraryFolder(GetApplicationLibraryFolder());
+}
+
+std::string UserDefaults::PathInLibraryFolder(const std::string& library)
+{
+    std::string folder = library;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + "Preferences/KorvaPlayer.defaults";
 }
 
 UserDefaults& UserDefaults::Standard()

@@ -37,6 +37,9 @@ public:
     explicit UserDefaults(std::string path);
     static UserDefaults& Standard();
     static std::string StandardPath();
+    // The standard store's file in a given library folder (another
+    // application home's, as a test prepares one).
+    static std::string PathInLibraryFolder(const std::string& library);
 
     void SetInteger(const std::string& key, int64_t value);
     void SetFloat(const std::string& key, float value);

@@ -950,11 +950,20 @@ bool KeepEarlierArrival(const TestWorld& world, const std::string& account, cons
     localtime_r(&then, &earlier);
     char date[16];
     std::strftime(date, sizeof(date), "%Y-%m-%d", &earlier);
+    // The per-player keys as the game makes them: the registry's player
+    // prefix, the id and the calendar's suffixes.
+    PlatformJson protocol;
+    if (!PlatformJson::Parse(ReadText(KORVA_PROTOCOL_JSON), &protocol) || !protocol.Find("Prefs") ||
+        !protocol.Find("Activity"))
+        return false;
+    const std::string key = protocol.Find("Prefs")->TextOf("PlayerPrefix") + id;
+    const PlatformJson& activity = *protocol.Find("Activity");
+    const std::string path = UserDefaults::PathInLibraryFolder(home + "/Library");
     std::error_code error;
-    std::filesystem::create_directories(home + "/Library/Preferences", error);
-    UserDefaults store(home + "/Library/Preferences/KorvaPlayer.defaults");
-    store.SetString("player." + id + ".signin.date", date);
-    store.SetString("player." + id + ".signin.days", std::to_string(signInDays));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    UserDefaults store(path);
+    store.SetString(key + activity.TextOf("DateSuffix"), date);
+    store.SetString(key + activity.TextOf("ValueSuffix"), std::to_string(signInDays));
     return store.Synchronize();
 }
 
