@@ -88,9 +88,12 @@ struct Context
     // The regions of the atlases the builder draws, which "picture" values
     // name.
     std::set<std::string> pictureNames;
-    std::map<std::string, std::vector<AtlasRegion>> atlases;
-    // Each drawn atlas's width and height, in pixels.
-    std::map<std::string, std::pair<int, int>> atlasSizes;
+    struct AtlasPlaces
+    {
+        int width = 0, height = 0; // pixels
+        std::vector<AtlasRegion> regions;
+    };
+    std::map<std::string, AtlasPlaces> atlases;
     // The row ids of the JSON tables among the text assets, by table name.
     std::map<std::string, std::set<std::string>> tableRows;
     // The description, whose line numbers name their files.
@@ -220,8 +223,7 @@ bool DrawAtlasInto(Context& c, const std::string& folder, const DescriptionObjec
     }
     for (const AtlasRegion& region : atlas.regions)
         c.pictureNames.insert(region.name);
-    c.atlases[atlas.name] = atlas.regions;
-    c.atlasSizes[atlas.name] = {atlas.width, atlas.height};
+    c.atlases[atlas.name] = {atlas.width, atlas.height, atlas.regions};
     return true;
 }
 
@@ -418,6 +420,14 @@ bool CheckTextTables(Context& c, const DataDescription& description)
     return true;
 }
 
+DescriptionValue NumberValue(const std::string& text)
+{
+    DescriptionValue n;
+    n.kind = DescriptionValue::kNumber;
+    n.text = text;
+    return n;
+}
+
 bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const DescriptionValue& value, int line)
 {
     const TypeTree& type = *target.type;
@@ -427,13 +437,7 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
         auto atlas = c.atlases.find(value.text);
         if (atlas == c.atlases.end())
             return c.Fail(line, "the atlas '" + value.text + "' is not drawn by this description");
-        auto number = [](int v)
-        {
-            DescriptionValue n;
-            n.kind = DescriptionValue::kNumber;
-            n.text = std::to_string(v);
-            return n;
-        };
+        auto number = [](int v) { return NumberValue(std::to_string(v)); };
         auto rect = [&](int x, int y, int w, int h)
         {
             DescriptionValue r;
@@ -443,7 +447,7 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
         };
         DescriptionValue list;
         list.kind = DescriptionValue::kList;
-        for (const AtlasRegion& region : atlas->second)
+        for (const AtlasRegion& region : atlas->second.regions)
         {
             DescriptionValue item, name;
             item.kind = DescriptionValue::kList;
@@ -495,22 +499,18 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
         if (!key && !target.IsLeaf() && std::string(type.m_Type.c_str()) == "Rectf")
         {
             for (const auto& atlas : c.atlases)
-                for (const AtlasRegion& region : atlas.second)
+                for (const AtlasRegion& region : atlas.second.regions)
                     if (region.name == value.text)
                     {
-                        const std::pair<int, int> size = c.atlasSizes[atlas.first];
-                        const double w = size.first, h = size.second;
+                        const double w = atlas.second.width, h = atlas.second.height;
                         DescriptionValue rect;
                         rect.kind = DescriptionValue::kList;
                         for (double v : {region.x / w, 1.0 - (region.y + region.height) / h, region.width / w,
                                          region.height / h})
                         {
-                            DescriptionValue n;
-                            n.kind = DescriptionValue::kNumber;
                             char text[32];
                             std::snprintf(text, sizeof text, "%.9g", v);
-                            n.text = text;
-                            rect.items.push_back(n);
+                            rect.items.push_back(NumberValue(text));
                         }
                         return Apply(c, fileName, target, rect, line);
                     }
@@ -1087,7 +1087,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         error = "no persistent manager";
         return false;
     }
-    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}, {}, {}, {}, &description, outputFolder, {}, true};
+    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}, {}, {}, &description, outputFolder, {}, true};
     ScriptingManagerKeeper keeper;
     for (const DescriptionFile& file : description.files)
         for (const DescriptionObject& spec : file.objects)
