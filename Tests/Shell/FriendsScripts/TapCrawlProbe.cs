@@ -702,12 +702,20 @@ public class TapCrawlProbe : MonoBehaviour
 
     static bool Late(string name) { return Array.IndexOf(s_Late, name) >= 0; }
 
-    static bool Leaves(string name) { return Array.IndexOf(s_Leaving, name) >= 0; }
-
     // A button that leaves its front: one named so, but for a list's row
     // whose touch area carries such a name (the group members' rows are
     // touched on their backdrop, "Back"), which opens its row's detail.
-    static bool Leaving(Transform widget) { return Leaves(widget.name) && !InListRow(widget); }
+    static bool Leaving(Transform widget) { return Array.IndexOf(s_Leaving, widget.name) >= 0 && !InListRow(widget); }
+
+    // Moves the live widgets `chosen` picks to the list's head, in their
+    // order, and gives them.
+    static List<Transform> ToFront(List<Transform> widgets, Predicate<Transform> chosen)
+    {
+        List<Transform> picked = widgets.FindAll(w => (object)w != null && w != null && chosen(w));
+        widgets.RemoveAll(w => picked.Contains(w));
+        widgets.InsertRange(0, picked);
+        return picked;
+    }
 
     static bool InListRow(Transform widget)
     {
@@ -1367,10 +1375,7 @@ public class TapCrawlProbe : MonoBehaviour
                 // tapped before the next tab takes its place.
                 List<Transform> had = widgets;
                 widgets = Inputs(depth);
-                List<Transform> brought = widgets.FindAll(w => (object)w != null && w != null && !had.Contains(w) && !Leaving(w) && !Late(w.name) && !Last(w.name));
-                widgets.RemoveAll(w => brought.Contains(w));
-                widgets.InsertRange(0, brought);
-                broughtHere = brought;
+                broughtHere = ToFront(widgets, w => !had.Contains(w) && !Leaving(w) && !Late(w.name) && !Last(w.name));
                 i = -1;
                 continue;
             }
@@ -1440,16 +1445,8 @@ public class TapCrawlProbe : MonoBehaviour
             // before the rows the change brought (a sale's tile takes its
             // card back out of the sale).
             widgets = Inputs(depth);
-            List<Transform> stillBrought = widgets.FindAll(w => (object)w != null && w != null && broughtHere.Contains(w));
-            widgets.RemoveAll(w => stillBrought.Contains(w));
-            widgets.InsertRange(0, stillBrought);
-            List<Transform> first = widgets.FindAll(w => (object)w != null && w != null &&
-                                                         m_Again.Contains(Tried(from, TapKey(where, w))));
-            if (first.Count > 0)
-            {
-                widgets.RemoveAll(w => first.Contains(w));
-                widgets.InsertRange(0, first);
-            }
+            ToFront(widgets, w => broughtHere.Contains(w));
+            ToFront(widgets, w => m_Again.Contains(Tried(from, TapKey(where, w))));
             i = -1;
         }
     }
