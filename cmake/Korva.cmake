@@ -506,6 +506,22 @@ endfunction()
 # the class library's own (Classes/RegisterMonoModules.cpp), whether or not
 # it links their modules: the modules compiled against a copy need it.
 set(KORVA_AOT_MARKED_ASSEMBLIES System)
+# The command that compiles one of the build's small C# tools,
+# cmake/<name>.cs, into build/cmake/<name>.exe, with the assemblies it
+# references (ARGN).
+function(korva_aot_tool_command name)
+  set(tool ${CMAKE_BINARY_DIR}/cmake/${name}.exe)
+  set(refs)
+  foreach(ref ${ARGN})
+    list(APPEND refs -r:${ref})
+  endforeach()
+  add_custom_command(OUTPUT ${tool}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/cmake
+    COMMAND ${MCS_EXECUTABLE} -nologo ${refs} -out:${tool} ${CMAKE_SOURCE_DIR}/cmake/${name}.cs
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/${name}.cs
+    COMMENT "C# ${name}.exe"
+    VERBATIM)
+endfunction()
 function(korva_full_aot target)
   cmake_parse_arguments(A "" "" "ASSEMBLIES;DEPENDS" ${ARGN})
   set(aotdir ${CMAKE_BINARY_DIR}/aot)
@@ -529,12 +545,7 @@ function(korva_full_aot target)
     endif()
     list(SORT cecil_dlls COMPARE NATURAL ORDER DESCENDING)
     list(GET cecil_dlls 0 KORVA_CECIL_DLL)
-    add_custom_command(OUTPUT ${callbacktool}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/cmake
-      COMMAND ${MCS_EXECUTABLE} -nologo -r:${KORVA_CECIL_DLL} -out:${callbacktool} ${CMAKE_SOURCE_DIR}/cmake/AotNativeCallbacks.cs
-      DEPENDS ${CMAKE_SOURCE_DIR}/cmake/AotNativeCallbacks.cs
-      COMMENT "C# AotNativeCallbacks.exe"
-      VERBATIM)
+    korva_aot_tool_command(AotNativeCallbacks ${KORVA_CECIL_DLL})
     set(mark_commands COMMAND ${CMAKE_COMMAND} -E make_directory ${markeddir})
     set(originals)
     foreach(name ${KORVA_AOT_MARKED_ASSEMBLIES})
@@ -554,12 +565,7 @@ function(korva_full_aot target)
   get_property(have_headertool GLOBAL PROPERTY KORVA_AOT_IMAGE_HEADER_TOOL)
   if(NOT have_headertool)
     set_property(GLOBAL PROPERTY KORVA_AOT_IMAGE_HEADER_TOOL ON)
-    add_custom_command(OUTPUT ${headertool}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/cmake
-      COMMAND ${MCS_EXECUTABLE} -nologo -out:${headertool} ${CMAKE_SOURCE_DIR}/cmake/AotImageHeader.cs
-      DEPENDS ${CMAKE_SOURCE_DIR}/cmake/AotImageHeader.cs
-      COMMENT "C# AotImageHeader.exe"
-      VERBATIM)
+    korva_aot_tool_command(AotImageHeader)
     add_custom_target(korva_aot_image_header DEPENDS ${headertool})
   endif()
   set(objects)
