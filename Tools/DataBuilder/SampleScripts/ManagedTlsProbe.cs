@@ -45,7 +45,7 @@ public class ManagedTlsProbe : MonoBehaviour
         {
             tcp.Connect(host, server.Port);
             MonoTlsSettings settings = MonoTlsSettings.CopyDefaultSettings();
-            settings.TrustAnchors = new X509CertificateCollection { ReadAuthority(Environment.GetEnvironmentVariable("KORVA_URL_CA_FILE")) };
+            settings.TrustAnchors = new X509CertificateCollection { SocketLink.ReadAuthority(Environment.GetEnvironmentVariable("KORVA_URL_CA_FILE")) };
             IMonoSslStream tls = MonoTlsProviderFactory.GetProvider().CreateSslStream(tcp.GetStream(), false, settings);
             tls.AuthenticateAsClientAsync(host, null, SslProtocols.Tls12, false).Wait();
             SslStream stream = tls.SslStream;
@@ -63,15 +63,5 @@ public class ManagedTlsProbe : MonoBehaviour
             int end = text.IndexOf("\r\n", StringComparison.Ordinal);
             return end >= 0 ? text.Substring(0, end) : "no status line: " + text;
         }
-    }
-
-    // The CA certificate of a PEM file.
-    static X509Certificate ReadAuthority(string file)
-    {
-        string text = File.ReadAllText(file);
-        const string begin = "-----BEGIN CERTIFICATE-----", end = "-----END CERTIFICATE-----";
-        int from = text.IndexOf(begin, StringComparison.Ordinal) + begin.Length;
-        int to = text.IndexOf(end, from, StringComparison.Ordinal);
-        return new X509Certificate(Convert.FromBase64String(text.Substring(from, to - from)));
     }
 }

@@ -486,7 +486,7 @@ public class SocketLink
 
     // The deployment's CA certificate (PEM or DER), the trust anchor of the
     // channel besides the machine's own roots.
-    static X509Certificate ReadAuthority(string file)
+    public static X509Certificate ReadAuthority(string file)
     {
         byte[] bytes = File.ReadAllBytes(file);
         string text = System.Text.Encoding.ASCII.GetString(bytes);
