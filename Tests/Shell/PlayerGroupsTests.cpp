@@ -159,10 +159,12 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "broken member lists rows 0 0 0 panel shown True",
              "applicants p2 p3 p4 accept accept_btn_off_1 reject reject_btn_off_17",
              // Each of the applications' buttons says what it does.
-             "applications buttons Accept>Accept Close>Close Reject>Reject p2>OnClick(elsewhere) p3>OnClick(elsewhere) p4>OnClick(elsewhere) "
-             "captions [Accept][Reject][Close]",
+             "applications buttons Accept>Accept Close>Close Reject>Reject Toggle>ToggleClosed p2>OnClick(elsewhere) p3>OnClick(elsewhere) "
+             "p4>OnClick(elsewhere) captions [Accept][Reject][Close][Open/close]",
              "refused applicant list overlay False rows 3",
-             "toggle mark False False True",
+             // The toggle's tap closes the group at the peer; the mark
+             // follows the answer.
+             "toggle mark False False True hits Toggle",
              "refused accept keeps rows 3 selected ghost",
              "picked p2 accept accept_btn_1 rows appl_row_b appl_row_aa",
              "applications left 0",

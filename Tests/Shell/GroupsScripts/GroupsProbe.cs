@@ -842,10 +842,11 @@ public class GroupsProbe : MonoBehaviour
         // came back, and a refused answer leaves the list as it was.
         yield return StartCoroutine(Until(() => !apps.closedMark.activeSelf));
         bool markBefore = apps.closedMark.activeSelf;
-        apps.ToggleClosed();
+        string toggled = "";
+        yield return StartCoroutine(TapWhenReady(() => apps.transform.Find("Toggle"), hit => toggled = hit));
         bool markAtOnce = apps.closedMark.activeSelf;
         yield return StartCoroutine(Until(() => apps.closedMark.activeSelf != markBefore));
-        Log("toggle mark " + markBefore + " " + markAtOnce + " " + apps.closedMark.activeSelf);
+        Log("toggle mark " + markBefore + " " + markAtOnce + " " + apps.closedMark.activeSelf + " " + toggled);
         apps.Select("ghost");
         apps.Accept();
         // The refused answer takes the waiting overlay down; only then does
