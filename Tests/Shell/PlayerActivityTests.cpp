@@ -179,6 +179,12 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
               ProbeLine(output, kActivityProbe, "tasks 40"))
         << output;
     EXPECT_EQ("tasks claimed overlay closed notice True", ProbeLine(output, kActivityProbe, "tasks claimed")) << output;
+    // Each of the task overlay's help buttons says what it explains and,
+    // tapped, opens its own message, the overlay making way for it.
+    EXPECT_EQ("task help [Tasks done] hits Help1 task.notice.first overlay closed; [Claiming] hits Help2 task.notice.second overlay closed; "
+              "[New tasks] hits Help3 task.notice.third overlay closed",
+              ProbeLine(output, kActivityProbe, "task help"))
+        << output;
 
     // The peer's records: one reward claim (sort 1901, section 3), one box
     // claim (40), each picture served once.

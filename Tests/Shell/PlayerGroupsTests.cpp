@@ -158,21 +158,37 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "leader mark 1 recycled to a member 0 back 1",
              "broken member lists rows 0 0 0 panel shown True",
              "applicants p2 p3 p4 accept accept_btn_off_1 reject reject_btn_off_17",
+             // Each of the applications' buttons says what it does.
+             "applications buttons Accept>Accept Close>Close Reject>Reject Toggle>ToggleClosed p2>OnClick(elsewhere) p3>OnClick(elsewhere) "
+             "p4>OnClick(elsewhere) captions [Accept][Reject][Close][Open/close]",
              "refused applicant list overlay False rows 3",
-             "toggle mark False False True",
+             // The toggle's tap closes the group at the peer; the mark
+             // follows the answer.
+             "toggle mark False False True hits Toggle",
              "refused accept keeps rows 3 selected ghost",
              "picked p2 accept accept_btn_1 rows appl_row_b appl_row_aa",
              "applications left 0",
              "members 0:00000:1001:Ann 1:00001:p2:Bo 2:00002:p4:Di",
              "detail p2 leader buttons 11",
+             // The member detail's buttons, each captioned and taking its
+             // tap: the leader's Remove asks, the question's Cancel takes
+             // the question away, its Confirm removes the member.
+             "detail buttons Back>OnClick(elsewhere) Close>Close Friend>AddFriend HandOver>OpenHandOverConfirm Remove>OpenRemoveConfirm "
+             "captions [Add as friend][Remove][Hand over][Close]",
+             "remove question buttons Cancel>Cancel Confirm>Confirm captions [Confirm][Cancel] cancelled gone True",
              "remove asks kick.ask warning shown 0",
              "remove question name [[|ff0000]Bo[|-]]",
-             "removed GroupsNoticeWindow member.out members 0:00000:1001:Ann 1:00001:p4:Di",
+             "removed GroupsNoticeWindow member.out members 0:00000:1001:Ann 1:00001:p4:Di taps hits Remove hits Cancel hits Remove hits Confirm",
              "leave check as the leader of two GroupsNoticeWindow group.leave.forbidden notices 1 dialogs 0",
              "leader leave leave.as.leader.q countdown -5- -4- -3- -2- -1- button after 5 s",
+             // The leave question's Confirm and Cancel are captioned; Cancel
+             // closes the question and the player stays in the group.
+             "leave buttons Cancel>Close Confirm>Confirm captions [Confirm][Cancel]",
+             "leave cancel hits Cancel dialog gone True member True",
              "hand-over asks lead.give warning lead.give.warned",
              "handed over GroupsNoticeWindow lead.given.ok",
              "member leave leave.as.memb button 1",
+             "hand-over and leave taps hits HandOver hits Confirm hits Confirm",
              "after leaving member False",
              "create dialog cost [10,100]",
              "create dialog banned GroupsNoticeWindow group.name.taboo",

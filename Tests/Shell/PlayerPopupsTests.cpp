@@ -337,7 +337,7 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
         "RewardClaimed": {"code": 1, "data": {}},
         "RecordDetail": [{"code": 1, "data": {"title": "Brin's deck"}}, {"code": 1, "data": {"level": 12, "rare_card": "101"}},
                          {"code": 0, "msg": "no such record"}, {"code": 1, "data": {"level": 12}}],
-        "RewardResult": {"code": 1, "data": {"record": {"title": "[ff0000]Silver chest"}, "number": "3",
+        "RewardResult": {"code": 1, "data": {"record": {"title": "[ff0000]Silver[-] chest"}, "number": "3",
                                              "gains": ["notice.gain_Gold_250"], "rare_card": "101"}},
         "UnlockBuy": {"code": 1, "data": {"cost": 50, "cards": ["102", "101", "103"]}},
         "RewardClaim": {"code": 1, "data": {"gains": ["notice.gain_Gold_250", "notice.card_101_x2",
@@ -474,7 +474,8 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     // The peer request, the reward result and the unlock screen, asked by
     // the scripts that hold their callbacks: the peer request goes through
     // the request dialog, which closes with the answer; the reward result
-    // shows its view (the record's name as plain text), then the answer's
+    // shows its view (the record's name coloured by its tags: the first
+    // glyph red, the last in the label's own colour, no bracket drawn), then the answer's
     // notice, then the rare card's announcement; the unlock screen's record
     // queues its story, opens its second panel once (the mark rises to its
     // id), buys (the price leaves the currency, the last rare card known to
@@ -485,7 +486,7 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     // instead of opening a panel.
     ExpectLines(output, {
         "peer screen answers 1 ok True label [Brin's deck] dialog closed True",
-        "reward result taps OK view [[\xE2\x80\x8B" "ff0000]Silver chest] [3] queued 1 order view, notice, "
+        "reward result taps OK view [[ff0000]Silver[-] chest] [3] drawn quads 12 ff0000ff..3f1e05ff queued 1 order view, notice, "
         "announce announce.rare(5|Flame Knight|Aria) left none",
         "unlock open panel UnlockPanelSecond(Clone) under the screen True title [Crystal gate] mark 12 stories queued 1",
         "unlock open again panels 1",

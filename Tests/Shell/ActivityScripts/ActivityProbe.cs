@@ -550,6 +550,55 @@ public class ActivityProbe : MonoBehaviour
         yield return StartCoroutine(AfterTap(8, () => overlay == null));
         yield return null;
         Log("tasks claimed overlay " + (overlay == null ? "closed" : "open") + " notice " + stack.IsPopupShown());
+        // The overlay's three help buttons, each tapped through the UI
+        // camera: its caption, the message it opens and whether the overlay
+        // made way for it.
+        List<string> helps = new List<string>();
+        for (int n = 1; n <= 3; ++n)
+        {
+            // What the last step left (the claim's notice, the message just
+            // read) goes first: the overlay is then the front popup.
+            for (int left = 0; stack.popupQueue.Count > 0 && left < 10; ++left)
+            {
+                stack.ClosePopup(stack.popupQueue.Peek());
+                for (int i = 0; i < 3; ++i)
+                    yield return null;
+            }
+            TaskPointsScreen shown = null;
+            stack.OpenOverlay(A.TaskPath, popup => shown = popup != null ? popup.GetComponent<TaskPointsScreen>() : null);
+            yield return StartCoroutine(Until(() => shown != null && ProbeSteps.TransitionEnded(), 300));
+            for (int i = 0; i < 5; ++i)
+                yield return null;
+            if (shown == null)
+            {
+                helps.Add("none");
+                continue;
+            }
+            Transform help = shown.transform.Find("Help" + n);
+            GameObject helpOverlay = shown.gameObject;
+            string caption = help != null ? ProbeSteps.ActiveTexts(help.gameObject) : "[none]";
+            // A finger's press and release at the button's centre, through
+            // the toolkit's touch handling.
+            UICamera touch = FindObjectOfType(typeof(UICamera)) as UICamera;
+            Camera camera = ProbeSteps.UiCamera() ?? (touch != null ? touch.GetComponent<Camera>() : null);
+            if (help == null || camera == null || touch == null)
+            {
+                helps.Add(caption + " no " + (help == null ? "button" : camera == null ? "camera" : "touch"));
+                continue;
+            }
+            Vector3 at = camera.WorldToScreenPoint(help.position);
+            RaycastHit ray;
+            string hit = UICamera.CastPointerRay(at, out ray) ? "hits " + ray.collider.gameObject.name : "hits nothing";
+            touch.ProcessTouch(1, new Vector2(at.x, at.y), TouchStage.Began, 1);
+            yield return null;
+            touch.ProcessTouch(1, new Vector2(at.x, at.y), TouchStage.Ended, 1);
+            yield return null;
+            TwoLabelPanel message = null;
+            yield return StartCoroutine(Until(() => (message = ProbeSteps.Shown<TwoLabelPanel>()) != null && helpOverlay == null, 300));
+            GameTextLabel first = message != null && message.firstLabelObject != null ? message.firstLabelObject.GetComponent<GameTextLabel>() : null;
+            helps.Add(caption + " " + hit + " " + (first != null ? first.GetTextKey() : "no message") + " overlay " + (helpOverlay == null ? "closed" : "open"));
+        }
+        Log("task help " + string.Join("; ", helps.ToArray()));
         Log("done");
         // The frame count is only a cap: the run ends once the walk is over.
         Application.Quit();

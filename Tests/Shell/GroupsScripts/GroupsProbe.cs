@@ -831,6 +831,7 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => (apps = FindObjectOfType(typeof(GroupApplicationPanel)) as GroupApplicationPanel) != null &&
                                                 apps.rows != null && apps.rows.Length == 3));
         Log("applicants " + Applicants(apps) + " accept " + Picture(apps.acceptButton) + " reject " + Picture(apps.rejectButton));
+        Log("applications buttons " + Relays(apps.gameObject) + " captions " + ProbeSteps.ActiveTexts(apps.gameObject));
         stack.CloseTop(apps.gameObject);
         Response refusedList = new Response();
         refusedList.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 0, \"" + ProtocolNames.Members.Message + "\": \"down\"}"));
@@ -841,10 +842,11 @@ public class GroupsProbe : MonoBehaviour
         // came back, and a refused answer leaves the list as it was.
         yield return StartCoroutine(Until(() => !apps.closedMark.activeSelf));
         bool markBefore = apps.closedMark.activeSelf;
-        apps.ToggleClosed();
+        string toggled = "";
+        yield return StartCoroutine(TapWhenReady(() => apps.transform.Find("Toggle"), hit => toggled = hit));
         bool markAtOnce = apps.closedMark.activeSelf;
         yield return StartCoroutine(Until(() => apps.closedMark.activeSelf != markBefore));
-        Log("toggle mark " + markBefore + " " + markAtOnce + " " + apps.closedMark.activeSelf);
+        Log("toggle mark " + markBefore + " " + markAtOnce + " " + apps.closedMark.activeSelf + " " + toggled);
         apps.Select("ghost");
         apps.Accept();
         // The refused answer takes the waiting overlay down; only then does
@@ -885,15 +887,31 @@ public class GroupsProbe : MonoBehaviour
         MemberDetailPanel detail = null;
         yield return StartCoroutine(Until(() => (detail = FindObjectOfType(typeof(MemberDetailPanel)) as MemberDetailPanel) != null));
         Log("detail " + detail.memberId + " leader buttons " + Shown(detail.leaderButtonA) + Shown(detail.leaderButtonB));
-        MemberActionConfirm remove = detail.OpenRemoveConfirm();
+        Log("detail buttons " + Relays(detail.gameObject) + " captions " + Captions(detail.gameObject, "Friend", "Remove", "HandOver", "Close"));
+        // The leader's Remove asks first; the question's Cancel takes it
+        // away and sends nothing; Remove asks again.
+        string taps = "";
+        yield return StartCoroutine(TapWhenReady(() => detail.transform.Find("Remove"), hit => taps += hit + " "));
+        GameObject firstAsk = detail.confirmInstance;
+        string asked = firstAsk != null ? Relays(firstAsk) + " captions " + Captions(firstAsk, "Confirm", "Cancel") : "none";
+        yield return StartCoroutine(TapWhenReady(() => firstAsk != null ? firstAsk.transform.Find("Cancel") : null, hit => taps += hit + " "));
+        yield return null;
+        Log("remove question buttons " + asked + " cancelled gone " + (firstAsk == null));
+        yield return StartCoroutine(TapWhenReady(() => detail.transform.Find("Remove"), hit => taps += hit + " "));
+        MemberActionConfirm remove = detail.confirmInstance != null ? detail.confirmInstance.GetComponent<MemberActionConfirm>() : null;
+        if (remove == null)
+        {
+            Stop("remove question none after taps " + taps);
+            yield break;
+        }
         Log("remove asks " + remove.questionLabel.GetTextKey() + " warning shown " + Shown(remove.warningLabel.gameObject));
         // Another player's name in the question keeps its brackets shown.
         remove.Show(detail, detail.memberId, "[ff0000]Bo[-]", G.RemoveMode);
         Log("remove question name [" + remove.questionLabel.formatArgs[0].Replace("\u200B", "|") + "]");
         remove.Show(detail, detail.memberId, detail.memberName, G.RemoveMode);
-        remove.Confirm();
+        yield return StartCoroutine(TapWhenReady(() => remove.transform.Find("Confirm"), hit => taps += hit + " "));
         yield return StartCoroutine(Until(() => members.rowSlots.Count == 2));
-        Log("removed " + TakeOverlay() + " members " + Slots(members));
+        Log("removed " + TakeOverlay() + " members " + Slots(members) + " taps " + taps.Trim());
         yield return StartCoroutine(CloseOverlays());
     }
 
@@ -913,9 +931,8 @@ public class GroupsProbe : MonoBehaviour
     IEnumerator LeaderLeaveStep()
     {
         // The leader's leave question waits five seconds for its button.
-        GameObject leaveObject = Instantiate(members.leaveDialogPrefab) as GameObject;
-        GroupLeaveDialog leave = leaveObject.GetComponent<GroupLeaveDialog>();
-        leave.SetObjects(members.gameObject, hub.gameObject);
+        GroupLeaveDialog leave = PlaceLeaveDialog();
+        GameObject leaveObject = leave.gameObject;
         yield return null;
         float began = Time.time;
         string seen = "";
@@ -927,7 +944,13 @@ public class GroupsProbe : MonoBehaviour
             yield return null;
         }
         Log("leader leave " + leave.questionLabel.GetTextKey() + " countdown " + seen + "button after " + Math.Round(Time.time - began) + " s");
-        Destroy(leaveObject);
+        Log("leave buttons " + Relays(leaveObject) + " captions " + Captions(leaveObject, "Confirm", "Cancel"));
+        string hit = "";
+        yield return StartCoroutine(TapWhenReady(() => leaveObject != null ? leaveObject.transform.Find("Cancel") : null, h => hit = h));
+        yield return null;
+        Log("leave cancel " + hit + " dialog gone " + (leaveObject == null) + " member " + session.Group.IsMember());
+        if (leaveObject != null)
+            Destroy(leaveObject);
     }
 
     IEnumerator LeaveStep()
@@ -949,20 +972,26 @@ public class GroupsProbe : MonoBehaviour
         members.FindRow("p4").GetComponent<MemberListRow>().OnClick();
         MemberDetailPanel detail = null;
         yield return StartCoroutine(Until(() => (detail = FindObjectOfType(typeof(MemberDetailPanel)) as MemberDetailPanel) != null));
-        MemberActionConfirm handOver = detail.OpenHandOverConfirm();
+        string taps = "";
+        yield return StartCoroutine(TapWhenReady(() => detail.transform.Find("HandOver"), hit => taps += hit + " "));
+        MemberActionConfirm handOver = detail.confirmInstance != null ? detail.confirmInstance.GetComponent<MemberActionConfirm>() : null;
+        if (handOver == null)
+        {
+            Stop("hand-over question none after taps " + taps);
+            yield break;
+        }
         Log("hand-over asks " + handOver.questionLabel.GetTextKey() + " warning " + handOver.warningLabel.GetTextKey());
-        handOver.Confirm();
+        yield return StartCoroutine(TapWhenReady(() => handOver.transform.Find("Confirm"), hit => taps += hit + " "));
         yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
         Log("handed over " + TakeOverlay());
         yield return StartCoroutine(CloseOverlays());
         session.RequestGroup();
         yield return StartCoroutine(Until(() => session.Group.GetRoleText() == "4"));
-        GameObject leaveObject = Instantiate(members.leaveDialogPrefab) as GameObject;
-        GroupLeaveDialog leave = leaveObject.GetComponent<GroupLeaveDialog>();
-        leave.SetObjects(members.gameObject, hub.gameObject);
+        GroupLeaveDialog leave = PlaceLeaveDialog();
         yield return null;
         Log("member leave " + leave.questionLabel.GetTextKey() + " button " + Shown(leave.confirmButton));
-        leave.Confirm();
+        yield return StartCoroutine(TapWhenReady(() => leave != null ? leave.transform.Find("Confirm") : null, hit => taps += hit + " "));
+        Log("hand-over and leave taps " + taps.Trim());
         yield return StartCoroutine(Until(() => leave == null));
         yield return StartCoroutine(Until(() => !session.Group.IsMember()));
         Log("after leaving member " + session.Group.IsMember());
@@ -1037,6 +1066,49 @@ public class GroupsProbe : MonoBehaviour
                       (trigger.GetComponent<BoxCollider>() != null ? "" : "(no collider)"));
         names.Sort(string.CompareOrdinal);
         return string.Join(" ", names.ToArray());
+    }
+
+    // The captions the named buttons under the root show, each in brackets.
+    static string Captions(GameObject root, params string[] buttons)
+    {
+        string shown = "";
+        foreach (string name in buttons)
+        {
+            Transform button = root.transform.Find(name);
+            shown += button != null ? ProbeSteps.ActiveTexts(button.gameObject) : "[no " + name + "]";
+        }
+        return shown;
+    }
+
+    // The leave question where the member panel's check puts it: beside the
+    // panel, in front of it.
+    GroupLeaveDialog PlaceLeaveDialog()
+    {
+        GameObject dialog = Instantiate(members.leaveDialogPrefab) as GameObject;
+        dialog.transform.parent = members.transform.parent;
+        dialog.transform.localPosition = new Vector3(0f, 0f, -200f);
+        dialog.transform.localScale = Vector3.one;
+        GroupLeaveDialog leave = dialog.GetComponent<GroupLeaveDialog>();
+        leave.SetObjects(members.gameObject, hub.gameObject);
+        return leave;
+    }
+
+    // A tap on the button once it takes taps (shown, its collider on, no
+    // transition, the first thing the UI camera's ray meets at its centre),
+    // through the raycast and the trigger the ray reaches; "hits <name>"
+    // or why there was none.
+    static IEnumerator TapWhenReady(Func<Transform> button, Action<string> hit)
+    {
+        yield return StartWait(ProbeSteps.UntilTakesTaps(button, 30));
+        Transform target = button();
+        hit(target == null ? "no button" : ProbeSteps.TakesTaps(target) ? ProbeSteps.TapThrough(target) : "covered " + target.name);
+        yield return null;
+    }
+
+    static IEnumerator StartWait(IEnumerator wait)
+    {
+        while (wait.MoveNext())
+            yield return wait.Current;
     }
 
     static GameObject KitInstance(string path, Transform parent)

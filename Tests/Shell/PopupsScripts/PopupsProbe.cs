@@ -1736,6 +1736,22 @@ public class PopupsProbe : MonoBehaviour
 
     // What the front popup is: the result view, a notice window, an
     // announcement with its key and arguments, the request dialog.
+    // The glyph quads a label draws and the colours of its first and last
+    // quad ("quads 11 ff0000ff..675f05ff"): a colour tag the label reads
+    // colours the glyphs after it and draws none of its own characters.
+    static string GlyphColours(UITextWidget label)
+    {
+        GrowList<Vector3> verts = new GrowList<Vector3>();
+        GrowList<Vector2> uvs = new GrowList<Vector2>();
+        GrowList<Color32> colours = new GrowList<Color32>();
+        label.FillGeometry(verts, uvs, colours);
+        int quads = colours.count / 4;
+        if (quads == 0)
+            return "quads 0";
+        System.Func<Color32, string> hex = c => c.r.ToString("x2") + c.g.ToString("x2") + c.b.ToString("x2") + c.a.ToString("x2");
+        return "quads " + quads + " " + hex(colours.items[0]) + ".." + hex(colours.items[colours.count - 1]);
+    }
+
     static string FrontKind()
     {
         GameObject front = Front();
@@ -1791,7 +1807,7 @@ public class PopupsProbe : MonoBehaviour
         yield return null;
         List<string> order = new List<string>();
         ResultView view = Front() != null ? Front().GetComponent<ResultView>() : null;
-        string viewShown = view != null ? "[" + view.nameLabel.Text + "] [" + view.numberLabel.Text + "]" : "none";
+        string viewShown = view != null ? "[" + view.nameLabel.Text + "] [" + view.numberLabel.Text + "] drawn " + GlyphColours(view.nameLabel) : "none";
         order.Add(FrontKind());
         Application.CaptureScreenshot("resultview.png");
         yield return null;

@@ -163,9 +163,6 @@ public class RegistrationScreen : MonoBehaviour
                 selectedServerKey = key;
                 if (serverNameLabel != null)
                     serverNameLabel.SetText(server.GetName());
-                OptionListHost host = GetComponent<OptionListHost>();
-                if (host != null)
-                    host.currentKey = key;
                 return;
             }
     }
@@ -176,25 +173,11 @@ public class RegistrationScreen : MonoBehaviour
         LoadPicture();
     }
 
-    // The popup starts on this screen's selected server and lists its
-    // servers; its confirm button shows the pick here again. With the option
-    // list host on the screen, the option list popup lists the servers (a
-    // server's key and name are an option's) and the host takes the pick
-    // into the server name label; the registration registers on it.
+    // The server list popup starts on this screen's selected server and
+    // lists its servers; its confirm button shows the pick here again, and
+    // the registration registers on it.
     public void OpenServerList()
     {
-        OptionListHost host = GetComponent<OptionListHost>();
-        if (host != null)
-        {
-            host.options.Clear();
-            foreach (ServerRecord server in servers)
-                host.options.Add(new OptionRecord(server.GetKey(), server.GetName()));
-            host.currentKey = selectedServerKey;
-            if (host.label == null)
-                host.label = serverNameLabel;
-            host.OpenList();
-            return;
-        }
         ScreenStack.Instance().OpenWithCallback(A.ServerListPopup, popup => {
             ServerListPopup list = popup != null ? popup.GetComponent<ServerListPopup>() : null;
             if (list == null)
@@ -326,9 +309,6 @@ public class RegistrationScreen : MonoBehaviour
 
     public void Register()
     {
-        OptionListHost host = GetComponent<OptionListHost>();
-        if (host != null && !string.IsNullOrEmpty(host.currentKey))
-            selectedServerKey = host.currentKey;
         string serverKey;
         string refusal = CheckInput(TextOf(accountInput), TextOf(passwordInput), TextOf(repeatInput), TextOf(invitationInput), servers,
                                     serversPresent, selectedServerKey, out serverKey);

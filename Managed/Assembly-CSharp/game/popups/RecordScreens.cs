@@ -131,9 +131,15 @@ public class ResultView : PopupBase
     {
         shownName = NameOf(record);
         shownNumber = number;
-        // The name comes from the server: shown as plain text, never markup.
+        // The record's name is the game server's own text, whose colour tags
+        // ("[rrggbb]" .. "[-]") colour it: the label reads them as colour, so
+        // none shows as brackets. Player-typed names go through
+        // FriendText.Safe elsewhere; this one comes from no player.
         if (nameLabel != null)
-            nameLabel.SetText(FriendText.Safe(shownName));
+        {
+            nameLabel.SetEncoding(true);
+            nameLabel.SetText(shownName);
+        }
         if (numberLabel != null)
             numberLabel.SetText(number.ToString(CultureInfo.InvariantCulture));
     }
