@@ -1,11 +1,13 @@
 #include "Runtime/Kinvora/Animator.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "Runtime/Kinvora/AnimationSet.h"
 #include "Runtime/Kinvora/AnimatorBindings.h"
 #include "Runtime/Kinvora/AnimatorManager.h"
 #include "Runtime/Kinvora/Avatar.h"
+#include "Runtime/Kinvora/AvatarRecords.h"
 #include "Runtime/Kinvora/AvatarRootSearch.h"
 #include "Runtime/Kinvora/RuntimeAnimatorController.h"
 #include "Runtime/Camera/BaseRenderer.h"
@@ -234,8 +236,22 @@ bool Animator::CreateControllerState(const ControllerConstant& constant, Animati
     return true;
 }
 
+namespace
+{
+// Sets are made and destroyed on the main thread, where an update of the
+// animators reads the count too.
+std::atomic<int> s_HumanSets{0};
+} // namespace
+
+int Animator::HumanSetCount()
+{
+    return s_HumanSets.load(std::memory_order_relaxed);
+}
+
 void Animator::DestroySet(AnimatorEvaluationSet& set, memory::Allocator& allocator)
 {
+    if (set.countedHuman)
+        s_HumanSets.fetch_sub(1, std::memory_order_relaxed);
     if (set.avatarMemory)
         set.avatarMemory->m_ControllerMemory.Set(nullptr);
     if (set.avatarWorkspace)
@@ -263,7 +279,13 @@ void Animator::DestroySet(AnimatorEvaluationSet& set, memory::Allocator& allocat
 bool Animator::BindInto(RuntimeAnimatorController* controller, const ControllerConstant* constant,
                         AnimationSetBindings* animationSet, const AvatarConstant* avatarConstant)
 {
-    if (!CreateAvatarState(avatarConstant, m_Allocator, m_Set))
+    const bool made = CreateAvatarState(avatarConstant, m_Allocator, m_Set);
+    if (m_Set.avatarConstant && AvatarIsHuman(*m_Set.avatarConstant))
+    {
+        m_Set.countedHuman = true;
+        s_HumanSets.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (!made)
     {
         DestroySet(m_Set, m_Allocator);
         return false;

@@ -55,6 +55,9 @@ struct AnimatorEvaluationSet
     // The set's own animation set (clip sampling builds one for its clip).
     AnimationSetBindings* ownAnimationSet = nullptr;
     kinvora::ControllerConstant* ownControllerConstant = nullptr;
+    // An animator's main set made with a human avatar: counted among the
+    // human sets until it is destroyed.
+    bool countedHuman = false;
 
     bool IsBound() const { return avatarMemory && controllerMemory; }
 };
@@ -399,6 +402,10 @@ private:
     // written as a generic one.
     static int CheckGenericSecondPassJob(void* userData);
     static int WriteListedGenericOutputJob(void* userData);
+    // The animators whose main set is made with a human avatar: with none,
+    // no animator of a second pass can be a human, and the look for one is
+    // left out.
+    static int HumanSetCount();
     // Whether the animator takes part in this update's jobs: the caller's
     // list may hold null and unbound animators.
     static bool IsListedBound(const Animator* animator) { return animator && animator->m_Set.IsBound(); }

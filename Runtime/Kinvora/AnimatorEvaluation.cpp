@@ -450,12 +450,24 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
     // visible animator as a generic one, with nothing on the main thread
     // between the writes: one job group over the caller's list, whose
     // first stage looks for a human and whose second writes.
+    // With no human set made anywhere the look can find none: the writes
+    // are the group's only stage, with no wait of every thread for the
+    // others between the look and them.
     bool written = quietFrame;
     if (secondPass && !quietFrame)
     {
         s_FinishesWithWork.store(0, std::memory_order_relaxed);
-        const JobFunction stages[2] = {&Animator::CheckGenericSecondPassJob, &Animator::WriteListedGenericOutputJob};
-        written = RunAnimatorStages(animators, count, stages, 2) == 2;
+        if (HumanSetCount() == 0)
+        {
+            const JobFunction write = &Animator::WriteListedGenericOutputJob;
+            written = RunAnimatorStages(animators, count, &write, 1) == 1;
+        }
+        else
+        {
+            const JobFunction stages[2] = {&Animator::CheckGenericSecondPassJob,
+                                           &Animator::WriteListedGenericOutputJob};
+            written = RunAnimatorStages(animators, count, stages, 2) == 2;
+        }
     }
 
     if (secondPass && written)

@@ -148,6 +148,14 @@ private:
     // Moves the system's time over a span no step runs for.
     void SkipTime(double span);
     bool ShouldCastRays() const;
+    // The frame's raycast budget of this system alone, its skip counter
+    // reloaded when its quality changed: true when it casts at a quality
+    // that shares the frame's budget with the others that do, whose part
+    // DistributeRaycastBudget gives it; false when its budget (none, or
+    // a ray per particle) is final.
+    bool SetOwnRaycastBudget();
+    // Counts the raycast skip counter down, reloading it at zero.
+    void AdvanceRaycastSkip();
 
     ParticleArrays m_Particles;
     ParticleArrays m_StagingParticles;

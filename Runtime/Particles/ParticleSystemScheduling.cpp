@@ -13,10 +13,10 @@
 
 namespace
 {
-// The systems of one job group. The group's jobs are published at once,
-// all of one function, and each job updates the next system nobody has
-// taken: one publication wakes a worker, and each worker that takes a job
-// wakes more while jobs are left, where a publication per system would
+// The systems of one job group. The group's jobs are published a batch at
+// a time, all of one function, and each job updates the next system nobody
+// has taken: one publication wakes a worker, and each worker that takes a
+// job wakes more while jobs are left, where a publication per system would
 // cost the submitting thread a wake-up for each and leave the others
 // asleep, as the awake workers take every single job as it comes.
 struct ParticleJobList
@@ -32,6 +32,10 @@ struct ParticleSchedulingState
     int otherGroup = -1;
     ParticleJobList collisionJobs;
     ParticleJobList otherJobs;
+    // The systems sharing the frame's raycast budget, and the playing list
+    // as the frame's finish walks it (kept to allocate nothing a frame).
+    std::vector<ParticleSystem*> sharing;
+    std::vector<ParticleSystem*> finishing;
     bool updatePending = false;
     // Systems updated on the caller's thread when no scheduler exists.
     ParticleSchedulingState()
@@ -45,7 +49,10 @@ struct ParticleSchedulingState
 int UpdateNextParticleSystemJob(void* data)
 {
     ParticleJobList& list = *static_cast<ParticleJobList*>(data);
-    const int index = list.next.fetch_add(1, std::memory_order_relaxed);
+    // Ordered with the other jobs' claims: a job may take a system whose
+    // slot was filled after its own job was published, which the job that
+    // claimed the slot before it has seen.
+    const int index = list.next.fetch_add(1, std::memory_order_acq_rel);
     if (index < int(list.systems.size()))
         ParticleSystem::UpdateJob(list.systems[size_t(index)]);
     return 0;
@@ -65,6 +72,37 @@ void PublishParticleJobs(JobScheduler* scheduler, int group, ParticleJobList& li
     for (ParticleSystem* system : list.systems)
         ParticleSystem::UpdateJob(system);
 }
+
+// The systems of a list that are published while the rest are still being
+// prepared: each slot is filled before the job that may read it is
+// published, and the list does not change size while its jobs run. The
+// jobs go out a few at a time, so each publication leaves jobs nobody has
+// taken yet, and the workers that take them wake the sleeping others as a
+// whole group's would.
+struct EarlyParticleJobs
+{
+    JobScheduler* scheduler;
+    int group;
+    ParticleJobList& list;
+    int batch;
+    int filled = 0;
+    int published = 0;
+
+    void Add(ParticleSystem* system)
+    {
+        list.systems[size_t(filled++)] = system;
+        if (filled - published >= batch)
+            Publish();
+    }
+    void Publish()
+    {
+        const int count = filled - published;
+        if (count > 0 && !scheduler->AddJobs(group, &UpdateNextParticleSystemJob, &list, count))
+            for (int i = published; i < filled; ++i)
+                ParticleSystem::UpdateJob(list.systems[size_t(i)]);
+        published = filled;
+    }
+};
 
 ParticleSchedulingState& ParticleScheduling()
 {
@@ -144,52 +182,68 @@ bool ParticleSystem::ShouldCastRays() const
            m_RaycastSkipCounter == 0;
 }
 
+bool ParticleSystem::SetOwnRaycastBudget()
+{
+    const int quality = m_CollisionModule->quality;
+    if (quality != m_LastCollisionQuality)
+    {
+        m_RaycastSkipReload = m_RaycastSkipCounter = quality == 2 ? 4 : 0;
+        m_LastCollisionQuality = quality;
+    }
+    m_RaycastBudget = 0;
+    if (!ShouldCastRays())
+        return false;
+    if (quality != 0)
+        return true;
+    m_RaycastBudget = int(m_Particles.GetCount());
+    return false;
+}
+
+void ParticleSystem::AdvanceRaycastSkip()
+{
+    if (m_RaycastSkipCounter > 0)
+        m_RaycastSkipCounter--;
+    else
+        m_RaycastSkipCounter = m_RaycastSkipReload;
+}
+
+namespace
+{
+// Gives the systems that share the frame's budget an even part each (at
+// most one ray per particle), then what is left to the first that have
+// room, in their order.
+void ShareRaycastBudget(const std::vector<ParticleSystem*>& sharing, int budget)
+{
+    if (sharing.empty())
+        return;
+    const int n = int(sharing.size());
+    int given = 0;
+    for (ParticleSystem* system : sharing)
+    {
+        system->m_RaycastBudget = std::min(std::max(budget / n, 0), int(system->GetParticles().GetCount()));
+        given += system->m_RaycastBudget;
+    }
+    int remainder = std::max(0, budget - given);
+    for (ParticleSystem* system : sharing)
+    {
+        const int room = int(system->GetParticles().GetCount()) - system->m_RaycastBudget;
+        const int take = std::min(std::max(room, 0), remainder);
+        system->m_RaycastBudget += take;
+        remainder -= take;
+    }
+}
+} // namespace
+
 void ParticleSystem::DistributeRaycastBudget(int budget)
 {
     ParticleSchedulingState& s = ParticleScheduling();
-    std::vector<ParticleSystem*> sharing;
+    s.sharing.clear();
     for (ParticleSystem* system : s.playing)
-    {
-        const int quality = system->m_CollisionModule->quality;
-        if (quality != system->m_LastCollisionQuality)
-        {
-            system->m_RaycastSkipReload = system->m_RaycastSkipCounter = quality == 2 ? 4 : 0;
-            system->m_LastCollisionQuality = quality;
-        }
-        system->m_RaycastBudget = 0;
-        if (system->ShouldCastRays())
-        {
-            if (quality == 0)
-                system->m_RaycastBudget = int(system->m_Particles.GetCount());
-            else
-                sharing.push_back(system);
-        }
-    }
-    if (!sharing.empty())
-    {
-        const int n = int(sharing.size());
-        int given = 0;
-        for (ParticleSystem* system : sharing)
-        {
-            system->m_RaycastBudget = std::min(std::max(budget / n, 0), int(system->m_Particles.GetCount()));
-            given += system->m_RaycastBudget;
-        }
-        int remainder = std::max(0, budget - given);
-        for (ParticleSystem* system : sharing)
-        {
-            const int room = int(system->m_Particles.GetCount()) - system->m_RaycastBudget;
-            const int take = std::min(std::max(room, 0), remainder);
-            system->m_RaycastBudget += take;
-            remainder -= take;
-        }
-    }
+        if (system->SetOwnRaycastBudget())
+            s.sharing.push_back(system);
+    ShareRaycastBudget(s.sharing, budget);
     for (ParticleSystem* system : s.playing)
-    {
-        if (system->m_RaycastSkipCounter > 0)
-            system->m_RaycastSkipCounter--;
-        else
-            system->m_RaycastSkipCounter = system->m_RaycastSkipReload;
-    }
+        system->AdvanceRaycastSkip();
 }
 
 void ParticleSystem::BeginUpdateAll()
@@ -202,6 +256,10 @@ void ParticleSystem::BeginUpdateAll()
     // starts, so no group is claimed twice.
     if (s.updatePending)
         CompletePendingUpdate();
+    // A system's sub-emitters are set up by its own preparation, which
+    // writes their state: with any sub-emitter in the frame no system's
+    // job may start before every system is prepared.
+    bool subEmitters = false;
     for (size_t i = 0; i < s.playing.size();)
     {
         ParticleSystem* system = s.playing[i];
@@ -210,35 +268,77 @@ void ParticleSystem::BeginUpdateAll()
             system->RemoveFromPlayingList();
             continue;
         }
-        system->m_State.recordSubEmits = true;
-        system->PreUpdate(dt);
+        subEmitters = subEmitters || system->m_SubModule->enabled;
         ++i;
     }
     s.updatePending = true;
 
-    DistributeRaycastBudget(ParticleSchedulingBudget());
-
-    int collisionCount = 0;
-    for (ParticleSystem* system : s.playing)
-        collisionCount += system->m_RaycastBudget > 0 ? 1 : 0;
-    const int otherCount = int(s.playing.size()) - collisionCount;
     JobScheduler* scheduler = GetJobScheduler();
-    s.collisionGroup = scheduler && collisionCount > 0 ? scheduler->ClaimGroup(collisionCount) : -1;
-    s.otherGroup = scheduler && otherCount > 0 ? scheduler->ClaimGroup(otherCount) : -1;
+    // Without workers every system is updated here, in the playing order,
+    // once every system is prepared.
+    const bool onWorkers = scheduler && scheduler->GetWorkerCount() > 0;
     s.collisionJobs.systems.clear();
     s.otherJobs.systems.clear();
-    // Without workers every system is updated here, in the playing order.
-    const bool onWorkers = scheduler && scheduler->GetWorkerCount() > 0;
+    s.otherJobs.next.store(0, std::memory_order_relaxed);
+    s.sharing.clear();
+    // A system that casts no rays of the shared budget needs nothing of the
+    // others: its job is published soon after it is prepared (with a few
+    // others, half as many as there are workers), so the workers step the
+    // first systems while this thread prepares the rest.
+    const int count = int(s.playing.size());
+    s.otherGroup = onWorkers && !subEmitters && count > 0 ? scheduler->ClaimGroup(count) : -1;
+    const bool early = s.otherGroup >= 0;
+    if (early)
+        s.otherJobs.systems.assign(size_t(count), nullptr);
+    EarlyParticleJobs earlyJobs{scheduler, s.otherGroup, s.otherJobs,
+                                onWorkers ? std::max(1, (scheduler->GetWorkerCount() + 1) / 2) : 1};
     for (ParticleSystem* system : s.playing)
     {
+        system->m_State.recordSubEmits = true;
+        system->PreUpdate(dt);
         system->m_JobDeltaTime = dt;
-        if (onWorkers)
-            (system->m_RaycastBudget > 0 ? s.collisionJobs : s.otherJobs).systems.push_back(system);
+        if (!early)
+            continue;
+        const bool sharing = system->SetOwnRaycastBudget();
+        system->AdvanceRaycastSkip();
+        if (sharing)
+            s.sharing.push_back(system);
+        else if (system->m_RaycastBudget > 0)
+            s.collisionJobs.systems.push_back(system);
         else
-            UpdateJob(system);
+            earlyJobs.Add(system);
     }
+
+    const int budget = ParticleSchedulingBudget();
+    if (early)
+    {
+        ShareRaycastBudget(s.sharing, budget);
+        for (ParticleSystem* system : s.sharing)
+        {
+            if (system->m_RaycastBudget > 0)
+                s.collisionJobs.systems.push_back(system);
+            else
+                earlyJobs.Add(system);
+        }
+        earlyJobs.Publish();
+    }
+    else
+    {
+        DistributeRaycastBudget(budget);
+        for (ParticleSystem* system : s.playing)
+        {
+            if (onWorkers)
+                (system->m_RaycastBudget > 0 ? s.collisionJobs : s.otherJobs).systems.push_back(system);
+            else
+                UpdateJob(system);
+        }
+        s.otherGroup =
+            onWorkers && !s.otherJobs.systems.empty() ? scheduler->ClaimGroup(int(s.otherJobs.systems.size())) : -1;
+        PublishParticleJobs(scheduler, s.otherGroup, s.otherJobs);
+    }
+    s.collisionGroup =
+        onWorkers && !s.collisionJobs.systems.empty() ? scheduler->ClaimGroup(int(s.collisionJobs.systems.size())) : -1;
     PublishParticleJobs(scheduler, s.collisionGroup, s.collisionJobs);
-    PublishParticleJobs(scheduler, s.otherGroup, s.otherJobs);
     ParticleSchedulingWait(s.collisionGroup);
 }
 
@@ -252,9 +352,11 @@ void ParticleSystem::CompletePendingUpdate()
     // The jobs have run: every system is finished whatever the current
     // frame delta, so no recorded command is lost and no group is waited on
     // twice.
-    const std::vector<ParticleSystem*> systems = s.playing;
+    // A finish may start other systems (sub-emitters), which join the
+    // playing list: the walk goes over the list as it was.
+    s.finishing.assign(s.playing.begin(), s.playing.end());
     s.updatePending = false;
-    for (ParticleSystem* system : systems)
+    for (ParticleSystem* system : s.finishing)
         if (system->m_PlayingIndex >= 0)
             system->FinishUpdate();
 }

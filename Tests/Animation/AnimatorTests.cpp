@@ -714,6 +714,12 @@ TEST_F(AnimatorHumanTest, OnlyLayersWithAnIKPassGetTheCallback)
     EXPECT_EQ(std::vector<int>{1}, receiver->m_IKLayers);
     animator->Update(0.1f);
     EXPECT_EQ((std::vector<int>{1, 1}), receiver->m_IKLayers);
+    // The passes called apart, as the player loop calls them: the second
+    // pass alone finds the human and calls it back too.
+    Animator* self = animator;
+    Animator::UpdateAnimators(&self, 1, 0.1f, true, false);
+    Animator::UpdateAnimators(&self, 1, 0.1f, false, true);
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), receiver->m_IKLayers);
 }
 
 // A human's built-in root motion marks its whole hierarchy changed (on the

@@ -98,15 +98,67 @@ TEST_F(ParticleSchedulingTest, JobsOnAnyNumberOfWorkersGiveTheParticlesOfTheMain
     }
 }
 
-// The systems that cast rays and the others go to two job groups, each
-// published at once: every system of both is stepped once a frame, by
-// whichever thread takes its job.
+// A parent whose particles die within a few frames, each death starting
+// particles of its child (a sub-emitter, playing as a system of its own
+// ahead of the parent), and systems with no sub-emitters beside them: on
+// workers the frames give the particles of the main thread, the child's
+// among them, whose state the parent's preparation sets before any job of
+// the frame reads it.
+TEST_F(ParticleSchedulingTest, SubEmittersOnWorkersGiveTheParticlesOfTheMainThread)
+{
+    std::vector<ParticleArrays> results[2];
+    int run = 0;
+    for (int workers : {0, 3})
+    {
+        CreateJobScheduler(workers);
+        ParticleSystem* parent = MakeSystem(200.0f, 11, "parent");
+        ParticleSystem* child = MakeSystem(0.0f, 12, "child");
+        parent->m_InitialModule.startLifetime.SetScalar(0.1f);
+        parent->m_SubModule->enabled = true;
+        parent->m_SubModule->refs[4].instanceID = child->GetInstanceID(); // on death
+        EmissionSettings& burst = child->m_EmissionModule.settings;
+        burst.burstCount = 1;
+        burst.burstTime[0] = 0.0f;
+        burst.burstParticleCount[0] = 2;
+        child->m_InitialModule.startLifetime.SetScalar(1000.0f);
+        child->m_InitialModule.maxNumParticles = 100000;
+        // The child plays first, ahead of its parent in the frame's order.
+        child->Emit(3);
+        child->Play();
+        std::vector<ParticleSystem*> systems = {child, parent};
+        for (int k = 0; k < 6; ++k)
+            systems.push_back(MakeSystem(50.0f, uint32_t(20 + k), "plain"));
+        for (ParticleSystem* ps : systems)
+            ps->Play();
+        ASSERT_LT(child->GetPlayingIndex(), parent->GetPlayingIndex());
+        for (int f = 0; f < 12; ++f)
+            Frame();
+        ASSERT_GT(child->GetParticles().GetCount(), 0u) << workers << " workers";
+        for (ParticleSystem* ps : systems)
+        {
+            results[run].push_back(ps->GetParticles());
+            ps->Pause();
+            ps->Clear(true);
+        }
+        ++run;
+    }
+    ASSERT_EQ(results[0].size(), results[1].size());
+    for (size_t k = 0; k < results[0].size(); ++k)
+        EXPECT_TRUE(ParticleSchedulingSame(results[1][k], results[0][k])) << "system " << k;
+}
+
+// The systems that cast rays and the others go to two job groups: every
+// system of both is stepped once a frame, by whichever thread takes its
+// job, the ones that share the frame's budget (none here: the quality
+// settings give no budget) among the others once the budget is shared.
 TEST_F(ParticleSchedulingTest, EverySystemOfBothJobGroupsStepsOnceAFrame)
 {
     CreateJobScheduler(3);
-    std::vector<ParticleSystem*> casting, plain;
+    std::vector<ParticleSystem*> casting, plain, sharing;
     for (int k = 0; k < 5; ++k)
         casting.push_back(MakeWorldCollider("casting", 0, 20)); // high quality: a budget of every particle
+    for (int k = 0; k < 3; ++k)
+        sharing.push_back(MakeWorldCollider("sharing", 1, 20));
     for (int k = 0; k < 9; ++k)
     {
         plain.push_back(MakeSystem(0.0f, uint32_t(k + 1), "plain"));
@@ -126,6 +178,11 @@ TEST_F(ParticleSchedulingTest, EverySystemOfBothJobGroupsStepsOnceAFrame)
         }
         for (ParticleSystem* ps : plain)
             EXPECT_NEAR(ps->GetState().time, dt * float(f), 1e-5f) << "frame " << f;
+        for (ParticleSystem* ps : sharing)
+        {
+            EXPECT_EQ(ps->m_RaycastBudget, 0);
+            EXPECT_NEAR(ps->GetState().time, dt * float(f), 1e-5f) << "frame " << f;
+        }
         ParticleSystem::EndUpdateAll();
     }
 }
