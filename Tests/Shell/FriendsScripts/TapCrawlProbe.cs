@@ -53,7 +53,10 @@ using static ProbeSteps;
 // "<name>:<prefab>") it also logs "TapCrawl unreached <n> [<name>]..." for
 // the expected fronts the crawl never met; a name whose prefab the crawl
 // met as a screen under another name counts as met ("TapCrawl same screen
-// <name> as <met>"). With KORVA_CRAWL_NO_OPS (a file of lines "<kind> <front>
+// <name> as <met>"), and so does a name whose prefab's instance it saw
+// shown inside a front or beside the fronts ("TapCrawl part <name> shown
+// at <front> as <object>", with KORVA_CRAWL_PREFAB_PATHS "<prefab>=<path>
+// ...": see ReachParts). With KORVA_CRAWL_NO_OPS (a file of lines "<kind> <front>
 // <widget>  # reason", '*' matching any run of characters within one name
 // of the path, the widget's
 // path below the UI camera) a dead tap that a line of kind "no-op" (a tap
@@ -318,6 +321,10 @@ public class TapCrawlProbe : MonoBehaviour
         ScreenStack stack = ScreenStack.Instance();
         if (stack == null)
             return;
+        if (m_Parts == null)
+            LoadParts();
+        if (Time.frameCount % 10 == 0)
+            ReachParts(true);
         foreach (GameObject front in Fronts())
             if (front != null && front.activeInHierarchy && !m_WalkMet.ContainsKey(front.name))
                 m_WalkMet[front.name] = 1;
@@ -345,12 +352,15 @@ public class TapCrawlProbe : MonoBehaviour
         }
         if (Input.GetKeyDown(KeyCode.Escape))
             s_BackKeySeen = true;
+        if (m_StartFrame > 0 || m_WatchWalk)
+            ReachParts(false);
         Pace();
     }
 
     IEnumerator Run(string account, string password, string role)
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        LoadParts();
         yield return StartCoroutine(LogInWithRole(account, password, role));
         yield return StartCoroutine(DownloadTables());
         ScreenStack.Instance().Open(ProtocolNames.Screens.HomeScreen);
@@ -507,6 +517,7 @@ public class TapCrawlProbe : MonoBehaviour
 
     void Reach()
     {
+        ReachParts(true);
         string name = Front();
         int seen;
         m_Reached.TryGetValue(name, out seen);
@@ -586,6 +597,235 @@ public class TapCrawlProbe : MonoBehaviour
             if (e.Value >= 0.05f)
                 b.Append(' ').Append(e.Key).Append(' ').Append(e.Value.ToString("0.00"));
         Log("fill " + where + " " + total.ToString("0.00") + " screens in " + quads + " quads, " + parked + " parked;" + b + "; half a screen or more:" + large);
+    }
+
+    // The kit's prefabs whose instances count as reached when shown inside
+    // a front or beside the fronts, not only as a front: a panel a screen
+    // places inside itself (the group hub's tabs, the launch screen's
+    // server log-in), the rows a list clones, a dialog placed over a panel,
+    // the popups' backdrop, the stack's blocker and its toast. An instance
+    // does not know its prefab, so it is told by its root's first script
+    // (or, for a root without a script, by its names: the prefab's, its
+    // copy's "(Clone)" and the stack's name, its path's last part) and by
+    // the prefab's shape: every node of the prefab at its path below the
+    // root, with the prefab's components. An instance has the shapes of
+    // the prefabs it is built of too (a popup made of the message popup),
+    // so it counts only for the one kit prefab of its root's kind with the
+    // most nodes whose shape it has; of two such prefabs of one shape, for
+    // none. Shown means active, and a drawn widget of it with a text, a
+    // picture or a texture on the screen (not parked beyond the camera's
+    // planes). A prefab stands for the one screen name that names it; a
+    // prefab of several names only for the name of the game's locale among
+    // its per-locale variants (the rows and the panels the game loads for
+    // its locale), else for none: a popup's prefab serves many messages,
+    // each met as its own front.
+    sealed class Shape
+    {
+        public string prefab, name;
+        public Type rootType;
+        // (The stack's paths and the kit's may differ in case.)
+        public readonly HashSet<string> rootNames = new HashSet<string>(StringComparer.OrdinalIgnoreCase);
+        public readonly List<KeyValuePair<string, Type[]>> nodes = new List<KeyValuePair<string, Type[]>>();
+    }
+
+    // Every kit prefab's shape, and the ones of a screen name not reached yet.
+    List<Shape> m_Shapes;
+    List<Shape> m_Parts;
+    // The kit prefab each instance was told as (null: none), by its id.
+    readonly Dictionary<int, Shape> m_PrefabOfInstance = new Dictionary<int, Shape>();
+    // The variants' mark before their locale in a screen name.
+    const string LocaleMark = "_locale_";
+
+    void LoadParts()
+    {
+        m_Shapes = new List<Shape>();
+        m_Parts = new List<Shape>();
+        Dictionary<string, List<string>> names = new Dictionary<string, List<string>>();
+        foreach (string entry in (Environment.GetEnvironmentVariable("KORVA_CRAWL_EXPECT") ?? "").Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries))
+        {
+            int colon = entry.IndexOf(':');
+            if (colon <= 0)
+                continue;
+            List<string> of;
+            if (!names.TryGetValue(entry.Substring(colon + 1), out of))
+                names[entry.Substring(colon + 1)] = of = new List<string>();
+            of.Add(entry.Substring(0, colon));
+        }
+        string locale = GameConfig.GetLocale();
+        DateTime began = DateTime.UtcNow;
+        foreach (string entry in (Environment.GetEnvironmentVariable("KORVA_CRAWL_PREFAB_PATHS") ?? "").Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries))
+        {
+            int eq = entry.IndexOf('=');
+            if (eq <= 0)
+                continue;
+            string path = entry.Substring(eq + 1);
+            GameObject prefab = Resources.Load(path) as GameObject;
+            if (prefab == null)
+                continue;
+            Shape shape = new Shape();
+            shape.prefab = entry.Substring(0, eq);
+            foreach (Component c in prefab.GetComponents(typeof(MonoBehaviour)))
+                if (c != null)
+                {
+                    shape.rootType = c.GetType();
+                    break;
+                }
+            shape.rootNames.Add(prefab.name);
+            shape.rootNames.Add(prefab.name + "(Clone)");
+            shape.rootNames.Add(ScreenStack.NameOf(path));
+            // The prefab's nodes breadth first, each at its path below the
+            // root with its components' classes.
+            Queue<KeyValuePair<string, Transform>> open = new Queue<KeyValuePair<string, Transform>>();
+            open.Enqueue(new KeyValuePair<string, Transform>("", prefab.transform));
+            while (open.Count > 0)
+            {
+                KeyValuePair<string, Transform> at = open.Dequeue();
+                List<Type> types = new List<Type>();
+                foreach (Component c in at.Value.GetComponents(typeof(Component)))
+                    if (c != null && !(c is Transform))
+                        types.Add(c.GetType());
+                shape.nodes.Add(new KeyValuePair<string, Type[]>(at.Key, types.ToArray()));
+                for (int i = 0; i < at.Value.childCount; ++i)
+                {
+                    Transform child = at.Value.GetChild(i);
+                    open.Enqueue(new KeyValuePair<string, Transform>(at.Key.Length > 0 ? at.Key + "/" + child.name : child.name, child));
+                }
+            }
+            m_Shapes.Add(shape);
+            List<string> of;
+            if (!names.TryGetValue(shape.prefab, out of))
+                continue;
+            shape.name = of.Count == 1 ? of[0]
+                         : of.TrueForAll(n => n.IndexOf(LocaleMark, StringComparison.Ordinal) > 0)
+                             ? of.Find(n => n.EndsWith(LocaleMark + locale, StringComparison.OrdinalIgnoreCase)) : null;
+            if (shape.name != null && !m_Reached.ContainsKey(shape.name))
+                m_Parts.Add(shape);
+        }
+        Log("parts watched " + m_Parts.Count + " of " + m_Shapes.Count + " prefabs in " + (DateTime.UtcNow - began).TotalSeconds.ToString("0.00") + " s");
+    }
+
+    // Whether the object has the prefab's shape: each of the prefab's nodes
+    // at its path, with its components.
+    static bool HasShape(Shape shape, Transform t)
+    {
+        foreach (KeyValuePair<string, Type[]> node in shape.nodes)
+        {
+            Transform at = node.Key.Length > 0 ? t.Find(node.Key) : t;
+            if (at == null)
+                return false;
+            foreach (Type type in node.Value)
+                if (at.GetComponent(type) == null)
+                    return false;
+        }
+        return true;
+    }
+
+    static bool OfKind(Shape shape, Transform t)
+    {
+        return shape.rootType != null ? t.GetComponent(shape.rootType) != null : shape.rootNames.Contains(t.name);
+    }
+
+    // The kit prefab the instance is one of: of the prefabs of its root's
+    // kind whose shape it has, the one with the most nodes, if only one has
+    // that many.
+    Shape PrefabOfInstance(Transform t)
+    {
+        Shape best;
+        if (m_PrefabOfInstance.TryGetValue(t.GetInstanceID(), out best))
+            return best;
+        bool tie = false;
+        foreach (Shape shape in m_Shapes)
+        {
+            if (!OfKind(shape, t) || (best != null && shape.nodes.Count < best.nodes.Count) || !HasShape(shape, t))
+                continue;
+            tie = best != null && shape.nodes.Count == best.nodes.Count;
+            if (!tie)
+                best = shape;
+        }
+        if (tie)
+            best = null;
+        m_PrefabOfInstance[t.GetInstanceID()] = best;
+        return best;
+    }
+
+    // Whether the object is shown with content: active, and a drawn widget
+    // of it shows a text, a picture or a texture on the screen.
+    static bool ShownWithContent(GameObject go, Camera camera)
+    {
+        if (go == null || !go.activeInHierarchy || camera == null)
+            return false;
+        foreach (UIWidget w in go.GetComponentsInChildren<UIWidget>())
+        {
+            if (!w.enabled || !w.IsDrawable())
+                continue;
+            UITextWidget text = w as UITextWidget;
+            UIImageWidget image = w as UIImageWidget;
+            UITextureWidget texture = w as UITextureWidget;
+            bool content = (text != null && !string.IsNullOrEmpty(text.Text)) || (image != null && !string.IsNullOrEmpty(image.GetImageName())) ||
+                           (texture != null && texture.GetTexture() != null);
+            if (!content)
+                continue;
+            Vector3 p = camera.WorldToScreenPoint(w.transform.position);
+            if (p.x >= 0 && p.y >= 0 && p.x <= Screen.width && p.y <= Screen.height && p.z >= camera.nearClipPlane && p.z <= camera.farClipPlane)
+                return true;
+        }
+        return false;
+    }
+
+    // Counts the parts shown now: the UI camera's own objects that are no
+    // screen or popup of the stack, by their names (the stack's blocker and
+    // toast, each frame), and with `deep` also the objects inside the
+    // fronts, by their root's script or names (once a front rests).
+    void ReachParts(bool deep)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (m_Parts == null || m_Parts.Count == 0 || stack == null)
+            return;
+        Camera camera = UiCamera();
+        if (camera == null)
+            return;
+        List<Transform> beside = new List<Transform>();
+        Transform below = camera.transform;
+        for (int i = 0; i < below.childCount; ++i)
+        {
+            Transform t = below.GetChild(i);
+            if (t.gameObject.activeInHierarchy && !stack.screens.Contains(t.gameObject) && !stack.popupQueue.Contains(t.gameObject) &&
+                t.gameObject != stack.noticeObject && t.gameObject != stack.exitPopup)
+                beside.Add(t);
+        }
+        List<GameObject> fronts = deep ? new List<GameObject>(Fronts()) : new List<GameObject>();
+        List<Transform> inside = new List<Transform>();
+        foreach (GameObject front in fronts)
+            if (front != null)
+                foreach (Transform t in front.GetComponentsInChildren<Transform>())
+                    if (t != front.transform)
+                        inside.Add(t);
+        for (int k = m_Parts.Count - 1; k >= 0; --k)
+        {
+            Shape part = m_Parts[k];
+            List<Transform> of = beside.FindAll(t => part.rootNames.Contains(t.name));
+            if (part.rootType != null)
+            {
+                foreach (GameObject front in fronts)
+                    if (front != null)
+                        foreach (Component c in front.GetComponentsInChildren(part.rootType))
+                            if (c.transform != front.transform)
+                                of.Add(c.transform);
+            }
+            else
+                of.AddRange(inside.FindAll(t => part.rootNames.Contains(t.name)));
+            foreach (Transform t in of)
+            {
+                if (PrefabOfInstance(t) != part || !ShownWithContent(t.gameObject, camera))
+                    continue;
+                int seen;
+                m_Reached.TryGetValue(part.name, out seen);
+                m_Reached[part.name] = seen + 1;
+                Log("part " + part.name + " shown at " + Front() + " as " + PathOf(t, t.root));
+                m_Parts.RemoveAt(k);
+                break;
+            }
+        }
     }
 
     // Where the crawl stands: the stack's screens, the popups and the notice.
@@ -876,6 +1116,7 @@ public class TapCrawlProbe : MonoBehaviour
             Log("rows at " + Front() + " waited " + waited + " frames" + (RowsArrived() ? "" : ", still short"));
             yield return StartCoroutine(Settle(30));
         }
+        ReachParts(true);
         m_AfterTapFrames += Time.frameCount - start;
         ++m_AfterTaps;
         if (Time.frameCount - start > SlowRest)
