@@ -499,6 +499,8 @@ struct EntryCrawl
 {
     const char* name;
     const char* entries;
+    // Its taps (0: the entry crawls' own number).
+    int taps = 0;
 };
 // The chat, the guide, the mail, the extras and the features go to a
 // crawl of their own: with the world's players on the player list the
@@ -506,12 +508,25 @@ struct EntryCrawl
 // shops take the battles crawl's.
 const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group"},
                                   {"social", "Friends,Territory,Activities"},
+                                  // The features' crawl also takes the group hub's
+                                  // Info panel (where the hub opens for a member: its
+                                  // Rename and its card Exchange) and then its Settings
+                                  // tab, which takes the panel away; the battles crawl's
+                                  // taps on the hub end on its list and members tabs.
                                   {"features", "Hub,main_hub_of_screen_buttons>ScreenH,main_hub_of_screen_buttons>Unread,main_hub_of_screen_buttons>List,"
-                                               "main_hub_of_screen_buttons>ListVariant,main_hub_of_screen_buttons>FromMenu"},
+                                               "main_hub_of_screen_buttons>ListVariant,main_hub_of_screen_buttons>FromMenu,Group,GroupsHub>Rename,"
+                                               "GroupsHub>Exchange,GroupsHub>TabSettings",
+                                   // (the hub's taps besides the region map's, the
+                                   // rewards' and the lists')
+                                   175},
                                   // The extras' crawl also takes the maze stage on the
                                   // chapter page the map opens at (the battles crawl's
-                                  // taps on the map go to the next chapter's page first).
-                                  {"extras", "ChatButton,Guide,Tabs,Tabs2,Features,Extras,extras_features>EntryB,locked_feature_lv>TabRanking,"
+                                  // taps on the map go to the next chapter's page first),
+                                  // and the extras' timed challenge ("first"), of which
+                                  // only its paid speed-up and its Buy, which asks the
+                                  // elder, who has topped up, to confirm.
+                                  {"extras", "ChatButton,Guide,Tabs,Tabs2,Features,Extras,extras_features>EntryA,extras_features>EntryB,first>SpeedUp,first>Buy,"
+                                             "locked_feature_lv>TabRanking,"
                                              "locked_feature_lv>RankingPage,Campaign,campaign_chapter_board>stage14"}};
 // Each crawl of the entries: its taps, and the taps one front takes at
 // most (so that the taps spread over the screens behind the entries).
@@ -566,7 +581,7 @@ static void ExpectEntryCrawlSound(const EntryCrawl& crawl)
     ForgetCrawlReach(crawl.name);
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
-    const std::string output = RunCrawlFromHome(world, "elder Maren", EntryCrawlTaps, crawl.entries, EntryCrawlPerFront);
+    const std::string output = RunCrawlFromHome(world, "elder Maren", crawl.taps > 0 ? crawl.taps : EntryCrawlTaps, crawl.entries, EntryCrawlPerFront);
     ExpectCrawlSound(output, 10);
     KeepCrawlReach(crawl.name, output);
 }

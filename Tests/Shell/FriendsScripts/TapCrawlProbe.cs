@@ -112,6 +112,10 @@ public class TapCrawlProbe : MonoBehaviour
     // behind which the others' taps run out.
     HashSet<string> m_Entries;
     readonly Dictionary<string, HashSet<string>> m_FrontEntries = new Dictionary<string, HashSet<string>>();
+    // Each front's entries in their given order, which is the order they are
+    // tapped in (the group hub's Info panel before its Settings tab, which
+    // takes the panel away).
+    readonly Dictionary<string, List<string>> m_FrontEntryOrder = new Dictionary<string, List<string>>();
     // The first widgets of home and of each front with entries, by path.
     readonly Dictionary<string, HashSet<string>> m_FirstWidgets = new Dictionary<string, HashSet<string>>();
     const string HomeEntries = "";
@@ -209,6 +213,13 @@ public class TapCrawlProbe : MonoBehaviour
             if (!m_FrontEntries.TryGetValue(front, out named))
                 m_FrontEntries[front] = named = new HashSet<string>();
             named.Add(entry.Substring(on + 1));
+            if (on > 0)
+            {
+                List<string> order;
+                if (!m_FrontEntryOrder.TryGetValue(front, out order))
+                    m_FrontEntryOrder[front] = order = new List<string>();
+                order.Add(entry.Substring(on + 1));
+            }
         }
         m_FrontEntries.TryGetValue(HomeEntries, out m_Entries);
         s_Crawling = true;
@@ -908,7 +919,9 @@ public class TapCrawlProbe : MonoBehaviour
         // crawl leaves it.
         List<Transform> ordered = found.FindAll(t => t.GetComponent<RichTextLink>() != null);
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && !Leaving(t) && !Late(t.name) && !Last(t.name)));
-        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Late(t.name)));
+        List<Transform> late = found.FindAll(t => t.GetComponent<RichTextLink>() == null && Late(t.name));
+        ordered.AddRange(late.FindAll(t => !LeavesToAList(t.name)));
+        ordered.AddRange(late.FindAll(t => LeavesToAList(t.name)));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && t.name == LogOutButton));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Leaving(t) && t.name != LogOutButton));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Last(t.name)));
@@ -938,9 +951,16 @@ public class TapCrawlProbe : MonoBehaviour
     // list over the map, so the quick runs go before that too; the event
     // battle's Join starts the search for an opponent, so its rewards and
     // its ranking go before it.
+    // Its Challenges takes the popup down to the challenge list, and back
+    // from there the map shows no popup: it leaves as a leaving button does,
+    // so it goes after the Start (the Start's warning after the quick runs,
+    // a card above the grade limit, is met so), and the popup opened again
+    // gives it its tap.
     static readonly string[] s_Late = { "Start", "Join", "Challenges" };
 
     static bool Late(string name) { return Array.IndexOf(s_Late, name) >= 0; }
+
+    static bool LeavesToAList(string name) { return name == "Challenges"; }
 
     // A button that leaves its front: one named so, but for a list's row
     // whose touch area carries such a name (the group members' rows are
@@ -955,6 +975,72 @@ public class TapCrawlProbe : MonoBehaviour
         widgets.RemoveAll(w => picked.Contains(w));
         widgets.InsertRange(0, picked);
         return picked;
+    }
+
+    // Whether the button answers a dialog that holds one of the text
+    // entries given (the entry beside it).
+    static bool AnswersEntry(Transform button, List<Transform> widgets)
+    {
+        return widgets.Exists(w => w != null && w.parent == button.parent && w.GetComponent<UITextEntry>() != null);
+    }
+
+    // The answers that take what a dialog holds: before one of them the
+    // dialog's empty entries are typed into, as a person fills a form
+    // before its OK; and on a question whose No was tapped at an earlier
+    // meeting they go first (a person's second try).
+    static readonly string[] s_Affirmative = { "OK", "Yes", "Confirm" };
+    static readonly string[] s_Negative = { "No", "Cancel" };
+
+    static bool Affirmative(string name) { return Array.IndexOf(s_Affirmative, name) >= 0; }
+
+    // The questions answered No (or Cancel), each by its popup and what it
+    // says: one popup asks many questions (a spot's speed-up and a region's
+    // skip), and only the same question met again is a second try.
+    readonly HashSet<string> m_SaidNo = new HashSet<string>();
+
+    static string QuestionKey()
+    {
+        StringBuilder b = new StringBuilder(Front());
+        foreach (GameObject front in Fronts())
+        {
+            foreach (UITextWidget text in front.GetComponentsInChildren<UITextWidget>())
+                if (text.enabled)
+                    b.Append('|').Append(text.Text);
+            break;
+        }
+        return b.ToString();
+    }
+
+    // Types into each empty text entry beside the answer (selected by a
+    // finger's tap, which is part of the answer's and counts no tap of its
+    // own).
+    // (Asked first, as a coroutine started costs its caller a frame even
+    // when it ends at once: in that frame a battle's result may come over
+    // the answer.)
+    static List<Transform> EmptyEntriesBeside(Transform answer)
+    {
+        List<Transform> empty = new List<Transform>();
+        if (answer == null || answer.parent == null || !Affirmative(answer.name))
+            return empty;
+        for (int i = 0; i < answer.parent.childCount; ++i)
+        {
+            Transform t = answer.parent.GetChild(i);
+            UITextEntry entry = t.GetComponent<UITextEntry>();
+            if (entry != null && t.gameObject.activeInHierarchy && string.IsNullOrEmpty(entry.GetText()) && TopHit(t.GetComponent<BoxCollider>()))
+                empty.Add(t);
+        }
+        return empty;
+    }
+
+    IEnumerator FillEmptyEntries(Transform answer, List<Transform> empty)
+    {
+        foreach (Transform t in empty)
+        {
+            yield return StartCoroutine(Press(t));
+            if (Application.loadedLevelName != m_Scene)
+                yield break;
+            Log("filled " + t.name + " before " + Front() + " " + answer.name);
+        }
     }
 
     static bool InListRow(Transform widget)
@@ -1261,6 +1347,26 @@ public class TapCrawlProbe : MonoBehaviour
             widgets.RemoveAll(t => repeats.Contains(t));
             widgets.InsertRange(end - repeats.Count, repeats);
         }
+        List<string> entryOrder;
+        if (!OnHome() && m_FrontEntryOrder.TryGetValue(Front(), out entryOrder))
+        {
+            List<Transform> named = widgets.FindAll(t => entryOrder.Contains(t.name) && !Leaving(t));
+            named.Sort((a, b) => entryOrder.IndexOf(a.name).CompareTo(entryOrder.IndexOf(b.name)));
+            widgets.RemoveAll(t => named.Contains(t));
+            widgets.InsertRange(0, named);
+        }
+        // A question met again whose No (or Cancel) was tapped before gets
+        // its Yes (or OK) first this time.
+        if (!OnScreen() && m_SaidNo.Contains(QuestionKey()))
+        {
+            int no = widgets.FindIndex(t => Leaving(t) && Array.IndexOf(s_Negative, t.name) >= 0);
+            List<Transform> yes = no >= 0 ? widgets.FindAll(t => Leaving(t) && Affirmative(t.name) && widgets.IndexOf(t) > no) : new List<Transform>();
+            widgets.RemoveAll(t => yes.Contains(t));
+            if (no >= 0)
+                widgets.InsertRange(no, yes);
+            if (yes.Count > 0)
+                Log("second try at " + Front() + ": " + yes[0].name + " before " + widgets[no + yes.Count].name);
+        }
         if (m_BackKey)
         {
             ScreenStack stack = ScreenStack.Instance();
@@ -1456,6 +1562,17 @@ public class TapCrawlProbe : MonoBehaviour
         // stay first when a screen one of them opened is left again, so the
         // page's other buttons are tapped before the next tab replaces it.
         List<Transform> broughtHere = new List<Transform>();
+        // The answers of a dialog a change in place brought (its OK and its
+        // Cancel beside its entry), kept after the widgets it brought until
+        // they are tapped.
+        List<Transform> dialogAnswers = new List<Transform>();
+        // The tap that brought a panel's button that leaves to a list in
+        // place (a stage node its popup with the Start and the Challenges),
+        // and the button's keys:
+        // when a screen the Start opened took the panel down before the
+        // Challenges had its tap, the same tap brings the panel again.
+        string bringer = null;
+        List<string> broughtLate = new List<string>();
         Log("at " + where + " depth " + depth + " widgets " + widgets.Count);
         for (int i = 0; i < widgets.Count && m_Taps < m_Budget; ++i)
         {
@@ -1552,6 +1669,20 @@ public class TapCrawlProbe : MonoBehaviour
             string unrested = Unsettled();
             // (Named before the tap, which may take the widget away.)
             string widgetName = backKey ? null : widget.name;
+            List<Transform> emptyEntries = !backKey && Leaving(widget) ? EmptyEntriesBeside(widget) : null;
+            if (emptyEntries != null && emptyEntries.Count > 0)
+            {
+                yield return StartCoroutine(FillEmptyEntries(widget, emptyEntries));
+                if (Application.loadedLevelName != m_Scene)
+                {
+                    m_Taps = m_Budget;
+                    yield break;
+                }
+                before = Looks();
+                areas = Tappable().Count;
+            }
+            if (!backKey && !OnScreen() && Leaving(widget) && Array.IndexOf(s_Negative, widget.name) >= 0)
+                m_SaidNo.Add(QuestionKey());
             yield return StartCoroutine(Press(widget));
             if (Application.loadedLevelName != m_Scene)
             {
@@ -1617,6 +1748,21 @@ public class TapCrawlProbe : MonoBehaviour
                 List<Transform> had = widgets;
                 widgets = Inputs(depth);
                 broughtHere = ToFront(widgets, w => !had.Contains(w) && !Leaving(w) && !Late(w.name) && !Last(w.name));
+                List<Transform> lateHere = widgets.FindAll(w => (object)w != null && w != null && !had.Contains(w) && LeavesToAList(w.name));
+                if (lateHere.Count > 0)
+                {
+                    bringer = key;
+                    broughtLate = lateHere.ConvertAll(w => TapKey(where, w));
+                }
+                // A dialog the change placed over the front (a name's entry
+                // with its OK and its Cancel) is answered right after its
+                // entry, before the widgets beneath it: a tab there would
+                // take the dialog away unanswered.
+                List<Transform> answering = dialogAnswers;
+                dialogAnswers = widgets.FindAll(w => (object)w != null && w != null && Leaving(w) && (AnswersEntry(w, broughtHere) || answering.Contains(w)) &&
+                                                     !m_Tried.Contains(Tried(from, TapKey(where, w))));
+                widgets.RemoveAll(w => dialogAnswers.Contains(w));
+                widgets.InsertRange(Math.Min(broughtHere.Count, widgets.Count), dialogAnswers);
                 i = -1;
                 continue;
             }
@@ -1686,7 +1832,24 @@ public class TapCrawlProbe : MonoBehaviour
             // before the rows the change brought (a sale's tile takes its
             // card back out of the sale).
             widgets = Inputs(depth);
+            ToFront(widgets, w => dialogAnswers.Contains(w) && !m_Tried.Contains(Tried(from, TapKey(where, w))));
             ToFront(widgets, w => broughtHere.Contains(w));
+            if (bringer != null && broughtLate.Exists(k => !m_Tried.Contains(Tried(from, k))) &&
+                !widgets.Exists(w => (object)w != null && w != null && broughtLate.Contains(TapKey(where, w))))
+            {
+                string again = Tried(from, bringer);
+                int times;
+                m_Reopened.TryGetValue(again, out times);
+                List<Transform> opener = widgets.FindAll(w => (object)w != null && w != null && TapKey(where, w) == bringer);
+                if (times < ReopenLimit && opener.Count > 0)
+                {
+                    m_Reopened[again] = times + 1;
+                    m_Tried.Remove(again);
+                    ToFront(widgets, w => opener.Contains(w));
+                    Log("reopen in place " + bringer);
+                }
+                bringer = null;
+            }
             ToFront(widgets, w => m_Again.Contains(Tried(from, TapKey(where, w))));
             i = -1;
         }
