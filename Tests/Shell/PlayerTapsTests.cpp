@@ -42,6 +42,17 @@ std::string RunTapWalk(TestWorld& world, const std::string& account, const std::
     return output;
 }
 
+// The kit's description, where its resource table pairs each path with its
+// prefab.
+std::string KitDescription()
+{
+    const std::string kit = std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/";
+    std::string text = ReadText(kit + "GameData.txt");
+    for (const char* part : {"Cards", "Dialogs", "Frame", "Shops", "Social"})
+        text += ReadText(kit + "Screens/" + part + ".txt");
+    return text;
+}
+
 // The names the screen stack gives the kit's screens (the last part of each
 // path below the screen folder of the kit's resource table), as the
 // crawler names the fronts it reaches, each as "<name>:<prefab>" where the
@@ -49,10 +60,7 @@ std::string RunTapWalk(TestWorld& world, const std::string& account, const std::
 // one of its prefab's paths for the others too.
 std::string KitScreenNames()
 {
-    const std::string kit = std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/";
-    std::string text = ReadText(kit + "GameData.txt");
-    for (const char* part : {"Cards", "Dialogs", "Frame", "Shops", "Social"})
-        text += ReadText(kit + "Screens/" + part + ".txt");
+    const std::string text = KitDescription();
     std::map<std::string, std::set<std::string>> names;
     const std::regex entry("\\[\"screens/([^\"]+)\", prefab \"([^\"]+)\"\\]");
     for (std::sregex_iterator it(text.begin(), text.end(), entry), end; it != end; ++it)
@@ -63,6 +71,22 @@ std::string KitScreenNames()
     std::string joined;
     for (const auto& name : names)
         joined += (joined.empty() ? "" : " ") + name.first + (name.second.size() == 1 ? ":" + *name.second.begin() : "");
+    return joined;
+}
+
+// One resource path of each of the kit's screen prefabs ("<prefab>=<path>"
+// a word): the crawler loads each prefab by it to tell the prefab's
+// instances that a screen shows inside itself by their shape.
+std::string KitPrefabPaths()
+{
+    const std::string text = KitDescription();
+    std::map<std::string, std::string> paths;
+    const std::regex entry("\\[\"(screens/[^\"]+)\", prefab \"([^\"]+)\"\\]");
+    for (std::sregex_iterator it(text.begin(), text.end(), entry), end; it != end; ++it)
+        paths.emplace((*it)[2], (*it)[1]);
+    std::string joined;
+    for (const auto& path : paths)
+        joined += (joined.empty() ? "" : " ") + path.first + "=" + path.second;
     return joined;
 }
 
@@ -104,7 +128,7 @@ std::string RunCrawlFromTitle(TestWorld& world, const std::string& road, int tap
         return "(the device keeps no earlier arrival of the veteran)";
     std::string output;
     RunPlayer("KORVA_LAUNCH_WALK=\"" + road + "\" KORVA_CRAWL_AFTER_WALK=1 KORVA_CRAWL_BACK_KEY=1 KORVA_CRAWL_PER_FRONT=4 KORVA_CRAWL_TAPS=" + std::to_string(taps) +
-                  " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                  " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_CRAWL_PREFAB_PATHS=\"" + KitPrefabPaths() + "\" KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
                   "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() +
                   "/config XDG_CONFIG_HOME=" + world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
               "-frames 200000" + CrawlBackKeyInput(bundle, taps + 300), &output);
@@ -449,7 +473,7 @@ std::string RunCrawlFromHome(TestWorld& world, const std::string& player, int ta
     std::string output;
     RunPlayer("KORVA_CRAWL_PLAYER=\"" + account + " " + password + " " + role + "\" KORVA_CRAWL_BACK_KEY=1 KORVA_CRAWL_TAPS=" + std::to_string(taps) +
                   (entries.empty() ? "" : " KORVA_CRAWL_ENTRIES=\"" + entries + "\"") +
-                  (perFront > 0 ? " KORVA_CRAWL_PER_FRONT=" + std::to_string(perFront) : "") + " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() +
+                  (perFront > 0 ? " KORVA_CRAWL_PER_FRONT=" + std::to_string(perFront) : "") + " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_CRAWL_PREFAB_PATHS=\"" + KitPrefabPaths() +
                   "\" KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
                   "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() + "/config XDG_CONFIG_HOME=" +
                   world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
@@ -475,6 +499,8 @@ struct EntryCrawl
 {
     const char* name;
     const char* entries;
+    // Its taps (0: the entry crawls' own number).
+    int taps = 0;
 };
 // The chat, the guide, the mail, the extras and the features go to a
 // crawl of their own: with the world's players on the player list the
@@ -482,12 +508,25 @@ struct EntryCrawl
 // shops take the battles crawl's.
 const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group"},
                                   {"social", "Friends,Territory,Activities"},
+                                  // The features' crawl also takes the group hub's
+                                  // Info panel (where the hub opens for a member: its
+                                  // Rename and its card Exchange) and then its Settings
+                                  // tab, which takes the panel away; the battles crawl's
+                                  // taps on the hub end on its list and members tabs.
                                   {"features", "Hub,main_hub_of_screen_buttons>ScreenH,main_hub_of_screen_buttons>Unread,main_hub_of_screen_buttons>List,"
-                                               "main_hub_of_screen_buttons>ListVariant,main_hub_of_screen_buttons>FromMenu"},
+                                               "main_hub_of_screen_buttons>ListVariant,main_hub_of_screen_buttons>FromMenu,Group,GroupsHub>Rename,"
+                                               "GroupsHub>Exchange,GroupsHub>TabSettings",
+                                   // (the hub's taps besides the region map's, the
+                                   // rewards' and the lists')
+                                   175},
                                   // The extras' crawl also takes the maze stage on the
                                   // chapter page the map opens at (the battles crawl's
-                                  // taps on the map go to the next chapter's page first).
-                                  {"extras", "ChatButton,Guide,Tabs,Tabs2,Features,Extras,extras_features>EntryB,locked_feature_lv>TabRanking,"
+                                  // taps on the map go to the next chapter's page first),
+                                  // and the extras' timed challenge ("first"), of which
+                                  // only its paid speed-up and its Buy, which asks the
+                                  // elder, who has topped up, to confirm.
+                                  {"extras", "ChatButton,Guide,Tabs,Tabs2,Features,Extras,extras_features>EntryA,extras_features>EntryB,first>SpeedUp,first>Buy,"
+                                             "locked_feature_lv>TabRanking,"
                                              "locked_feature_lv>RankingPage,Campaign,campaign_chapter_board>stage14"}};
 // Each crawl of the entries: its taps, and the taps one front takes at
 // most (so that the taps spread over the screens behind the entries).
@@ -542,7 +581,7 @@ static void ExpectEntryCrawlSound(const EntryCrawl& crawl)
     ForgetCrawlReach(crawl.name);
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
-    const std::string output = RunCrawlFromHome(world, "elder Maren", EntryCrawlTaps, crawl.entries, EntryCrawlPerFront);
+    const std::string output = RunCrawlFromHome(world, "elder Maren", crawl.taps > 0 ? crawl.taps : EntryCrawlTaps, crawl.entries, EntryCrawlPerFront);
     ExpectCrawlSound(output, 10);
     KeepCrawlReach(crawl.name, output);
 }

@@ -53,7 +53,10 @@ using static ProbeSteps;
 // "<name>:<prefab>") it also logs "TapCrawl unreached <n> [<name>]..." for
 // the expected fronts the crawl never met; a name whose prefab the crawl
 // met as a screen under another name counts as met ("TapCrawl same screen
-// <name> as <met>"). With KORVA_CRAWL_NO_OPS (a file of lines "<kind> <front>
+// <name> as <met>"), and so does a name whose prefab's instance it saw
+// shown inside a front or beside the fronts ("TapCrawl part <name> shown
+// at <front> as <object>", with KORVA_CRAWL_PREFAB_PATHS "<prefab>=<path>
+// ...": see ReachParts). With KORVA_CRAWL_NO_OPS (a file of lines "<kind> <front>
 // <widget>  # reason", '*' matching any run of characters within one name
 // of the path, the widget's
 // path below the UI camera) a dead tap that a line of kind "no-op" (a tap
@@ -109,6 +112,10 @@ public class TapCrawlProbe : MonoBehaviour
     // behind which the others' taps run out.
     HashSet<string> m_Entries;
     readonly Dictionary<string, HashSet<string>> m_FrontEntries = new Dictionary<string, HashSet<string>>();
+    // Each front's entries in their given order, which is the order they are
+    // tapped in (the group hub's Info panel before its Settings tab, which
+    // takes the panel away).
+    readonly Dictionary<string, List<string>> m_FrontEntryOrder = new Dictionary<string, List<string>>();
     // The first widgets of home and of each front with entries, by path.
     readonly Dictionary<string, HashSet<string>> m_FirstWidgets = new Dictionary<string, HashSet<string>>();
     const string HomeEntries = "";
@@ -206,6 +213,13 @@ public class TapCrawlProbe : MonoBehaviour
             if (!m_FrontEntries.TryGetValue(front, out named))
                 m_FrontEntries[front] = named = new HashSet<string>();
             named.Add(entry.Substring(on + 1));
+            if (on > 0)
+            {
+                List<string> order;
+                if (!m_FrontEntryOrder.TryGetValue(front, out order))
+                    m_FrontEntryOrder[front] = order = new List<string>();
+                order.Add(entry.Substring(on + 1));
+            }
         }
         m_FrontEntries.TryGetValue(HomeEntries, out m_Entries);
         s_Crawling = true;
@@ -318,6 +332,10 @@ public class TapCrawlProbe : MonoBehaviour
         ScreenStack stack = ScreenStack.Instance();
         if (stack == null)
             return;
+        if (m_Parts == null)
+            LoadParts();
+        if (Time.frameCount % 10 == 0)
+            ReachParts(true);
         foreach (GameObject front in Fronts())
             if (front != null && front.activeInHierarchy && !m_WalkMet.ContainsKey(front.name))
                 m_WalkMet[front.name] = 1;
@@ -345,12 +363,15 @@ public class TapCrawlProbe : MonoBehaviour
         }
         if (Input.GetKeyDown(KeyCode.Escape))
             s_BackKeySeen = true;
+        if (m_StartFrame > 0 || m_WatchWalk)
+            ReachParts(false);
         Pace();
     }
 
     IEnumerator Run(string account, string password, string role)
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        LoadParts();
         yield return StartCoroutine(LogInWithRole(account, password, role));
         yield return StartCoroutine(DownloadTables());
         ScreenStack.Instance().Open(ProtocolNames.Screens.HomeScreen);
@@ -507,6 +528,7 @@ public class TapCrawlProbe : MonoBehaviour
 
     void Reach()
     {
+        ReachParts(true);
         string name = Front();
         int seen;
         m_Reached.TryGetValue(name, out seen);
@@ -586,6 +608,235 @@ public class TapCrawlProbe : MonoBehaviour
             if (e.Value >= 0.05f)
                 b.Append(' ').Append(e.Key).Append(' ').Append(e.Value.ToString("0.00"));
         Log("fill " + where + " " + total.ToString("0.00") + " screens in " + quads + " quads, " + parked + " parked;" + b + "; half a screen or more:" + large);
+    }
+
+    // The kit's prefabs whose instances count as reached when shown inside
+    // a front or beside the fronts, not only as a front: a panel a screen
+    // places inside itself (the group hub's tabs, the launch screen's
+    // server log-in), the rows a list clones, a dialog placed over a panel,
+    // the popups' backdrop, the stack's blocker and its toast. An instance
+    // does not know its prefab, so it is told by its root's first script
+    // (or, for a root without a script, by its names: the prefab's, its
+    // copy's "(Clone)" and the stack's name, its path's last part) and by
+    // the prefab's shape: every node of the prefab at its path below the
+    // root, with the prefab's components. An instance has the shapes of
+    // the prefabs it is built of too (a popup made of the message popup),
+    // so it counts only for the one kit prefab of its root's kind with the
+    // most nodes whose shape it has; of two such prefabs of one shape, for
+    // none. Shown means active, and a drawn widget of it with a text, a
+    // picture or a texture on the screen (not parked beyond the camera's
+    // planes). A prefab stands for the one screen name that names it; a
+    // prefab of several names only for the name of the game's locale among
+    // its per-locale variants (the rows and the panels the game loads for
+    // its locale), else for none: a popup's prefab serves many messages,
+    // each met as its own front.
+    sealed class Shape
+    {
+        public string prefab, name;
+        public Type rootType;
+        // (The stack's paths and the kit's may differ in case.)
+        public readonly HashSet<string> rootNames = new HashSet<string>(StringComparer.OrdinalIgnoreCase);
+        public readonly List<KeyValuePair<string, Type[]>> nodes = new List<KeyValuePair<string, Type[]>>();
+    }
+
+    // Every kit prefab's shape, and the ones of a screen name not reached yet.
+    List<Shape> m_Shapes;
+    List<Shape> m_Parts;
+    // The kit prefab each instance was told as (null: none), by its id.
+    readonly Dictionary<int, Shape> m_PrefabOfInstance = new Dictionary<int, Shape>();
+    // The variants' mark before their locale in a screen name.
+    const string LocaleMark = "_locale_";
+
+    void LoadParts()
+    {
+        m_Shapes = new List<Shape>();
+        m_Parts = new List<Shape>();
+        Dictionary<string, List<string>> names = new Dictionary<string, List<string>>();
+        foreach (string entry in (Environment.GetEnvironmentVariable("KORVA_CRAWL_EXPECT") ?? "").Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries))
+        {
+            int colon = entry.IndexOf(':');
+            if (colon <= 0)
+                continue;
+            List<string> of;
+            if (!names.TryGetValue(entry.Substring(colon + 1), out of))
+                names[entry.Substring(colon + 1)] = of = new List<string>();
+            of.Add(entry.Substring(0, colon));
+        }
+        string locale = GameConfig.GetLocale();
+        DateTime began = DateTime.UtcNow;
+        foreach (string entry in (Environment.GetEnvironmentVariable("KORVA_CRAWL_PREFAB_PATHS") ?? "").Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries))
+        {
+            int eq = entry.IndexOf('=');
+            if (eq <= 0)
+                continue;
+            string path = entry.Substring(eq + 1);
+            GameObject prefab = Resources.Load(path) as GameObject;
+            if (prefab == null)
+                continue;
+            Shape shape = new Shape();
+            shape.prefab = entry.Substring(0, eq);
+            foreach (Component c in prefab.GetComponents(typeof(MonoBehaviour)))
+                if (c != null)
+                {
+                    shape.rootType = c.GetType();
+                    break;
+                }
+            shape.rootNames.Add(prefab.name);
+            shape.rootNames.Add(prefab.name + "(Clone)");
+            shape.rootNames.Add(ScreenStack.NameOf(path));
+            // The prefab's nodes breadth first, each at its path below the
+            // root with its components' classes.
+            Queue<KeyValuePair<string, Transform>> open = new Queue<KeyValuePair<string, Transform>>();
+            open.Enqueue(new KeyValuePair<string, Transform>("", prefab.transform));
+            while (open.Count > 0)
+            {
+                KeyValuePair<string, Transform> at = open.Dequeue();
+                List<Type> types = new List<Type>();
+                foreach (Component c in at.Value.GetComponents(typeof(Component)))
+                    if (c != null && !(c is Transform))
+                        types.Add(c.GetType());
+                shape.nodes.Add(new KeyValuePair<string, Type[]>(at.Key, types.ToArray()));
+                for (int i = 0; i < at.Value.childCount; ++i)
+                {
+                    Transform child = at.Value.GetChild(i);
+                    open.Enqueue(new KeyValuePair<string, Transform>(at.Key.Length > 0 ? at.Key + "/" + child.name : child.name, child));
+                }
+            }
+            m_Shapes.Add(shape);
+            List<string> of;
+            if (!names.TryGetValue(shape.prefab, out of))
+                continue;
+            shape.name = of.Count == 1 ? of[0]
+                         : of.TrueForAll(n => n.IndexOf(LocaleMark, StringComparison.Ordinal) > 0)
+                             ? of.Find(n => n.EndsWith(LocaleMark + locale, StringComparison.OrdinalIgnoreCase)) : null;
+            if (shape.name != null && !m_Reached.ContainsKey(shape.name))
+                m_Parts.Add(shape);
+        }
+        Log("parts watched " + m_Parts.Count + " of " + m_Shapes.Count + " prefabs in " + (DateTime.UtcNow - began).TotalSeconds.ToString("0.00") + " s");
+    }
+
+    // Whether the object has the prefab's shape: each of the prefab's nodes
+    // at its path, with its components.
+    static bool HasShape(Shape shape, Transform t)
+    {
+        foreach (KeyValuePair<string, Type[]> node in shape.nodes)
+        {
+            Transform at = node.Key.Length > 0 ? t.Find(node.Key) : t;
+            if (at == null)
+                return false;
+            foreach (Type type in node.Value)
+                if (at.GetComponent(type) == null)
+                    return false;
+        }
+        return true;
+    }
+
+    static bool OfKind(Shape shape, Transform t)
+    {
+        return shape.rootType != null ? t.GetComponent(shape.rootType) != null : shape.rootNames.Contains(t.name);
+    }
+
+    // The kit prefab the instance is one of: of the prefabs of its root's
+    // kind whose shape it has, the one with the most nodes, if only one has
+    // that many.
+    Shape PrefabOfInstance(Transform t)
+    {
+        Shape best;
+        if (m_PrefabOfInstance.TryGetValue(t.GetInstanceID(), out best))
+            return best;
+        bool tie = false;
+        foreach (Shape shape in m_Shapes)
+        {
+            if (!OfKind(shape, t) || (best != null && shape.nodes.Count < best.nodes.Count) || !HasShape(shape, t))
+                continue;
+            tie = best != null && shape.nodes.Count == best.nodes.Count;
+            if (!tie)
+                best = shape;
+        }
+        if (tie)
+            best = null;
+        m_PrefabOfInstance[t.GetInstanceID()] = best;
+        return best;
+    }
+
+    // Whether the object is shown with content: active, and a drawn widget
+    // of it shows a text, a picture or a texture on the screen.
+    static bool ShownWithContent(GameObject go, Camera camera)
+    {
+        if (go == null || !go.activeInHierarchy || camera == null)
+            return false;
+        foreach (UIWidget w in go.GetComponentsInChildren<UIWidget>())
+        {
+            if (!w.enabled || !w.IsDrawable())
+                continue;
+            UITextWidget text = w as UITextWidget;
+            UIImageWidget image = w as UIImageWidget;
+            UITextureWidget texture = w as UITextureWidget;
+            bool content = (text != null && !string.IsNullOrEmpty(text.Text)) || (image != null && !string.IsNullOrEmpty(image.GetImageName())) ||
+                           (texture != null && texture.GetTexture() != null);
+            if (!content)
+                continue;
+            Vector3 p = camera.WorldToScreenPoint(w.transform.position);
+            if (p.x >= 0 && p.y >= 0 && p.x <= Screen.width && p.y <= Screen.height && p.z >= camera.nearClipPlane && p.z <= camera.farClipPlane)
+                return true;
+        }
+        return false;
+    }
+
+    // Counts the parts shown now: the UI camera's own objects that are no
+    // screen or popup of the stack, by their names (the stack's blocker and
+    // toast, each frame), and with `deep` also the objects inside the
+    // fronts, by their root's script or names (once a front rests).
+    void ReachParts(bool deep)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (m_Parts == null || m_Parts.Count == 0 || stack == null)
+            return;
+        Camera camera = UiCamera();
+        if (camera == null)
+            return;
+        List<Transform> beside = new List<Transform>();
+        Transform below = camera.transform;
+        for (int i = 0; i < below.childCount; ++i)
+        {
+            Transform t = below.GetChild(i);
+            if (t.gameObject.activeInHierarchy && !stack.screens.Contains(t.gameObject) && !stack.popupQueue.Contains(t.gameObject) &&
+                t.gameObject != stack.noticeObject && t.gameObject != stack.exitPopup)
+                beside.Add(t);
+        }
+        List<GameObject> fronts = deep ? new List<GameObject>(Fronts()) : new List<GameObject>();
+        List<Transform> inside = new List<Transform>();
+        foreach (GameObject front in fronts)
+            if (front != null)
+                foreach (Transform t in front.GetComponentsInChildren<Transform>())
+                    if (t != front.transform)
+                        inside.Add(t);
+        for (int k = m_Parts.Count - 1; k >= 0; --k)
+        {
+            Shape part = m_Parts[k];
+            List<Transform> of = beside.FindAll(t => part.rootNames.Contains(t.name));
+            if (part.rootType != null)
+            {
+                foreach (GameObject front in fronts)
+                    if (front != null)
+                        foreach (Component c in front.GetComponentsInChildren(part.rootType))
+                            if (c.transform != front.transform)
+                                of.Add(c.transform);
+            }
+            else
+                of.AddRange(inside.FindAll(t => part.rootNames.Contains(t.name)));
+            foreach (Transform t in of)
+            {
+                if (PrefabOfInstance(t) != part || !ShownWithContent(t.gameObject, camera))
+                    continue;
+                int seen;
+                m_Reached.TryGetValue(part.name, out seen);
+                m_Reached[part.name] = seen + 1;
+                Log("part " + part.name + " shown at " + Front() + " as " + PathOf(t, t.root));
+                m_Parts.RemoveAt(k);
+                break;
+            }
+        }
     }
 
     // Where the crawl stands: the stack's screens, the popups and the notice.
@@ -668,7 +919,9 @@ public class TapCrawlProbe : MonoBehaviour
         // crawl leaves it.
         List<Transform> ordered = found.FindAll(t => t.GetComponent<RichTextLink>() != null);
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && !Leaving(t) && !Late(t.name) && !Last(t.name)));
-        ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Late(t.name)));
+        List<Transform> late = found.FindAll(t => t.GetComponent<RichTextLink>() == null && Late(t.name));
+        ordered.AddRange(late.FindAll(t => !LeavesToAList(t.name)));
+        ordered.AddRange(late.FindAll(t => LeavesToAList(t.name)));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && t.name == LogOutButton));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Leaving(t) && t.name != LogOutButton));
         ordered.AddRange(found.FindAll(t => t.GetComponent<RichTextLink>() == null && Last(t.name)));
@@ -698,9 +951,16 @@ public class TapCrawlProbe : MonoBehaviour
     // list over the map, so the quick runs go before that too; the event
     // battle's Join starts the search for an opponent, so its rewards and
     // its ranking go before it.
+    // Its Challenges takes the popup down to the challenge list, and back
+    // from there the map shows no popup: it leaves as a leaving button does,
+    // so it goes after the Start (the Start's warning after the quick runs,
+    // a card above the grade limit, is met so), and the popup opened again
+    // gives it its tap.
     static readonly string[] s_Late = { "Start", "Join", "Challenges" };
 
     static bool Late(string name) { return Array.IndexOf(s_Late, name) >= 0; }
+
+    static bool LeavesToAList(string name) { return name == "Challenges"; }
 
     // A button that leaves its front: one named so, but for a list's row
     // whose touch area carries such a name (the group members' rows are
@@ -715,6 +975,72 @@ public class TapCrawlProbe : MonoBehaviour
         widgets.RemoveAll(w => picked.Contains(w));
         widgets.InsertRange(0, picked);
         return picked;
+    }
+
+    // Whether the button answers a dialog that holds one of the text
+    // entries given (the entry beside it).
+    static bool AnswersEntry(Transform button, List<Transform> widgets)
+    {
+        return widgets.Exists(w => w != null && w.parent == button.parent && w.GetComponent<UITextEntry>() != null);
+    }
+
+    // The answers that take what a dialog holds: before one of them the
+    // dialog's empty entries are typed into, as a person fills a form
+    // before its OK; and on a question whose No was tapped at an earlier
+    // meeting they go first (a person's second try).
+    static readonly string[] s_Affirmative = { "OK", "Yes", "Confirm" };
+    static readonly string[] s_Negative = { "No", "Cancel" };
+
+    static bool Affirmative(string name) { return Array.IndexOf(s_Affirmative, name) >= 0; }
+
+    // The questions answered No (or Cancel), each by its popup and what it
+    // says: one popup asks many questions (a spot's speed-up and a region's
+    // skip), and only the same question met again is a second try.
+    readonly HashSet<string> m_SaidNo = new HashSet<string>();
+
+    static string QuestionKey()
+    {
+        StringBuilder b = new StringBuilder(Front());
+        foreach (GameObject front in Fronts())
+        {
+            foreach (UITextWidget text in front.GetComponentsInChildren<UITextWidget>())
+                if (text.enabled)
+                    b.Append('|').Append(text.Text);
+            break;
+        }
+        return b.ToString();
+    }
+
+    // Types into each empty text entry beside the answer (selected by a
+    // finger's tap, which is part of the answer's and counts no tap of its
+    // own).
+    // (Asked first, as a coroutine started costs its caller a frame even
+    // when it ends at once: in that frame a battle's result may come over
+    // the answer.)
+    static List<Transform> EmptyEntriesBeside(Transform answer)
+    {
+        List<Transform> empty = new List<Transform>();
+        if (answer == null || answer.parent == null || !Affirmative(answer.name))
+            return empty;
+        for (int i = 0; i < answer.parent.childCount; ++i)
+        {
+            Transform t = answer.parent.GetChild(i);
+            UITextEntry entry = t.GetComponent<UITextEntry>();
+            if (entry != null && t.gameObject.activeInHierarchy && string.IsNullOrEmpty(entry.GetText()) && TopHit(t.GetComponent<BoxCollider>()))
+                empty.Add(t);
+        }
+        return empty;
+    }
+
+    IEnumerator FillEmptyEntries(Transform answer, List<Transform> empty)
+    {
+        foreach (Transform t in empty)
+        {
+            yield return StartCoroutine(Press(t));
+            if (Application.loadedLevelName != m_Scene)
+                yield break;
+            Log("filled " + t.name + " before " + Front() + " " + answer.name);
+        }
     }
 
     static bool InListRow(Transform widget)
@@ -876,6 +1202,7 @@ public class TapCrawlProbe : MonoBehaviour
             Log("rows at " + Front() + " waited " + waited + " frames" + (RowsArrived() ? "" : ", still short"));
             yield return StartCoroutine(Settle(30));
         }
+        ReachParts(true);
         m_AfterTapFrames += Time.frameCount - start;
         ++m_AfterTaps;
         if (Time.frameCount - start > SlowRest)
@@ -1019,6 +1346,26 @@ public class TapCrawlProbe : MonoBehaviour
             List<Transform> repeats = widgets.GetRange(0, end).FindAll(t => t.GetComponent<RichTextLink>() == null && tapped.Contains(t.name));
             widgets.RemoveAll(t => repeats.Contains(t));
             widgets.InsertRange(end - repeats.Count, repeats);
+        }
+        List<string> entryOrder;
+        if (!OnHome() && m_FrontEntryOrder.TryGetValue(Front(), out entryOrder))
+        {
+            List<Transform> named = widgets.FindAll(t => entryOrder.Contains(t.name) && !Leaving(t));
+            named.Sort((a, b) => entryOrder.IndexOf(a.name).CompareTo(entryOrder.IndexOf(b.name)));
+            widgets.RemoveAll(t => named.Contains(t));
+            widgets.InsertRange(0, named);
+        }
+        // A question met again whose No (or Cancel) was tapped before gets
+        // its Yes (or OK) first this time.
+        if (!OnScreen() && m_SaidNo.Contains(QuestionKey()))
+        {
+            int no = widgets.FindIndex(t => Leaving(t) && Array.IndexOf(s_Negative, t.name) >= 0);
+            List<Transform> yes = no >= 0 ? widgets.FindAll(t => Leaving(t) && Affirmative(t.name) && widgets.IndexOf(t) > no) : new List<Transform>();
+            widgets.RemoveAll(t => yes.Contains(t));
+            if (no >= 0)
+                widgets.InsertRange(no, yes);
+            if (yes.Count > 0)
+                Log("second try at " + Front() + ": " + yes[0].name + " before " + widgets[no + yes.Count].name);
         }
         if (m_BackKey)
         {
@@ -1215,6 +1562,17 @@ public class TapCrawlProbe : MonoBehaviour
         // stay first when a screen one of them opened is left again, so the
         // page's other buttons are tapped before the next tab replaces it.
         List<Transform> broughtHere = new List<Transform>();
+        // The answers of a dialog a change in place brought (its OK and its
+        // Cancel beside its entry), kept after the widgets it brought until
+        // they are tapped.
+        List<Transform> dialogAnswers = new List<Transform>();
+        // The tap that brought a panel's button that leaves to a list in
+        // place (a stage node its popup with the Start and the Challenges),
+        // and the button's keys:
+        // when a screen the Start opened took the panel down before the
+        // Challenges had its tap, the same tap brings the panel again.
+        string bringer = null;
+        List<string> broughtLate = new List<string>();
         Log("at " + where + " depth " + depth + " widgets " + widgets.Count);
         for (int i = 0; i < widgets.Count && m_Taps < m_Budget; ++i)
         {
@@ -1311,6 +1669,20 @@ public class TapCrawlProbe : MonoBehaviour
             string unrested = Unsettled();
             // (Named before the tap, which may take the widget away.)
             string widgetName = backKey ? null : widget.name;
+            List<Transform> emptyEntries = !backKey && Leaving(widget) ? EmptyEntriesBeside(widget) : null;
+            if (emptyEntries != null && emptyEntries.Count > 0)
+            {
+                yield return StartCoroutine(FillEmptyEntries(widget, emptyEntries));
+                if (Application.loadedLevelName != m_Scene)
+                {
+                    m_Taps = m_Budget;
+                    yield break;
+                }
+                before = Looks();
+                areas = Tappable().Count;
+            }
+            if (!backKey && !OnScreen() && Leaving(widget) && Array.IndexOf(s_Negative, widget.name) >= 0)
+                m_SaidNo.Add(QuestionKey());
             yield return StartCoroutine(Press(widget));
             if (Application.loadedLevelName != m_Scene)
             {
@@ -1376,6 +1748,21 @@ public class TapCrawlProbe : MonoBehaviour
                 List<Transform> had = widgets;
                 widgets = Inputs(depth);
                 broughtHere = ToFront(widgets, w => !had.Contains(w) && !Leaving(w) && !Late(w.name) && !Last(w.name));
+                List<Transform> lateHere = widgets.FindAll(w => (object)w != null && w != null && !had.Contains(w) && LeavesToAList(w.name));
+                if (lateHere.Count > 0)
+                {
+                    bringer = key;
+                    broughtLate = lateHere.ConvertAll(w => TapKey(where, w));
+                }
+                // A dialog the change placed over the front (a name's entry
+                // with its OK and its Cancel) is answered right after its
+                // entry, before the widgets beneath it: a tab there would
+                // take the dialog away unanswered.
+                List<Transform> answering = dialogAnswers;
+                dialogAnswers = widgets.FindAll(w => (object)w != null && w != null && Leaving(w) && (AnswersEntry(w, broughtHere) || answering.Contains(w)) &&
+                                                     !m_Tried.Contains(Tried(from, TapKey(where, w))));
+                widgets.RemoveAll(w => dialogAnswers.Contains(w));
+                widgets.InsertRange(Math.Min(broughtHere.Count, widgets.Count), dialogAnswers);
                 i = -1;
                 continue;
             }
@@ -1445,7 +1832,24 @@ public class TapCrawlProbe : MonoBehaviour
             // before the rows the change brought (a sale's tile takes its
             // card back out of the sale).
             widgets = Inputs(depth);
+            ToFront(widgets, w => dialogAnswers.Contains(w) && !m_Tried.Contains(Tried(from, TapKey(where, w))));
             ToFront(widgets, w => broughtHere.Contains(w));
+            if (bringer != null && broughtLate.Exists(k => !m_Tried.Contains(Tried(from, k))) &&
+                !widgets.Exists(w => (object)w != null && w != null && broughtLate.Contains(TapKey(where, w))))
+            {
+                string again = Tried(from, bringer);
+                int times;
+                m_Reopened.TryGetValue(again, out times);
+                List<Transform> opener = widgets.FindAll(w => (object)w != null && w != null && TapKey(where, w) == bringer);
+                if (times < ReopenLimit && opener.Count > 0)
+                {
+                    m_Reopened[again] = times + 1;
+                    m_Tried.Remove(again);
+                    ToFront(widgets, w => opener.Contains(w));
+                    Log("reopen in place " + bringer);
+                }
+                bringer = null;
+            }
             ToFront(widgets, w => m_Again.Contains(Tried(from, TapKey(where, w))));
             i = -1;
         }
