@@ -154,12 +154,8 @@ public class PlayerSession : MonoBehaviour
 
     public static PlayerSession Instance() { return SceneSingleton.Find(ref instance, ProtocolNames.Objects.PlayerSession); }
 
-    // The session if one is open, without opening one. Every session takes
-    // the held place in its Awake (or is destroyed as a second one), so the
-    // held one is the answer and no search of the scene is made: the
-    // purchase receiver asks every frame, and before a log-in there is none
-    // to find.
-    public static PlayerSession Existing() { return instance != null ? instance : null; }
+    // The session if one is open, without opening one.
+    public static PlayerSession Existing() { return SceneSingleton.Existing(ref instance); }
 
     void Awake()
     {
