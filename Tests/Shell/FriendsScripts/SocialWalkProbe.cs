@@ -38,6 +38,7 @@ using static ProbeSteps;
 //                collider (of its unit quad without one)
 //   text NAME    "SocialWalk text NAME [<its label's text>]" (a text label's,
 //                else a game text label's)
+//   reads NAME TEXT  until the label NAME (as `text` finds it) reads TEXT
 //   shown NAME   "SocialWalk shown NAME [<its game text label as drawn>]"
 //                (the placeholders filled)
 //   (a NAME of the form PARENT/CHILD names the first shown CHILD below the
@@ -785,6 +786,23 @@ public class SocialWalkProbe : MonoBehaviour
             string shown = label != null ? label.Text : keyed != null ? keyed.GetText() : "";
             Log("text " + name + " [" + (shown ?? "").Replace("\n", "|") + "]");
             result = label != null || keyed != null ? "ok" : "none";
+        }
+        else if (verb == "reads")
+        {
+            // "reads NAME TEXT": until the label NAME (as `text` finds it)
+            // reads exactly TEXT, at most a minute of real time.
+            int split = name.IndexOf(' ');
+            string labelName = split < 0 ? name : name.Substring(0, split);
+            string wanted = split < 0 ? "" : name.Substring(split + 1);
+            Func<string> reading = () => {
+                Transform target = Find(labelName, false);
+                UITextWidget label = target != null ? target.GetComponentInChildren<UITextWidget>() : null;
+                GameTextLabel keyed = label == null && target != null ? target.GetComponentInChildren<GameTextLabel>() : null;
+                return label != null ? label.Text : keyed != null ? keyed.GetText() : null;
+            };
+            yield return StartCoroutine(Until(() => reading() == wanted, 60));
+            result = reading() == wanted ? "ok" : "timed out [" + (reading() ?? "none") + "]";
+            yield return StartCoroutine(Settle(3));
         }
         else if (verb == "shown")
         {
