@@ -365,10 +365,12 @@ public class SocialWalkProbe : MonoBehaviour
         return "elements " + loop.elements.Count + " views " + views.Count + " inview " + inView + " centre [" + centre + "] picked " + picked;
     }
 
-    // The requester's time-out during a `timeout` step: longer than any
-    // request the local world answers takes, shorter than the 30 seconds a
-    // held request would otherwise leave the walk waiting.
-    const float HeldRequestSeconds = 2f;
+    // The requester's time-out during a `timeout` step: well past the time
+    // any request the local world answers takes on two loaded cores (a
+    // request in flight beside the held one must not end with it), far
+    // short of the 30 seconds a held request would otherwise leave the walk
+    // waiting.
+    const float HeldRequestSeconds = 4f;
 
     // The touches a finger makes, fed to the UI camera's pointer handling
     // one a frame (its input hook runs in its own frame step).
