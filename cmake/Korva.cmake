@@ -305,7 +305,8 @@ endfunction()
 # EXCLUDE names (tests registered elsewhere) and SHARED_SUITES names: each of
 # those is one CTest test, "<target>.<suite>", that starts early, so a suite
 # that sets up something costly once for all its tests (a player run) does
-# it once. ONE_PROCESS registers the
+# it once, and a suite that waits long does not run on alone at the end of
+# a run. ONE_PROCESS registers the
 # executable as a single CTest test instead: for suites that start a
 # process-wide runtime (the embedded managed runtime starts once per
 # process), so it starts once per run rather than once per test case.

@@ -1127,7 +1127,7 @@ TEST(PlayerShops, GemsBoughtByTopUpInTheWorldAreCreditedThereAndSpentInTheCardSh
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     std::string bundle;
     const char* const steps[] = {"wait ServerNoticePopup", "tap OK", "wait HomeScreen", "tap Hub", "wait MenuHubScreen", "tap ScreenC",
-                                 "seen 60 gems", "text Gems", "seconds 2", "tap 1_goods", "tap Buy", "seconds 12", "text Gems",
+                                 "seen 60 gems", "text Gems", "seconds 2", "tap 1_goods", "tap Buy", "reads Gems 100", "text Gems",
                                  "shot gems_bought", "tap Close", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "text Gems",
                                  "tap Featured/Buy", "tap Yes", "seen You got new cards!", "shot gems_spent", "text Gems",
                                  "tap Ok", "wait CardShopResultDialog", "text ValueCaption", "text FirstCaption", "text RankCaption", "shot gems_result",
@@ -1144,7 +1144,7 @@ TEST(PlayerShops, GemsBoughtByTopUpInTheWorldAreCreditedThereAndSpentInTheCardSh
         if (step.rfind("tap ", 0) == 0)
             EXPECT_NE(std::string::npos, line.find("-> hits " + step.substr(step.rfind('/') == std::string::npos ? 4 : step.rfind('/') + 1)))
                 << i << " " << line << "\n" << output;
-        else if (step.rfind("wait ", 0) == 0 || step.rfind("seen ", 0) == 0 || step.rfind("gone ", 0) == 0)
+        else if (step.rfind("wait ", 0) == 0 || step.rfind("seen ", 0) == 0 || step.rfind("gone ", 0) == 0 || step.rfind("reads ", 0) == 0)
             EXPECT_NE(std::string::npos, line.find("-> ok")) << i << " " << line << "\n" << output;
     }
     // The balance shown: 40 before, 40 + 60 once credited (on the top-up

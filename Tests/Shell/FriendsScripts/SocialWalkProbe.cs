@@ -22,8 +22,12 @@ using static ProbeSteps;
 //                that class, is on the front popup or the top screen
 //   gone NAME    until no such active object is there
 //   timeout NAME as `wait`, for an object that a time-out brings (a request
-//                the world never answers): the wait's frames sleep longer
-//                once it has lasted, as it awaits the wall clock
+//                the world never answers, sent at an earlier step): the
+//                requester's time-out is cut to HeldRequestSeconds while
+//                it waits, so that the held request ends now rather than
+//                after the rest of its own time-out; the wait's frames
+//                sleep longer once it has lasted, as it awaits the wall
+//                clock
 //   shot NAME    the screenshot NAME.png and "SocialWalk shot NAME top <top>
 //                gems <gems> label [<highest label>]", then "SocialWalk shown
 //                NAME [<text>]..." with every shown text of the front popup
@@ -34,6 +38,7 @@ using static ProbeSteps;
 //                collider (of its unit quad without one)
 //   text NAME    "SocialWalk text NAME [<its label's text>]" (a text label's,
 //                else a game text label's)
+//   reads NAME TEXT  until the label NAME (as `text` finds it) reads TEXT
 //   shown NAME   "SocialWalk shown NAME [<its game text label as drawn>]"
 //                (the placeholders filled)
 //   (a NAME of the form PARENT/CHILD names the first shown CHILD below the
@@ -360,6 +365,13 @@ public class SocialWalkProbe : MonoBehaviour
         return "elements " + loop.elements.Count + " views " + views.Count + " inview " + inView + " centre [" + centre + "] picked " + picked;
     }
 
+    // The requester's time-out during a `timeout` step: well past the time
+    // any request the local world answers takes on two loaded cores (a
+    // request in flight beside the held one must not end with it), far
+    // short of the 30 seconds a held request would otherwise leave the walk
+    // waiting.
+    const float HeldRequestSeconds = 4f;
+
     // The touches a finger makes, fed to the UI camera's pointer handling
     // one a frame (its input hook runs in its own frame step).
     const int TouchFinger = 7;
@@ -643,12 +655,31 @@ public class SocialWalkProbe : MonoBehaviour
             Log("stack [" + names + "]");
             result = "ok";
         }
-        else if (verb == "wait" || verb == "gone" || verb == "timeout")
+        else if (verb == "wait" || verb == "gone")
         {
             bool present = verb != "gone";
             Func<bool> met = () => (Find(name, false) != null) == present && ProbeSteps.TransitionEnded();
-            yield return StartCoroutine(verb == "timeout" ? UntilWallClock(met, 60) : Until(met, 60));
+            yield return StartCoroutine(Until(met, 60));
             result = (Find(name, false) != null) == present ? "ok" : "timed out";
+            yield return StartCoroutine(Settle(10));
+        }
+        else if (verb == "timeout")
+        {
+            // Until the object shows that the time-out of a request held
+            // since an earlier step brings. The wait lasts no longer than
+            // the time-out itself does: the requester's time-out is cut to
+            // HeldRequestSeconds for it (a request held since before this
+            // step ends on the next frame, one answered at once is not
+            // touched), and is the requester's own again after it.
+            HttpRequester requester = HttpRequester.Instance();
+            float kept = requester != null ? requester.timeoutSeconds : 0f;
+            if (requester != null)
+                requester.timeoutSeconds = HeldRequestSeconds;
+            Func<bool> met = () => Find(name, false) != null && ProbeSteps.TransitionEnded();
+            yield return StartCoroutine(UntilWallClock(met, 60));
+            if (requester != null)
+                requester.timeoutSeconds = kept;
+            result = Find(name, false) != null ? "ok" : "timed out";
             yield return StartCoroutine(Settle(10));
         }
         else if (verb == "shot")
@@ -757,6 +788,23 @@ public class SocialWalkProbe : MonoBehaviour
             string shown = label != null ? label.Text : keyed != null ? keyed.GetText() : "";
             Log("text " + name + " [" + (shown ?? "").Replace("\n", "|") + "]");
             result = label != null || keyed != null ? "ok" : "none";
+        }
+        else if (verb == "reads")
+        {
+            // "reads NAME TEXT": until the label NAME (as `text` finds it)
+            // reads exactly TEXT, at most a minute of real time.
+            int split = name.IndexOf(' ');
+            string labelName = split < 0 ? name : name.Substring(0, split);
+            string wanted = split < 0 ? "" : name.Substring(split + 1);
+            Func<string> reading = () => {
+                Transform target = Find(labelName, false);
+                UITextWidget label = target != null ? target.GetComponentInChildren<UITextWidget>() : null;
+                GameTextLabel keyed = label == null && target != null ? target.GetComponentInChildren<GameTextLabel>() : null;
+                return label != null ? label.Text : keyed != null ? keyed.GetText() : null;
+            };
+            yield return StartCoroutine(Until(() => reading() == wanted, 60));
+            result = reading() == wanted ? "ok" : "timed out [" + (reading() ?? "none") + "]";
+            yield return StartCoroutine(Settle(3));
         }
         else if (verb == "shown")
         {

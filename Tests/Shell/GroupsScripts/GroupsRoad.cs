@@ -16,8 +16,11 @@ using G = ProtocolNames.Groups;
 // script waits (bounded) for the state that tap needs and logs whether it
 // came before the tap's press ("GroupsRoad <step> ready True"); the input
 // file holds each tap until that line, however slowly the answers come, and
-// while the script waits the frames run slowly; once the state is in, they
-// run at full speed again.
+// while the script waits each frame sleeps a little (WaitSleepMs), so that a
+// peer's answer arrives in few frames; once the state is in, they run at
+// full speed again. Most waits are for a screen's motion, which frames
+// bring and no sleep does: a long sleep per frame made those waits last
+// seconds.
 // On the way it checks the list area's clip (its region, the reset's motion)
 // and, once the road is done, opens the card exchange over two cards of the
 // card table. Screenshots: road_list.png before the group (ten rows, the
@@ -41,6 +44,8 @@ public class GroupsRoad : MonoBehaviour
     // What the current wait sees, logged while it waits long.
     Func<string> m_Status;
 
+    const int WaitSleepMs = 5;
+
     void Start() { StartCoroutine(Run()); }
 
     void Update()
@@ -49,7 +54,7 @@ public class GroupsRoad : MonoBehaviour
             if (Input.GetTouch(i).phase == TouchStage.Began)
                 ++m_Presses;
         if (m_Waiting)
-            System.Threading.Thread.Sleep(40);
+            System.Threading.Thread.Sleep(WaitSleepMs);
     }
 
     static string Home() { return Environment.GetEnvironmentVariable("KORVA_HOME") ?? ""; }
