@@ -109,7 +109,9 @@ ObjectArena::Block* ObjectArena::NewBlock(Lane& lane, size_t slotSize, size_t ob
         std::lock_guard<std::mutex> lock(RegistryLock());
         Registry().insert(reinterpret_cast<uintptr_t>(pages));
     }
-    SetPlacedBlockCounter(&CountPlacedFor);
+    // The heaps' statistics ask the mapped blocks from the first one on.
+    static const bool s_CounterSet = (SetPlacedBlockCounter(&CountPlacedFor), true);
+    (void)s_CounterSet;
     {
         std::lock_guard<std::mutex> lock(MappedListLock());
         block->nextMapped = s_FirstMapped;
