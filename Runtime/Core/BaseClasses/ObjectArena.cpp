@@ -1,5 +1,6 @@
 #include "Runtime/Core/BaseClasses/ObjectArena.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -39,6 +40,13 @@ std::mutex& MappedListLock()
     return *lock;
 }
 ObjectArena::Block* s_FirstMapped = nullptr;
+size_t s_MappedCount = 0; // the list's length
+
+// An arena reports its heap's figure to the peak once it has mapped this
+// share of all mapped blocks since its last report (and at least one
+// block): each report walks every mapped block, so a load's reports cost a
+// fixed walk per block it maps, however many blocks stay mapped.
+constexpr size_t kBlocksPerReportShare = 32;
 } // namespace
 
 void ObjectArena::ReleaseBlock(Block* block)
@@ -55,6 +63,7 @@ void ObjectArena::ReleaseBlock(Block* block)
             s_FirstMapped = block->nextMapped;
         if (block->nextMapped)
             block->nextMapped->previousMapped = block->previousMapped;
+        --s_MappedCount;
     }
     SanitizerPoisoning::Unpoison(block, ObjectArena::kBlockSize);
     LowLevelAllocator::UnmapPages(block, ObjectArena::kBlockSize);
@@ -63,10 +72,22 @@ void ObjectArena::ReleaseBlock(Block* block)
 KORVA_MEMORY_THREAD_LOCAL char ObjectArena::t_ThreadTag;
 KORVA_MEMORY_THREAD_LOCAL const void* ObjectArena::t_SlotBeingFilled;
 
-ObjectArena::ObjectArena() : m_OwnerThread(nullptr) {}
+ObjectArena::ObjectArena() : m_OwnerThread(nullptr), m_BlocksSinceReport(0) {}
 
 ObjectArena::~ObjectArena()
 {
+    // The objects still placed enter their heaps' peaks before the arena
+    // lets its blocks go, once for each heap its blocks count for.
+    KorvaDefaultAllocator<LowLevelAllocator>* reported[8];
+    size_t reportedCount = 0;
+    for (const Lane& lane : m_Lanes)
+        for (const Block* block = lane.current; block; block = block->next)
+            if (std::find(reported, reported + reportedCount, block->heap) == reported + reportedCount)
+            {
+                if (reportedCount < 8)
+                    reported[reportedCount++] = block->heap;
+                RaiseHeapPeak(block->heap);
+            }
     for (Lane& lane : m_Lanes)
     {
         Block* block = lane.current;
@@ -112,13 +133,26 @@ ObjectArena::Block* ObjectArena::NewBlock(Lane& lane, size_t slotSize, size_t ob
     // The heaps' statistics ask the mapped blocks from the first one on.
     static const bool s_CounterSet = (SetPlacedBlockCounter(&CountPlacedFor), true);
     (void)s_CounterSet;
+    bool report = false;
+    size_t placedBytes = 0;
     {
         std::lock_guard<std::mutex> lock(MappedListLock());
         block->nextMapped = s_FirstMapped;
         if (s_FirstMapped)
             s_FirstMapped->previousMapped = block;
         s_FirstMapped = block;
+        ++s_MappedCount;
+        // The lane's blocks are full: the objects placed so far enter the
+        // peak.
+        if (++m_BlocksSinceReport * kBlocksPerReportShare >= s_MappedCount)
+        {
+            m_BlocksSinceReport = 0;
+            placedBytes = CountPlacedForLocked(heap).bytes;
+            report = true;
+        }
     }
+    if (report)
+        heap->RaisePeakWithPlacedBytes(placedBytes);
     return block;
 }
 
@@ -247,8 +281,13 @@ int64_t ObjectArena::LiveObjects(const Block* block)
 
 PlacedBlockTotals ObjectArena::CountPlacedFor(const void* heap)
 {
-    PlacedBlockTotals totals = {0, 0};
     std::lock_guard<std::mutex> lock(MappedListLock());
+    return CountPlacedForLocked(heap);
+}
+
+PlacedBlockTotals ObjectArena::CountPlacedForLocked(const void* heap)
+{
+    PlacedBlockTotals totals = {0, 0};
     for (const Block* block = s_FirstMapped; block; block = block->nextMapped)
         if (block->heap == heap)
         {
@@ -257,4 +296,12 @@ PlacedBlockTotals ObjectArena::CountPlacedFor(const void* heap)
             totals.bytes += live * block->objectSize;
         }
     return totals;
+}
+
+void ObjectArena::RaiseHeapPeak(KorvaDefaultAllocator<LowLevelAllocator>* heap)
+{
+    // After the router's tear-down the heaps are gone.
+    if (!g_AllocatorRouterActive.load(std::memory_order_acquire))
+        return;
+    heap->RaisePeakWithPlacedBytes(CountPlacedFor(heap).bytes);
 }

@@ -27,6 +27,8 @@
 // placement to free: its block counts it, and the heap adds the counts of
 // the blocks placed under its label when its statistics are read
 // (CountPlacedBlocks), so neither a placement nor a free touches the heap.
+// The heap's peak takes the blocks' objects when the arena maps blocks and
+// when it goes (RaiseHeapPeak).
 class ObjectArena
 {
 public:
@@ -127,6 +129,12 @@ private:
     static int64_t LiveObjects(const Block* block);
     // The live objects and their bytes in the blocks placed for `heap`.
     static PlacedBlockTotals CountPlacedFor(const void* heap);
+    static PlacedBlockTotals CountPlacedForLocked(const void* heap); // under the mapped blocks' lock
+    // Raises `heap`'s peak to its allocated bytes with the live objects of
+    // the blocks placed for it: a placement or a free leaves the peak alone,
+    // so the owner reports the figure when it maps blocks and when the arena
+    // goes (the bound is beside the heap's PeakAllocatedBytes).
+    static void RaiseHeapPeak(KorvaDefaultAllocator<LowLevelAllocator>* heap);
     // A free slot's first word links it to the next free slot.
     KORVA_NO_SANITIZE_ADDRESS static void* NextFree(void* slot) { return *static_cast<void**>(slot); }
     KORVA_NO_SANITIZE_ADDRESS static void SetNextFree(void* slot, void* next) { *static_cast<void**>(slot) = next; }
@@ -136,6 +144,8 @@ private:
     // One lane per object size in steps of 8 bytes.
     Lane m_Lanes[kMaxObjectSize / 8 + 1];
     const void* m_OwnerThread;
+    // Blocks mapped since the heap's peak last took the placed objects.
+    size_t m_BlocksSinceReport;
 };
 
 inline void* ObjectArena::Place(size_t size, MemLabel label)

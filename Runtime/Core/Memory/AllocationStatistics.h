@@ -138,6 +138,14 @@ public:
     size_t AllocatedBytes() const;
     size_t AllocationCount() const;
     size_t PeakAllocatedBytes() const;
+    // Raises the peak to `bytes`, a figure the owner's allocated bytes
+    // reached with blocks counted outside the records (a figure that wrapped
+    // below zero is left out).
+    void RaisePeakTo(size_t bytes)
+    {
+        if (bytes < (size_t(1) << 62))
+            RaisePeak(ptrdiff_t(bytes));
+    }
 
 private:
     static constexpr ptrdiff_t kHandOverBytes = 64 * 1024;

@@ -124,12 +124,28 @@ public:
         return m_Statistics.AllocatedBytes() + placed.bytes +
                kBlockBookKeeping * (m_Statistics.AllocationCount() + placed.count);
     }
-    // Placed blocks enter the peak as they are when a figure is read.
+    // Placed blocks enter the peak as they are when a figure is read, and
+    // whenever their placer reports their live bytes (RaisePeakWithPlacedBytes).
+    // An object arena reports them when it goes, and when it maps a block
+    // once it has mapped at least a 32nd of all mapped arena blocks since its
+    // last report (each report walks them all). So, for a load that places
+    // its objects before it frees them, the peak misses per arena at most
+    // the objects placed since its last report: with up to 32 arena blocks
+    // mapped, one block's objects of each object size; with more, also those
+    // of the blocks it mapped since, fewer than a 32nd of the mapped ones.
+    // Slots freed and filled again between two reports can add to that.
     size_t PeakAllocatedBytes() const override
     {
         const size_t peak = m_Statistics.PeakAllocatedBytes();
         const size_t current = AllocatedBytes();
         return current > peak && current < (size_t(1) << 62) ? current : peak;
+    }
+    // `placedBytes`: the live bytes of all blocks placed under this heap's
+    // label, which the heap's own figure at this moment is raised by for
+    // the peak.
+    void RaisePeakWithPlacedBytes(size_t placedBytes)
+    {
+        m_Statistics.RaisePeakTo(m_Statistics.AllocatedBytes() + placedBytes);
     }
     size_t BookKeepingBytes() const override { return kBlockBookKeeping * AllocationCount(); }
     size_t AllocationCount() const override { return m_Statistics.AllocationCount() + CountPlacedBlocks(this).count; }

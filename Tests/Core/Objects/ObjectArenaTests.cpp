@@ -318,6 +318,35 @@ void FiguresReadElsewhereStayWithinTheLiveObjects()
     EXPECT_LT(0u, reads.load());
 }
 
+// Objects placed and freed between two reads of the figures still lift the
+// heap's peak: it misses at most the objects of the arena's last block.
+void PlacementsBetweenReadsRaiseThePeak()
+{
+    const size_t objectSize = sizeof(ArenaTestObject);
+    const size_t oneBlock = ObjectArena::kBlockSize / ((objectSize + 15) / 16 * 16) * objectSize;
+    std::vector<ArenaTestObject*> objects;
+    objects.reserve(64 * 1024);
+    const size_t allocated = ObjectHeap().AllocatedBytes();
+    const size_t peak = ObjectHeap().PeakAllocatedBytes();
+    // Enough blocks' worth that the placements alone take the figure two
+    // blocks past the peak so far.
+    const size_t count = ((peak - allocated) / oneBlock + 4) * oneBlock / objectSize;
+    ASSERT_GE(objects.capacity(), count);
+    const size_t mapped = ObjectArena::GetMappedBlockCount();
+    {
+        ObjectArena arena;
+        for (size_t i = 0; i < count; ++i)
+            objects.push_back(Make(&arena, int32_t(2 * i + 2)));
+        EXPECT_LT(3u, arena.GetBlockCount());
+        for (ArenaTestObject* object : objects)
+            Object::DestroyAndFree(object);
+    }
+    EXPECT_EQ(mapped, ObjectArena::GetMappedBlockCount());
+    EXPECT_EQ(allocated, ObjectHeap().AllocatedBytes());
+    EXPECT_LE(allocated + count * objectSize - oneBlock, ObjectHeap().PeakAllocatedBytes())
+        << "peak before: " << peak << ", allocated: " << allocated << ", placed: " << count * objectSize;
+}
+
 // A file of `count` objects of class 212 whose numbers are 1000 + path id.
 std::string WriteNumbersFile(int count)
 {
@@ -404,6 +433,11 @@ TEST_F(ObjectArenaTest, OtherThreadsFreeButDoNotPlace)
 TEST_F(ObjectArenaTest, FiguresReadElsewhereStayWithinTheLiveObjects)
 {
     EXPECT_WITH_SET_UP_MEMORY(FiguresReadElsewhereStayWithinTheLiveObjects());
+}
+
+TEST_F(ObjectArenaTest, PlacementsBetweenReadsRaiseThePeak)
+{
+    EXPECT_WITH_SET_UP_MEMORY(PlacementsBetweenReadsRaiseThePeak());
 }
 
 TEST_F(ObjectArenaTest, ObjectsReadFromAFileOutliveIt)
