@@ -277,6 +277,50 @@ TEST_F(CachedReaderTest, BlocksHoldTheFileBytesInAPassAndOutOfOrder)
     }
 }
 
+// Blocks of a pass are handed out in place from the read-ahead window: a
+// block still locked when the pass moves on to the next windows (a second
+// cursor inside the first's object) keeps its bytes, and so does every
+// block read meanwhile, also when the first is taken again afterwards.
+TEST_F(CachedReaderTest, ALockedBlockKeepsItsBytesWhileThePassMovesOnPastItsWindow)
+{
+    const int32_t kBlock = 7168;
+    std::vector<uint8_t> bytes(400000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 13 + i / 509);
+    WriteWholeFile(m_Folder.File("held"), bytes);
+    FileCacherRead file(m_Folder.File("held"), kBlock, 2);
+    const auto holdsFileBytes = [&](int32_t block, const uint8_t* begin, const uint8_t* end)
+    {
+        const size_t start = size_t(block) * kBlock;
+        return size_t(end - begin) == std::min<size_t>(kBlock, bytes.size() - start) &&
+               std::equal(begin, end, bytes.begin() + std::ptrdiff_t(start));
+    };
+    for (int32_t held : {0, 3, 8})
+    {
+        for (int32_t block = 0; block < held; ++block)
+        {
+            uint8_t *begin, *end;
+            file.LockCacheBlock(block, &begin, &end);
+            file.UnlockCacheBlock(block);
+        }
+        uint8_t *heldBegin, *heldEnd;
+        file.LockCacheBlock(held, &heldBegin, &heldEnd);
+        for (int32_t block = held + 1; block < 40; ++block)
+        {
+            uint8_t *begin, *end;
+            file.LockCacheBlock(block, &begin, &end);
+            EXPECT_TRUE(holdsFileBytes(block, begin, end)) << "block " << block << " while " << held << " is held";
+            file.UnlockCacheBlock(block);
+        }
+        EXPECT_TRUE(holdsFileBytes(held, heldBegin, heldEnd)) << "held block " << held;
+        file.UnlockCacheBlock(held);
+        uint8_t *again, *againEnd;
+        file.LockCacheBlock(held, &again, &againEnd);
+        EXPECT_TRUE(holdsFileBytes(held, again, againEnd)) << "block " << held << " taken again";
+        file.UnlockCacheBlock(held);
+    }
+}
+
 // A file cut short after its length was measured: the blocks keep the
 // measured lengths, the bytes still in the file are read and the rest are
 // zeros, in a pass and taken again.

@@ -1,5 +1,6 @@
 #include "Runtime/Core/BaseClasses/ObjectArena.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -28,6 +29,24 @@ std::set<uintptr_t>& Registry()
     static std::set<uintptr_t>* blocks = new std::set<uintptr_t>;
     return *blocks;
 }
+
+// The same blocks linked through their headers, for the heap statistics'
+// sums. A lock of their own, never held across an allocation: the
+// registry's lock is held while its set allocates, and a failed allocation's
+// report reads the statistics.
+std::mutex& MappedListLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+ObjectArena::Block* s_FirstMapped = nullptr;
+size_t s_MappedCount = 0; // the list's length
+
+// An arena reports its heap's figure to the peak once it has mapped this
+// share of all mapped blocks since its last report (and at least one
+// block): each report walks every mapped block, so a load's reports cost a
+// fixed walk per block it maps, however many blocks stay mapped.
+constexpr size_t kBlocksPerReportShare = 32;
 } // namespace
 
 void ObjectArena::ReleaseBlock(Block* block)
@@ -36,6 +55,16 @@ void ObjectArena::ReleaseBlock(Block* block)
         std::lock_guard<std::mutex> lock(RegistryLock());
         Registry().erase(reinterpret_cast<uintptr_t>(block));
     }
+    {
+        std::lock_guard<std::mutex> lock(MappedListLock());
+        if (block->previousMapped)
+            block->previousMapped->nextMapped = block->nextMapped;
+        else
+            s_FirstMapped = block->nextMapped;
+        if (block->nextMapped)
+            block->nextMapped->previousMapped = block->previousMapped;
+        --s_MappedCount;
+    }
     SanitizerPoisoning::Unpoison(block, ObjectArena::kBlockSize);
     LowLevelAllocator::UnmapPages(block, ObjectArena::kBlockSize);
 }
@@ -43,17 +72,29 @@ void ObjectArena::ReleaseBlock(Block* block)
 KORVA_MEMORY_THREAD_LOCAL char ObjectArena::t_ThreadTag;
 KORVA_MEMORY_THREAD_LOCAL const void* ObjectArena::t_SlotBeingFilled;
 
-ObjectArena::ObjectArena() : m_OwnerThread(nullptr) {}
+ObjectArena::ObjectArena() : m_OwnerThread(nullptr), m_BlocksSinceReport(0) {}
 
 ObjectArena::~ObjectArena()
 {
+    // The objects still placed enter their heaps' peaks before the arena
+    // lets its blocks go, once for each heap its blocks count for.
+    KorvaDefaultAllocator<LowLevelAllocator>* reported[8];
+    size_t reportedCount = 0;
+    for (const Lane& lane : m_Lanes)
+        for (const Block* block = lane.current; block; block = block->next)
+            if (std::find(reported, reported + reportedCount, block->heap) == reported + reportedCount)
+            {
+                if (reportedCount < 8)
+                    reported[reportedCount++] = block->heap;
+                RaiseHeapPeak(block->heap);
+            }
     for (Lane& lane : m_Lanes)
     {
         Block* block = lane.current;
         while (block)
         {
             Block* next = block->next;
-            const int64_t placed = block->placed;
+            const int64_t placed = block->placed.load(std::memory_order_relaxed);
             const int64_t before = block->state.fetch_add(Block::kDetached + placed, std::memory_order_acq_rel);
             if (before + placed == 0)
                 ReleaseBlock(block);
@@ -69,13 +110,9 @@ ObjectArena::Block* ObjectArena::NewBlock(Lane& lane, size_t slotSize, size_t ob
     void* pages = LowLevelAllocator::MapPages(kBlockSize, kBlockSize);
     if (!pages)
         return nullptr;
-    {
-        std::lock_guard<std::mutex> lock(RegistryLock());
-        Registry().insert(reinterpret_cast<uintptr_t>(pages));
-    }
     Block* block = new (pages) Block;
     block->state.store(0, std::memory_order_relaxed);
-    block->placed = 0;
+    block->placed.store(0, std::memory_order_relaxed);
     block->slotSize = uint32_t(slotSize);
     block->objectSize = uint32_t(objectSize);
     block->label = label;
@@ -86,8 +123,36 @@ ObjectArena::Block* ObjectArena::NewBlock(Lane& lane, size_t slotSize, size_t ob
     block->end = static_cast<char*>(pages) + kBlockSize;
     block->ownerThread = m_OwnerThread;
     block->next = lane.current;
+    block->previousMapped = nullptr;
     lane.current = block;
     SanitizerPoisoning::Poison(block->bump, size_t(block->end - block->bump));
+    {
+        std::lock_guard<std::mutex> lock(RegistryLock());
+        Registry().insert(reinterpret_cast<uintptr_t>(pages));
+    }
+    // The heaps' statistics ask the mapped blocks from the first one on.
+    static const bool s_CounterSet = (SetPlacedBlockCounter(&CountPlacedFor), true);
+    (void)s_CounterSet;
+    bool report = false;
+    size_t placedBytes = 0;
+    {
+        std::lock_guard<std::mutex> lock(MappedListLock());
+        block->nextMapped = s_FirstMapped;
+        if (s_FirstMapped)
+            s_FirstMapped->previousMapped = block;
+        s_FirstMapped = block;
+        ++s_MappedCount;
+        // The lane's blocks are full: the objects placed so far enter the
+        // peak.
+        if (++m_BlocksSinceReport * kBlocksPerReportShare >= s_MappedCount)
+        {
+            m_BlocksSinceReport = 0;
+            placedBytes = CountPlacedForLocked(heap).bytes;
+            report = true;
+        }
+    }
+    if (report)
+        heap->RaisePeakWithPlacedBytes(placedBytes);
     return block;
 }
 
@@ -105,7 +170,7 @@ inline void* ObjectArena::PlaceInBlock(Block* block)
     }
     else
         return nullptr;
-    ++block->placed;
+    CountPlacement(block);
     SanitizerPoisoning::Unpoison(slot, block->objectSize);
     return slot;
 }
@@ -113,6 +178,8 @@ inline void* ObjectArena::PlaceInBlock(Block* block)
 void* ObjectArena::PlaceSlow(size_t size, MemLabel label)
 {
     if (size == 0 || size > kMaxObjectSize || size % 8 != 0)
+        return nullptr;
+    if (!g_AllocatorRouterActive.load(std::memory_order_acquire))
         return nullptr;
     const void* thread = CurrentThreadTag();
     if (m_OwnerThread != thread)
@@ -122,16 +189,10 @@ void* ObjectArena::PlaceSlow(size_t size, MemLabel label)
         m_OwnerThread = thread;
     }
     Lane& lane = m_Lanes[size / 8];
-    // Mostly the lane's current block is of the label and has room: its
-    // heap is the label's, and only the counting asks the router.
+    // Mostly the lane's current block is of the label and has room.
     if (Block* current = lane.current; current && current->label == label)
         if (void* slot = PlaceInBlock(current))
-        {
-            if (AllocatorRouter::CountPlacedBlockIn(current->heap, size))
-                return slot;
-            ReturnUncounted(current, slot);
-            return nullptr;
-        }
+            return slot;
     AllocatorRouter& router = GetAllocatorRouter();
     if (!router.IsActive() || !router.IsServedByDefaultHeap(label))
         return nullptr;
@@ -166,21 +227,7 @@ void* ObjectArena::PlaceSlow(size_t size, MemLabel label)
             return nullptr;
         slot = PlaceInBlock(block);
     }
-    if (!router.CountPlacedBlock(label, size))
-    {
-        ReturnUncounted(block, slot);
-        return nullptr;
-    }
     return slot;
-}
-
-// The router went down meanwhile: the slot goes back unused.
-void ObjectArena::ReturnUncounted(Block* block, void* slot)
-{
-    SanitizerPoisoning::Poison(slot, block->slotSize);
-    SetNextFree(slot, block->local);
-    block->local = slot;
-    --block->placed;
 }
 
 // A free on a thread other than the block's owner: the slot goes on the
@@ -188,8 +235,6 @@ void ObjectArena::ReturnUncounted(Block* block, void* slot)
 void ObjectArena::FreeFromOtherThread(void* slot)
 {
     Block* block = BlockOf(slot);
-    if (g_AllocatorRouterActive.load(std::memory_order_acquire))
-        block->heap->UncountPlacedBlock(block->objectSize);
     SanitizerPoisoning::Poison(slot, block->slotSize);
     void* head = block->freed.load(std::memory_order_relaxed);
     do
@@ -220,4 +265,43 @@ size_t ObjectArena::GetMappedBlockCount()
 {
     std::lock_guard<std::mutex> lock(RegistryLock());
     return Registry().size();
+}
+
+// `state` is read first: a free it shows came after the placement of its
+// slot, which the following read of `placed` then shows as well, so the
+// figure is never below the objects live at both reads. Once detached,
+// `placed` no longer changes and `state` alone holds the live objects.
+int64_t ObjectArena::LiveObjects(const Block* block)
+{
+    const int64_t state = block->state.load(std::memory_order_acquire);
+    if (state > 0)
+        return state - Block::kDetached;
+    return block->placed.load(std::memory_order_relaxed) + state;
+}
+
+PlacedBlockTotals ObjectArena::CountPlacedFor(const void* heap)
+{
+    std::lock_guard<std::mutex> lock(MappedListLock());
+    return CountPlacedForLocked(heap);
+}
+
+PlacedBlockTotals ObjectArena::CountPlacedForLocked(const void* heap)
+{
+    PlacedBlockTotals totals = {0, 0};
+    for (const Block* block = s_FirstMapped; block; block = block->nextMapped)
+        if (block->heap == heap)
+        {
+            const size_t live = size_t(LiveObjects(block));
+            totals.count += live;
+            totals.bytes += live * block->objectSize;
+        }
+    return totals;
+}
+
+void ObjectArena::RaiseHeapPeak(KorvaDefaultAllocator<LowLevelAllocator>* heap)
+{
+    // After the router's tear-down the heaps are gone.
+    if (!g_AllocatorRouterActive.load(std::memory_order_acquire))
+        return;
+    heap->RaisePeakWithPlacedBytes(CountPlacedFor(heap).bytes);
 }

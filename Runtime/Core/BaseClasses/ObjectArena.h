@@ -24,7 +24,11 @@
 // itself is gone: a block lives until its arena is gone and its last object
 // is freed, whichever comes last. Each placed object counts in its label's
 // heap statistics exactly as a heap block of the object's size would, from
-// placement to free.
+// placement to free: its block counts it, and the heap adds the counts of
+// the blocks placed under its label when its statistics are read
+// (CountPlacedBlocks), so neither a placement nor a free touches the heap.
+// The heap's peak takes the blocks' objects when the arena maps blocks and
+// when it goes (RaiseHeapPeak).
 class ObjectArena
 {
 public:
@@ -58,12 +62,14 @@ public:
     // are aligned to their size, so a slot finds its header by masking its
     // address.
     //
-    // The owner counts its placements in `placed` alone; every free, from
-    // any thread, takes one from `state`. When the arena goes it adds its
-    // placements and the detached mark to `state`, which from then on holds
-    // the mark plus the live objects; whoever brings it to "detached, none
-    // live" unmaps the block. So a placement costs no atomic operation and a
-    // free one.
+    // The owner counts its placements in `placed` alone (a plain load and
+    // store, which other threads may read); every free, from any thread,
+    // takes one from `state`. When the arena goes it adds its placements and
+    // the detached mark to `state`, which from then on holds the mark plus
+    // the live objects; whoever brings it to "detached, none live" unmaps
+    // the block. So a placement costs no atomic operation and a free one,
+    // and the block's live objects, which the heap statistics sum, are
+    // `placed` + `state` while the arena lives and `state` - the mark after.
     //
     // `freed` is a stack of slots freed by threads other than the owner (any
     // thread pushes, only the owner takes the whole stack); `local` holds the
@@ -73,7 +79,7 @@ public:
         static constexpr int64_t kDetached = int64_t(1) << 62;
 
         std::atomic<int64_t> state;
-        int64_t placed;
+        std::atomic<int64_t> placed;
         uint32_t slotSize;
         uint32_t objectSize;
         MemLabel label;
@@ -85,6 +91,9 @@ public:
         char* end;
         const void* ownerThread;
         Block* next; // the lane's next block, for the owner
+        // All mapped blocks, for the statistics' sums (under their lock).
+        Block* previousMapped;
+        Block* nextMapped;
     };
 
     // The calling thread's identity: the address of a thread-local byte.
@@ -111,17 +120,21 @@ private:
     {
         return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(slot) & ~(kBlockSize - 1));
     }
-    void ReturnUncounted(Block* block, void* slot);
-    // AllocatorRouter::CountPlacedBlockIn, inline for the placement's fast
-    // path: a call there costs about a tenth of making a small object.
-    static bool CountPlaced(KorvaDefaultAllocator<LowLevelAllocator>* heap, size_t size)
+    // A placement on the owner's thread: only the owner writes `placed`.
+    static void CountPlacement(Block* block)
     {
-        if (!g_AllocatorRouterActive.load(std::memory_order_acquire))
-            return false;
+        block->placed.store(block->placed.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         ++t_RouterHeapAllocations;
-        heap->CountPlacedBlock(size);
-        return true;
     }
+    static int64_t LiveObjects(const Block* block);
+    // The live objects and their bytes in the blocks placed for `heap`.
+    static PlacedBlockTotals CountPlacedFor(const void* heap);
+    static PlacedBlockTotals CountPlacedForLocked(const void* heap); // under the mapped blocks' lock
+    // Raises `heap`'s peak to its allocated bytes with the live objects of
+    // the blocks placed for it: a placement or a free leaves the peak alone,
+    // so the owner reports the figure when it maps blocks and when the arena
+    // goes (the bound is beside the heap's PeakAllocatedBytes).
+    static void RaiseHeapPeak(KorvaDefaultAllocator<LowLevelAllocator>* heap);
     // A free slot's first word links it to the next free slot.
     KORVA_NO_SANITIZE_ADDRESS static void* NextFree(void* slot) { return *static_cast<void**>(slot); }
     KORVA_NO_SANITIZE_ADDRESS static void SetNextFree(void* slot, void* next) { *static_cast<void**>(slot) = next; }
@@ -131,11 +144,16 @@ private:
     // One lane per object size in steps of 8 bytes.
     Lane m_Lanes[kMaxObjectSize / 8 + 1];
     const void* m_OwnerThread;
+    // Blocks mapped since the heap's peak last took the placed objects.
+    size_t m_BlocksSinceReport;
 };
 
 inline void* ObjectArena::Place(size_t size, MemLabel label)
 {
-    if (size - 1 < kMaxObjectSize && size % 8 == 0 && m_OwnerThread == CurrentThreadTag())
+    // After the router's tear-down the heaps are gone (and the router is
+    // never set up again): the arena declines, as it does before set-up.
+    if (size - 1 < kMaxObjectSize && size % 8 == 0 && m_OwnerThread == CurrentThreadTag() &&
+        g_AllocatorRouterActive.load(std::memory_order_acquire))
         if (Block* block = m_Lanes[size / 8].current; block && block->label == label)
         {
             // The owner's own frees first, then (when no other thread freed
@@ -151,12 +169,9 @@ inline void* ObjectArena::Place(size_t size, MemLabel label)
             }
             if (slot)
             {
-                ++block->placed;
+                CountPlacement(block);
                 SanitizerPoisoning::Unpoison(slot, block->objectSize);
-                if (CountPlaced(block->heap, size))
-                    return slot;
-                ReturnUncounted(block, slot);
-                return nullptr;
+                return slot;
             }
         }
     return PlaceSlow(size, label);
@@ -170,10 +185,6 @@ inline void ObjectArena::Free(void* slot)
         FreeFromOtherThread(slot);
         return;
     }
-    // After the router's tear-down the heaps and their statistics are gone
-    // (and the router is never set up again).
-    if (g_AllocatorRouterActive.load(std::memory_order_acquire))
-        block->heap->UncountPlacedBlock(block->objectSize);
     SanitizerPoisoning::Poison(slot, block->slotSize);
     SetNextFree(slot, block->local);
     block->local = slot;

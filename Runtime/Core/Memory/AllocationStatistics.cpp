@@ -173,3 +173,19 @@ size_t AllocationStatistics::PeakAllocatedBytes() const
     const size_t current = AllocatedBytes();
     return current > peak && current < (size_t(1) << 62) ? current : peak;
 }
+
+namespace
+{
+std::atomic<PlacedBlockCounter> s_PlacedBlockCounter{nullptr};
+}
+
+void SetPlacedBlockCounter(PlacedBlockCounter counter)
+{
+    s_PlacedBlockCounter.store(counter, std::memory_order_release);
+}
+
+PlacedBlockTotals CountPlacedBlocks(const void* heap)
+{
+    const PlacedBlockCounter counter = s_PlacedBlockCounter.load(std::memory_order_acquire);
+    return counter ? counter(heap) : PlacedBlockTotals{0, 0};
+}

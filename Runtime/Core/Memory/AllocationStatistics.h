@@ -138,6 +138,14 @@ public:
     size_t AllocatedBytes() const;
     size_t AllocationCount() const;
     size_t PeakAllocatedBytes() const;
+    // Raises the peak to `bytes`, a figure the owner's allocated bytes
+    // reached with blocks counted outside the records (a figure that wrapped
+    // below zero is left out).
+    void RaisePeakTo(size_t bytes)
+    {
+        if (bytes < (size_t(1) << 62))
+            RaisePeak(ptrdiff_t(bytes));
+    }
 
 private:
     static constexpr ptrdiff_t kHandOverBytes = 64 * 1024;
@@ -169,3 +177,19 @@ private:
     std::atomic<ptrdiff_t> m_HandedOver{0};
     std::atomic<size_t> m_Peak{0};
 };
+
+// Blocks that their placer put in memory of its own and counts itself (the
+// object arenas) under a label a default heap serves: the heap adds what the
+// placer's counter reports for it whenever its statistics are read, so a
+// placement or a free updates nothing of the heap's. The counter is set once
+// (by the first arena block) and may be called from any thread at any time;
+// it must not allocate.
+struct PlacedBlockTotals
+{
+    size_t bytes;
+    size_t count;
+};
+typedef PlacedBlockTotals (*PlacedBlockCounter)(const void* heap);
+void SetPlacedBlockCounter(PlacedBlockCounter counter);
+// Zero before a counter is set.
+PlacedBlockTotals CountPlacedBlocks(const void* heap);

@@ -231,24 +231,6 @@ __attribute__((always_inline)) inline void* AllocatorRouter::AllocateInline(size
     return nullptr;
 }
 
-bool AllocatorRouter::CountPlacedBlock(MemLabel label, size_t size)
-{
-    if (!IsActive() || label < 0 || label >= kMemLabelCount || !m_DefaultHeaps[label])
-        return false;
-    ++t_RouterHeapAllocations;
-    m_DefaultHeaps[label]->CountPlacedBlock(size);
-    return true;
-}
-
-bool AllocatorRouter::CountPlacedBlockIn(KorvaDefaultAllocator<LowLevelAllocator>* heap, size_t size)
-{
-    if (!g_AllocatorRouterActive.load(std::memory_order_acquire))
-        return false;
-    ++t_RouterHeapAllocations;
-    heap->CountPlacedBlock(size);
-    return true;
-}
-
 BaseAllocator* AllocatorRouter::FindOwningAllocator(const void* block) const
 {
     if (TLSAllocator<StackAllocator>* temp = ThreadTemp(); temp && temp->Contains(block))

@@ -65,18 +65,6 @@ public:
     // started, under any label; the temporary stack's blocks do not count.
     static size_t HeapAllocationsOnThisThread();
 
-    // A block of `size` placed by its caller (an object arena) under a label
-    // served by a default heap, counted as that heap's block and as a heap
-    // allocation of the calling thread; false (nothing counted) for any
-    // other label or when the router is not active. Its free is uncounted
-    // by the heap itself (KorvaDefaultAllocator::UncountPlacedBlock).
-    bool CountPlacedBlock(MemLabel label, size_t size);
-    // The same for a block placed under a label whose default heap the
-    // caller already knows (an arena block made for the label while the
-    // router was active: the label's heap stays the same until the router
-    // goes down, and it is never set up again).
-    static bool CountPlacedBlockIn(KorvaDefaultAllocator<LowLevelAllocator>* heap, size_t size);
-
     size_t GetTotalAllocatedMemory() const;
     size_t GetTotalReservedMemory() const;
     size_t GetTotalUnusedReservedMemory() const { return GetTotalReservedMemory() - GetTotalAllocatedMemory(); }

@@ -16,8 +16,9 @@
 //
 // Any thread may call it at any time: the statistics are kept per thread
 // and summed when read (AllocationStatistics.h), exact whenever no call is
-// in flight. Every live block counts 19 bookkeeping bytes (its share of the
-// slot records, page records and segment map); reserved bytes are the
+// in flight; they include the blocks an object arena placed under the
+// heap's label. Every live block counts 19 bookkeeping bytes (its share of
+// the slot records, page records and segment map); reserved bytes are the
 // allocated bytes plus that bookkeeping.
 template <class LowLevel = LowLevelAllocator> class KorvaDefaultAllocator final : public BaseAllocator
 {
@@ -88,12 +89,6 @@ public:
 
     void Deallocate(void* block) override { DeallocateIfOwned(block); }
 
-    // A block its caller placed in memory of its own (an object arena) is
-    // counted as one of this allocator's while it lives, so the statistics
-    // read as if the allocator had made it.
-    void CountPlacedBlock(size_t size) { m_Statistics.Add(size, AllocatorThreadSlot::CurrentSlot()); }
-    void UncountPlacedBlock(size_t size) { m_Statistics.Remove(size, AllocatorThreadSlot::CurrentSlot()); }
-
     bool DeallocateIfOwned(void* block) override { return DeallocateIfOwnedInline(block); }
 
     __attribute__((always_inline)) bool DeallocateIfOwnedInline(void* block)
@@ -118,15 +113,42 @@ public:
     }
     void* GetBlockStart(void* block) const override { return block; }
 
-    size_t AllocatedBytes() const override { return m_Statistics.AllocatedBytes(); }
-    size_t UsedBytesWithOverhead() const override { return AllocatedBytes() + BookKeepingBytes(); }
+    // Blocks placed in memory of their placer's own (the object arenas)
+    // under this heap's label count as this heap's blocks: the placer keeps
+    // their counts and they are added here, when the figures are read.
+    size_t AllocatedBytes() const override { return m_Statistics.AllocatedBytes() + CountPlacedBlocks(this).bytes; }
+    size_t UsedBytesWithOverhead() const override { return ReservedBytes(); }
     size_t ReservedBytes() const override
     {
-        return m_Statistics.AllocatedBytes() + kBlockBookKeeping * m_Statistics.AllocationCount();
+        const PlacedBlockTotals placed = CountPlacedBlocks(this);
+        return m_Statistics.AllocatedBytes() + placed.bytes +
+               kBlockBookKeeping * (m_Statistics.AllocationCount() + placed.count);
     }
-    size_t PeakAllocatedBytes() const override { return m_Statistics.PeakAllocatedBytes(); }
-    size_t BookKeepingBytes() const override { return kBlockBookKeeping * m_Statistics.AllocationCount(); }
-    size_t AllocationCount() const override { return m_Statistics.AllocationCount(); }
+    // Placed blocks enter the peak as they are when a figure is read, and
+    // whenever their placer reports their live bytes (RaisePeakWithPlacedBytes).
+    // An object arena reports them when it goes, and when it maps a block
+    // once it has mapped at least a 32nd of all mapped arena blocks since its
+    // last report (each report walks them all). So, for a load that places
+    // its objects before it frees them, the peak misses per arena at most
+    // the objects placed since its last report: with up to 32 arena blocks
+    // mapped, one block's objects of each object size; with more, also those
+    // of the blocks it mapped since, fewer than a 32nd of the mapped ones.
+    // Slots freed and filled again between two reports can add to that.
+    size_t PeakAllocatedBytes() const override
+    {
+        const size_t peak = m_Statistics.PeakAllocatedBytes();
+        const size_t current = AllocatedBytes();
+        return current > peak && current < (size_t(1) << 62) ? current : peak;
+    }
+    // `placedBytes`: the live bytes of all blocks placed under this heap's
+    // label, which the heap's own figure at this moment is raised by for
+    // the peak.
+    void RaisePeakWithPlacedBytes(size_t placedBytes)
+    {
+        m_Statistics.RaisePeakTo(m_Statistics.AllocatedBytes() + placedBytes);
+    }
+    size_t BookKeepingBytes() const override { return kBlockBookKeeping * AllocationCount(); }
+    size_t AllocationCount() const override { return m_Statistics.AllocationCount() + CountPlacedBlocks(this).count; }
 
 private:
     __attribute__((always_inline)) void Release(const SegmentHeap::Located& found)

@@ -47,7 +47,8 @@ FileCacherRead::~FileCacherRead()
     if (m_Ahead)
         FreeMemory(m_Ahead, kMemFile);
     for (Block& block : m_Blocks)
-        FreeMemory(block.data, kMemFile);
+        if (!block.inWindow)
+            FreeMemory(block.data, kMemFile);
     if (m_File >= 0)
         close(m_File);
 }
@@ -68,11 +69,29 @@ size_t FileCacherRead::ReadAt(void* dst, uint64_t position, size_t size) const
     return done;
 }
 
+bool FileCacherRead::DropWindowViews()
+{
+    bool none = true;
+    for (size_t i = 0; i < m_Blocks.size();)
+    {
+        if (!m_Blocks[i].inWindow)
+            ++i;
+        else if (m_Blocks[i].lockCount > 0)
+        {
+            none = false;
+            ++i;
+        }
+        else
+            m_Blocks.erase(m_Blocks.begin() + std::ptrdiff_t(i));
+    }
+    return none;
+}
+
 void FileCacherRead::ReleaseReadAhead(bool passEnded)
 {
     m_AheadStart = 0;
     m_AheadSize = 0;
-    if (passEnded && m_Ahead)
+    if (passEnded && m_Ahead && DropWindowViews())
     {
         FreeMemory(m_Ahead, kMemFile);
         m_Ahead = nullptr;
@@ -103,6 +122,10 @@ size_t FileCacherRead::FillBlock(uint8_t* dst, int32_t block, uint32_t size)
         ReleaseReadAhead(true);
         return ReadAt(dst, position, size);
     }
+    // A locked block still shows the window's bytes in place: they stay
+    // as they are, and this block is read by itself.
+    if (!DropWindowViews())
+        return ReadAt(dst, position, size);
     if (!m_Ahead)
         m_Ahead = static_cast<uint8_t*>(KORVA_MALLOC(kMemFile, size_t(windowBlocks) * uint32_t(m_BlockSize)));
     if (!m_Ahead)
@@ -119,6 +142,43 @@ size_t FileCacherRead::FillBlock(uint8_t* dst, int32_t block, uint32_t size)
     }
     std::memcpy(dst, m_Ahead, size);
     return size;
+}
+
+const uint8_t* FileCacherRead::WindowView(int32_t block, uint32_t size)
+{
+    const uint64_t position = uint64_t(block) * uint64_t(m_BlockSize);
+    if (!(m_AheadSize && position >= m_AheadStart && position + size <= m_AheadStart + m_AheadSize))
+    {
+        // The pass reaches the next window: made here when it is not the
+        // pass's last; everything else is left to FillBlock.
+        const uint32_t windowBlocks = kReadAheadBytes / uint32_t(m_BlockSize);
+        if (block != m_LastFilled + 1 || windowBlocks < 2)
+            return nullptr;
+        const uint64_t window = uint64_t(windowBlocks) * uint32_t(m_BlockSize);
+        if (position + window >= m_FileLength || !DropWindowViews())
+            return nullptr;
+        if (!m_Ahead)
+            m_Ahead = static_cast<uint8_t*>(KORVA_MALLOC(kMemFile, size_t(window)));
+        if (!m_Ahead)
+            return nullptr;
+        m_AheadStart = position;
+        m_AheadSize = uint32_t(ReadAt(m_Ahead, position, size_t(window)));
+        if (m_AheadSize < size)
+        {
+            // The file gave less than its measured length: FillBlock reads
+            // the block again and keeps what there is.
+            ReleaseReadAhead(false);
+            return nullptr;
+        }
+    }
+    else if (m_AheadStart + m_AheadSize >= m_FileLength)
+        return nullptr;
+    m_LastFilled = block;
+    const uint8_t* view = m_Ahead + (position - m_AheadStart);
+    // The window's last block empties it; its memory stays for the next.
+    if (position + size == m_AheadStart + m_AheadSize)
+        ReleaseReadAhead(false);
+    return view;
 }
 
 uint32_t FileCacherRead::ValidBytesOfBlock(int32_t block) const
@@ -151,9 +211,9 @@ uint8_t* FileCacherRead::EvictOne(bool keepMemory)
             victim = i;
     if (victim == m_Blocks.size())
         return nullptr; // every block is locked: the cache grows instead
-    uint8_t* data = m_Blocks[victim].data;
+    uint8_t* data = m_Blocks[victim].inWindow ? nullptr : m_Blocks[victim].data;
     m_Blocks.erase(m_Blocks.begin() + std::ptrdiff_t(victim));
-    if (keepMemory)
+    if (keepMemory || !data)
         return data;
     FreeMemory(data, kMemFile);
     return nullptr;
@@ -164,18 +224,29 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
     Block* found = FindBlock(block);
     if (!found)
     {
-        // The evicted block's memory (all blocks are of one size) holds the
-        // new block.
-        uint8_t* memory = int32_t(m_Blocks.size()) >= m_MaxBlocks ? EvictOne(true) : nullptr;
         Block fresh;
         fresh.index = block;
-        fresh.data = memory ? memory : static_cast<uint8_t*>(KORVA_MALLOC(kMemFile, size_t(m_BlockSize)));
-        uint32_t valid = fresh.valid = ValidBytesOfBlock(block);
-        if (valid)
+        const uint32_t valid = fresh.valid = ValidBytesOfBlock(block);
+        // In a pass the block is mostly the window's bytes in place, with
+        // no copy; else the evicted block's memory (all blocks are of one
+        // size) holds it.
+        if (const uint8_t* view = valid ? WindowView(block, valid) : nullptr)
         {
-            size_t got = FillBlock(fresh.data, block, valid);
-            if (got < valid)
-                std::memset(fresh.data + got, 0, valid - got);
+            if (int32_t(m_Blocks.size()) >= m_MaxBlocks)
+                EvictOne(false);
+            fresh.data = const_cast<uint8_t*>(view);
+            fresh.inWindow = true;
+        }
+        else
+        {
+            uint8_t* memory = int32_t(m_Blocks.size()) >= m_MaxBlocks ? EvictOne(true) : nullptr;
+            fresh.data = memory ? memory : static_cast<uint8_t*>(KORVA_MALLOC(kMemFile, size_t(m_BlockSize)));
+            if (valid)
+            {
+                size_t got = FillBlock(fresh.data, block, valid);
+                if (got < valid)
+                    std::memset(fresh.data + got, 0, valid - got);
+            }
         }
         auto at = std::lower_bound(m_Blocks.begin(), m_Blocks.end(), block,
                                    [](const Block& b, int32_t index) { return b.index < index; });

@@ -72,6 +72,9 @@ private:
         uint32_t valid = 0; // the bytes of the file it holds
         int32_t lockCount = 0;
         uint64_t stamp = 0;
+        // The block's bytes are those of the read-ahead window, in place:
+        // its memory is the window's, not the block's own.
+        bool inWindow = false;
     };
     // The cache holds a handful of blocks (two for serialised files): a
     // short vector in block order, searched from the last block used, is
@@ -88,8 +91,16 @@ private:
     // through the file reads it in large pieces instead of one system read
     // per block. The bytes read.
     size_t FillBlock(uint8_t* dst, int32_t block, uint32_t size);
+    // The bytes of a new block taken in place from the read-ahead window
+    // (made when the pass reaches it), or null: only a window that stops
+    // short of the file's end hands out its blocks in place, so the last
+    // one of a pass is copied and its memory let go as before.
+    const uint8_t* WindowView(int32_t block, uint32_t size);
+    // Drops the blocks that are views of the window and unlocked; true when
+    // none is left, so the window's memory may be refilled or let go.
+    bool DropWindowViews();
     // Empties the window; its memory is kept for the next one unless the
-    // pass has ended.
+    // pass has ended (and no locked block is a view of it).
     void ReleaseReadAhead(bool passEnded);
 
     std::vector<Block> m_Blocks;

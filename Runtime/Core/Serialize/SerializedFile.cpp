@@ -71,7 +71,15 @@ bool SerializedFile::FinalizeInit(uint32_t options)
 {
     m_Options = options | kTransferFromDataFile;
     m_Swapped = ((options >> 9) & 1) != 0;
-    return ReadHeader();
+    const bool ok = ReadHeader();
+    // What every object's read takes from the file: its options (objects
+    // made unregistered are read on a loading thread), and whether its
+    // objects are read as they are stored, with nothing to carry over
+    // and no flags to add.
+    m_ObjectReadOptions[0] = m_Options | kTransferFileRefs;
+    m_ObjectReadOptions[1] = m_ObjectReadOptions[0] | kTransferLoadingThread;
+    m_PlainReads = ok && !m_Swapped && m_TypeRecords.empty() && !IsBuiltinResources();
+    return ok;
 }
 
 // A file whose header is refused gets one error naming it and the reason, so
@@ -457,12 +465,19 @@ inline const SerializedObjectEntry* SerializedFile::FindEntry(int32_t pathID) co
 {
     // Path ids are usually dense from the first: the table is in strictly
     // increasing path-id order, so an entry found at its dense position is
-    // the one a binary search would find.
+    // the one a binary search would find. The position is compared as a
+    // byte offset, which needs no division by the entry's size.
     if (!m_Objects.empty())
     {
-        int64_t guess = int64_t(pathID) - m_Objects.front().pathID;
-        if (guess >= 0 && guess < int64_t(m_Objects.size()) && m_Objects[size_t(guess)].pathID == pathID)
-            return &m_Objects[size_t(guess)];
+        // A path id below the first wraps round to a huge offset.
+        const uint64_t guess = uint64_t(int64_t(pathID) - m_Objects.front().pathID);
+        const uintptr_t tableBytes = uintptr_t(m_Objects.data() + m_Objects.size()) - uintptr_t(m_Objects.data());
+        if (guess < (uint64_t(1) << 32) && guess * sizeof(SerializedObjectEntry) < tableBytes)
+        {
+            const SerializedObjectEntry& entry = m_Objects.data()[guess];
+            if (entry.pathID == pathID)
+                return &entry;
+        }
     }
     return SearchEntry(m_Objects, pathID);
 }
@@ -636,7 +651,56 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
     const SerializedObjectEntry* entry = FindEntry(pathID);
     if (!entry || entry->destroyed)
         return;
+    // Most reads are of a file in this machine's byte order that stores no
+    // layouts, through the file's own cursor once the first read has made
+    // it: that read alone is kept here, with what it needs of the file
+    // worked out once when the file was opened. Everything else (and the
+    // first read) takes the general path.
+    if (__builtin_expect(!m_PlainReads || m_CursorBusy || !m_Cursor, 0))
+    {
+        ReadObjectInGeneral(*entry, pathID, instanceID, mode, isPersistent, object);
+        return;
+    }
+    const bool produced = !object;
+    if (produced)
+    {
+        object = CreateObjectFromClassID(entry->classID, instanceID, kMemBaseObject, mode, m_Arena.get());
+        if (!object)
+        {
+            ReportUnproducedClass(entry->classID);
+            return;
+        }
+    }
+    object->SetPersistentFlag(isPersistent);
+    const uint32_t start = m_ReadOffset + uint32_t(entry->byteStart);
+    const int32_t size = entry->byteSize;
+    CachedReader& cursor = *m_Cursor;
+    cursor.Reposition(start, uint32_t(size));
+    m_CursorBusy = true;
+    BinaryStreamReader reader(cursor, m_ObjectReadOptions[mode == kCreateObjectDontRegister]);
+    object->ReadBinary(reader);
+    m_CursorBusy = false;
+    if (__builtin_expect(cursor.HasFailed(), 0))
+    {
+        ReportCorruptObject(*entry, pathID);
+        if (produced)
+        {
+            DiscardObject(object, mode);
+            object = nullptr;
+        }
+        return;
+    }
+    const int32_t consumed = int32_t(cursor.GetPosition() - start);
+    if (__builtin_expect(consumed != size, 0))
+        ReportMismatchedSize(entry->classID, consumed, size);
+}
 
+__attribute__((noinline)) void SerializedFile::ReadObjectInGeneral(const SerializedObjectEntry& entryRef,
+                                                                   int32_t pathID, int32_t instanceID,
+                                                                   ObjectCreationMode mode, bool isPersistent,
+                                                                   Object*& object)
+{
+    const SerializedObjectEntry* entry = &entryRef;
     const TypeTree* storedTree = nullptr;
     if (!m_TypeRecords.empty() && !FindStoredTree(*entry, pathID, storedTree))
         return;
@@ -682,6 +746,10 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
             {
                 m_Cursor.reset(new CachedReader(*m_Reader, start, uint32_t(entry->byteSize)));
                 m_Cursor->SetResourceImages(m_Images);
+                // The reads after this one take the path above, which
+                // places the objects it makes in the file's arena.
+                if (!m_Arena)
+                    m_Arena.reset(new ObjectArena);
             }
             else
                 m_Cursor->Reposition(start, uint32_t(entry->byteSize));

@@ -143,6 +143,8 @@ private:
     bool ReadHeader();
     bool ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit);
     const SerializedObjectEntry* FindEntry(int32_t pathID) const;
+    void ReadObjectInGeneral(const SerializedObjectEntry& entry, int32_t pathID, int32_t instanceID,
+                             ObjectCreationMode mode, bool isPersistent, Object*& object);
     bool ReadWithOwnCursor(Object& object, uint32_t start, uint32_t size, uint32_t options, int32_t& consumed);
     bool FindStoredTree(const SerializedObjectEntry& entry, int32_t pathID, const TypeTree*& storedTree) const;
     void ReportCorruptObject(const SerializedObjectEntry& entry, int32_t pathID) const;
@@ -173,5 +175,10 @@ private:
     // The slots of the objects this file's reads make (made on first use).
     std::unique_ptr<ObjectArena> m_Arena;
     bool m_CursorBusy = false;
+    // Set when the file is opened: the options of an object's read (index
+    // 1 for objects made unregistered), and whether every object of the
+    // file is read as stored, in this byte order, with no flags added.
+    uint32_t m_ObjectReadOptions[2] = {0, 0};
+    bool m_PlainReads = false;
     ResourceImage* m_Images[kResourceImageCount] = {nullptr, nullptr, nullptr};
 };

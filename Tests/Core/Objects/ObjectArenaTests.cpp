@@ -1,12 +1,14 @@
 // Objects placed in a load's arena: they count in the statistics as heap
-// objects do, a slot freed alone is used again, blocks outlive the arena
-// while objects live in them, other threads free but never place, and a
-// file's reads place their objects in the file's arena.
+// objects do (also as read on another thread while they come and go), a
+// slot freed alone is used again, blocks outlive the arena while objects
+// live in them, other threads free but never place, and a file's reads
+// place their objects in the file's arena.
 #include "Tests/Core/Objects/ObjectTestSupport.h"
 
 #include <gtest/gtest-spi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -250,6 +252,101 @@ void OtherThreadsFreeButDoNotPlace()
         Object::DestroyAndFree(object);
 }
 
+// The figures read on another thread while one thread places objects and
+// a third frees them never leave the range the live objects span, and are
+// exact once nothing is in flight.
+void FiguresReadElsewhereStayWithinTheLiveObjects()
+{
+    constexpr size_t kObjects = 3000; // several blocks' worth
+    ObjectArena arena;
+    std::vector<ArenaTestObject*> objects;
+    objects.reserve(kObjects);
+    // 0 set-up, 1 placing, 2 freeing, 3 freed, 4 done.
+    std::atomic<int> phase{0};
+    std::atomic<int> ready{0};
+    size_t count = 0, bytes = 0;
+    std::atomic<size_t> reads{0};
+    std::atomic<bool> outside{false};
+    std::thread reader(
+        [&]
+        {
+            ready.fetch_add(1);
+            while (phase.load() < 1)
+                std::this_thread::yield();
+            while (phase.load() < 3)
+            {
+                const size_t c = ObjectHeap().AllocationCount();
+                const size_t b = ObjectHeap().AllocatedBytes();
+                if (c < count || c > count + kObjects || b < bytes || b > bytes + kObjects * sizeof(ArenaTestObject))
+                    outside.store(true);
+                reads.fetch_add(1);
+            }
+        });
+    std::thread freer(
+        [&]
+        {
+            AttachThreadMemory(0);
+            ready.fetch_add(1);
+            while (phase.load() < 2)
+                std::this_thread::yield();
+            for (ArenaTestObject* object : objects)
+                Object::DestroyAndFree(object);
+            phase.store(3);
+            while (phase.load() < 4)
+                std::this_thread::yield();
+            DetachThreadMemory();
+        });
+    while (ready.load() < 2)
+        std::this_thread::yield();
+    count = ObjectHeap().AllocationCount();
+    bytes = ObjectHeap().AllocatedBytes();
+    phase.store(1);
+    for (size_t i = 0; i < kObjects; ++i)
+        objects.push_back(Make(&arena));
+    EXPECT_EQ(count + kObjects, ObjectHeap().AllocationCount());
+    EXPECT_EQ(bytes + kObjects * sizeof(ArenaTestObject), ObjectHeap().AllocatedBytes());
+    EXPECT_LT(1u, arena.GetBlockCount());
+    phase.store(2);
+    while (phase.load() < 3)
+        std::this_thread::yield();
+    EXPECT_EQ(count, ObjectHeap().AllocationCount());
+    EXPECT_EQ(bytes, ObjectHeap().AllocatedBytes());
+    phase.store(4);
+    reader.join();
+    freer.join();
+    EXPECT_FALSE(outside.load()) << "a figure read during the placements or the frees was out of range";
+    EXPECT_LT(0u, reads.load());
+}
+
+// Objects placed and freed between two reads of the figures still lift the
+// heap's peak: it misses at most the objects of the arena's last block.
+void PlacementsBetweenReadsRaiseThePeak()
+{
+    const size_t objectSize = sizeof(ArenaTestObject);
+    const size_t oneBlock = ObjectArena::kBlockSize / ((objectSize + 15) / 16 * 16) * objectSize;
+    std::vector<ArenaTestObject*> objects;
+    objects.reserve(64 * 1024);
+    const size_t allocated = ObjectHeap().AllocatedBytes();
+    const size_t peak = ObjectHeap().PeakAllocatedBytes();
+    // Enough blocks' worth that the placements alone take the figure two
+    // blocks past the peak so far.
+    const size_t count = ((peak - allocated) / oneBlock + 4) * oneBlock / objectSize;
+    ASSERT_GE(objects.capacity(), count);
+    const size_t mapped = ObjectArena::GetMappedBlockCount();
+    {
+        ObjectArena arena;
+        for (size_t i = 0; i < count; ++i)
+            objects.push_back(Make(&arena, int32_t(2 * i + 2)));
+        EXPECT_LT(3u, arena.GetBlockCount());
+        for (ArenaTestObject* object : objects)
+            Object::DestroyAndFree(object);
+    }
+    EXPECT_EQ(mapped, ObjectArena::GetMappedBlockCount());
+    EXPECT_EQ(allocated, ObjectHeap().AllocatedBytes());
+    EXPECT_LE(allocated + count * objectSize - oneBlock, ObjectHeap().PeakAllocatedBytes())
+        << "peak before: " << peak << ", allocated: " << allocated << ", placed: " << count * objectSize;
+}
+
 // A file of `count` objects of class 212 whose numbers are 1000 + path id.
 std::string WriteNumbersFile(int count)
 {
@@ -331,6 +428,16 @@ TEST_F(ObjectArenaTest, BlocksLiveWhileTheirObjectsDo)
 TEST_F(ObjectArenaTest, OtherThreadsFreeButDoNotPlace)
 {
     EXPECT_WITH_SET_UP_MEMORY(OtherThreadsFreeButDoNotPlace());
+}
+
+TEST_F(ObjectArenaTest, FiguresReadElsewhereStayWithinTheLiveObjects)
+{
+    EXPECT_WITH_SET_UP_MEMORY(FiguresReadElsewhereStayWithinTheLiveObjects());
+}
+
+TEST_F(ObjectArenaTest, PlacementsBetweenReadsRaiseThePeak)
+{
+    EXPECT_WITH_SET_UP_MEMORY(PlacementsBetweenReadsRaiseThePeak());
 }
 
 TEST_F(ObjectArenaTest, ObjectsReadFromAFileOutliveIt)
