@@ -394,9 +394,10 @@ private:
     static int FinishListedQuietJob(void* userData);
     // A first pass called alone: 1 when the animator needs the main thread
     // first (left unevaluated) or its walk (an event due, root motion to
-    // apply); otherwise the walk's work for it is the settled pose's copy.
+    // apply); otherwise the walk's work for it, the settled pose's copy, is
+    // done at once, kept undoable (see GiveBackSettledPose) for a pass in
+    // which another animator asked for the walk after all.
     static int EvaluateFirstPassJob(void* userData);
-    static int TakeSettledPoseJob(void* userData);
     // A second pass: 1 for a visible human (its IK callbacks run on the
     // main thread between its jobs); otherwise each visible animator is
     // written as a generic one.
@@ -410,6 +411,10 @@ private:
     // list may hold null and unbound animators.
     static bool IsListedBound(const Animator* animator) { return animator && animator->m_Set.IsBound(); }
     void TakeSettledPose();
+    // Puts back what the first pass's job left before its settled pose was
+    // taken (the evaluated root and the two flags), so that the walk finds
+    // the animator as the evaluation left it; nothing when none was taken.
+    void GiveBackSettledPose();
     // A human's second pass up to its first write-back: flags, human pose,
     // IK and write-back in one job.
     static int EvaluateHumanJob(void* userData);
@@ -467,6 +472,11 @@ private:
     bool m_NoEventsDue = false;
     Vector3f m_SettledPosition;
     Quaternionf m_SettledRotation;
+    // Set by the first pass's job when it took the settled pose ahead of
+    // the walk; the evaluated root it replaced, kept bit for bit.
+    bool m_SettledPoseTaken = false;
+    kinvora::float4 m_EvaluatedRootPosition;
+    kinvora::float4 m_EvaluatedRootRotation;
     int32_t m_FrameListIndex = -1;
     int32_t m_FixedListIndex = -1;
     bool m_Visible = false;

@@ -90,7 +90,8 @@ const int kAnimatorMaxStages = 3;
 // same shares. The threads are already running, so this costs far less
 // than another job group (whose workers have to arrive again) or a walk
 // of the main thread over animators whose lines sit in the workers'
-// caches. The last stage's results are not read.
+// caches; a step whose work per animator can be done in one call has one
+// stage, with no such wait at all.
 struct alignas(64) AnimatorStep
 {
     // Read by every run; on a line of its own, which no claim takes for
@@ -104,7 +105,7 @@ struct alignas(64) AnimatorStep
     alignas(64) std::atomic<bool> claimed[kAnimatorMaxStages][kAnimatorMaxRuns];
     // Runs of each stage finished (each on a line of its own), and the
     // first stage one of whose calls returned non-zero (read once every
-    // run of that stage is finished).
+    // run of that stage is finished, the last stage's once the group is).
     struct alignas(64) StageCount
     {
         std::atomic<int> done;
@@ -131,14 +132,14 @@ void RunAnimatorRun(AnimatorStep& step, int run, int stage)
     int refused = 0;
     for (int i = begin; i < end; ++i)
         refused |= function(step.animators[i]);
-    if (stage + 1 == step.stages)
-        return;
     if (refused)
     {
         // The earliest refusing stage is kept: a later one cannot have run.
         int expected = step.stages;
         step.refusedStage.compare_exchange_strong(expected, stage, std::memory_order_relaxed);
     }
+    if (stage + 1 == step.stages)
+        return;
     // Publishes this run's work to the threads that go on to the next
     // stage.
     step.stageDone[stage].done.fetch_add(1, std::memory_order_acq_rel);
@@ -218,8 +219,8 @@ int RunAnimatorStepShare(void* userData)
 // animators are independent, so the order they run in changes nothing.
 // Each stage runs for every animator after the one before has run for all,
 // unless a call of the one before returned non-zero. Returns the first
-// stage that had such a call, or the count of stages when every stage ran
-// (as it does for an empty list).
+// stage that had such a call (the last stage included), or the count of
+// stages when every call returned 0 (as for an empty list).
 int RunAnimatorStages(Animator* const* animators, int count, const JobFunction* functions, int stages)
 {
     if (count <= 0)
@@ -237,7 +238,7 @@ int RunAnimatorStages(Animator* const* animators, int count, const JobFunction* 
             int refused = 0;
             for (int i = 0; i < count; ++i)
                 refused |= functions[stage](animators[i]);
-            if (refused && stage + 1 < stages)
+            if (refused)
                 return stage;
         }
         return stages;
@@ -371,11 +372,19 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
         // poses' copies, and with both passes the write-backs. The frame
         // ends as the separate steps would end it, without the main thread
         // walking animators whose lines the workers hold.
-        const JobFunction stages[2] = {
-            secondPass ? &Animator::EvaluateListedQuietJob : &Animator::EvaluateFirstPassJob,
-            secondPass ? &Animator::FinishListedQuietJob : &Animator::TakeSettledPoseJob};
-        if (RunAnimatorStages(animators, count, stages, 2) == 0)
+        // A first pass alone takes each settled pose in its evaluation's
+        // call, one stage with no wait of every thread for the others; a
+        // pass that needs the walk after all gives the poses back first.
+        const JobFunction stages[2] = {&Animator::EvaluateListedQuietJob, &Animator::FinishListedQuietJob};
+        const JobFunction firstPassAlone = &Animator::EvaluateFirstPassJob;
+        const bool quiet = secondPass ? RunAnimatorStages(animators, count, stages, 2) != 0
+                                      : RunAnimatorStages(animators, count, &firstPassAlone, 1) != 0;
+        if (!quiet)
         {
+            if (!secondPass)
+                for (int i = 0; i < count; ++i)
+                    if (animators[i])
+                        animators[i]->GiveBackSettledPose();
             // An animator asked for the main thread. The ones whose
             // evaluation waits for it are bound, then sought, here in list
             // order, and evaluated; the animators are independent, so the
@@ -746,20 +755,36 @@ int Animator::EvaluateFirstPassJob(void* userData)
     Animator* animator = static_cast<Animator*>(userData);
     if (!animator)
         return 0;
+    // Cleared for every animator of the list, so a pose taken in an earlier
+    // update is never given back.
+    animator->m_SettledPoseTaken = false;
     if (animator->NeedsMainThreadBeforeEvaluation())
         return 1;
     if (!animator->m_Set.IsBound())
         return 0;
     EvaluateControllerJob(userData);
-    return !animator->m_NoEventsDue || !animator->m_RootMotionSettled;
+    if (!animator->m_NoEventsDue || !animator->m_RootMotionSettled)
+        return 1;
+    const xform& x = animator->m_Set.avatarMemory->m_AvatarX;
+    animator->m_EvaluatedRootPosition = x.t;
+    animator->m_EvaluatedRootRotation = x.q;
+    animator->m_SettledPoseTaken = true;
+    animator->TakeSettledPose();
+    return 0;
 }
 
-int Animator::TakeSettledPoseJob(void* userData)
+void Animator::GiveBackSettledPose()
 {
-    Animator* animator = static_cast<Animator*>(userData);
-    if (IsListedBound(animator))
-        animator->TakeSettledPose();
-    return 0;
+    if (!m_SettledPoseTaken)
+        return;
+    m_SettledPoseTaken = false;
+    // The job took the pose only with no event due and the root motion
+    // settled.
+    m_NoEventsDue = true;
+    m_RootMotionSettled = true;
+    xform& x = m_Set.avatarMemory->m_AvatarX;
+    x.t = m_EvaluatedRootPosition;
+    x.q = m_EvaluatedRootRotation;
 }
 
 int Animator::CheckGenericSecondPassJob(void* userData)

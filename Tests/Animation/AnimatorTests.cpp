@@ -89,6 +89,8 @@ public:
                     self->m_WatchedWasDropped = !self->m_Watched->HasCachedWorldMatrix();
                 if (self->m_Moved)
                     self->m_Moved->SetPosition(self->m_MoveTo);
+                if (self->m_Read)
+                    self->m_ReadRootX = self->m_Read->GetEvaluationSet().avatarMemory->m_AvatarX.t.x;
                 motion->didApply = true;
             },
             kAnimatorMoveBuiltin.parameterClassID);
@@ -101,6 +103,9 @@ public:
     // A transform the handler moves, and where to.
     Transform* m_Moved = nullptr;
     Vector3f m_MoveTo = Vector3f(0, 0, 0);
+    // An animator whose records' root the handler reads, and its x then.
+    const Animator* m_Read = nullptr;
+    float m_ReadRootX = 0;
 };
 
 // A component that hears its transform's change messages.
@@ -1125,6 +1130,44 @@ TEST_P(AnimatorWorkersTest, AStandingAnimatorReadsItsPlaceAtItsTurn)
         Animator::UpdateAnimators(both, 2, 0.1f, true, false);
         EXPECT_EQ(5.0f, TransformOf(*stander)->GetPosition().x);
         EXPECT_EQ(5.0f, standing->GetEvaluationSet().avatarMemory->m_AvatarX.t.x);
+    }
+}
+
+// A first pass called alone takes each quiet animator's settled pose in
+// its evaluation's job; when another animator of the list needs the walk
+// after all, the walk still finds every root as the evaluation left it: a
+// motion handler run before a standing animator's turn reads that
+// animator's evaluated root, not its transform's place, and the standing
+// animator's own turn then takes the place.
+TEST_P(AnimatorWorkersTest, AWalkAfterAllFindsTheRootsTheEvaluationsLeft)
+{
+    CreateJobScheduler(GetParam());
+    MakeCharacter();
+    Animator* mover = animator;
+    auto* taker = AddComponent<AnimatorMotionTaker>(*character);
+    std::vector<Animator*> list{mover};
+    for (int i = 0; i < 16; ++i)
+    {
+        Animator* a = AddComponent<Animator>(*MakeGameObject("Character"));
+        a->SetAvatar(PPtr<Avatar>(avatar));
+        a->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+        // Leaves its root where its records put it: settled at once.
+        a->SetApplyRootMotion(false);
+        list.push_back(a);
+    }
+    Animator* standing = list.back();
+    taker->m_Read = standing;
+    Animator::UpdateAnimators(list.data(), int(list.size()), 0.1f, true, true);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(0.0f, TransformOf(*standing->GetGameObjectPtr())->GetPosition().x);
+        standing->GetEvaluationSet().avatarMemory->m_AvatarX.t.x = 7.0f;
+        taker->m_ReadRootX = -1;
+        Animator::UpdateAnimators(list.data(), int(list.size()), 0.1f, true, false);
+        EXPECT_EQ(7.0f, taker->m_ReadRootX);
+        EXPECT_EQ(0.0f, standing->GetEvaluationSet().avatarMemory->m_AvatarX.t.x);
+        Animator::UpdateAnimators(list.data(), int(list.size()), 0.1f, false, true);
     }
 }
 
