@@ -455,9 +455,13 @@ void KeepCrawlReach(const std::string& crawl, const std::string& output)
 // The tap crawler from home as one of the world's players ("account
 // role"), `taps` taps; with `entries` ("name,name,...") only those of
 // home's widgets are tapped and what they open crawled, with at most
-// `perFront` taps on each front above home (0: no bound). Its lines are
-// printed; the output.
-std::string RunCrawlFromHome(TestWorld& world, const std::string& player, int taps, const std::string& entries, int perFront)
+// `perFront` taps on each front above home (0: no bound); with a `locale`
+// the game is that locale's bundle (the kit built in it, as the locale's
+// game ships), so the crawl plays in it; `frontTaps` ("front=n,...") bounds
+// the taps of the fronts it names on their own. Its lines are printed; the
+// output.
+std::string RunCrawlFromHome(TestWorld& world, const std::string& player, int taps, const std::string& entries, int perFront,
+                             const std::string& locale = "", const std::string& frontTaps = "")
 {
     const std::string account = player.substr(0, player.find(' '));
     const std::string role = player.find(' ') == std::string::npos ? "" : player.substr(player.find(' ') + 1);
@@ -467,13 +471,14 @@ std::string RunCrawlFromHome(TestWorld& world, const std::string& player, int ta
     std::string error;
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_FRIENDS_PROBE_DLL, "prefab TapCrawlProbe 1100\n  node \"Tap Crawl\"\n    script TapCrawlProbe FriendsProbe.dll\nend\n",
-        "korva-tap-crawl-", &error);
+        "korva-tap-crawl-", &error, locale);
     if (bundle.empty())
         return "(no bundle) " + error;
     std::string output;
     RunPlayer("KORVA_CRAWL_PLAYER=\"" + account + " " + password + " " + role + "\" KORVA_CRAWL_BACK_KEY=1 KORVA_CRAWL_TAPS=" + std::to_string(taps) +
                   (entries.empty() ? "" : " KORVA_CRAWL_ENTRIES=\"" + entries + "\"") +
-                  (perFront > 0 ? " KORVA_CRAWL_PER_FRONT=" + std::to_string(perFront) : "") + " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_CRAWL_PREFAB_PATHS=\"" + KitPrefabPaths() +
+                  (perFront > 0 ? " KORVA_CRAWL_PER_FRONT=" + std::to_string(perFront) : "") +
+                  (frontTaps.empty() ? "" : " KORVA_CRAWL_FRONT_TAPS=\"" + frontTaps + "\"") + " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_CRAWL_PREFAB_PATHS=\"" + KitPrefabPaths() +
                   "\" KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
                   "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() + "/config XDG_CONFIG_HOME=" +
                   world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
@@ -501,43 +506,68 @@ struct EntryCrawl
     const char* entries;
     // Its taps (0: the entry crawls' own number).
     int taps = 0;
+    // The locale its game plays in (empty: English): the group hub loads
+    // its member rows and its Info panel in the game's locale, so each
+    // crawl of the elder (a member of a group, whose hub opens on its Info
+    // panel) plays another of the kit's five locales and opens the hub's
+    // members tab.
+    const char* locale = "";
+    // The fronts' own bounds on their taps ("front=n,..."; empty: none).
+    const char* frontTaps = "";
 };
+// The taps on the group hub of a crawl that opens it only for its
+// locale's Info panel and member rows: its members tab (the list's rows
+// and the member panel's buttons are the battles crawl's), then its back.
+const char* const HubForItsLocale = "GroupsHub=1";
 // The chat, the guide, the mail, the extras and the features go to a
 // crawl of their own: with the world's players on the player list the
 // social crawl's taps end on its rows, and the campaign's stages and the
 // shops take the battles crawl's.
-const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group"},
-                                  {"social", "Friends,Territory,Activities"},
+const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group", 0, "fr"},
+                                  // The social crawl opens the group hub by the hub's letter G,
+                                  // which home shows before its other entries: its
+                                  // Group comes last, after the social crawl's taps.
+                                  {"social", "Friends,Territory,Activities,Hub,main_hub_of_screen_buttons>ScreenG,GroupsHub>TabMembers", 0, "zh-TW",
+                                   HubForItsLocale},
                                   // The features' crawl also takes the group hub's
                                   // Info panel (where the hub opens for a member: its
-                                  // Rename and its card Exchange) and then its Settings
-                                  // tab, which takes the panel away; the battles crawl's
-                                  // taps on the hub end on its list and members tabs.
+                                  // Rename and its card Exchange), then its Settings
+                                  // tab, which takes the panel away, and its members
+                                  // tab for the rows of its locale (16 taps on the hub);
+                                  // the battles crawl's taps on the hub end on its list
+                                  // and members tabs.
                                   {"features", "Hub,main_hub_of_screen_buttons>ScreenH,main_hub_of_screen_buttons>Unread,main_hub_of_screen_buttons>List,"
                                                "main_hub_of_screen_buttons>ListVariant,main_hub_of_screen_buttons>FromMenu,Group,GroupsHub>Rename,"
-                                               "GroupsHub>Exchange,GroupsHub>TabSettings",
+                                               "GroupsHub>Exchange,GroupsHub>TabSettings,GroupsHub>TabMembers",
                                    // (the hub's taps besides the region map's, the
                                    // rewards' and the lists')
-                                   175},
+                                   175, "he", "GroupsHub=16"},
                                   // The extras' crawl also takes the maze stage on the
                                   // chapter page the map opens at (the battles crawl's
                                   // taps on the map go to the next chapter's page first),
                                   // and the extras' timed challenge ("first"), of which
                                   // only its paid speed-up and its Buy, which asks the
-                                  // elder, who has topped up, to confirm.
+                                  // elder, who has topped up, to confirm. It plays in
+                                  // English (in Japanese two runs in four met the extras
+                                  // menu's second entry pressing its first, whose
+                                  // screen then never had its Buy).
                                   {"extras", "ChatButton,Guide,Tabs,Tabs2,Features,Extras,extras_features>EntryA,extras_features>EntryB,first>SpeedUp,first>Buy,"
                                              "locked_feature_lv>TabRanking,"
-                                             "locked_feature_lv>RankingPage,Campaign,campaign_chapter_board>stage14"}};
+                                             "locked_feature_lv>RankingPage,Campaign,campaign_chapter_board>stage14,Group,GroupsHub>TabMembers",
+                                   0, "", HubForItsLocale}};
 // Each crawl of the entries: its taps, and the taps one front takes at
 // most (so that the taps spread over the screens behind the entries).
 const int EntryCrawlTaps = 150, EntryCrawlPerFront = 12;
 
-// The crawl from home: its taps, and the hub's letters it takes; the
+// The crawl from home (in Japanese): its taps, and the hub's letters it
+// takes, first the group's for its locale's Info panel and member rows
+// (HubForItsLocale); the
 // features' crawl takes the region map, the rewards, the lineup list and
 // the collectables, the battles' crawl the group, the title crawls the
 // top-up's goods.
 const int HomeCrawlTaps = 220;
-const char* const HomeCrawlEntries = "main_hub_of_screen_buttons>ScreenA,main_hub_of_screen_buttons>ScreenB,main_hub_of_screen_buttons>ScreenD,"
+const char* const HomeCrawlLocale = "ja";
+const char* const HomeCrawlEntries = "main_hub_of_screen_buttons>ScreenG,GroupsHub>TabMembers,main_hub_of_screen_buttons>ScreenA,main_hub_of_screen_buttons>ScreenB,main_hub_of_screen_buttons>ScreenD,"
                                      "main_hub_of_screen_buttons>ScreenE,main_hub_of_screen_buttons>ScreenF";
 
 // The names of the crawls whose reach the union check reads.
@@ -562,7 +592,8 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
     const char* chosen = std::getenv("KORVA_CRAWL_ACCOUNT");
     const char* taps = std::getenv("KORVA_CRAWL_TAPS");
     const std::string output = RunCrawlFromHome(world, chosen && *chosen ? chosen : "elder Maren", taps ? std::atoi(taps) : HomeCrawlTaps,
-                                                chosen || taps ? "" : HomeCrawlEntries, 0);
+                                                chosen || taps ? "" : HomeCrawlEntries, 0, chosen || taps ? "" : HomeCrawlLocale,
+                                                chosen || taps ? "" : HubForItsLocale);
     ASSERT_NE(std::string::npos, output.find("TapCrawl done")) << output;
     const std::string table = ProbeLine(output, "TapCrawl", "taps ");
     EXPECT_NE(std::string::npos, table.find(" exceptions 0")) << output;
@@ -581,7 +612,9 @@ static void ExpectEntryCrawlSound(const EntryCrawl& crawl)
     ForgetCrawlReach(crawl.name);
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
-    const std::string output = RunCrawlFromHome(world, "elder Maren", crawl.taps > 0 ? crawl.taps : EntryCrawlTaps, crawl.entries, EntryCrawlPerFront);
+    const std::string output =
+        RunCrawlFromHome(world, "elder Maren", crawl.taps > 0 ? crawl.taps : EntryCrawlTaps, crawl.entries, EntryCrawlPerFront, crawl.locale,
+                         crawl.frontTaps);
     ExpectCrawlSound(output, 10);
     KeepCrawlReach(crawl.name, output);
 }

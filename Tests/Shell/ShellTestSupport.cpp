@@ -486,12 +486,13 @@ namespace
 // What the kit's data build reads, as one digest: every file of the kit
 // folder (the description and the files it names beside it), every file of
 // the assembly folder, the data builder (by its size and time) and the
-// registry it checks the texts against. Each file counts with its path, so a
+// registry it checks the texts against, and the locale the
+// start scene is built in (none for English). Each file counts with its path, so a
 // renamed file changes the digest too. The name of the build's entry in the cache: the builder's
 // own digest, then that of all the inputs. Empty when a file cannot be read.
-std::string KitDataInputsDigest(const std::string& root, const std::string& assemblyFolder)
+std::string KitDataInputsDigest(const std::string& root, const std::string& assemblyFolder, const std::string& locale)
 {
-    std::string listing, builder;
+    std::string listing = locale.empty() ? "" : "locale" + std::string(1, '\0') + locale + '\n', builder;
     auto addFile = [&](const std::string& label, const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
         if (!in)
@@ -646,26 +647,35 @@ void KeepKitData(const std::string& digest, const std::string& dataFolder, const
 }
 } // namespace
 
-bool BuildKitDataWithStartScene(const std::string& root, const std::string& assemblyFolder, std::string* error)
+bool BuildKitDataWithStartScene(const std::string& root, const std::string& assemblyFolder, std::string* error,
+                                const std::string& locale)
 {
-    // The build's kit data folder, copied (never linked: no walk may reach
-    // the shared files), but for its assemblies, which each bundle brings.
+    // The build's kit data folder (of the locale's bundle, whose linked
+    // files are followed), copied (never linked: no walk may reach the
+    // shared files), but for its assemblies, which each bundle brings.
+    const std::string data = locale.empty() ? std::string(KORVA_GAME_DATA) : std::string(KORVA_BUILD_DIR) + "/GameBundle-" + locale + "/Data";
+    if (!locale.empty() && !std::filesystem::exists(data + "/mainData"))
+    {
+        *error = "the build has no game bundle in the locale " + locale + " (" + data + ")";
+        return false;
+    }
     try
     {
         std::filesystem::create_directories(root + "/Data");
-        for (const auto& entry : std::filesystem::directory_iterator(std::string(KORVA_GAME_DATA)))
+        for (const auto& entry : std::filesystem::directory_iterator(data))
             if (entry.path().filename() != "Managed")
                 std::filesystem::copy(entry.path(), root + "/Data/" + entry.path().filename().string(),
                                       std::filesystem::copy_options::recursive);
     }
     catch (const std::filesystem::filesystem_error& failed)
     {
-        *error = "the kit's data folder " + std::string(KORVA_GAME_DATA) + " could not be copied: " + failed.what();
+        *error = "the kit's data folder " + data + " could not be copied: " + failed.what();
         return false;
     }
     // Many tests build the same kit with the same probe: a build of the same
     // inputs is taken from the build folder's cache.
-    const std::string digest = KitDataInputsDigest(root, assemblyFolder);
+    // (the locale's build is another build of the same inputs)
+    const std::string digest = KitDataInputsDigest(root, assemblyFolder, locale);
     if (!digest.empty() && TakeKeptKitData(digest, root + "/Data"))
         return true;
     FolderState before;
@@ -677,7 +687,8 @@ bool BuildKitDataWithStartScene(const std::string& root, const std::string& asse
     {
     }
     const std::string build = std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
-                              "/Managed/Assembly-CSharp/PROTOCOL.md -only mainData " + root + "/kit/GameData.txt " +
+                              "/Managed/Assembly-CSharp/PROTOCOL.md" + (locale.empty() ? "" : " -locale " + locale) +
+                              " -only mainData " + root + "/kit/GameData.txt " +
                               root + "/Data " + assemblyFolder + " > " + root + "/build.log 2>&1";
     if (std::system(build.c_str()) != 0)
     {
@@ -690,7 +701,7 @@ bool BuildKitDataWithStartScene(const std::string& root, const std::string& asse
 }
 
 std::string MakeKitBundleWithProbe(const std::string& probeDll, const std::string& probePrefabs,
-                                   const std::string& folderPrefix, std::string* error)
+                                   const std::string& folderPrefix, std::string* error, const std::string& locale)
 {
     const std::string root = MakeTempFolder(folderPrefix.c_str());
     const std::string assemblies = root + "/assemblies";
@@ -710,7 +721,7 @@ std::string MakeKitBundleWithProbe(const std::string& probeDll, const std::strin
     description.insert(scene + 1, probePrefabs);
     description.insert(names + assembliesEnd.size() - 1, ", \"" + probeName + "\"");
     WriteTextFile(root + "/kit/GameData.txt", description);
-    if (!BuildKitDataWithStartScene(root, assemblies, error))
+    if (!BuildKitDataWithStartScene(root, assemblies, error, locale))
         return "";
     std::system(("mkdir -p " + root + "/Data/Managed && cp " + assemblies + "/Managed/* " + root + "/Data/Managed/").c_str());
     return root;

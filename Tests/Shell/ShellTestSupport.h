@@ -111,15 +111,21 @@ std::string MakeBundleWithProbeAssembly(const std::string& description, const st
 // "mainData" with the assemblies of `assemblyFolder`/Managed, and every other
 // file is a copy of the build's kit data folder (KORVA_GAME_DATA), which the
 // same description without the probe wrote: a probe's prefabs change only
-// the start scene. False with the builder's output in error.
-bool BuildKitDataWithStartScene(const std::string& root, const std::string& assemblyFolder, std::string* error);
+// the start scene. With a `locale` (one the kit ships besides English,
+// e.g. "fr"), the data folder is that locale's game bundle's
+// (build/GameBundle-<locale>) and the start scene is built in that locale,
+// as the locale's bundle is: the game plays in it. False with the
+// builder's output in error.
+bool BuildKitDataWithStartScene(const std::string& root, const std::string& assemblyFolder, std::string* error,
+                                const std::string& locale = "");
 
 // A bundle of the game's content kit with the probe assembly `probeDll`
 // beside the game's assemblies and `probePrefabs` (prefab descriptions of
-// the kit's form) added to its start scene; empty, and the builder's output
+// the kit's form) added to its start scene, built in `locale` (empty:
+// English, as BuildKitDataWithStartScene); empty, and the builder's output
 // in error, when the kit does not build.
 std::string MakeKitBundleWithProbe(const std::string& probeDll, const std::string& probePrefabs,
-                                   const std::string& folderPrefix, std::string* error);
+                                   const std::string& folderPrefix, std::string* error, const std::string& locale = "");
 
 // A tap walk's taps, one a step: the step's name and its point (pixels
 // from the top left of the view).

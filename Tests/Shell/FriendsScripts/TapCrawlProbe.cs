@@ -32,7 +32,10 @@ using static ProbeSteps;
 // KORVA_CRAWL_TAPS taps (300 by default) and KORVA_CRAWL_DEPTH levels (6);
 // with KORVA_CRAWL_PER_FRONT at most that many taps on one front above the
 // first and above home (home's widgets are all tapped, also where the
-// server's notice came over it first) besides its leaving buttons.
+// server's notice came over it first) besides its leaving buttons;
+// KORVA_CRAWL_FRONT_TAPS ("front=n,front=n") gives named fronts their own
+// such bound instead (a crawl that only needs what a front's first taps
+// show there, the group hub's members tab in the crawl's locale).
 // It logs "TapCrawl at <front> depth <d> widgets <n>" as it enters a front,
 // then "TapCrawl reached <n> [<screen>]...", "TapCrawl taps <t> dead <d>
 // exceptions <e>", one "TapCrawl dead <where> <widget>" a dead tap and one
@@ -125,6 +128,8 @@ public class TapCrawlProbe : MonoBehaviour
     // few taps spreads over the screens instead of spending them all on
     // the first one's widgets.
     int m_PerFront;
+    // The fronts' own bounds on their taps (KORVA_CRAWL_FRONT_TAPS).
+    readonly Dictionary<string, int> m_FrontBounds = new Dictionary<string, int>();
     readonly Dictionary<string, int> m_FrontTaps = new Dictionary<string, int>();
     int m_Taps;
     string m_Scene;
@@ -202,6 +207,14 @@ public class TapCrawlProbe : MonoBehaviour
             m_Depth = n;
         if (int.TryParse(Environment.GetEnvironmentVariable("KORVA_CRAWL_PER_FRONT") ?? "", out n) && n > 0)
             m_PerFront = n;
+        foreach (string bound in (Environment.GetEnvironmentVariable("KORVA_CRAWL_FRONT_TAPS") ?? "").Split(new[] { ',' }, StringSplitOptions.RemoveEmptyEntries))
+        {
+            int at = bound.LastIndexOf('=');
+            if (at > 0 && int.TryParse(bound.Substring(at + 1), out n) && n > 0)
+                m_FrontBounds[bound.Substring(0, at)] = n;
+            else
+                Log("unreasoned front bound " + bound);
+        }
         LoadKnown(Environment.GetEnvironmentVariable("KORVA_CRAWL_NO_OPS") ?? "");
         m_BackKey = Environment.GetEnvironmentVariable("KORVA_CRAWL_BACK_KEY") == "1";
         string entries = Environment.GetEnvironmentVariable("KORVA_CRAWL_ENTRIES") ?? "";
@@ -1632,7 +1645,10 @@ public class TapCrawlProbe : MonoBehaviour
             string key = TapKey(where, widget);
             int tapsHere;
             m_FrontTaps.TryGetValue(where, out tapsHere);
-            if (depth > 0 && m_PerFront > 0 && tapsHere >= m_PerFront && !backKey && !Leaving(widget) && !OnHome())
+            int bound;
+            if (!m_FrontBounds.TryGetValue(where, out bound))
+                bound = m_PerFront;
+            if (depth > 0 && bound > 0 && tapsHere >= bound && !backKey && !Leaving(widget) && !OnHome())
                 continue;
             string tried = Tried(from, key);
             if (!m_Tried.Add(tried))
