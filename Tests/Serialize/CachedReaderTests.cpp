@@ -24,6 +24,17 @@ protected:
         std::iota(m_Bytes.begin(), m_Bytes.end(), uint8_t(1));
         WriteWholeFile(m_Folder.File("data"), m_Bytes);
     }
+    // A file of `size` bytes, byte i being byteAt(i), written under `name`
+    // in the test's folder; its bytes are returned.
+    template <typename ByteAt>
+    std::vector<uint8_t> WriteFileOf(const char* name, size_t size, ByteAt byteAt)
+    {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = uint8_t(byteAt(i));
+        WriteWholeFile(m_Folder.File(name), bytes);
+        return bytes;
+    }
     TempFolder m_Folder;
     std::vector<uint8_t> m_Bytes;
 };
@@ -249,10 +260,7 @@ TEST_F(CachedReaderTest, BlockSourcesAndSinks)
 TEST_F(CachedReaderTest, BlocksHoldTheFileBytesInAPassAndOutOfOrder)
 {
     const int32_t kBlock = 7168;
-    std::vector<uint8_t> bytes(200000);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = uint8_t(i * 7 + i / 251);
-    WriteWholeFile(m_Folder.File("long"), bytes);
+    const std::vector<uint8_t> bytes = WriteFileOf("long", 200000, [](size_t i) { return i * 7 + i / 251; });
     FileCacherRead file(m_Folder.File("long"), kBlock, 2);
     std::vector<int32_t> order;
     for (int32_t block = 0; block < 28; ++block)
@@ -271,9 +279,13 @@ TEST_F(CachedReaderTest, BlocksHoldTheFileBytesInAPassAndOutOfOrder)
         file.UnlockCacheBlock(block);
         EXPECT_LE(file.GetCachedBlockCount(), 2u);
         if (at == 12)
-            EXPECT_TRUE(file.HoldsReadAheadMemory()) << "in the middle of the first pass";
+        {
+                EXPECT_TRUE(file.HoldsReadAheadMemory()) << "in the middle of the first pass";
+        }
         if (at == 27)
-            EXPECT_FALSE(file.HoldsReadAheadMemory()) << "at the end of the first pass";
+        {
+                EXPECT_FALSE(file.HoldsReadAheadMemory()) << "at the end of the first pass";
+        }
     }
 }
 
@@ -284,10 +296,7 @@ TEST_F(CachedReaderTest, BlocksHoldTheFileBytesInAPassAndOutOfOrder)
 TEST_F(CachedReaderTest, ALockedBlockKeepsItsBytesWhileThePassMovesOnPastItsWindow)
 {
     const int32_t kBlock = 7168;
-    std::vector<uint8_t> bytes(400000);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = uint8_t(i * 13 + i / 509);
-    WriteWholeFile(m_Folder.File("held"), bytes);
+    const std::vector<uint8_t> bytes = WriteFileOf("held", 400000, [](size_t i) { return i * 13 + i / 509; });
     FileCacherRead file(m_Folder.File("held"), kBlock, 2);
     const auto holdsFileBytes = [&](int32_t block, const uint8_t* begin, const uint8_t* end)
     {
@@ -328,10 +337,7 @@ TEST_F(CachedReaderTest, BlocksOfAFileCutShortAfterOpeningReadZerosPastItsEnd)
 {
     const int32_t kBlock = 7168;
     const size_t kCut = 100003;
-    std::vector<uint8_t> bytes(200000);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = uint8_t(1 + i % 253);
-    WriteWholeFile(m_Folder.File("cut"), bytes);
+    const std::vector<uint8_t> bytes = WriteFileOf("cut", 200000, [](size_t i) { return 1 + i % 253; });
     FileCacherRead file(m_Folder.File("cut"), kBlock, 2);
     ASSERT_EQ(0, truncate(m_Folder.File("cut").c_str(), off_t(kCut)));
     for (int32_t block : {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
@@ -367,10 +373,7 @@ TEST_F(CachedReaderTest, AFileCutDuringAPassGivesItsBytesThenZerosAndFailedReads
 {
     const int32_t kBlock = 7168;
     const size_t kCut = 10 * 7168 + 5000;
-    std::vector<uint8_t> bytes(300000);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = uint8_t(3 + i % 241);
-    WriteWholeFile(m_Folder.File("shrinks"), bytes);
+    const std::vector<uint8_t> bytes = WriteFileOf("shrinks", 300000, [](size_t i) { return 3 + i % 241; });
     FileCacherRead file(m_Folder.File("shrinks"), kBlock, 2);
     std::vector<uint8_t> got(40000);
     ASSERT_TRUE(file.DirectRead(got.data(), 200000, uint32_t(got.size())));
@@ -378,7 +381,9 @@ TEST_F(CachedReaderTest, AFileCutDuringAPassGivesItsBytesThenZerosAndFailedReads
     for (int32_t block = 0; block < 41; ++block)
     {
         if (block == 10)
-            ASSERT_EQ(0, truncate(m_Folder.File("shrinks").c_str(), off_t(kCut)));
+        {
+                ASSERT_EQ(0, truncate(m_Folder.File("shrinks").c_str(), off_t(kCut)));
+        }
         uint8_t *begin, *end;
         file.LockCacheBlock(block, &begin, &end);
         const size_t start = size_t(block) * kBlock;
