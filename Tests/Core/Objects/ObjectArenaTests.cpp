@@ -459,6 +459,10 @@ void FiguresReadElsewhereStayWithinTheLiveObjects()
     EXPECT_EQ(count + kObjects, ObjectHeap().AllocationCount());
     EXPECT_EQ(bytes + kObjects * sizeof(ArenaTestObject), ObjectHeap().AllocatedBytes());
     EXPECT_LT(1u, arena.GetBlockCount());
+    // On a busy machine the reader may not have run yet: the frees wait for
+    // its first read.
+    while (reads.load() == 0)
+        std::this_thread::yield();
     phase.store(2);
     while (phase.load() < 3)
         std::this_thread::yield();
