@@ -4,13 +4,15 @@
 // a load's arena as the read makes them), the read against those floors
 // also at 10,000 and 1,000,000 objects, with the read's own parts (the
 // file's opening, and its objects read into one existing object) timed
-// beside it; and the main-thread and
+// beside it; objects kept in a load's arena until all are made, against
+// the heap, at 10,000 to 1,000,000 objects; and the main-thread and
 // loading-thread halves of a level load of 10,000 objects.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -294,6 +296,45 @@ void BM_ReadSerializedFileOverFloors(benchmark::State& state)
     state.counters["read_into_one_ns_an_object"] = overReadIntoOne.secondNs / kCount;
 }
 
+// A load that keeps its objects, as a scene's load does: `count` objects
+// made in a fresh arena and kept, then freed and the arena let go, against
+// the same objects made on the default heap, alternated in short rounds.
+// The arena's figure an object stays flat as the count grows only when a
+// full lane finds its next block without searching the ones it filled.
+void BM_KeptObjectsInArenaOverHeap(benchmark::State& state)
+{
+    StartEngine();
+    const int kCount = int(state.range(0));
+    std::vector<Object*> kept;
+    kept.reserve(size_t(kCount));
+    const auto makeAndFree = [&](bool inArena)
+    {
+        std::unique_ptr<ObjectArena> arena(inArena ? new ObjectArena : nullptr);
+        for (int i = 1; i <= kCount; ++i)
+        {
+            Object* object =
+                CreateObjectFromClassID(203, 2 * i, kMemBaseObject, kCreateObjectDontRegister, arena.get());
+            object->SetPersistentFlag(true);
+            kept.push_back(object);
+        }
+        for (Object* object : kept)
+            Object::DestroyAndFree(object);
+        kept.clear();
+    };
+    const auto placed = [&] { makeAndFree(true); };
+    const auto onHeap = [&] { makeAndFree(false); };
+    AlternatedPairResult pair;
+    for (auto _ : state)
+    {
+        const int calls = std::max(1, 200000 / kCount);
+        pair = RunAlternatedPair(placed, onHeap, KorvaBenchCount(21, 1), KorvaBenchCount(calls, 1));
+    }
+    state.counters["objects"] = kCount;
+    state.counters["arena_ns_an_object"] = pair.firstNs / kCount;
+    state.counters["heap_ns_an_object"] = pair.secondNs / kCount;
+    SetAlternatedPairCounters(state, "ratio_to_heap", pair);
+}
+
 void BM_LevelLoad(benchmark::State& state)
 {
     StartEngine();
@@ -321,6 +362,12 @@ BENCHMARK(BM_ProduceAndFreeObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProduceAndFreeObjectsInArena)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MmapAndCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSerializedFileOverFloors)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeptObjectsInArenaOverHeap)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)

@@ -49,8 +49,18 @@ size_t s_MappedCount = 0; // the list's length
 constexpr size_t kBlocksPerReportShare = 32;
 } // namespace
 
+void ObjectArena::DropRoomLists(RoomLists* rooms)
+{
+    if (rooms->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        rooms->~RoomLists();
+        LowLevelAllocator::Free(rooms);
+    }
+}
+
 void ObjectArena::ReleaseBlock(Block* block)
 {
+    RoomLists* const rooms = block->rooms;
     {
         std::lock_guard<std::mutex> lock(RegistryLock());
         Registry().erase(reinterpret_cast<uintptr_t>(block));
@@ -67,12 +77,13 @@ void ObjectArena::ReleaseBlock(Block* block)
     }
     SanitizerPoisoning::Unpoison(block, ObjectArena::kBlockSize);
     LowLevelAllocator::UnmapPages(block, ObjectArena::kBlockSize);
+    DropRoomLists(rooms);
 }
 
 KORVA_MEMORY_THREAD_LOCAL char ObjectArena::t_ThreadTag;
 KORVA_MEMORY_THREAD_LOCAL const void* ObjectArena::t_SlotBeingFilled;
 
-ObjectArena::ObjectArena() : m_OwnerThread(nullptr), m_BlocksSinceReport(0) {}
+ObjectArena::ObjectArena() : m_Rooms(nullptr), m_OwnerThread(nullptr), m_BlocksSinceReport(0) {}
 
 ObjectArena::~ObjectArena()
 {
@@ -81,7 +92,7 @@ ObjectArena::~ObjectArena()
     KorvaDefaultAllocator<LowLevelAllocator>* reported[8];
     size_t reportedCount = 0;
     for (const Lane& lane : m_Lanes)
-        for (const Block* block = lane.current; block; block = block->next)
+        for (const Block* block = lane.blocks; block; block = block->next)
             if (std::find(reported, reported + reportedCount, block->heap) == reported + reportedCount)
             {
                 if (reportedCount < 8)
@@ -90,42 +101,62 @@ ObjectArena::~ObjectArena()
             }
     for (Lane& lane : m_Lanes)
     {
-        Block* block = lane.current;
+        Block* block = lane.blocks;
         while (block)
         {
             Block* next = block->next;
+            // No one takes from the lists from here on: frees stop putting
+            // the block on them (a free already doing so still may, into
+            // lists that outlive the arena while the block is mapped).
+            block->roomMark.store(Block::kHeld, std::memory_order_relaxed);
             const int64_t placed = block->placed.load(std::memory_order_relaxed);
             const int64_t before = block->state.fetch_add(Block::kDetached + placed, std::memory_order_acq_rel);
             if (before + placed == 0)
                 ReleaseBlock(block);
             block = next;
         }
-        lane.current = nullptr;
+        lane.current = lane.blocks = lane.withRoom = nullptr;
     }
+    if (m_Rooms)
+        DropRoomLists(m_Rooms);
 }
 
 ObjectArena::Block* ObjectArena::NewBlock(Lane& lane, size_t slotSize, size_t objectSize, MemLabel label,
                                           KorvaDefaultAllocator<LowLevelAllocator>* heap)
 {
+    if (!m_Rooms)
+    {
+        void* memory = LowLevelAllocator::Calloc(1, sizeof(RoomLists));
+        if (!memory)
+            return nullptr;
+        m_Rooms = new (memory) RoomLists;
+        m_Rooms->references.store(1, std::memory_order_relaxed); // the arena's
+        for (std::atomic<Block*>& head : m_Rooms->heads)
+            head.store(nullptr, std::memory_order_relaxed);
+    }
     void* pages = LowLevelAllocator::MapPages(kBlockSize, kBlockSize);
     if (!pages)
         return nullptr;
+    m_Rooms->references.fetch_add(1, std::memory_order_relaxed);
     Block* block = new (pages) Block;
     block->state.store(0, std::memory_order_relaxed);
     block->placed.store(0, std::memory_order_relaxed);
     block->slotSize = uint32_t(slotSize);
     block->objectSize = uint32_t(objectSize);
     block->label = label;
+    block->roomMark.store(Block::kHeld, std::memory_order_relaxed);
     block->heap = heap;
     block->freed.store(nullptr, std::memory_order_relaxed);
     block->local = nullptr;
     block->bump = static_cast<char*>(pages) + kHeaderSize;
-    block->end = static_cast<char*>(pages) + kBlockSize;
     block->ownerThread = m_OwnerThread;
-    block->next = lane.current;
+    block->next = lane.blocks;
+    block->nextWithRoom = nullptr;
+    block->rooms = m_Rooms;
     block->previousMapped = nullptr;
+    lane.blocks = block;
     lane.current = block;
-    SanitizerPoisoning::Poison(block->bump, size_t(block->end - block->bump));
+    SanitizerPoisoning::Poison(block->bump, size_t(EndOf(block) - block->bump));
     {
         std::lock_guard<std::mutex> lock(RegistryLock());
         Registry().insert(reinterpret_cast<uintptr_t>(pages));
@@ -163,7 +194,7 @@ inline void* ObjectArena::PlaceInBlock(Block* block)
         slot = block->freed.exchange(nullptr, std::memory_order_acquire);
     if (slot)
         block->local = NextFree(slot);
-    else if (size_t(block->end - block->bump) >= block->slotSize)
+    else if (size_t(EndOf(block) - block->bump) >= block->slotSize)
     {
         slot = block->bump;
         block->bump += block->slotSize;
@@ -202,32 +233,80 @@ void* ObjectArena::PlaceSlow(size_t size, MemLabel label)
 
     const size_t slotSize = (size + 15) & ~size_t(15);
     // The current block, when of the label, was tried above and is full.
-    void* slot = nullptr;
+    if (lane.current)
+        LetGoOfCurrent(lane);
+    while (Block* block = TakeBlockWithRoom(lane, size / 8, label))
+    {
+        lane.current = block;
+        if (void* slot = PlaceInBlock(block))
+            return slot;
+        LetGoOfCurrent(lane); // not expected: a block with room stays so until its owner places
+    }
+    Block* block = NewBlock(lane, slotSize, size, label, heap);
+    return block ? PlaceInBlock(block) : nullptr;
+}
+
+void ObjectArena::LetGoOfCurrent(Lane& lane)
+{
     Block* block = lane.current;
-    // The lane's other blocks may have had objects freed since; the
-    // first with room of the label becomes the current one.
-    Block** link = block ? &block->next : nullptr;
-    while (link && *link && !slot)
+    lane.current = nullptr;
+    const bool room = block->local || size_t(EndOf(block) - block->bump) >= block->slotSize ||
+                      block->freed.load(std::memory_order_relaxed);
+    if (!room)
     {
-        Block* other = *link;
-        if (other->label == label && (slot = PlaceInBlock(other)) != nullptr)
-        {
-            *link = other->next;
-            other->next = lane.current;
-            lane.current = other;
-            block = other;
+        // Off the list: the next free puts it there. A free from another
+        // thread since the check above saw the block held and left it to
+        // us; of the two, one sees the other (the free pushes its slot,
+        // then reads the mark; here the mark is written, then the stack
+        // read).
+        block->roomMark.store(Block::kOffList, std::memory_order_seq_cst);
+        uint32_t off = Block::kOffList;
+        if (!block->freed.load(std::memory_order_seq_cst) ||
+            !block->roomMark.compare_exchange_strong(off, Block::kHeld, std::memory_order_seq_cst))
+            return;
+    }
+    block->nextWithRoom = lane.withRoom;
+    lane.withRoom = block;
+}
+
+ObjectArena::Block* ObjectArena::TakeBlockWithRoom(Lane& lane, size_t laneIndex, MemLabel label)
+{
+    // Mostly a lane holds one label, and the first block matches.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (Block** link = &lane.withRoom; *link; link = &(*link)->nextWithRoom)
+            if ((*link)->label == label)
+            {
+                Block* block = *link;
+                *link = block->nextWithRoom;
+                return block;
+            }
+        if (pass == 1)
             break;
-        }
-        link = &other->next;
+        // The blocks frees have put on the lane's list since it was last
+        // taken join the owner's.
+        Block* listed = m_Rooms ? m_Rooms->heads[laneIndex].exchange(nullptr, std::memory_order_acquire) : nullptr;
+        if (!listed)
+            break;
+        Block* last = listed;
+        while (last->nextWithRoom)
+            last = last->nextWithRoom;
+        last->nextWithRoom = lane.withRoom;
+        lane.withRoom = listed;
     }
-    if (!slot)
-    {
-        block = NewBlock(lane, slotSize, size, label, heap);
-        if (!block)
-            return nullptr;
-        slot = PlaceInBlock(block);
-    }
-    return slot;
+    return nullptr;
+}
+
+void ObjectArena::ListBlockWithRoom(Block* block)
+{
+    uint32_t off = Block::kOffList;
+    if (!block->roomMark.compare_exchange_strong(off, Block::kHeld, std::memory_order_seq_cst))
+        return; // another free put it there, or the owner took it back
+    std::atomic<Block*>& head = block->rooms->heads[block->objectSize / 8];
+    Block* first = head.load(std::memory_order_relaxed);
+    do
+        block->nextWithRoom = first;
+    while (!head.compare_exchange_weak(first, block, std::memory_order_release, std::memory_order_relaxed));
 }
 
 // A free on a thread other than the block's owner: the slot goes on the
@@ -239,7 +318,10 @@ void ObjectArena::FreeFromOtherThread(void* slot)
     void* head = block->freed.load(std::memory_order_relaxed);
     do
         SetNextFree(slot, head);
-    while (!block->freed.compare_exchange_weak(head, slot, std::memory_order_release, std::memory_order_relaxed));
+    while (!block->freed.compare_exchange_weak(head, slot, std::memory_order_seq_cst, std::memory_order_relaxed));
+    // Before the free's count: the lists live while the block does.
+    if (block->roomMark.load(std::memory_order_seq_cst) == Block::kOffList)
+        ListBlockWithRoom(block);
     const int64_t before = block->state.fetch_sub(1, std::memory_order_acq_rel);
     if (before == (Block::kDetached | 1u))
         ReleaseBlock(block);
@@ -256,7 +338,7 @@ size_t ObjectArena::GetBlockCount() const
 {
     size_t count = 0;
     for (const Lane& lane : m_Lanes)
-        for (Block* block = lane.current; block; block = block->next)
+        for (Block* block = lane.blocks; block; block = block->next)
             ++count;
     return count;
 }

@@ -29,6 +29,13 @@
 // (CountPlacedBlocks), so neither a placement nor a free touches the heap.
 // The heap's peak takes the blocks' objects when the arena maps blocks and
 // when it goes (RaiseHeapPeak).
+//
+// A lane (one object size) places in its current block until it is full;
+// then it takes a block from its list of blocks with room, and maps a new
+// block only when that list has none of the label. A block that is not the
+// current one goes on the list when a free gives it a slot, once until the
+// owner takes it again, so a full lane finds room without looking at the
+// blocks it filled, however many it holds.
 class ObjectArena
 {
 public:
@@ -58,6 +65,8 @@ public:
     // Blocks mapped by all arenas and not yet released.
     static size_t GetMappedBlockCount();
 
+    struct RoomLists; // below
+
     // A block: this header, then equal slots up to the block's end. Blocks
     // are aligned to their size, so a slot finds its header by masking its
     // address.
@@ -74,26 +83,50 @@ public:
     // `freed` is a stack of slots freed by threads other than the owner (any
     // thread pushes, only the owner takes the whole stack); `local` holds the
     // owner's own frees and is touched by the owner alone.
+    //
+    // `roomMark` says who may look at the block's room: kHeld while the
+    // block is its lane's current one, on the lane's list of blocks with
+    // room or in the owner's hands; kOffList once the owner let it go full.
+    // The free that moves it from kOffList to kHeld puts it on the list
+    // (linked by `nextWithRoom`), so it is there at most once.
     struct Block
     {
         static constexpr int64_t kDetached = int64_t(1) << 62;
+        static constexpr uint32_t kOffList = 0;
+        static constexpr uint32_t kHeld = 1;
 
         std::atomic<int64_t> state;
         std::atomic<int64_t> placed;
         uint32_t slotSize;
         uint32_t objectSize;
         MemLabel label;
+        std::atomic<uint32_t> roomMark;
         // The heap whose statistics count the block's objects.
         KorvaDefaultAllocator<LowLevelAllocator>* heap;
         std::atomic<void*> freed;
         void* local;
-        char* bump;
-        char* end;
+        char* bump; // the untouched slots start here and end at the block's end
         const void* ownerThread;
         Block* next; // the lane's next block, for the owner
+        Block* nextWithRoom;
+        // The lists of blocks with room of the block's arena.
+        RoomLists* rooms;
         // All mapped blocks, for the statistics' sums (under their lock).
         Block* previousMapped;
         Block* nextMapped;
+    };
+
+    static constexpr size_t kLaneCount = kMaxObjectSize / 8 + 1;
+
+    // Each lane's list of blocks with room, which any thread's free pushes
+    // on and the owner takes whole. It lives apart from the arena, until the
+    // arena and every one of its blocks are gone (`references`: one for the
+    // arena, one for each block still mapped), so a free after the arena is
+    // gone still finds it.
+    struct RoomLists
+    {
+        std::atomic<int64_t> references;
+        std::atomic<Block*> heads[kLaneCount];
     };
 
     // The calling thread's identity: the address of a thread-local byte.
@@ -109,17 +142,32 @@ private:
     struct Lane
     {
         Block* current = nullptr;
+        Block* blocks = nullptr; // all of the lane's blocks, through `next`
+        // Blocks of the lane with room that the owner took from the lane's
+        // list (or let go with room when the lane changed label).
+        Block* withRoom = nullptr;
     };
     Block* NewBlock(Lane& lane, size_t slotSize, size_t objectSize, MemLabel label,
                     KorvaDefaultAllocator<LowLevelAllocator>* heap);
     void* PlaceInBlock(Block* block);
     void* PlaceSlow(size_t size, MemLabel label);
+    // The lane's current block leaves it: kept in the owner's hands when it
+    // has room, let go off the list when full.
+    void LetGoOfCurrent(Lane& lane);
+    // A block of the lane with room of `label`, taken off its lists; null
+    // when none.
+    Block* TakeBlockWithRoom(Lane& lane, size_t laneIndex, MemLabel label);
+    // Puts a block that a free gave a slot on its lane's list, when it is
+    // off the list.
+    static void ListBlockWithRoom(Block* block);
     static void FreeFromOtherThread(void* slot);
     static void ReleaseBlock(Block* block);
+    static void DropRoomLists(RoomLists* rooms);
     static Block* BlockOf(const void* slot)
     {
         return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(slot) & ~(kBlockSize - 1));
     }
+    static char* EndOf(Block* block) { return reinterpret_cast<char*>(block) + kBlockSize; }
     // A placement on the owner's thread: only the owner writes `placed`.
     static void CountPlacement(Block* block)
     {
@@ -142,7 +190,8 @@ private:
     static KORVA_MEMORY_THREAD_LOCAL char t_ThreadTag;
 
     // One lane per object size in steps of 8 bytes.
-    Lane m_Lanes[kMaxObjectSize / 8 + 1];
+    Lane m_Lanes[kLaneCount];
+    RoomLists* m_Rooms; // made with the first block
     const void* m_OwnerThread;
     // Blocks mapped since the heap's peak last took the placed objects.
     size_t m_BlocksSinceReport;
@@ -162,7 +211,7 @@ inline void* ObjectArena::Place(size_t size, MemLabel label)
             if (slot)
                 block->local = NextFree(slot);
             else if (!block->freed.load(std::memory_order_relaxed) &&
-                     size_t(block->end - block->bump) >= block->slotSize)
+                     size_t(EndOf(block) - block->bump) >= block->slotSize)
             {
                 slot = block->bump;
                 block->bump += block->slotSize;
@@ -188,6 +237,9 @@ inline void ObjectArena::Free(void* slot)
     SanitizerPoisoning::Poison(slot, block->slotSize);
     SetNextFree(slot, block->local);
     block->local = slot;
+    // The owner let the block go full: it has room now.
+    if (block->roomMark.load(std::memory_order_relaxed) == Block::kOffList)
+        ListBlockWithRoom(block);
     if (block->state.fetch_sub(1, std::memory_order_acq_rel) == (Block::kDetached | 1u))
         ReleaseBlock(block);
 }

@@ -1,15 +1,20 @@
 // Objects placed in a load's arena: they count in the statistics as heap
 // objects do (also as read on another thread while they come and go), a
-// slot freed alone is used again, blocks outlive the arena while objects
-// live in them, other threads free but never place, and a file's reads
-// place their objects in the file's arena.
+// slot freed alone is used again, slots freed in filled blocks (on any
+// thread, under either of a lane's labels) are used before a block is
+// mapped, blocks outlive the arena while objects live in them, other
+// threads free but never place, and a file's reads place their objects in
+// the file's arena.
 #include "Tests/Core/Objects/ObjectTestSupport.h"
 
 #include <gtest/gtest-spi.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -179,6 +184,154 @@ void AnObjectFreedAloneGivesItsSlotBack()
     Object::DestroyAndFree(c);
 }
 
+uintptr_t BlockAddress(const void* slot)
+{
+    return reinterpret_cast<uintptr_t>(slot) & ~uintptr_t(ObjectArena::kBlockSize - 1);
+}
+
+// Slots freed in blocks the lane has filled and left, by the owner and by
+// another thread, are placed again before the arena maps a block; so is
+// the room of a block the lane left for another label.
+void FreedSlotsInFilledBlocksComeBeforeNewBlocks()
+{
+    ObjectArena arena;
+    std::vector<ArenaTestObject*> objects;
+    std::vector<uintptr_t> blocks; // in the order they were first placed in
+    while (blocks.size() < 4)
+    {
+        objects.push_back(Make(&arena, int32_t(2 * objects.size() + 2)));
+        if (std::find(blocks.begin(), blocks.end(), BlockAddress(objects.back())) == blocks.end())
+            blocks.push_back(BlockAddress(objects.back()));
+    }
+    ASSERT_EQ(4u, arena.GetBlockCount());
+    // Three of the first block's objects freed here, every object of the
+    // second on another thread.
+    std::set<void*> freed;
+    std::vector<ArenaTestObject*> elsewhere, kept;
+    int ownFrees = 0;
+    for (ArenaTestObject* object : objects)
+    {
+        const bool first = BlockAddress(object) == blocks[0];
+        if (BlockAddress(object) == blocks[1] || (first && ownFrees < 3))
+        {
+            freed.insert(object);
+            if (first)
+            {
+                ++ownFrees;
+                Object::DestroyAndFree(object);
+            }
+            else
+                elsewhere.push_back(object);
+        }
+        else
+            kept.push_back(object);
+    }
+    std::thread other(
+        [&]
+        {
+            AttachThreadMemory(0);
+            for (ArenaTestObject* object : elsewhere)
+                Object::DestroyAndFree(object);
+            DetachThreadMemory();
+        });
+    other.join();
+    // The fourth block's room, then the freed slots, and only then a block.
+    const size_t perBlock = ObjectArena::kBlockSize / ((sizeof(ArenaTestObject) + 15) / 16 * 16);
+    std::set<void*> reused;
+    for (size_t i = 0; i < perBlock + freed.size() && reused.size() < freed.size(); ++i)
+    {
+        kept.push_back(Make(&arena));
+        if (freed.count(kept.back()))
+            reused.insert(kept.back());
+    }
+    EXPECT_EQ(freed.size(), reused.size());
+    EXPECT_EQ(4u, arena.GetBlockCount());
+    kept.push_back(Make(&arena));
+    EXPECT_EQ(5u, arena.GetBlockCount()) << "every block is full again";
+
+    // A lane of one size under two labels: the block left for the other
+    // label keeps its room for its own.
+    ASSERT_TRUE(GetAllocatorRouter().IsServedByDefaultHeap(kMemDefault));
+    void* a = arena.Place(80, kMemBaseObject);
+    void* b = arena.Place(80, kMemDefault);
+    void* c = arena.Place(80, kMemBaseObject);
+    void* d = arena.Place(80, kMemDefault);
+    ASSERT_TRUE(a && b && c && d);
+    EXPECT_EQ(BlockAddress(a), BlockAddress(c));
+    EXPECT_EQ(BlockAddress(b), BlockAddress(d));
+    EXPECT_NE(BlockAddress(a), BlockAddress(b));
+    EXPECT_EQ(7u, arena.GetBlockCount());
+    for (void* slot : {a, b, c, d})
+        ObjectArena::Free(slot);
+    for (ArenaTestObject* object : kept)
+        Object::DestroyAndFree(object);
+}
+
+// One thread places while another frees what it placed a little earlier:
+// the freed slots keep coming back, so the arena holds about the blocks its
+// live objects need however many it places (a slot lost to both the owner
+// and the lists would leave its block unused for good).
+void ObjectsFreedElsewhereAsTheyArePlacedKeepTheBlocksFew()
+{
+    constexpr size_t kPlaced = 200000, kLive = 1000, kBatch = 100;
+    ObjectArena arena;
+    std::mutex lock;
+    std::vector<ArenaTestObject*> handed;
+    std::atomic<bool> done{false};
+    std::thread freer(
+        [&]
+        {
+            AttachThreadMemory(0);
+            for (;;)
+            {
+                std::vector<ArenaTestObject*> batch;
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    batch.swap(handed);
+                }
+                for (ArenaTestObject* object : batch)
+                    Object::DestroyAndFree(object);
+                if (batch.empty())
+                {
+                    if (done.load())
+                        break;
+                    std::this_thread::yield();
+                }
+            }
+            DetachThreadMemory();
+        });
+    std::vector<ArenaTestObject*> live;
+    size_t mostBlocks = 0;
+    for (size_t i = 0; i < kPlaced; ++i)
+    {
+        live.push_back(Make(&arena, int32_t(2 * (i % 100000) + 2)));
+        if (live.size() >= kLive + kBatch)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            handed.insert(handed.end(), live.begin(), live.begin() + kBatch);
+            live.erase(live.begin(), live.begin() + kBatch);
+        }
+        // The freer may fall behind: the owner waits for it now and then.
+        if (i % 1000 == 0)
+            for (;;)
+            {
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    if (handed.empty())
+                        break;
+                }
+                std::this_thread::yield();
+            }
+        mostBlocks = std::max(mostBlocks, arena.GetBlockCount());
+    }
+    done.store(true);
+    freer.join();
+    // Without reuse it would be some 600 blocks.
+    EXPECT_GT(40u, mostBlocks);
+    for (ArenaTestObject* object : live)
+        Object::DestroyAndFree(object);
+}
+
 void BlocksLiveWhileTheirObjectsDo()
 {
     const size_t mapped = ObjectArena::GetMappedBlockCount();
@@ -306,6 +459,10 @@ void FiguresReadElsewhereStayWithinTheLiveObjects()
     EXPECT_EQ(count + kObjects, ObjectHeap().AllocationCount());
     EXPECT_EQ(bytes + kObjects * sizeof(ArenaTestObject), ObjectHeap().AllocatedBytes());
     EXPECT_LT(1u, arena.GetBlockCount());
+    // On a busy machine the reader may not have run yet: the frees wait for
+    // its first read.
+    while (reads.load() == 0)
+        std::this_thread::yield();
     phase.store(2);
     while (phase.load() < 3)
         std::this_thread::yield();
@@ -418,6 +575,16 @@ TEST_F(ObjectArenaTest, PlacedObjectsCountAsHeapObjects)
 TEST_F(ObjectArenaTest, AnObjectFreedAloneGivesItsSlotBack)
 {
     EXPECT_WITH_SET_UP_MEMORY(AnObjectFreedAloneGivesItsSlotBack());
+}
+
+TEST_F(ObjectArenaTest, FreedSlotsInFilledBlocksComeBeforeNewBlocks)
+{
+    EXPECT_WITH_SET_UP_MEMORY(FreedSlotsInFilledBlocksComeBeforeNewBlocks());
+}
+
+TEST_F(ObjectArenaTest, ObjectsFreedElsewhereAsTheyArePlacedKeepTheBlocksFew)
+{
+    EXPECT_WITH_SET_UP_MEMORY(ObjectsFreedElsewhereAsTheyArePlacedKeepTheBlocksFew());
 }
 
 TEST_F(ObjectArenaTest, BlocksLiveWhileTheirObjectsDo)
