@@ -214,10 +214,11 @@ public class AreaWalkProbe : MonoBehaviour
                 Time.captureFramerate = 10;
             // The tap's screen or overlay comes (or goes), or what it changes
             // in place, its answers and transition end, at the latest some
-            // frames before the next tap (in a held walk, ChangeSeconds).
+            // frames before the next tap (in a held walk, ChangeSeconds),
+            // after the last tap some frames after it.
             int limit = n + 1 < tapList.Count ? tapList.Frame(n + 1) - 12 : Time.frameCount + 90;
             System.Diagnostics.Stopwatch changeClock = System.Diagnostics.Stopwatch.StartNew();
-            Func<bool> late = () => tapList.held ? changeClock.Elapsed.TotalSeconds >= ChangeSeconds : Time.frameCount >= limit;
+            Func<bool> late = () => tapList.held && n + 1 < tapList.Count ? changeClock.Elapsed.TotalSeconds >= ChangeSeconds : Time.frameCount >= limit;
             // A tap that changes the screen it falls on (the battle's speed
             // button) is reported some frames after it.
             // A tab turns its screen's pages in place too.
