@@ -398,16 +398,21 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
     ASSERT_FALSE(bundle.empty()) << error;
     // The rows' buttons at y 900 (top-left origin, 640 x 960): the shared
     // bar's board at x 245 and page C at x 395, Back top left at (70, 50), the board's and
-    // the sign-in page's own reward-page buttons at x 245. Thirty frames apart; the script slows the frames
-    // while the page a tap needs is not in yet.
+    // the sign-in page's own reward-page buttons at x 245. Each tap waits for
+    // the script's line that the page it needs is in, and comes at least
+    // thirty frames after the one before.
     std::string input;
     int frame = 60;
     // The summary panel's tap at (320, 160) comes between page C and the
     // sign-in page's row, with room for its popup to open and close.
+    const char* const steps[] = {"reward page bar board", "board row rewards", "reward page bar page c", "summary tap", "sign-in row rewards",
+                                 "reward page bar back"};
+    int step = 0;
     for (const std::pair<int, int> tap : {std::make_pair(245, 900), std::make_pair(245, 900), std::make_pair(395, 900),
                                           std::make_pair(320, 160), std::make_pair(245, 900), std::make_pair(70, 50)})
     {
         const std::string at = " " + std::to_string(tap.first) + " " + std::to_string(tap.second) + "\n";
+        input += std::to_string(frame) + " wait ActivityNavWalk " + steps[step++] + " ready True\n";
         input += std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 2) + " touch 1 ended" + at;
         frame += tap.second == 160 ? 60 : 30;
     }
@@ -415,7 +420,7 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
                                peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames 1500 -input " + bundle + "/walk.txt", &output))
+                           "-frames 6000 -input " + bundle + "/walk.txt", &output))
         << output;
     const auto line = [&output](const std::string& start)
     {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,25 +88,47 @@ std::string BattleRun(const std::string& suite, PluginsTestPeer& peer, std::stri
 }
 // The kit with the battle probe's area walk of these taps (a walk of none
 // only logs in and waits) and its extra fields (lines of the probe's
-// script).
+// script). The walk's input holds each tap until the probe is ready for it
+// (see HeldInput), and the probe knows it.
 std::string AreaWalkBundle(const TapWalk& walk, const std::string& extra, const std::string& prefix, std::string* error)
 {
     return MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
                                   "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" +
-                                      walk.frames + "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n" +
+                                      walk.frames + "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n      held = 1\n" +
                                       extra + "end\n",
                                   prefix, error);
 }
 
+// A walk's input with a wait after each of its when lines, on the same
+// text: a tap still comes as soon as the probe is ready for it, and never
+// before, however many frames the probe's waits for the screens and the
+// peers' answers take (the frames run free rather than paced to the
+// tap's frame); its frame is the earliest it comes then.
+std::string HeldInput(const std::string& input)
+{
+    std::istringstream lines(input);
+    std::string held, line;
+    while (std::getline(lines, line))
+    {
+        held += line + "\n";
+        const size_t when = line.find(" when ");
+        if (when != std::string::npos)
+            held += line.substr(0, when) + " wait " + line.substr(when + 6) + "\n";
+    }
+    return held;
+}
+
 // The area walk's taps played by the walk's player (its KORVA_WALK_PLAYER
-// setting) on the world's deployment for `frames` frames; the taps and the
-// output are kept beside the bundle. Returns the player's output.
+// setting) on the world's deployment for `frames` frames and a margin (a
+// held tap comes later than its frame when the probe is late for it; the
+// probe quits once its last step is reported); the taps and the output are
+// kept beside the bundle. Returns the player's output.
 std::string RunAreaWalk(const TestWorld& world, const std::string& player, const std::string& bundle, const TapWalk& walk, int frames)
 {
-    WriteTextFile(bundle + "/taps.txt", walk.input);
+    WriteTextFile(bundle + "/taps.txt", HeldInput(walk.input));
     std::string output;
     RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
-              "-frames " + std::to_string(frames) + " -input " + bundle + "/taps.txt", &output);
+              "-frames " + std::to_string(frames + 3000) + " -input " + bundle + "/taps.txt", &output);
     WriteTextFile(bundle + "/output.txt", output);
     return output;
 }

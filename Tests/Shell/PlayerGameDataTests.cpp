@@ -230,16 +230,25 @@ namespace
 {
 // The scripted taps through the first guide: "d" the dialog in the middle,
 // "t" the highlighted target, "x" the decoy (swallowed by the blocker frame
-// while a hint is up, answered once the guide is over). Taps every 10 frames
-// from frame 40 (frames last 30 ms in the probe).
+// while a hint is up, answered once the guide is over). Each tap waits for
+// the probe's line of a step of its kind begun since the tap before ("step
+// <n> dialog frame <f>", "step <n> hint frame <f>"; a decoy tap over a hint
+// waits for the hint; a tap after it, for nothing; the last decoy, for the
+// probe's line that the guide is over) and comes three frames after it, ten
+// frames after the tap before at the earliest.
 std::string GuideTaps(const std::string& bundle, const std::string& taps)
 {
     std::string lines;
     int frame = 40;
-    for (char tap : taps)
+    for (size_t i = 0; i < taps.size(); ++i)
     {
+        const char tap = taps[i];
         const std::string at = tap == 'd' ? "320 480" : tap == 't' ? "480 680" : "120 214";
-        lines += std::to_string(frame) + " touch 1 began " + at + "\n" + std::to_string(frame + 1) + " touch 1 ended " + at + "\n";
+        if (tap == 'x' && i + 1 == taps.size())
+            lines += std::to_string(frame) + " wait GuideProbe: stopped at\n";
+        else if (i == 0 || taps[i - 1] != 'x')
+            lines += std::to_string(frame) + (tap == 'd' ? " wait dialog frame\n" : " wait hint frame\n");
+        lines += std::to_string(frame + 3) + " touch 1 began " + at + "\n" + std::to_string(frame + 4) + " touch 1 ended " + at + "\n";
         frame += 10;
     }
     const std::string input = bundle + "/guide_input.txt";

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -480,14 +481,26 @@ TEST(PlayerHome, AGradeAboveThePlayersLimitRecordFromTheWorldStopsTheStageStartW
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_BATTLE_PROBE_DLL,
         "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" + walk.frames +
-            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n      highestGrade = 5\nend\n",
+            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n      highestGrade = 5\n      held = 1\nend\n",
         "korva-limit-walk-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    WriteTextFile(bundle + "/taps.txt", walk.input);
+    // Each tap is held until the probe is ready for it (a wait after its
+    // when, on the same line): the frame limit keeps a margin for a tap that
+    // comes later than its frame.
+    std::istringstream lines(walk.input);
+    std::string input;
+    for (std::string line; std::getline(lines, line);)
+    {
+        input += line + "\n";
+        const size_t when = line.find(" when ");
+        if (when != std::string::npos)
+            input += line.substr(0, when) + " wait " + line.substr(when + 6) + "\n";
+    }
+    WriteTextFile(bundle + "/taps.txt", input);
     std::string output;
     RunPlayer("KORVA_WALK_PLAYER=\"limiter pw-Limit-1 Lima\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
                   "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
-              "-frames " + std::to_string(1500 + 150 * count + 200) + " -input " + bundle + "/taps.txt", &output);
+              "-frames " + std::to_string(1500 + 150 * count + 3200) + " -input " + bundle + "/taps.txt", &output);
     WriteTextFile(bundle + "/output.txt", output);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };

@@ -18,9 +18,10 @@ using A = ProtocolNames.Activity;
 // detail popup; the sign-in page's own row
 // goes back to the reward page, whose bar's back leaves the title alone on
 // the stack, and the script quits. Before each tap the
-// script waits (bounded) for the page the tap needs, with the frames slowed
-// down while it waits, and logs whether the page came before the tap's
-// frame ("ActivityNavWalk <step> ready True").
+// script waits (bounded) for the page the tap needs, each frame sleeping a
+// little while it waits (the peer's answers come in wall time), and logs
+// whether the page came before the tap did ("ActivityNavWalk <step> ready
+// True"): the test's input holds each tap until that line.
 public class ActivityNavWalk : MonoBehaviour
 {
     static void Log(string line) { Console.WriteLine("ActivityNavWalk " + line); }
@@ -28,13 +29,19 @@ public class ActivityNavWalk : MonoBehaviour
     readonly List<int> m_TapFrames = new List<int>();
     int m_NextTap;
     bool m_Waiting;
+    // The presses the input brought so far.
+    int m_Presses;
+    const int WaitSleepMs = 5;
 
     void Start() { StartCoroutine(Run()); }
 
     void Update()
     {
+        for (int i = 0; i < Input.touchCount; ++i)
+            if (Input.GetTouch(i).phase == TouchStage.Began)
+                ++m_Presses;
         if (m_Waiting)
-            System.Threading.Thread.Sleep(40);
+            System.Threading.Thread.Sleep(WaitSleepMs);
     }
 
     // The frames of the input file's presses: the file sits beside the
@@ -53,17 +60,21 @@ public class ActivityNavWalk : MonoBehaviour
         }
     }
 
+    // Waits for the page tap n needs; it is ready in time when the page
+    // came before the tap's press (the presses so far are the taps before
+    // it).
     IEnumerator Before(string step, Func<bool> ready)
     {
-        int tap = m_NextTap < m_TapFrames.Count ? m_TapFrames[m_NextTap] : -1;
+        int n = m_NextTap;
+        int tap = n < m_TapFrames.Count ? m_TapFrames[n] : -1;
         ++m_NextTap;
         m_Waiting = true;
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
         while (!ready() && clock.Elapsed.TotalSeconds < 60)
             yield return null;
-        bool inTime = ready();
+        bool inTime = ready() && m_Presses == n;
         m_Waiting = false;
-        Log(step + " ready " + (inTime && Time.frameCount < tap - 1) + " frame " + Time.frameCount + " tap " + tap + " stack " + ProbeSteps.Stack());
+        Log(step + " ready " + inTime + " frame " + Time.frameCount + " tap " + tap + " stack " + ProbeSteps.Stack());
     }
 
     static bool Settled() { return ProbeSteps.TransitionEnded(); }

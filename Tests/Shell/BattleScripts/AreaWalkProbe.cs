@@ -30,7 +30,16 @@ public class AreaWalkProbe : MonoBehaviour
     // first): the world's queue is ready at a count of polls, not at a time,
     // so the walk waits on that and not on the screen's clock.
     public int eventPollSeconds;
+    // 1: the test's input holds each tap until the probe's ready line (a
+    // wait after the tap's when): the waits for a tap's change end on the
+    // wall clock rather than on the next tap's frame, and no frames are
+    // held back for a tap.
+    public int held;
     static bool walkBuys;
+
+    // The longest a held walk waits for a tap's screen, overlay or in-place
+    // change to come and its transition to end.
+    const double ChangeSeconds = 20;
 
     ScriptedTaps tapList;
 
@@ -45,7 +54,7 @@ public class AreaWalkProbe : MonoBehaviour
             Application.Quit();
             return;
         }
-        tapList = new ScriptedTaps(taps, points);
+        tapList = new ScriptedTaps(taps, points) { held = held == 1 };
         walkBuys = lineupBuy == 1;
         StartCoroutine(Run(player[0], player[1], player[2]));
     }
@@ -75,12 +84,15 @@ public class AreaWalkProbe : MonoBehaviour
     // What a tap can change in front of the screen on top without opening a
     // screen or an overlay of the stack: the stage's dialogue, the stage
     // popup the map opens after it and the maze floor its board shows.
-    static string InPlace()
+    // A held walk also counts the lineup the lineup screen selected (its
+    // next and previous buttons turn it in place).
+    string InPlace()
     {
         ChapterMapScreen map = Top<ChapterMapScreen>();
         MazeFloorPanel maze = Top<MazeFloorPanel>();
+        LineupScreen lineup = Top<LineupScreen>();
         return (MarqueeQueue.Current != null ? "dialogue " : "") + (map != null && map.stagePopup != null ? "stage popup " : "") +
-               (maze != null ? "floor " + maze.shownFloor : "");
+               (maze != null ? "floor " + maze.shownFloor : "") + (lineup != null && tapList.held ? "lineup " + lineup.selectedKey : "");
     }
 
     // An event state mark that is shown: its picture's name and size and
@@ -126,6 +138,14 @@ public class AreaWalkProbe : MonoBehaviour
                 if (c.gameObject.activeInHierarchy)
                     ++n;
         return n;
+    }
+
+    // The collection screen shows its gear: its strip built in gear mode
+    // from the gear answer.
+    static bool GearShown(CollectionScreen collection)
+    {
+        return collection != null && collection.loaded && !collection.cardMode && collection.strip != null && !collection.strip.cardMode &&
+               collection.strip.transform.childCount > 0;
     }
 
     // The lineup screen's card slots that show a card.
@@ -177,7 +197,7 @@ public class AreaWalkProbe : MonoBehaviour
             if (step == "challenge_ok" && Find<ResultPopup>() == null)
             {
                 int tapFrame = tapList.Frame(n) - 2;
-                yield return StartCoroutine(Until(() => Find<ResultPopup>() != null || Time.frameCount >= tapFrame, 120));
+                yield return StartCoroutine(Until(() => Find<ResultPopup>() != null || (!tapList.held && Time.frameCount >= tapFrame), 120));
             }
             // The tap comes as soon as the probe says it is ready for it:
             // once the tap's point takes it.
@@ -194,19 +214,22 @@ public class AreaWalkProbe : MonoBehaviour
                 Time.captureFramerate = 10;
             // The tap's screen or overlay comes (or goes), or what it changes
             // in place, its answers and transition end, at the latest some
-            // frames before the next tap.
+            // frames before the next tap (in a held walk, ChangeSeconds),
+            // after the last tap some frames after it.
             int limit = n + 1 < tapList.Count ? tapList.Frame(n + 1) - 12 : Time.frameCount + 90;
+            System.Diagnostics.Stopwatch changeClock = System.Diagnostics.Stopwatch.StartNew();
+            Func<bool> late = () => tapList.held && n + 1 < tapList.Count ? changeClock.Elapsed.TotalSeconds >= ChangeSeconds : Time.frameCount >= limit;
             // A tap that changes the screen it falls on (the battle's speed
             // button) is reported some frames after it.
             // A tab turns its screen's pages in place too.
-            bool inPlace = step.StartsWith("speed_button", StringComparison.Ordinal) || step == "ranking_tab";
-            while (!inPlace && Time.frameCount < limit &&
+            bool inPlace = step.StartsWith("speed_button", StringComparison.Ordinal) || step == "ranking_tab" || step == "gear_tab";
+            while (!inPlace && !late() &&
                    (!ProbeSteps.TransitionEnded() || (TopName() == before && Front() == frontBefore && InPlace() == inPlaceBefore)))
             {
                 Waiting();
                 yield return null;
             }
-            yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded() || Time.frameCount >= limit));
+            yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded() || late()));
             // The lineup screen fills its slots from the lineups answer, the
             // collection its strip half a second after the cards answer.
             // A lineup bought: the lineups asked again after the answer.
@@ -220,10 +243,11 @@ public class AreaWalkProbe : MonoBehaviour
                                                         CountActive<CardView>(Top<CollectionScreen>().strip.gameObject) > 0, 30));
             if (step == "detail")
                 yield return StartCoroutine(Until(() => Find<ItemInfoPopup>() != null, 20));
-            // The gear tab fills the strip from the gear answer; the gear's
-            // detail comes with its panel.
+            // The gear tab fills the strip from the gear answer half a second
+            // after it (the strip emptied at the tap, built again in gear
+            // mode); the gear's detail comes with its panel.
             if (step == "gear_tab")
-                yield return StartCoroutine(Until(() => Top<CollectionScreen>() != null && Top<CollectionScreen>().loaded, 20));
+                yield return StartCoroutine(Until(() => GearShown(Top<CollectionScreen>()), 20));
             if (step == "gear_detail")
                 yield return StartCoroutine(Until(() => Find<ItemInfoPopup>() != null && Find<ItemInfoPopup>().gearPanel != null &&
                                                         Find<ItemInfoPopup>().gearPanel.gameObject.activeInHierarchy, 20));

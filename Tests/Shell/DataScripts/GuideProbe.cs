@@ -171,13 +171,17 @@ public class GuideProbe : MonoBehaviour
 
     // The first guide once built: while its refused completion save waits
     // for its retry (a delay of the game's clock) nothing awaits the peer or
-    // a tap, and those frames run at full speed.
+    // a tap, and those frames run at full speed. Before, each frame sleeps a
+    // little, so that the peer's answers (the player, the completion save)
+    // come in few frames; the test's taps wait for the steps' lines, not
+    // for frames.
     Guide m_First;
+    const int WaitSleepMs = 5;
 
     void Update()
     {
         if (m_First == null || m_First.completionTries == 0)
-            Thread.Sleep(30);
+            Thread.Sleep(WaitSleepMs);
     }
 
     IEnumerator Start()
@@ -185,6 +189,10 @@ public class GuideProbe : MonoBehaviour
         string stop = Environment.GetEnvironmentVariable("GUIDE_PROBE_STOP_AT");
         int stopAt = string.IsNullOrEmpty(stop) ? 0 : int.Parse(stop);
         GameConfig config = GameConfig.Instance;
+        // The refused completion save is tried again a quarter second later
+        // rather than the game's three: the retry, not its delay, is what
+        // the test looks at.
+        GameFlow.completionFirstDelay = 0.25f;
         yield return null;
         Camera ui = ScreenStack.Instance().uiCamera.GetComponent<Camera>();
         Console.WriteLine("GuideProbe: screen " + Screen.width + "x" + Screen.height);
@@ -194,7 +202,8 @@ public class GuideProbe : MonoBehaviour
             session.OnPlayer(answer);
             Console.WriteLine("GuideProbe: player " + (session.GetPlayer() != null ? session.GetPlayer().GetName() : "none"));
         });
-        for (int i = 0; i < 300 && session.GetPlayer() == null; ++i)
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (session.GetPlayer() == null && clock.Elapsed.TotalSeconds < 30)
             yield return null;
         GameFlow flow = GameFlow.Instance();
         flow.BuildGuides();
