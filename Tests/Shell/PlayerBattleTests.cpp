@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,25 +96,6 @@ std::string AreaWalkBundle(const TapWalk& walk, const std::string& extra, const 
                                       walk.frames + "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n      held = 1\n" +
                                       extra + "end\n",
                                   prefix, error);
-}
-
-// A walk's input with a wait after each of its when lines, on the same
-// text: a tap still comes as soon as the probe is ready for it, and never
-// before, however many frames the probe's waits for the screens and the
-// peers' answers take (the frames run free rather than paced to the
-// tap's frame); its frame is the earliest it comes then.
-std::string HeldInput(const std::string& input)
-{
-    std::istringstream lines(input);
-    std::string held, line;
-    while (std::getline(lines, line))
-    {
-        held += line + "\n";
-        const size_t when = line.find(" when ");
-        if (when != std::string::npos)
-            held += line.substr(0, when) + " wait " + line.substr(when + 6) + "\n";
-    }
-    return held;
 }
 
 // The area walk's taps played by the walk's player (its KORVA_WALK_PLAYER

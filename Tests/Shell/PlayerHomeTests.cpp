@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -487,16 +486,7 @@ TEST(PlayerHome, AGradeAboveThePlayersLimitRecordFromTheWorldStopsTheStageStartW
     // Each tap is held until the probe is ready for it (a wait after its
     // when, on the same line): the frame limit keeps a margin for a tap that
     // comes later than its frame.
-    std::istringstream lines(walk.input);
-    std::string input;
-    for (std::string line; std::getline(lines, line);)
-    {
-        input += line + "\n";
-        const size_t when = line.find(" when ");
-        if (when != std::string::npos)
-            input += line.substr(0, when) + " wait " + line.substr(when + 6) + "\n";
-    }
-    WriteTextFile(bundle + "/taps.txt", input);
+    WriteTextFile(bundle + "/taps.txt", HeldInput(walk.input));
     std::string output;
     RunPlayer("KORVA_WALK_PLAYER=\"limiter pw-Limit-1 Lima\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
                   "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",

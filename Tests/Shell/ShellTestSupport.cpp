@@ -462,6 +462,20 @@ void StartEngineClasses()
     services.runClassPostInitializations();
 }
 
+std::string HeldInput(const std::string& input)
+{
+    std::istringstream lines(input);
+    std::string held, line;
+    while (std::getline(lines, line))
+    {
+        held += line + "\n";
+        const size_t when = line.find(" when ");
+        if (when != std::string::npos)
+            held += line.substr(0, when) + " wait " + line.substr(when + 6) + "\n";
+    }
+    return held;
+}
+
 TapWalk MakeTapWalk(const WalkTap* taps, int count, int firstFrame, int spacing, const std::string& readyProbe,
                     int firstTap)
 {

@@ -147,6 +147,12 @@ struct TapWalk
 };
 TapWalk MakeTapWalk(const WalkTap* taps, int count, int firstFrame, int spacing, const std::string& readyProbe = "",
                     int firstTap = 0);
+// A walk's input with a wait after each of its when lines, on the same
+// text: a tap still comes as soon as the probe is ready for it, and never
+// before, however many frames the probe's waits for the screens and the
+// peers' answers take (the frames run free rather than paced to the tap's
+// frame); its frame is the earliest it comes then.
+std::string HeldInput(const std::string& input);
 
 // A bundle of one small level: the global managers and a game object whose
 // script component runs `scriptClass`, with nothing to draw. For probes that
