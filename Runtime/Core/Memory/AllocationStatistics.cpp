@@ -160,7 +160,7 @@ size_t AllocationStatistics::AllocationCount() const
     return sum;
 }
 
-size_t AllocationStatistics::PeakAllocatedBytes() const
+size_t AllocationStatistics::PeakAllocatedBytes(size_t uncountedBytes) const
 {
     size_t peak = m_Peak.load(std::memory_order_relaxed);
     const ptrdiff_t handedOver = m_HandedOver.load(std::memory_order_relaxed);
@@ -170,7 +170,7 @@ size_t AllocationStatistics::PeakAllocatedBytes() const
         if (candidate > 0 && size_t(candidate) > peak)
             peak = size_t(candidate);
     }
-    const size_t current = AllocatedBytes();
+    const size_t current = AllocatedBytes() + uncountedBytes;
     return current > peak && current < (size_t(1) << 62) ? current : peak;
 }
 

@@ -137,7 +137,10 @@ public:
 
     size_t AllocatedBytes() const;
     size_t AllocationCount() const;
-    size_t PeakAllocatedBytes() const;
+    // The peak, with the current figure raised by `uncountedBytes`: bytes
+    // of blocks counted outside the records (an owner's placed blocks) that
+    // are part of the owner's allocated bytes now.
+    size_t PeakAllocatedBytes(size_t uncountedBytes = 0) const;
     // Raises the peak to `bytes`, a figure the owner's allocated bytes
     // reached with blocks counted outside the records (a figure that wrapped
     // below zero is left out).

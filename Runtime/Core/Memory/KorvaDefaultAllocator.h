@@ -134,12 +134,7 @@ public:
     // mapped, one block's objects of each object size; with more, also those
     // of the blocks it mapped since, fewer than a 32nd of the mapped ones.
     // Slots freed and filled again between two reports can add to that.
-    size_t PeakAllocatedBytes() const override
-    {
-        const size_t peak = m_Statistics.PeakAllocatedBytes();
-        const size_t current = AllocatedBytes();
-        return current > peak && current < (size_t(1) << 62) ? current : peak;
-    }
+    size_t PeakAllocatedBytes() const override { return m_Statistics.PeakAllocatedBytes(CountPlacedBlocks(this).bytes); }
     // `placedBytes`: the live bytes of all blocks placed under this heap's
     // label, which the heap's own figure at this moment is raised by for
     // the peak.
