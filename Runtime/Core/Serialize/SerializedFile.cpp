@@ -722,9 +722,7 @@ __attribute__((noinline)) void SerializedFile::ReadObjectInGeneral(const Seriali
 
     if (!m_Swapped)
     {
-        uint32_t options = m_Options | kTransferFileRefs;
-        if (mode == kCreateObjectDontRegister)
-            options |= kTransferLoadingThread;
+        const uint32_t options = m_ObjectReadOptions[mode == kCreateObjectDontRegister];
 
         const uint32_t start = m_ReadOffset + uint32_t(entry->byteStart);
         int32_t expectedSize = entry->byteSize;
