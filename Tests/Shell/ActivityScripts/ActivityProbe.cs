@@ -52,6 +52,20 @@ public class ActivityProbe : MonoBehaviour
     // The feature menu's status answer on each of its branches: the waiting
     // blocker it began is gone afterwards (for the first side key with the
     // territory open, once the territory record's answer is in).
+    static int MenuMessages(ScreenStack stack)
+    {
+        int n = 0;
+        foreach (GameObject popup in stack.popupQueue)
+        {
+            TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
+            GameTextLabel first = panel != null && panel.firstLabelObject != null ? panel.firstLabelObject.GetComponent<GameTextLabel>() : null;
+            string key = first != null ? first.textKey : null;
+            n += key == ProtocolNames.TextKeys.FeatureLowLevel || key == ProtocolNames.TextKeys.FeatureClosed ||
+                 key == ProtocolNames.TextKeys.FeatureRefused ? 1 : 0;
+        }
+        return n;
+    }
+
     IEnumerator Menu()
     {
         ScreenStack stack = ScreenStack.Instance();
@@ -85,7 +99,9 @@ public class ActivityProbe : MonoBehaviour
                 yield return null;
             string end = c == "side1 open" ? " opened " + (ProbeSteps.Top<TerritoryMapScreen>() != null ? stack.Top().name : "nothing")
                                             : " after " + stack.IsTransitionRunning();
-            Log("menu " + c + " waiting " + waiting + " at once " + after + end + " popups " + stack.popupQueue.Count + " stack " + ProbeSteps.Stack());
+            // The menu's own messages: a screen it opened (home, after the
+            // third side key) may queue popups of its own as its answers come.
+            Log("menu " + c + " waiting " + waiting + " at once " + after + end + " popups " + MenuMessages(stack) + " stack " + ProbeSteps.Stack());
             while (stack.popupQueue.Count > 0)
             {
                 GameObject front = stack.popupQueue.Peek();
