@@ -312,7 +312,9 @@ def run_ins(roots, tables, fonts):
         if not label or not node.parent:
             return
         key, size, at = label
-        for sibling in node.parent.children:
+        siblings = node.parent.children
+        own = next(i for i, child in enumerate(siblings) if child is node)
+        for index, sibling in enumerate(siblings):
             if sibling is node:
                 continue
             place = numbers(sibling.fields.get("m_LocalPosition", "[0, 0, 0]")) or [0, 0, 0]
@@ -324,7 +326,8 @@ def run_ins(roots, tables, fonts):
                 if abs(at[0] - place[0]) * 2 <= extent[0] and abs(at[1] - place[1]) * 2 <= extent[1]:
                     continue  # the label's own frame
                 tall = extent[1]
-            elif other and id(sibling) > id(node) and (abs(at[0] - place[0]) >= 1 or abs(at[1] - place[1]) >= 1):
+            # Two labels of a row are laid out once, from the earlier one.
+            elif other and index > own and (abs(at[0] - place[0]) >= 1 or abs(at[1] - place[1]) >= 1):
                 tall = other[1]
             else:
                 continue
