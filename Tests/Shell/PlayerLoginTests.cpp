@@ -560,10 +560,11 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
         last = 691;
     }
     // The run ends at its end line; the frame limit only bounds a run that
-    // never prints it. Frames pass fast while the player waits for answers,
-    // so on a loaded machine the loading road's downloads and the main
-    // scene can take thousands of them.
-    const int limit = last + (roleName.empty() ? 1000 : 8000);
+    // never prints it. Frames pass fast while the player waits for answers
+    // or loads a scene, so on a loaded machine the launch scene's load
+    // alone can take a thousand of them, and the loading road's downloads
+    // and the main scene thousands more.
+    const int limit = last + (roleName.empty() ? 4000 : 8000);
     if (!endLine.empty())
         lines += at(limit - 400) + " when " + endLine + "\n" + at(limit - 310) + " quit\n";
     WriteTextFile(home + "/input.txt", lines);

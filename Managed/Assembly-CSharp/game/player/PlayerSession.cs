@@ -157,6 +157,11 @@ public class PlayerSession : MonoBehaviour
     // The session if one is open, without opening one.
     public static PlayerSession Existing() { return SceneSingleton.Existing(ref instance); }
 
+    // The held session alone, without searching the scene: every session
+    // makes itself the held one as it wakes, so a caller that asks every
+    // frame whether a player is logged in needs no search of the objects.
+    public static PlayerSession Held() { return instance != null ? instance : null; }
+
     void Awake()
     {
         EnsureSingle();

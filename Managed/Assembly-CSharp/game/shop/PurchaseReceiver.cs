@@ -60,7 +60,7 @@ public class PurchaseReceiver : MonoBehaviour
     // receiver polls from the start, before any screen opened one.
     static bool LoggedIn()
     {
-        PlayerSession session = PlayerSession.Existing();
+        PlayerSession session = PlayerSession.Held();
         return session != null && session.GetPlayer() != null;
     }
 
