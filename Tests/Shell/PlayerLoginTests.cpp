@@ -911,15 +911,16 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
     EXPECT_EQ(std::string::npos, output.find("SoundSettings: no music at music/home_bgm")) << output;
     EXPECT_EQ(std::string::npos, output.find("SoundSettings: no sound at sounds/click")) << output;
     // The log-in road's dialogs from the kit, each with its texts: the
-    // server list popup (the registration's pick marked, a tap picks
+    // server list in the option list popup (the registration's pick marked, a tap picks
     // another and the confirm shows it on the registration), the launch
     // screen's quit-or-retry dialog, the message popup's title and button,
     // the finish-now overlay with its cost, the launch screen's side screen
     // (the account menu) and the two notice screens.
     EXPECT_TRUE(LinesInOrder(output, {
-        "KitScreensProbe: server list popup: selected srv-0046 rows [Alpha marked] [Beta] | [Choose a server][OK]\n",
+        "KitScreensProbe: server list popup: selected srv-0046 rows [Alpha marked] [Beta] | [Choose one][OK][Cancel]\n",
         "KitScreensProbe: server list popup: picked srv-0047 marks False True\n",
         "KitScreensProbe: server list popup: closed, registration shows srv-0047 Beta\n",
+        "KitScreensProbe: server list popup: again selected srv-0047 - marked, cancelled, registration shows srv-0047 Beta\n",
         "KitScreensProbe: quit dialog: shown True\n",
         "KitScreensProbe: quit dialog: quit.query [Notice][Leave the game or try again?][Quit][Try again]\n",
         "KitScreensProbe: quit dialog: closed True\n",
@@ -997,8 +998,8 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
         {"quit_dialog", 100, 350, 540, 480},    {"quit_dialog", 130, 550, 290, 590},  {"quit_dialog", 350, 550, 510, 590},
         {"message", 120, 360, 520, 500},        {"message", 250, 535, 390, 575},      {"finish_now", 100, 350, 540, 480},
         {"finish_now", 350, 550, 510, 590},     {"side_screen", 160, 340, 480, 380},  {"side_screen", 200, 540, 440, 580},
-        {"account_notice", 80, 330, 560, 500},  {"content_update", 80, 330, 560, 500}, {"server_list_popup", 80, 180, 560, 240},
-        {"server_list_popup", 160, 280, 520, 320}, {"server_list_popup", 240, 725, 400, 765},
+        {"account_notice", 80, 330, 560, 500},  {"content_update", 80, 330, 560, 500}, {"server_list_popup", 100, 205, 540, 245},
+        {"server_list_popup", 140, 280, 500, 320}, {"server_list_popup", 150, 710, 290, 750},
         {"registration_typed", 136, 160, 504, 200}, {"registration_typed", 136, 240, 504, 280},
         {"server_notice", 90, 320, 550, 560},     {"server_notice", 250, 585, 390, 625},
     };
@@ -1304,7 +1305,7 @@ TEST(PlayerLogin, TheRegistrationRefusesAWrongPictureCodeAndRegistersWithTheWorl
     const std::string output = RunAccountWalk(
         world, "KORVA_LAUNCH_WALK", "",
         "tap Start;wait LaunchScreen;tap NewAccount;wait AccountMenuScreen;tap Third;wait RegistrationScreen;seen Loopback;"
-        "tap Pick;wait ServerListPopup;wait ServerListPopup/1;shot servers;tap ServerListPopup/1;tap OK;gone ServerListPopup;"
+        "tap Pick;wait OptionListPopup;wait OptionListRow_1;shot servers;tap OptionListRow_1;tap Confirm;gone OptionListPopup;"
         "seen Loopback 2;rect Name;shot server_picked;"
         "tap Account;type newcomer;tap Password;type pw-New-1;tap Repeat;type pw-New-1;tap Code;type " + wrong +
             ";tap Register;wait TwoLabelPanel;seen picture code;shot refused;tap OK;gone TwoLabelPanel;tap Code;type " + code +
@@ -1312,9 +1313,9 @@ TEST(PlayerLogin, TheRegistrationRefusesAWrongPictureCodeAndRegistersWithTheWorl
         &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     for (const std::string step : {"tap 4 tap Third -> hits Third top registration", "tap 5 wait RegistrationScreen -> ok",
-                                   "tap 6 seen Loopback -> ok", "tap 7 tap Pick -> hits Pick top server_list_popup",
-                                   "tap 11 tap ServerListPopup/1 -> hits 1", "tap 12 tap OK -> hits OK top registration",
-                                   "tap 13 gone ServerListPopup -> ok", "tap 14 seen Loopback 2 -> ok",
+                                   "tap 6 seen Loopback -> ok", "tap 7 tap Pick -> hits Pick top options",
+                                   "tap 11 tap OptionListRow_1 -> hits OptionListRow_1", "tap 12 tap Confirm -> hits Confirm top registration",
+                                   "tap 13 gone OptionListPopup -> ok", "tap 14 seen Loopback 2 -> ok",
                                    "tap 25 tap Register -> hits Register",
                                    "tap 26 wait TwoLabelPanel -> ok", "tap 27 seen picture code -> ok",
                                    "tap 33 tap Register -> hits Register", "tap 34 wait RoleCreationScreen -> ok"})
@@ -1324,7 +1325,7 @@ TEST(PlayerLogin, TheRegistrationRefusesAWrongPictureCodeAndRegistersWithTheWorl
     // One account, registered once: the wrong code stopped at the check.
     const std::string accounts = ReadText(world.Folder() + "/accounts.json");
     EXPECT_NE(std::string::npos, accounts.find("\"newcomer\"")) << accounts;
-    // The server picked in the server list popup is the one the account
+    // The server picked in the option list popup is the one the account
     // registered on.
     EXPECT_NE(std::string::npos, accounts.find("\"server\": \"srv-0002\"")) << accounts;
     EXPECT_EQ(std::string::npos, accounts.find("pw-New-1")) << "only a hash of the password is kept";
@@ -1338,19 +1339,19 @@ TEST(PlayerLogin, TheRegistrationRefusesAWrongPictureCodeAndRegistersWithTheWorl
     // role creation's panel after it.
     const std::string shots = bundle + "/home/Documents/";
     EXPECT_TRUE(TextReadable(shots + "refused.png", 100, 420, 540, 500));
-    // The server list popup lists the world's two servers, the default one
-    // marked with its star; after the pick the registration's server label
-    // shows the second one's name in dark ink.
-    EXPECT_TRUE(TextReadable(shots + "servers.png", 200, 285, 480, 315));
-    EXPECT_TRUE(TextReadable(shots + "servers.png", 200, 365, 480, 395));
+    // The option list popup lists the world's two servers, the default one
+    // marked; after the pick the registration's server label shows the
+    // second one's name in dark ink.
+    EXPECT_TRUE(TextReadable(shots + "servers.png", 140, 280, 500, 320));
+    EXPECT_TRUE(TextReadable(shots + "servers.png", 140, 350, 500, 390));
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(shots + "servers.png", rgba, width, height));
-    ScreenRect mark{134, 294, 146, 306};
-    EXPECT_GT(ShareNear(rgba, width, height, mark, 255, 210, 0, 40), 0.5) << "the default server's row is marked";
-    mark.top += 80;
-    mark.bottom += 80;
-    EXPECT_LT(ShareNear(rgba, width, height, mark, 255, 210, 0, 40), 0.05) << "the other row is not";
+    ScreenRect mark{142, 292, 158, 308};
+    EXPECT_GT(ShareNear(rgba, width, height, mark, 60, 170, 60, 30), 0.5) << "the default server's row is marked";
+    mark.top += 70;
+    mark.bottom += 70;
+    EXPECT_LT(ShareNear(rgba, width, height, mark, 60, 170, 60, 30), 0.05) << "the other row is not";
     const ScreenRect name = ProbeRect(output, "SocialWalk", "Name");
     ASSERT_GT(name.bottom, name.top) << ProbeLine(output, "SocialWalk", "rect Name");
     EXPECT_TRUE(TextReadable(shots + "server_picked.png", 200, name.top - 4, 440, name.bottom + 4))

@@ -643,7 +643,7 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAn
     const size_t at = picture.find("\"code\": \"");
     ASSERT_NE(std::string::npos, at) << picture;
     const std::string road = "tap Start;wait LaunchScreen;tap NewAccount;wait AccountMenuScreen;crawl 12;wait AccountMenuScreen;tap Third;wait RegistrationScreen;seen Loopback;"
-                             "tap Servers/Pick;wait ServerListPopup;tap OK;gone ServerListPopup;tap Account;type crawler;tap Password;type pw-crawl-1;tap Repeat;type pw-crawl-1;tap Code;type " +
+                             "tap Servers/Pick;wait OptionListPopup;tap Cancel;gone OptionListPopup;tap Account;type crawler;tap Password;type pw-crawl-1;tap Repeat;type pw-crawl-1;tap Code;type " +
                              picture.substr(at + 9, 4) +
                              ";tap Register;wait RoleCreationScreen;tap Name;type Crawly;release;tap Submit;wait LoadingScreen;"
                              "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen";

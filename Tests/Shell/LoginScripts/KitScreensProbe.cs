@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Collections.Generic;
 using GameJson;
 using KorvaEngine;
 
@@ -207,25 +208,43 @@ public class KitScreensProbe : MonoBehaviour
             registration.serverNameLabel.Text + " picture shown " + registration.picture.transform.parent.gameObject.activeSelf);
         yield return StartCoroutine(Shot("registration"));
 
-        // The server list popup: a row per server, the selected one marked;
-        // a tap on the second row picks it and the confirm button shows it
-        // on the registration.
+        // The server list in the option list popup: a row per server, the
+        // selected one marked; picking the second and confirming shows it on
+        // the registration, which the host on its screen fills.
         registration.OpenServerList();
-        yield return StartCoroutine(Until(() => Shown<ServerListPopup>() != null && Shown<ServerListPopup>().entries.Count > 0));
-        ServerListPopup servers = Shown<ServerListPopup>();
+        yield return StartCoroutine(Until(() => Shown<OptionListPopup>() != null && Shown<OptionListPopup>().rowContainer.transform.childCount > 0));
+        OptionListPopup servers = Shown<OptionListPopup>();
         if (servers != null)
         {
+            List<OptionListItem> items = new List<OptionListItem>();
+            foreach (Transform child in servers.rowContainer.transform)
+                items.Add(child.GetComponent<OptionListItem>());
             string rowTexts = "";
-            foreach (ServerChoice row in servers.entries)
-                rowTexts += " [" + row.nameLabel.Text + (row.mark.activeSelf ? " marked" : "") + "]";
+            foreach (OptionListItem row in items)
+                rowTexts += " [" + row.label.Text + (row.isMarked ? " marked" : "") + "]";
             Say("server list popup: selected " + servers.selectedKey + " rows" + rowTexts + " | " + Texts(servers.gameObject));
             yield return StartCoroutine(Shot("server_list_popup"));
-            servers.entries[1].OnTap();
-            Say("server list popup: picked " + servers.selectedKey + " marks " + servers.entries[0].mark.activeSelf + " " +
-                servers.entries[1].mark.activeSelf);
-            servers.OnConfirm();
-            yield return StartCoroutine(Until(() => Shown<ServerListPopup>() == null));
-            Say("server list popup: closed, registration shows " + registration.selectedServerKey + " " + registration.serverNameLabel.Text);
+            items[1].OnClick();
+            Say("server list popup: picked " + servers.selectedKey + " marks " + items[0].isMarked + " " + items[1].isMarked);
+            servers.Confirm();
+            yield return StartCoroutine(Until(() => Shown<OptionListPopup>() == null));
+            Say("server list popup: closed, registration shows " + registration.SelectedServerKey() + " " +
+                registration.serverNameLabel.Text);
+            // Opened again, the popup starts on the server confirmed last,
+            // and a cancel leaves the registration's server as it was.
+            registration.OpenServerList();
+            yield return StartCoroutine(Until(() => Shown<OptionListPopup>() != null && Shown<OptionListPopup>().rowContainer.transform.childCount > 0));
+            OptionListPopup again = Shown<OptionListPopup>();
+            if (again != null)
+            {
+                string againMarked = "";
+                foreach (Transform child in again.rowContainer.transform)
+                    againMarked += child.GetComponent<OptionListItem>().isMarked ? " marked" : " -";
+                again.Cancel();
+                yield return StartCoroutine(Until(() => Shown<OptionListPopup>() == null));
+                Say("server list popup: again selected " + again.selectedKey + againMarked + ", cancelled, registration shows " +
+                    registration.SelectedServerKey() + " " + registration.serverNameLabel.Text);
+            }
             registration.ShowServerName("srv-0046");
         }
         else

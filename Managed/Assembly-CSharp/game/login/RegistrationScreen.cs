@@ -163,6 +163,9 @@ public class RegistrationScreen : MonoBehaviour
                 selectedServerKey = key;
                 if (serverNameLabel != null)
                     serverNameLabel.SetText(server.GetName());
+                OptionListHost host = GetComponent<OptionListHost>();
+                if (host != null)
+                    host.currentKey = key;
                 return;
             }
     }
@@ -173,18 +176,37 @@ public class RegistrationScreen : MonoBehaviour
         LoadPicture();
     }
 
-    // The server list popup starts on this screen's selected server and
-    // lists its servers; its confirm button shows the pick here again, and
-    // the registration registers on it.
+    // The servers are picked in the option list popup through the option
+    // list host on this screen: its options are the servers (a server's key
+    // and name), its current key the selected server and its label the
+    // server name label. The popup starts on the selected server, and its
+    // confirm has the host show the pick in the label; the registration
+    // registers on it.
     public void OpenServerList()
     {
-        ScreenStack.Instance().OpenWithCallback(A.ServerListPopup, popup => {
-            ServerListPopup list = popup != null ? popup.GetComponent<ServerListPopup>() : null;
-            if (list == null)
-                return;
-            list.selectedKey = selectedServerKey;
-            list.Show(servers);
-        });
+        OptionListHost host = GetComponent<OptionListHost>();
+        if (host == null)
+        {
+            Debug.LogError(A.NoServerHostLine);
+            return;
+        }
+        host.options.Clear();
+        foreach (ServerRecord server in servers)
+            host.options.Add(new OptionRecord(server.GetKey(), server.GetName()));
+        host.currentKey = SelectedServerKey();
+        if (host.label == null)
+            host.label = serverNameLabel;
+        host.OpenList();
+    }
+
+    // The selected server: the one the host took from the popup's confirm,
+    // else the one shown last (the service's default).
+    public string SelectedServerKey()
+    {
+        OptionListHost host = GetComponent<OptionListHost>();
+        if (host != null && !string.IsNullOrEmpty(host.currentKey))
+            selectedServerKey = host.currentKey;
+        return selectedServerKey;
     }
 
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
@@ -311,7 +333,7 @@ public class RegistrationScreen : MonoBehaviour
     {
         string serverKey;
         string refusal = CheckInput(TextOf(accountInput), TextOf(passwordInput), TextOf(repeatInput), TextOf(invitationInput), servers,
-                                    serversPresent, selectedServerKey, out serverKey);
+                                    serversPresent, SelectedServerKey(), out serverKey);
         if (AccountChecks.Refused(refusal))
             return;
         m_Account = TextOf(accountInput);
