@@ -501,6 +501,32 @@ class World(WorldCase):
         self.log_in("veteran", second)
         self.assertEqual(18, int(self.game("Player", (), self.cookie)[1][pl["Level"]]))
 
+    def test_a_veterans_own_territory_goes_over_the_start_and_its_kept_territory_over_that(self):
+        """The elder comes to the territory with its build ended (its own
+        countdown of 0 over the scenario's), so its map asks before it is
+        left; the level-18 veteran, who has none of its own, finds the
+        scenario's build running. A leave is kept, and a new start of the
+        world reads the kept territory, not the veteran's start, again."""
+        self.start()
+        fl, b = self.p["Fields"], self.p["Board"]
+        countdown, plot = b["Value05"], b["Value02"]
+        # (The map's refresh: kind 2, the territory's board.)
+        refresh = [(fl["Kind"], "2")]
+        elder = self.veteran("elder")
+        code, record = self.game("RecordRefresh", refresh, elder)
+        self.assertEqual(1, code, record)
+        self.assertEqual("0", record[countdown])
+        code, other = self.game("RecordRefresh", refresh, self.veteran("veteran"))
+        self.assertEqual(1, code, other)
+        self.assertGreater(int(other[countdown]), 0)
+        t = self.p["Territory"]
+        elder = self.veteran("elder")
+        self.assertEqual(1, self.game("TerritoryLeave", [(t["PlotId"], record[plot])], elder)[0])
+        world("stop", "--world", self.folder)
+        self.start()
+        record = self.game("RecordRefresh", refresh, self.veteran("elder"))[1]
+        self.assertEqual(("0", "0"), (record[countdown], record[plot]))
+
     def test_in_a_guided_world_a_new_player_starts_on_the_guides_and_the_veterans_have_finished_them(self):
         """A world that starts new players on the first guide leaves its own
         players, who have played a while, with every guide finished (the

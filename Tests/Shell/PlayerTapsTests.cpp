@@ -527,8 +527,19 @@ const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group"
                                   // The social crawl opens the group hub by the hub's letter G,
                                   // which home shows before its other entries: its
                                   // Group comes last, after the social crawl's taps.
-                                  {"social", "Friends,Territory,Activities,Hub,main_hub_of_screen_buttons>ScreenG,GroupsHub>TabMembers", 0, "zh-TW",
-                                   HubForItsLocale},
+                                  // On the territory map it taps only the menu (whose
+                                  // Sides takes the map down) and the map's own Back:
+                                  // its event menu opens the map again after the Sides
+                                  // (16 taps on the menu), and the Back then asks
+                                  // whether to leave the territory the elder holds,
+                                  // whose build has ended (twelve taps more than the
+                                  // entry crawls', for the menu's and the question's;
+                                  // the player list takes 14, so that its rows' second
+                                  // card still comes when a battle's Challenge is tapped
+                                  // once more before it).
+                                  {"social", "Friends,Territory,Activities,Hub,main_hub_of_screen_buttons>ScreenG,GroupsHub>TabMembers,"
+                                             "territory_map>Toggle,territory_map>Back",
+                                   162, "zh-TW", "GroupsHub=1,events=16,PlayerListScreen=14"},
                                   // The features' crawl also takes the group hub's
                                   // Info panel (where the hub opens for a member: its
                                   // Rename and its card Exchange), then its Settings

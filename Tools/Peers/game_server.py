@@ -516,7 +516,7 @@ class GameServerState:
                                                        self.protocol["Screens"]["Energy"])
                 world.shops.ledger = lambda transaction, player=key: self.ledger.claim(transaction, player)
                 world.shops.buyer = key
-                world.regions, world.territory = self.own_stores(folder)
+                world.regions, world.territory = self.own_stores(folder, veteran.get("territory") if veteran else None)
                 if world.territory is not None:
                     world.territory.roster = self.side_roster
                 # One balance per currency for the player, the shops': the
@@ -576,13 +576,18 @@ class GameServerState:
             members.sort(key=lambda m: (-m[1], m[0]))
         return roster
 
-    def own_stores(self, folder):
+    def own_stores(self, folder, own_territory=None):
         """A player's own spots and regions and territory, kept in the
         player's folder (a kept file is read back, an unreadable one
-        refused); None for a member the scenario has not."""
+        refused); None for a member the scenario has not. A veteran's own
+        territory members (`own_territory`: a build it has let end) go over
+        the scenario's until its territory is kept."""
         regions = (game_regions.Regions(self.protocol, self.scenario["regions"], folder, self.battles)
                    if "regions" in self.scenario else None)
-        territory = (game_territory.Territory(self.protocol, self.scenario["territory"], folder, push=self.push_territory)
+        start = self.scenario.get("territory")
+        if isinstance(start, dict) and own_territory:
+            start = dict(start, **own_territory)
+        territory = (game_territory.Territory(self.protocol, start, folder, push=self.push_territory)
                      if "territory" in self.scenario else None)
         return regions, territory
 

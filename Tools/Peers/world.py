@@ -197,6 +197,9 @@ def world_scenario(kit, protocol, guided=False):
                                     "group": dict(v.get("group", {})),
                                     "cards": [str(card) for card in v.get("cards", [])],
                                     "campaign": dict(v.get("campaign", {})),
+                                    # Its territory as it left it (a build
+                                    # ended), over the scenario's start.
+                                    "territory": dict(v.get("territory", {})),
                                     "server": str(v.get("server", world_accounts.SERVER_KEY)),
                                     # What the world announces to the player
                                     # (a log-in redirected to the account

@@ -90,10 +90,30 @@ public class TerritoryMapScreen : MonoBehaviour
         InvokeRepeating(RefreshTimer, 0f, refreshPeriod);
     }
 
+    // The back key is the map's only while the map is the front, and has
+    // been since an earlier frame: a screen or a popup opened over it (the
+    // side overview and its lists, the leave question itself) takes the key
+    // for itself, and the press that takes such a screen down is that
+    // screen's, so the map beneath neither asks whether to leave the
+    // territory nor goes back under it.
+    int m_FrontSince = -1;
+
     public void PollBackKey()
     {
-        if (Input.GetKeyDown(KeyCode.Escape) && GameObject.Find(T.BlockerName) == null)
+        bool front = IsFront();
+        int frame = Time.frameCount;
+        if (!front)
+            m_FrontSince = -1;
+        else if (m_FrontSince < 0)
+            m_FrontSince = frame;
+        if (Input.GetKeyDown(KeyCode.Escape) && GameObject.Find(T.BlockerName) == null && front && m_FrontSince < frame)
             OnBack();
+    }
+
+    bool IsFront()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        return stack == null || (stack.Top() == gameObject && stack.popupQueue.Count == 0 && stack.exitPopup == null);
     }
 
     public void SetMode(int value)
