@@ -464,7 +464,7 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
 // (grade limit 4) of the world's limit table, which home's load brings in.
 // With a card of grade 5 recorded, the first stage's fight button opens the
 // warning instead of the battle, having stored the limit as the last warned
-// grade; its Yes opens the card collection.
+// grade; its Yes opens the card collection with the player's cards.
 TEST(PlayerHome, AGradeAboveThePlayersLimitRecordFromTheWorldStopsTheStageStartWithTheWarningByTaps)
 {
     TestWorld world;
@@ -509,8 +509,10 @@ TEST(PlayerHome, AGradeAboveThePlayersLimitRecordFromTheWorldStopsTheStageStartW
     EXPECT_NE(std::string::npos, line("shows fight_warned ").find("question [New top card! Put it in your lineup?]")) << line("shows fight_warned ");
     EXPECT_EQ("warned grade 4 highest 5", line("warned grade ")) << output;
     EXPECT_EQ(std::string::npos, output.find("request /api/fight/mode0")) << "no battle started\n" << output;
-    // Its Yes opens the card collection.
+    // Its Yes opens the card collection, which shows the player's cards
+    // (no lineup screen asks it for its list: it is opened to browse).
     EXPECT_EQ(0u, line("after warning_yes ").find("after warning_yes top collection ")) << line("after warning_yes ");
+    EXPECT_NE(std::string::npos, line("shows warning_yes ").find("collection items 5; cards [105 Dawn Cleric")) << line("shows warning_yes ");
     // The warning as drawn: the dialog's light panel over the map, its
     // question dark on it.
     const std::string shot = bundle + "/home/Documents/fight_warned.png";

@@ -514,6 +514,8 @@ struct EntryCrawl
     const char* locale = "";
     // The fronts' own bounds on their taps ("front=n,..."; empty: none).
     const char* frontTaps = "";
+    // The options its world starts with (empty: none).
+    const char* worldOptions = "";
 };
 // The taps on the group hub of a crawl that opens it only for its
 // locale's Info panel and member rows: its members tab (the list's rows
@@ -532,14 +534,19 @@ const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group"
                                   // its event menu opens the map again after the Sides
                                   // (16 taps on the menu), and the Back then asks
                                   // whether to leave the territory the elder holds,
-                                  // whose build has ended (twelve taps more than the
-                                  // entry crawls', for the menu's and the question's;
-                                  // the player list takes 14, so that its rows' second
-                                  // card still comes when a battle's Challenge is tapped
-                                  // once more before it).
+                                  // whose build has ended (the player list takes 14,
+                                  // so that its rows' second card still comes when a
+                                  // battle's Challenge is tapped once more before it).
+                                  // Its world's game server is down for the event board's
+                                  // first list: the board the feature menu opens gets the
+                                  // error dialog and no list, and its rewards exit then
+                                  // opens the feature menu once more, which the crawl
+                                  // closes (its entries are crawled from home's). It has
+                                  // 22 taps more than the entry crawls' for those roads,
+                                  // so that its taps still end on the player list's rows.
                                   {"social", "Friends,Territory,Activities,Hub,main_hub_of_screen_buttons>ScreenG,GroupsHub>TabMembers,"
-                                             "territory_map>Toggle,territory_map>Back",
-                                   162, "zh-TW", "GroupsHub=1,events=16,PlayerListScreen=14"},
+                                             "territory_map>Toggle,territory_map>Back,activity_events_menu>NavRewards,activity_features>Close",
+                                   172, "zh-TW", "GroupsHub=1,events=16,PlayerListScreen=14", "--down EventBoard"},
                                   // The features' crawl also takes the group hub's
                                   // Info panel (where the hub opens for a member: its
                                   // Rename and its card Exchange), then its Settings
@@ -621,7 +628,7 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
 static void ExpectEntryCrawlSound(const EntryCrawl& crawl)
 {
     ForgetCrawlReach(crawl.name);
-    TestWorld world;
+    TestWorld world(crawl.worldOptions);
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string output =
         RunCrawlFromHome(world, "elder Maren", crawl.taps > 0 ? crawl.taps : EntryCrawlTaps, crawl.entries, EntryCrawlPerFront, crawl.locale,
@@ -666,8 +673,11 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAn
 
 // The tap crawler from the title for the world's veteran, logged in with
 // its password typed on the launch screen; then 150 taps from home. First
-// the world's rover logs in there, whose log-in the world redirects to the
-// account notice; its OK goes back to the launch screen. Then the world's
+// the world's rover logs in there while the game server is down: the
+// network error, then the quit-or-retry dialog of a device without a role,
+// whose Retry brings the launch screen back; Enter again, and the log-in
+// the world now answers redirects to the account notice; its OK goes back
+// to the launch screen. Then the world's
 // novice, who has reached the level of the battle guide and not walked it
 // yet, meets its dialog on home; its Continue brings the guide's hint, and
 // the novice logs out. Then the world's pilgrim, whose server has closed,
@@ -678,7 +688,9 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAn
 TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnException)
 {
     ForgetCrawlReach("veteran");
-    TestWorld world;
+    // The game server is down for the first game log-in (it answers 503
+    // at once), later log-ins are answered.
+    TestWorld world("--down AccountLogin");
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string password = world.VeteranPassword("veteran"), rover = world.VeteranPassword("rover"),
                       pilgrim = world.VeteranPassword("pilgrim"), novice = world.VeteranPassword("novice");
@@ -687,7 +699,8 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnExc
     ASSERT_FALSE(pilgrim.empty());
     ASSERT_FALSE(novice.empty());
     const std::string road = "tap Start;wait LaunchScreen;tap Account;type rover;tap Password;type " + rover +
-                             ";release;tap Enter;wait NoticeScreen;tap OK;gone NoticeScreen;wait LoginPanel;"
+                             ";release;tap Enter;wait TwoLabelPanel;tap OK;gone TwoLabelPanel;wait LabelHolder;seen Leave the game or try again?;"
+                             "tap Retry;gone LabelHolder;wait LoginPanel;tap Enter;wait NoticeScreen;tap OK;gone NoticeScreen;wait LoginPanel;"
                              "tap Account;type novice;tap Password;type " + novice +
                              ";release;tap Enter;wait GuideDialog;tap Continue;gone GuideDialog;frames 10;"
                              "tap Hub;wait MenuHubScreen;tap LogOut;wait ConfirmPopup;tap Yes;wait TitleScreen;tap Start;wait LaunchScreen;"
@@ -706,7 +719,7 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnExc
     const std::string output = RunCrawlFromTitle(world, road, 150);
     ExpectEveryStepMet(output, road);
     ExpectCrawlSound(output, 25);
-    for (const char* met : {"[account_notice]", "[server_list_screen]", "[LogOutDialog]", "[dialog]", "[hint]", "[ContentUpdate]"})
+    for (const char* met : {"[launch_quit_or_retry_dialog]", "[account_notice]", "[server_list_screen]", "[LogOutDialog]", "[dialog]", "[hint]", "[ContentUpdate]"})
         EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "walk met ").find(met)) << met << "\n" << ProbeLine(output, "TapCrawl", "walk met ");
     KeepCrawlReach("veteran", output);
 }

@@ -318,7 +318,9 @@ class TestWorld
 public:
     // `startOptions` go to the world's start command (--dead PEER leaves a
     // peer out: its address answers nothing; --hold NAME makes the game
-    // server hold back its answer to the first request of that path name).
+    // server hold back its answer to the first request of that path name;
+    // --down NAME makes it answer that first request with a 503 at once,
+    // without carrying it out).
     explicit TestWorld(const std::string& startOptions = "");
     ~TestWorld();
     TestWorld(const TestWorld&) = delete;

@@ -735,6 +735,12 @@ def start_world(args):
     # back (a player killed while it waits), the later ones answered.
     for name in getattr(args, "hold", None) or ():
         scenario["answers"][name] = [{"check": True, "fault": "delay", "seconds": HOLD_SECONDS}, {"check": True}]
+    # A path whose server is down for its first request: that request is not
+    # carried out and gets a 503 at once, as a gateway answers for a server
+    # that is down (a reset connection would be sent again by the client's
+    # transport), the later ones answered by the world's rules.
+    for name in getattr(args, "down", None) or ():
+        scenario["answers"][name] = [{"fault": "status", "status": 503}, {"check": True}]
     peerlib.write_atomic(scenario_file, json.dumps(scenario, indent=1, ensure_ascii=False) + "\n")
     payment_file = os.path.join(world, "payment.json")
     peerlib.write_atomic(payment_file, json.dumps(payment_scenario(protocol), indent=1) + "\n")
@@ -976,6 +982,9 @@ def main(argv):
     s.add_argument("--hold", action="append", metavar="NAME",
                    help="the game server carries out the first request of this registry path name and holds its "
                         "answer back (a server that does not answer); may be given more than once")
+    s.add_argument("--down", action="append", metavar="NAME",
+                   help="the game server is down for the first request of this registry path name: it is not carried "
+                        "out and gets a 503 at once; the later ones are answered; may be given more than once")
     t = sub.add_parser("stop")
     t.add_argument("--world", required=True)
     a = sub.add_parser("account")

@@ -238,7 +238,7 @@ public class AreaWalkProbe : MonoBehaviour
                                                         Top<LineupScreen>().positions.Length > 4, 30));
             if (step == "cards" || step == "collection_back")
                 yield return StartCoroutine(Until(() => FilledSlots(Top<LineupScreen>()) > 0, 30));
-            if (step == "edit_cards")
+            if (step == "edit_cards" || step == "warning_yes")
                 yield return StartCoroutine(Until(() => Top<CollectionScreen>() != null && Top<CollectionScreen>().loaded &&
                                                         CountActive<CardView>(Top<CollectionScreen>().strip.gameObject) > 0, 30));
             if (step == "detail")

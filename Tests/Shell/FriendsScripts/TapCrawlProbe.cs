@@ -100,7 +100,10 @@ using static ProbeSteps;
 // of its own taps closed while widgets of it were still untried (a menu
 // whose choice closes it) is opened again by the widget that opened it
 // ("TapCrawl reopen <front> <widget>", at most four times a widget), so
-// that its other widgets are tapped too.
+// that its other widgets are tapped too. A popup that came over the screen
+// a tap opened (a failed answer's error dialog), once its own button has
+// closed it, leaves that screen to be crawled as well ("TapCrawl beneath
+// <popup> at <front>").
 public class TapCrawlProbe : MonoBehaviour
 {
     static void Log(string line) { Console.WriteLine("TapCrawl " + line); }
@@ -1803,9 +1806,24 @@ public class TapCrawlProbe : MonoBehaviour
             if (depth + 1 < m_Depth && crawledAs == null)
             {
                 m_CutShort = false;
+                string opened = Front();
+                bool overScreen = !OnScreen() && ScreenStack.Instance().screens.Count > screens;
                 yield return StartCoroutine(Crawl(depth + 1, where));
                 cut = m_CutShort;
                 m_CutShort = false;
+                // The tap opened a screen and a popup came over it (a failed
+                // answer's error dialog over the screen that asked), which
+                // its own button closed: the screen beneath is crawled too,
+                // as a person goes on with it once the popup is gone.
+                if (overScreen && OnScreen() && Front() != opened && Front() != where && ScreenStack.Instance().screens.Count > screens &&
+                    m_Taps < m_Budget && Application.loadedLevelName == m_Scene)
+                {
+                    Log("beneath " + opened + " at " + Front());
+                    Reach();
+                    yield return StartCoroutine(Crawl(depth + 1, where));
+                    cut = cut || m_CutShort;
+                    m_CutShort = false;
+                }
             }
             bool back = false;
             yield return StartCoroutine(Restore(state, screens, popups, b => back = b));

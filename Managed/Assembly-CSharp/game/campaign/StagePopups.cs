@@ -469,7 +469,10 @@ public class StagePopup : StagePopupBase
     {
         if (choice == 1)
         {
-            ScreenStack.Instance().Open(ProtocolNames.Cards.CollectionScreenPath);
+            // No lineup screen opens the collection here to ask for its
+            // list: it is told to show the player's cards, else it stayed
+            // empty behind its waiting overlay.
+            ScreenStack.Instance().OpenWithCallback(ProtocolNames.Cards.CollectionScreenPath, CollectionScreen.BrowseOpened);
             return;
         }
         PlayerPrefs.SetInt(WarnedKey(), CampaignSession.highestGrade);

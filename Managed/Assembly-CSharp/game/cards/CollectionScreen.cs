@@ -70,6 +70,16 @@ public class CollectionScreen : MonoBehaviour
         Open(true);
     }
 
+    // The open callback of a screen that opens the collection by its path
+    // alone (a guide's start, the stage's grade warning): the collection
+    // it opened shows the player's cards to browse.
+    public static void BrowseOpened(GameObject opened)
+    {
+        CollectionScreen collection = opened != null ? opened.GetComponentInChildren<CollectionScreen>() : null;
+        if (collection != null)
+            collection.OpenToBrowse();
+    }
+
     void Open(bool mode)
     {
         loaded = false;

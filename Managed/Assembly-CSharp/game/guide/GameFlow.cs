@@ -287,12 +287,7 @@ public class Guide
 
     // A guide that starts on the collection opens it with no lineup screen
     // behind it: the collection is told to show the player's cards.
-    static void BrowseIfCollection(GameObject opened)
-    {
-        CollectionScreen collection = opened != null ? opened.GetComponentInChildren<CollectionScreen>() : null;
-        if (collection != null)
-            collection.OpenToBrowse();
-    }
+    static void BrowseIfCollection(GameObject opened) { CollectionScreen.BrowseOpened(opened); }
 
     // The guides run on the game's screens, which begin at home. Where a
     // log-in opened home over its own screen (the kit front's follow-up),
