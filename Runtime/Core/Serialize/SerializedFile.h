@@ -141,7 +141,16 @@ public:
 private:
     bool FinalizeInit(uint32_t options);
     bool ReadHeader();
-    bool ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit);
+    // An object table already read into m_Objects as stored: its size in
+    // bytes (0: none) and its position in the source.
+    struct TableInPlace
+    {
+        uint32_t bytes;
+        uint32_t position;
+    };
+    // `data` is the metadata, less the table's bytes when they are in place.
+    bool ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit,
+                       const TableInPlace& inPlace);
     const SerializedObjectEntry* FindEntry(int32_t pathID) const;
     void ReadObjectInGeneral(const SerializedObjectEntry& entry, int32_t pathID, int32_t instanceID,
                              ObjectCreationMode mode, bool isPersistent, Object*& object);
