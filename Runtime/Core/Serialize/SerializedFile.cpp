@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/ClassRecordCreation.h"
 #include "Runtime/Core/BaseClasses/ObjectArena.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -778,7 +779,19 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
     const bool produced = !object;
     if (produced)
     {
-        object = CreateObjectFromClassID(entry->classID, instanceID, kMemBaseObject, mode, m_Arena.get());
+        // The objects of a file mostly come in runs of one class: the
+        // record of the last one made is kept and its class compared with
+        // the entry's, so the arena's look-ups that depend on the record
+        // start before the entry has arrived instead of after it.
+        const int classID = entry->classID;
+        const uint32_t tearDowns = g_ClassRegistryTearDowns.load(std::memory_order_relaxed);
+        if (__builtin_expect(classID != m_RecordClassID || tearDowns != m_RecordTearDowns, 0))
+        {
+            m_Record = FindClassRecord(classID);
+            m_RecordClassID = m_Record ? classID : -1;
+            m_RecordTearDowns = tearDowns;
+        }
+        object = CreateObjectFromClassRecord(m_Record, instanceID, kMemBaseObject, mode, m_Arena.get());
         if (!object)
         {
             ReportUnproducedClass(entry->classID);

@@ -92,6 +92,7 @@ struct SerializedTypeRecord
 // (engine version, build target, object table, externals) are read and
 // checked when it is initialised; objects are produced from it on request.
 class ObjectArena;
+struct ClassRecord;
 
 class SerializedFile
 {
@@ -189,5 +190,10 @@ private:
     // file is read as stored, in this byte order, with no flags added.
     uint32_t m_ObjectReadOptions[2] = {0, 0};
     bool m_PlainReads = false;
+    // The class record of the last object the short path made, its class
+    // (-1: none) and the registry's tear-down count it was taken at.
+    const ClassRecord* m_Record = nullptr;
+    int32_t m_RecordClassID = -1;
+    uint32_t m_RecordTearDowns = 0;
     ResourceImage* m_Images[kResourceImageCount] = {nullptr, nullptr, nullptr};
 };
