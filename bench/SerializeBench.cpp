@@ -289,9 +289,11 @@ void BM_ReadSerializedFileOverFloors(benchmark::State& state)
     Object::DestroyAndFree(one);
     state.counters["objects"] = kCount;
     state.counters["read_ns_an_object"] = overArena.firstNs / kCount;
-    state.counters["ratio_to_arena_produce_free"] = overArena.ratio;
+    // Each ratio with the lowest and highest of its rounds, the spread that
+    // other work on the machine puts on the median.
+    SetAlternatedPairCounters(state, "ratio_to_arena_produce_free", overArena);
     state.counters["arena_ns_an_object"] = overArena.secondNs / kCount;
-    state.counters["ratio_to_mmap_copy"] = overCopy.ratio;
+    SetAlternatedPairCounters(state, "ratio_to_mmap_copy", overCopy);
     state.counters["open_ns_an_object"] = overOpen.secondNs / kCount;
     state.counters["read_into_one_ns_an_object"] = overReadIntoOne.secondNs / kCount;
 }

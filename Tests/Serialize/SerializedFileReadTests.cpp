@@ -501,67 +501,93 @@ TEST_F(SerializedFileReadTest, PathIDsOutsideTheirBoundsRefuseTheFile)
 // class 1012), whose rows start at 44, 20 bytes each (path id, start, size,
 // type, class and destroyed flag): class and type 1012 are read as 1011,
 // starts include the data offset, and a row after the first that fails a
-// check refuses the file as a first row would.
+// check refuses the file as a first row would. Each table is checked as it
+// stands and followed by enough rows that the file's metadata is larger
+// than 64 KB, whose table is read straight into its entries: both are
+// decoded and refused alike.
 TEST_F(SerializedFileReadTest, EveryRowOfATableIsChecked)
 {
-    const auto threeRows = []
+    for (const int32_t moreRows : {0, 4000})
     {
-        SerializedFileWriter writer;
-        const uint8_t data[4] = {1, 0, 0, 0};
-        writer.AddObject(1, 202, data, 4);
-        writer.AddObject(2, 1012, data, 4);
-        writer.AddObject(4, 202, data, 4);
-        ReadBytes bytes;
-        writer.WriteToBuffer(bytes);
-        return bytes;
-    };
-    const auto rowAt = [](int row, int field) { return size_t(44 + 20 * row + 4 * field); };
-    {
-        const ReadBytes bytes = threeRows();
-        const uint32_t dataOffset = GetBE(bytes, 12);
-        uint32_t storedStart;
-        std::memcpy(&storedStart, &bytes[rowAt(2, 1)], 4);
-        SerializedFile file;
-        ASSERT_TRUE(Open(bytes, file));
-        ASSERT_EQ(3u, file.GetObjects().size());
-        const SerializedObjectEntry& second = file.GetObjects()[1];
-        EXPECT_EQ(2, second.pathID);
-        EXPECT_EQ(1011, second.classID);
-        EXPECT_EQ(1011, second.typeID);
-        EXPECT_EQ(202, file.GetObjects()[2].classID);
-        EXPECT_EQ(int32_t(dataOffset + storedStart), file.GetObjects()[2].byteStart);
-        EXPECT_EQ(4, file.GetHighestID());
-    }
-    const std::string corrupted = "Failed to read file '" + m_Folder.File("test.assets") + "' because it is corrupted.";
-    struct Case
-    {
-        const char* what;
-        int row, field;
-        uint32_t value;
-        std::string message;
-    } cases[] = {
-        {"the second path id equal to the first", 1, 0, 1, corrupted},
-        {"the third path id below the second", 2, 0, 1, corrupted},
-        {"the third path id 0", 2, 0, 0, "holds an object with path id 0, outside 1 to 1073741823."},
-        // The rows after a bad one may fail as well: the first bad row is
-        // the one reported.
-        {"the second path id above the highest", 1, 0, 0x40000000u,
-         "holds an object with path id 1073741824, outside 1 to 1073741823."},
-        {"the third path id above the highest", 2, 0, 0x40000000u,
-         "holds an object with path id 1073741824, outside 1 to 1073741823."},
-        {"the second start negative", 1, 1, 0xFFFFFFF0u, corrupted},
-        {"the third size past the end", 2, 2, 0x10000, corrupted},
-        {"the third size negative", 2, 2, 0x80000000u, corrupted},
-    };
-    for (const Case& c : cases)
-    {
-        ReadBytes bytes = threeRows();
-        PutLE(bytes, rowAt(c.row, c.field), c.value);
-        SerializedFile file;
-        std::string output;
-        EXPECT_FALSE(Open(bytes, file, &output)) << c.what;
-        EXPECT_TRUE(file.GetObjects().empty()) << c.what;
-        EXPECT_NE(std::string::npos, output.find(c.message)) << c.what << "\n" << output;
+        SCOPED_TRACE(moreRows ? "a large table" : "a small table");
+        const auto threeRows = [moreRows]
+        {
+            SerializedFileWriter writer;
+            const uint8_t data[4] = {1, 0, 0, 0};
+            writer.AddObject(1, 202, data, 4);
+            writer.AddObject(2, 1012, data, 4);
+            writer.AddObject(4, 202, data, 4);
+            for (int32_t i = 0; i < moreRows; ++i)
+                writer.AddObject(5 + i, i % 2 ? 1012 : 202, data, 4);
+            ReadBytes bytes;
+            writer.WriteToBuffer(bytes);
+            return bytes;
+        };
+        const auto rowAt = [](int row, int field) { return size_t(44 + 20 * row + 4 * field); };
+        if (moreRows)
+            ASSERT_LT(65536u, GetBE(threeRows(), 0));
+        {
+            const ReadBytes bytes = threeRows();
+            const uint32_t dataOffset = GetBE(bytes, 12);
+            uint32_t storedStart;
+            std::memcpy(&storedStart, &bytes[rowAt(2, 1)], 4);
+            SerializedFile file;
+            ASSERT_TRUE(Open(bytes, file));
+            ASSERT_EQ(size_t(3 + moreRows), file.GetObjects().size());
+            const SerializedObjectEntry& second = file.GetObjects()[1];
+            EXPECT_EQ(2, second.pathID);
+            EXPECT_EQ(1011, second.classID);
+            EXPECT_EQ(1011, second.typeID);
+            EXPECT_EQ(202, file.GetObjects()[2].classID);
+            EXPECT_EQ(int32_t(dataOffset + storedStart), file.GetObjects()[2].byteStart);
+            EXPECT_EQ(moreRows ? 4 + moreRows : 4, file.GetHighestID());
+            if (moreRows)
+            {
+                // The last rows as well: completed, and each object read back.
+                const SerializedObjectEntry& last = file.GetObjects().back();
+                EXPECT_EQ(1011, last.classID);
+                uint32_t lastStart;
+                std::memcpy(&lastStart, &bytes[rowAt(2 + moreRows, 1)], 4);
+                EXPECT_EQ(int32_t(dataOffset + lastStart), last.byteStart);
+                EXPECT_EQ(4, last.byteSize);
+            }
+        }
+        const std::string corrupted =
+            "Failed to read file '" + m_Folder.File("test.assets") + "' because it is corrupted.";
+        struct Case
+        {
+            const char* what;
+            int row, field;
+            uint32_t value;
+            std::string message;
+        } cases[] = {
+            {"the second path id equal to the first", 1, 0, 1, corrupted},
+            {"the third path id below the second", 2, 0, 1, corrupted},
+            {"the third path id 0", 2, 0, 0, "holds an object with path id 0, outside 1 to 1073741823."},
+            // The rows after a bad one may fail as well: the first bad row is
+            // the one reported.
+            {"the second path id above the highest", 1, 0, 0x40000000u,
+             "holds an object with path id 1073741824, outside 1 to 1073741823."},
+            {"the third path id above the highest", 2, 0, 0x40000000u,
+             "holds an object with path id 1073741824, outside 1 to 1073741823."},
+            {"the second start negative", 1, 1, 0xFFFFFFF0u, corrupted},
+            {"the third size past the end", 2, 2, 0x1000000, corrupted},
+            {"the third size negative", 2, 2, 0x80000000u, corrupted},
+            {"the last path id equal to the one before", 2 + moreRows, 0, uint32_t(moreRows ? 3 + moreRows : 2),
+             corrupted},
+            {"the last path id above the highest", 2 + moreRows, 0, 0x40000000u,
+             "holds an object with path id 1073741824, outside 1 to 1073741823."},
+        };
+        for (const Case& c : cases)
+        {
+            ReadBytes bytes = threeRows();
+            PutLE(bytes, rowAt(c.row, c.field), c.value);
+            SerializedFile file;
+            std::string output;
+            EXPECT_FALSE(Open(bytes, file, &output)) << c.what;
+            EXPECT_TRUE(file.GetObjects().empty()) << c.what;
+            EXPECT_NE(std::string::npos, output.find(c.message)) << c.what << "\n" << output;
+        }
     }
 }
 

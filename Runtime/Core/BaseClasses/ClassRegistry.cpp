@@ -1,4 +1,5 @@
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/ClassRecordCreation.h"
 
 #include <cstdio>
 #include <cstring>
@@ -64,6 +65,7 @@ template <class Fn> void ForEachCallback(Fn fn)
 
 // The records of g_ClassMap by class id (map nodes never move).
 const ClassRecord* g_RecordsByID[kClassIDCount];
+std::atomic<uint32_t> g_ClassRegistryTearDowns{0};
 
 void CreateClassRegistryContainers()
 {
@@ -88,6 +90,7 @@ void DestroyClassRegistryContainers()
     g_ClassMap = nullptr;
     for (const ClassRecord*& record : g_RecordsByID)
         record = nullptr;
+    g_ClassRegistryTearDowns.fetch_add(1, std::memory_order_relaxed);
     g_DerivationMatrix = nullptr;
     g_RegisteredClasses = nullptr;
     g_ClassCallbacks = nullptr;

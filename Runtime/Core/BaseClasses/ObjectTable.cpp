@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/ClassRecordCreation.h"
 #include "Runtime/Core/BaseClasses/EventManager.h"
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
 #include "Runtime/Core/BaseClasses/ObjectArena.h"
@@ -559,12 +560,11 @@ Object* CreateObjectFromClassID(int classID, int32_t instanceID, MemLabel label,
     return CreateObjectFromClassID(classID, instanceID, label, mode, nullptr);
 }
 
-Object* CreateObjectFromClassID(int classID, int32_t instanceID, MemLabel label, ObjectCreationMode mode,
-                                ObjectArena* arena)
+// The creation of CreateObjectFromClassID from the class's record, which
+// has a factory.
+static inline Object* CreateFromRecord(const ClassRecord* record, int32_t instanceID, MemLabel label,
+                                       ObjectCreationMode mode, ObjectArena* arena)
 {
-    const ClassRecord* record = FindClassRecord(classID);
-    if (!record || !record->factory)
-        return nullptr;
     Object* object = nullptr;
     if (arena && record->construct)
         if (void* slot = arena->Place(size_t(record->size), label))
@@ -579,6 +579,23 @@ Object* CreateObjectFromClassID(int classID, int32_t instanceID, MemLabel label,
     if (!object)
         return nullptr;
     return RegisterCreatedObject(object, record->classID, instanceID, mode);
+}
+
+Object* CreateObjectFromClassID(int classID, int32_t instanceID, MemLabel label, ObjectCreationMode mode,
+                                ObjectArena* arena)
+{
+    const ClassRecord* record = FindClassRecord(classID);
+    if (!record || !record->factory)
+        return nullptr;
+    return CreateFromRecord(record, instanceID, label, mode, arena);
+}
+
+Object* CreateObjectFromClassRecord(const ClassRecord* record, int32_t instanceID, MemLabel label,
+                                    ObjectCreationMode mode, ObjectArena* arena)
+{
+    if (!record || !record->factory)
+        return nullptr;
+    return CreateFromRecord(record, instanceID, label, mode, arena);
 }
 
 static void Unregister(Object* object)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/ClassRecordCreation.h"
 #include "Runtime/Core/BaseClasses/ObjectArena.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -90,6 +91,35 @@ static bool RefuseHeader(const std::string& path, const std::string& reason)
     return false;
 }
 
+// Stored size of one object-table entry with 4-byte path ids.
+static const uint32_t kObjectEntrySize = 4 + 4 + 4 + 4 + 2 + 2;
+// Metadata from this size on has its object table read straight into the
+// table's entries (smaller metadata is read whole, in one read), when the
+// table starts within the metadata's first kMetadataLead bytes.
+static const uint32_t kTableInPlaceMinimum = 65536;
+static const uint32_t kMetadataLead = 4096;
+
+// Where the object table starts in metadata of this byte order whose first
+// bytes are `lead`, and its row count: false (nothing logged) unless the
+// fields before it lie in those bytes, the file stores no type trees and its
+// rows have 4-byte path ids, the table that is laid out as its entries are.
+// The metadata's parse checks all of these fields again.
+static bool FindPlainObjectTable(const uint8_t* lead, uint32_t size, uint32_t version, uint32_t& tableAt, int32_t& rows)
+{
+    MetadataReader in(lead, size, false);
+    if (version >= 7)
+        in.ReadString();
+    if (version >= 8)
+        in.ReadInt32();
+    if (in.ReadInt32() != 0)
+        return false;
+    if (version >= 7 && in.ReadInt32() != 0)
+        return false;
+    rows = in.ReadInt32();
+    tableAt = in.GetPosition();
+    return !in.HasFailed() && rows > 0;
+}
+
 bool SerializedFile::ReadHeader()
 {
     const uint32_t length = m_Reader->GetFileLength();
@@ -146,10 +176,50 @@ bool SerializedFile::ReadHeader()
     // The metadata is bounded by the file size checked above, so this never
     // allocates more than the file holds.
     // Not zero-filled first: the read either fills it or refuses the file.
-    std::unique_ptr<uint8_t[]> metadata(new uint8_t[metadataLength]);
-    if (metadataLength && !m_Reader->DirectRead(metadata.get(), m_ReadOffset + metadataPosition, metadataLength))
-        return RefuseHeader(m_PathName, "its metadata cannot be read");
-    if (!ParseMetadata(metadata.get(), metadataLength, dataOffset, objectLimit))
+    std::unique_ptr<uint8_t[]> metadata;
+    uint32_t parsedLength = metadataLength;
+    TableInPlace inPlace = {0, 0};
+    if (!m_Swapped && metadataLength >= kTableInPlaceMinimum)
+    {
+        // Mostly the metadata of a large file is its object table, stored
+        // as the table's entries are laid out: the table is read straight
+        // into its entries, and only the bytes before and after it are read
+        // into the buffer the metadata is parsed from.
+        metadata.reset(new uint8_t[kMetadataLead]);
+        if (!m_Reader->DirectRead(metadata.get(), m_ReadOffset + metadataPosition, kMetadataLead))
+            return RefuseHeader(m_PathName, "its metadata cannot be read");
+        uint32_t tableAt;
+        int32_t rows;
+        if (FindPlainObjectTable(metadata.get(), kMetadataLead, version, tableAt, rows) &&
+            uint64_t(rows) * kObjectEntrySize <= metadataLength - tableAt)
+        {
+            const uint32_t tableBytes = uint32_t(rows) * kObjectEntrySize;
+            const uint32_t after = metadataLength - tableAt - tableBytes;
+            std::unique_ptr<uint8_t[]> joined(new uint8_t[tableAt + after]);
+            std::memcpy(joined.get(), metadata.get(), tableAt);
+            m_Objects.clear();
+            m_Objects.resize(size_t(rows));
+            inPlace.bytes = tableBytes;
+            inPlace.position = m_ReadOffset + metadataPosition + tableAt;
+            if (!m_Reader->DirectRead(m_Objects.data(), inPlace.position, tableBytes) ||
+                (after && !m_Reader->DirectRead(joined.get() + tableAt, inPlace.position + tableBytes, after)))
+            {
+                m_Objects.clear();
+                return RefuseHeader(m_PathName, "its metadata cannot be read");
+            }
+            metadata = std::move(joined);
+            parsedLength = tableAt + after;
+        }
+        else
+            metadata.reset();
+    }
+    if (!metadata)
+    {
+        metadata.reset(new uint8_t[metadataLength]);
+        if (metadataLength && !m_Reader->DirectRead(metadata.get(), m_ReadOffset + metadataPosition, metadataLength))
+            return RefuseHeader(m_PathName, "its metadata cannot be read");
+    }
+    if (!ParseMetadata(metadata.get(), parsedLength, dataOffset, objectLimit, inPlace))
     {
         ErrorString(Format("Failed to read file '%s' because it is corrupted.", m_Reader->GetPathName().c_str()));
         m_Objects.clear();
@@ -160,8 +230,6 @@ bool SerializedFile::ReadHeader()
     return true;
 }
 
-// Stored size of one object-table entry with 4-byte path ids.
-static const uint32_t kObjectEntrySize = 4 + 4 + 4 + 4 + 2 + 2;
 // A type or class id stored as kRetiredClassID is read as kItsClassID.
 static const int32_t kRetiredClassID = 1012;
 static const int32_t kItsClassID = 1011;
@@ -260,30 +328,35 @@ ObjectRowResult DecodeObjectRows(const uint8_t* table, int32_t count, uint32_t d
 // the rest: path ids strictly increase from above 0, so only the last one
 // can be the highest; and in a file of less than 2 GB an object that ends
 // inside it also starts below 2 GB. A larger file takes the loop above.
+//
+// A table read straight into its entries (InPlace: `table` is the entries'
+// storage) needs no copy, and each row's fields are read before its entry's
+// are written; a bad one is read again as stored before that loop decodes
+// it (DecodeNativeObjectRowsInPlace). `bad` is set when any check fails.
 static_assert(sizeof(SerializedObjectEntry) == kObjectEntrySize, "an entry is laid out as a stored row");
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "unswapped rows are in this machine's byte order");
-ObjectRowResult DecodeNativeObjectRows(const uint8_t* table, int32_t count, uint32_t dataOffset,
-                                       uint32_t objectLimit, SerializedObjectTable& out, int64_t& badPathID)
+template <bool InPlace>
+void DecodeNativeObjectRowsOnce(const uint8_t* table, int32_t count, uint32_t dataOffset, uint32_t objectLimit,
+                                SerializedObjectTable& out, bool& bad)
 {
-    if (objectLimit > uint32_t(INT32_MAX))
-        return DecodeObjectRows<false, false>(table, count, dataOffset, objectLimit, out, badPathID);
     SerializedObjectEntry* entries = out.data();
     const int64_t limit = int64_t(objectLimit) - int64_t(dataOffset);
     int32_t previous = 0;
-    bool bad = false;
+    bool anyBad = false;
     for (int32_t i = 0; i < count; ++i)
     {
         // The checks read the row, not the entry just written: a load from
         // a wide store that crosses a cache line waits for it to land.
         const uint8_t* row = table + size_t(i) * kObjectEntrySize;
         SerializedObjectEntry& entry = entries[i];
-        std::memcpy(&entry, row, kObjectEntrySize);
+        if (!InPlace)
+            std::memcpy(&entry, row, kObjectEntrySize);
         const int32_t pathID = int32_t(ObjectRowWord<false>(row));
         const int32_t byteStart = int32_t(ObjectRowWord<false>(row + 4));
         const int32_t byteSize = int32_t(ObjectRowWord<false>(row + 8));
         // Both non-negative when the row passes, so the sum stays inside
         // 64 bits; the start is then below the limit, itself below 2 GB.
-        bad |= (pathID <= previous) | ((byteStart | byteSize) < 0) | (int64_t(byteStart) + byteSize > limit);
+        anyBad |= (pathID <= previous) | ((byteStart | byteSize) < 0) | (int64_t(byteStart) + byteSize > limit);
         previous = pathID;
         entry.byteStart = int32_t(uint32_t(byteStart) + dataOffset);
         if (int32_t(ObjectRowWord<false>(row + 12)) == kRetiredClassID)
@@ -291,13 +364,42 @@ ObjectRowResult DecodeNativeObjectRows(const uint8_t* table, int32_t count, uint
         if (int16_t(ObjectRowHalf<false>(row + 16)) == kRetiredClassID)
             entry.classID = kItsClassID;
     }
-    if (__builtin_expect(bad || previous > kMaxSerializedPathID, 0))
+    bad = anyBad || previous > kMaxSerializedPathID;
+}
+
+ObjectRowResult DecodeNativeObjectRows(const uint8_t* table, int32_t count, uint32_t dataOffset, uint32_t objectLimit,
+                                       SerializedObjectTable& out, int64_t& badPathID)
+{
+    bool bad = objectLimit > uint32_t(INT32_MAX);
+    if (!bad)
+        DecodeNativeObjectRowsOnce<false>(table, count, dataOffset, objectLimit, out, bad);
+    if (__builtin_expect(bad, 0))
         return DecodeObjectRows<false, false>(table, count, dataOffset, objectLimit, out, badPathID);
     return kObjectRowsDecoded;
 }
+
+// The same for a table read straight into its entries from `position` of
+// `source`: a table that fails a check is read again from there and decoded
+// row by row (each row read whole before its entry is written), so that it
+// is refused as a table read into the metadata is.
+ObjectRowResult DecodeNativeObjectRowsInPlace(SerializedObjectTable& out, uint32_t dataOffset, uint32_t objectLimit,
+                                              int64_t& badPathID, CacheReaderBase& source, uint32_t position)
+{
+    const int32_t count = int32_t(out.size());
+    uint8_t* const rows = reinterpret_cast<uint8_t*>(out.data());
+    bool bad = objectLimit > uint32_t(INT32_MAX);
+    if (!bad)
+        DecodeNativeObjectRowsOnce<true>(rows, count, dataOffset, objectLimit, out, bad);
+    if (__builtin_expect(!bad, 1))
+        return kObjectRowsDecoded;
+    if (!source.DirectRead(rows, position, uint32_t(count) * kObjectEntrySize))
+        return kObjectRowBad;
+    return DecodeObjectRows<false, false>(rows, count, dataOffset, objectLimit, out, badPathID);
+}
 } // namespace
 
-bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit)
+bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit,
+                                   const TableInPlace& inPlace)
 {
     MetadataReader in(data, size, m_Swapped);
     const uint32_t version = m_FormatVersion;
@@ -344,29 +446,42 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
 
     int32_t objectCount = in.ReadInt32();
     const uint32_t entrySize = kObjectEntrySize + (longIDs ? 4 : 0);
-    if (in.HasFailed() || objectCount < 0 || uint64_t(objectCount) * entrySize > in.Remaining())
+    if (in.HasFailed() || objectCount < 0 || uint64_t(objectCount) * entrySize > in.Remaining() + inPlace.bytes)
         return false;
-    // The whole table was checked to lie inside the metadata: its rows are
-    // decoded straight from the bytes.
-    const uint8_t* table = in.TakeBytes(uint32_t(objectCount) * entrySize);
-    if (!table && objectCount != 0)
-        return false;
-    // Each row is decoded once into its entry (a failure leaves the table
-    // to the caller, which clears it).
-    m_Objects.clear();
-    m_Objects.resize(size_t(objectCount));
     int64_t badPathID = 0;
     const bool swapped = m_Swapped;
     ObjectRowResult result;
-    if (swapped)
-        result = longIDs ? DecodeObjectRows<true, true>(table, objectCount, dataOffset, objectLimit, m_Objects,
-                                                        badPathID)
-                         : DecodeObjectRows<true, false>(table, objectCount, dataOffset, objectLimit, m_Objects,
-                                                         badPathID);
+    if (inPlace.bytes)
+    {
+        // The rows are the entries, as stored (the fields before them, read
+        // again here, are those the table was found after).
+        if (swapped || longIDs || uint64_t(objectCount) * entrySize != inPlace.bytes)
+            return false;
+        result =
+            DecodeNativeObjectRowsInPlace(m_Objects, dataOffset, objectLimit, badPathID, *m_Reader, inPlace.position);
+    }
     else
-        result = longIDs ? DecodeObjectRows<false, true>(table, objectCount, dataOffset, objectLimit, m_Objects,
-                                                         badPathID)
-                         : DecodeNativeObjectRows(table, objectCount, dataOffset, objectLimit, m_Objects, badPathID);
+    {
+        // The whole table was checked to lie inside the metadata: its rows are
+        // decoded straight from the bytes.
+        const uint8_t* table = in.TakeBytes(uint32_t(objectCount) * entrySize);
+        if (!table && objectCount != 0)
+            return false;
+        // Each row is decoded once into its entry (a failure leaves the table
+        // to the caller, which clears it).
+        m_Objects.clear();
+        m_Objects.resize(size_t(objectCount));
+        if (swapped)
+            result =
+                longIDs
+                    ? DecodeObjectRows<true, true>(table, objectCount, dataOffset, objectLimit, m_Objects, badPathID)
+                    : DecodeObjectRows<true, false>(table, objectCount, dataOffset, objectLimit, m_Objects, badPathID);
+        else
+            result =
+                longIDs
+                    ? DecodeObjectRows<false, true>(table, objectCount, dataOffset, objectLimit, m_Objects, badPathID)
+                    : DecodeNativeObjectRows(table, objectCount, dataOffset, objectLimit, m_Objects, badPathID);
+    }
     if (result == kObjectRowBadPathID)
     {
         ErrorString(Format("The file '%s' holds an object with path id %lld, outside 1 to %d.", m_PathName.c_str(),
@@ -664,7 +779,19 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
     const bool produced = !object;
     if (produced)
     {
-        object = CreateObjectFromClassID(entry->classID, instanceID, kMemBaseObject, mode, m_Arena.get());
+        // The objects of a file mostly come in runs of one class: the
+        // record of the last one made is kept and its class compared with
+        // the entry's, so the arena's look-ups that depend on the record
+        // start before the entry has arrived instead of after it.
+        const int classID = entry->classID;
+        const uint32_t tearDowns = g_ClassRegistryTearDowns.load(std::memory_order_relaxed);
+        if (__builtin_expect(classID != m_RecordClassID || tearDowns != m_RecordTearDowns, 0))
+        {
+            m_Record = FindClassRecord(classID);
+            m_RecordClassID = m_Record ? classID : -1;
+            m_RecordTearDowns = tearDowns;
+        }
+        object = CreateObjectFromClassRecord(m_Record, instanceID, kMemBaseObject, mode, m_Arena.get());
         if (!object)
         {
             ReportUnproducedClass(entry->classID);

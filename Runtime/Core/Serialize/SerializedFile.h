@@ -92,6 +92,7 @@ struct SerializedTypeRecord
 // (engine version, build target, object table, externals) are read and
 // checked when it is initialised; objects are produced from it on request.
 class ObjectArena;
+struct ClassRecord;
 
 class SerializedFile
 {
@@ -141,7 +142,16 @@ public:
 private:
     bool FinalizeInit(uint32_t options);
     bool ReadHeader();
-    bool ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit);
+    // An object table already read into m_Objects as stored: its size in
+    // bytes (0: none) and its position in the source.
+    struct TableInPlace
+    {
+        uint32_t bytes;
+        uint32_t position;
+    };
+    // `data` is the metadata, less the table's bytes when they are in place.
+    bool ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit,
+                       const TableInPlace& inPlace);
     const SerializedObjectEntry* FindEntry(int32_t pathID) const;
     void ReadObjectInGeneral(const SerializedObjectEntry& entry, int32_t pathID, int32_t instanceID,
                              ObjectCreationMode mode, bool isPersistent, Object*& object);
@@ -180,5 +190,10 @@ private:
     // file is read as stored, in this byte order, with no flags added.
     uint32_t m_ObjectReadOptions[2] = {0, 0};
     bool m_PlainReads = false;
+    // The class record of the last object the short path made, its class
+    // (-1: none) and the registry's tear-down count it was taken at.
+    const ClassRecord* m_Record = nullptr;
+    int32_t m_RecordClassID = -1;
+    uint32_t m_RecordTearDowns = 0;
     ResourceImage* m_Images[kResourceImageCount] = {nullptr, nullptr, nullptr};
 };
