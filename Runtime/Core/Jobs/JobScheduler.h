@@ -20,9 +20,10 @@ struct JobEntry
 // One job group. `pending` is -1 while the group is free; otherwise 1 for
 // the owner plus 1 per submitted job that has not finished. The fields sit
 // on lines by who writes them: the owner's submissions (the entries' count
-// and array, the reset flag), the takers' claims, the workers that come and
-// leave, and the finishing jobs' count, so no kind of write takes from the
-// others the line they read.
+// and array, the reset flag); the takers' claims with the finishing jobs'
+// count, the two writes of each job, which a worker running short jobs
+// keeps in its cache from one job to the next; and the workers that come
+// and leave.
 struct alignas(64) JobBatch
 {
     std::atomic<int32_t> m_Added{0};
@@ -31,11 +32,11 @@ struct alignas(64) JobBatch
     std::atomic<bool> m_Resetting{false};
     dynamic_array<JobEntry> m_Jobs{kMemDynamicArray};
     alignas(64) std::atomic<int32_t> m_Taken{0};
+    std::atomic<int32_t> m_Pending{-1};
+    Semaphore m_Done; // signalled when pending reaches 0
     // Workers that may take the group's jobs without looking at the reset
     // flag again.
     alignas(64) std::atomic<int32_t> m_WorkersOnGroup{0};
-    alignas(64) std::atomic<int32_t> m_Pending{-1};
-    Semaphore m_Done; // signalled when pending reaches 0
 };
 
 // Spreads short, independent pieces of work over a pool of worker threads.
