@@ -69,10 +69,12 @@ std::atomic<int> s_FinishesWithWork{0};
 float s_EvaluationDeltaTime = 0;
 
 // Runs of a step's animators per thread that takes part (the workers and
-// the waiting owner): enough for the threads to even out, few enough that
-// a run is not dwarfed by claiming it.
-const int kAnimatorRunsPerThread = 4;
-const int kAnimatorMaxRuns = 64;
+// the waiting owner): enough for the threads to even out (a thread that
+// starts late or runs on a slow core gives most of its share away, and the
+// step's end waits at most for one short run), few enough that a run is not
+// dwarfed by claiming it.
+const int kAnimatorRunsPerThread = 8;
+const int kAnimatorMaxRuns = 128;
 const int kAnimatorMaxStages = 3;
 
 // One step over a list: the list is cut into runs of neighbours, and each
