@@ -25,8 +25,7 @@ JobScheduler::JobScheduler(int workerCount, int groupCount, int firstProcessor)
 {
     if (m_GroupCount > 0)
     {
-        m_Groups = static_cast<JobBatch*>(
-            KORVA_MALLOC_ALIGNED(kMemThread, sizeof(JobBatch) * (size_t)m_GroupCount, alignof(JobBatch)));
+        m_Groups = static_cast<JobBatch*>(KORVA_MALLOC(kMemThread, sizeof(JobBatch) * (size_t)m_GroupCount));
         if (m_Groups)
         {
             for (int i = 0; i < m_GroupCount; ++i)
@@ -96,65 +95,53 @@ int JobScheduler::ClaimGroup(int jobCount)
         jobCount = 0;
 
     // First look for a free group that no worker is on; then take any free
-    // group and wait for its workers to leave. A group is taken by moving
-    // its pending count from -1 to 1, so owners on several threads never
-    // take the same one.
+    // group and wait for its workers to leave.
     for (int pass = 0; pass < 2; ++pass)
     {
+        LockGroups();
         for (int i = 0; i < m_GroupCount; ++i)
         {
             JobBatch& batch = m_Groups[i];
-            if (batch.m_Pending.load(std::memory_order_relaxed) != -1 ||
-                (pass == 0 && batch.m_WorkersOnGroup.load(std::memory_order_relaxed) != 0))
-                continue;
-            int32_t free = -1;
-            if (!batch.m_Pending.compare_exchange_strong(free, 1))
+            if (batch.m_Pending.load() != -1 || (pass == 0 && batch.m_WorkersOnGroup != 0))
                 continue;
 
-            // A worker on the group may still be looking at its counts; one
-            // that comes now sees the flag and turns away (the flag is set
-            // before the workers are counted, a worker counts itself before
-            // it reads the flag, so one of the two sees the other).
-            // Without workers nobody else looks at a group.
-            if (m_WorkerCount > 0)
+            batch.m_Pending.store(1);
+            while (batch.m_WorkersOnGroup != 0)
             {
-                batch.m_Resetting.store(true);
-                while (batch.m_WorkersOnGroup.load() != 0)
-                {
-                    __builtin_ia32_pause();
-                    sched_yield();
-                }
+                m_GroupLock.Unlock();
+                LockGroups();
             }
-            batch.m_Taken.store(0, std::memory_order_relaxed);
-            batch.m_Added.store(0, std::memory_order_relaxed);
+            batch.m_Taken.store(0);
+            batch.m_Added.store(0);
             // Slots are reserved in steps of 256 so that submitting never
             // allocates.
             int64_t reserved = ((int64_t)jobCount + kJobSlotStep - 1) / kJobSlotStep * kJobSlotStep;
             batch.m_Jobs.reserve((size_t)reserved);
             batch.m_Jobs.resize((size_t)jobCount);
-            if (m_WorkerCount > 0)
-                batch.m_Resetting.store(false, std::memory_order_release);
+            m_GroupLock.Unlock();
             return i;
         }
+        m_GroupLock.Unlock();
     }
 
     KORVA_LOG_FIXED_LINE("JobScheduler: too many job groups", kLogModeError, kLineTooManyGroups);
     return -1;
 }
 
-bool JobScheduler::JoinGroup(int group)
+void JobScheduler::LockGroups()
 {
-    JobBatch& batch = m_Groups[group];
-    batch.m_WorkersOnGroup.fetch_add(1);
-    if (!batch.m_Resetting.load())
-        return true;
-    LeaveGroup(group);
-    return false;
-}
-
-void JobScheduler::LeaveGroup(int group)
-{
-    m_Groups[group].m_WorkersOnGroup.fetch_sub(1, std::memory_order_release);
+    // The lock is held for a look over the groups: the workers that a new
+    // group sets off all come here at once, and waiting on the lock's
+    // semaphore would hand it from one to the next a wake-up at a time.
+    for (int i = 0; i < kGroupLockSpins; ++i)
+    {
+        // A plain read first: the tries of the others do not take the
+        // lock's line for writing while it is held.
+        if (m_GroupLock.GetCounter() == 0 && m_GroupLock.TryLock())
+            return;
+        __builtin_ia32_pause();
+    }
+    m_GroupLock.Lock();
 }
 
 bool JobScheduler::IsClaimedGroup(int group) const
@@ -223,10 +210,7 @@ bool JobScheduler::PublishJobs(int group, JobFunction function, void* userData, 
     // on its own thread, which meanwhile runs no job); every worker that
     // takes a job wakes the next while jobs are left, so the wakes of a
     // large group are made by the workers, side by side.
-    // The sleepers' count first: while every worker is awake or watching,
-    // the submitter reads no line the takers write.
-    if (m_SleepingWorkers.load(std::memory_order_relaxed) >= 1 && added - batch.m_Taken.load() > 0 &&
-        m_WakesInFlight.load(std::memory_order_acquire) <= 0)
+    if (added - batch.m_Taken.load() > 0 && m_WakesInFlight.load(std::memory_order_acquire) <= 0)
         WakeWorkers(1);
     return true;
 }
@@ -263,40 +247,34 @@ void JobScheduler::RunJob(int group, const JobEntry& job)
 
 bool JobScheduler::FindJob(int& currentGroup, int& jobGroup, JobEntry& job)
 {
-    // A worker on a group takes its jobs while it has some, looking at
-    // nothing else.
-    if (currentGroup != -1 && TakeJob(currentGroup, job))
+    // Fast path: a worker that stays on the last group takes its jobs
+    // without the lock.
+    if (currentGroup == m_LastGroup.load(std::memory_order_relaxed) && TakeJob(currentGroup, job))
     {
         jobGroup = currentGroup;
         return true;
     }
-    if (currentGroup != -1)
-    {
-        LeaveGroup(currentGroup);
-        currentGroup = -1;
-    }
 
-    const int start = m_LastGroup.load(std::memory_order_relaxed);
+    LockGroups();
+    if (currentGroup != -1)
+        m_Groups[currentGroup].m_WorkersOnGroup -= 1;
+
+    int start = m_LastGroup.load(std::memory_order_relaxed);
     for (int n = 0; n < m_GroupCount; ++n)
     {
-        const int group = (start + n) % m_GroupCount;
-        JobBatch& batch = m_Groups[group];
-        // A look at the counts first: a group with nothing to take is
-        // passed over without the worker counting itself on it.
-        if (batch.m_Added.load(std::memory_order_acquire) - batch.m_Taken.load(std::memory_order_relaxed) <= 0)
-            continue;
-        if (!JoinGroup(group))
-            continue;
+        int group = (start + n) % m_GroupCount;
         if (TakeJob(group, job))
         {
-            if (start != group)
-                m_LastGroup.store(group, std::memory_order_relaxed);
+            m_Groups[group].m_WorkersOnGroup += 1;
+            m_LastGroup.store(group, std::memory_order_relaxed);
             currentGroup = group;
             jobGroup = group;
+            m_GroupLock.Unlock();
             return true;
         }
-        LeaveGroup(group);
     }
+    currentGroup = -1;
+    m_GroupLock.Unlock();
     return false;
 }
 
@@ -405,8 +383,7 @@ void JobScheduler::CompleteGroup(int group)
     if (batch.m_Pending.fetch_sub(1) - 1 != 0)
     {
         // Workers look here first while the owner helps with the rest.
-        if (m_LastGroup.load(std::memory_order_relaxed) != group)
-            m_LastGroup.store(group, std::memory_order_relaxed);
+        m_LastGroup.store(group, std::memory_order_relaxed);
         JobEntry job;
         while (TakeJob(group, job))
             RunJob(group, job);

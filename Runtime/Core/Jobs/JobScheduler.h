@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/Core/Threads/SemaphoreLock.h"
 #include "Runtime/Core/Threads/Thread.h"
 
 // A job: a function, its user data and where its result goes (may be null).
@@ -18,25 +19,15 @@ struct JobEntry
 };
 
 // One job group. `pending` is -1 while the group is free; otherwise 1 for
-// the owner plus 1 per submitted job that has not finished. The fields sit
-// on lines by who writes them: the owner's submissions (the entries' count
-// and array, the reset flag); the takers' claims with the finishing jobs'
-// count, the two writes of each job, which a worker running short jobs
-// keeps in its cache from one job to the next; and the workers that come
-// and leave.
-struct alignas(64) JobBatch
+// the owner plus 1 per submitted job that has not finished.
+struct JobBatch
 {
-    std::atomic<int32_t> m_Added{0};
-    // Set while a new owner resets the group: a worker that comes to it
-    // then turns away, and the owner waits for the workers already on it.
-    std::atomic<bool> m_Resetting{false};
-    dynamic_array<JobEntry> m_Jobs{kMemDynamicArray};
-    alignas(64) std::atomic<int32_t> m_Taken{0};
     std::atomic<int32_t> m_Pending{-1};
+    int32_t m_WorkersOnGroup = 0; // changed under the scheduler's group lock
+    std::atomic<int32_t> m_Taken{0};
+    std::atomic<int32_t> m_Added{0};
+    dynamic_array<JobEntry> m_Jobs{kMemDynamicArray};
     Semaphore m_Done; // signalled when pending reaches 0
-    // Workers that may take the group's jobs without looking at the reset
-    // flag again.
-    alignas(64) std::atomic<int32_t> m_WorkersOnGroup{0};
 };
 
 // Spreads short, independent pieces of work over a pool of worker threads.
@@ -50,7 +41,9 @@ public:
     {
         kDefaultGroupCount = 16,
         kMaxWorkerCount = 128,
-        kJobSlotStep = 256
+        kJobSlotStep = 256,
+        // Tries at the group lock before a thread waits for it.
+        kGroupLockSpins = 256
     };
 
     // With no workers, jobs run on the caller's thread at submission.
@@ -105,24 +98,22 @@ private:
     // a short watch; false when the worker should sleep.
     bool WatchForJobs();
     bool IsClaimedGroup(int group) const;
-    // Puts the calling worker on the group, unless its new owner is
-    // resetting it; the worker may then take its jobs until it leaves.
-    bool JoinGroup(int group);
-    void LeaveGroup(int group);
+    // Takes the group lock, trying for a short while before it waits.
+    void LockGroups();
 
     JobBatch* m_Groups = nullptr;
     int m_GroupCount = 0;
     int m_WorkerCount = 0;
     Thread* m_Workers = nullptr;
     std::atomic<bool> m_Quit{false};
+    SemaphoreLock m_GroupLock;
     Semaphore m_WakeSemaphore;
-    // Hands each starting worker its index.
-    std::atomic<int32_t> m_NextWorkerIndex{0};
-    // The group workers look at first; written only when it changes.
-    alignas(64) std::atomic<int32_t> m_LastGroup{0};
-    alignas(64) std::atomic<int32_t> m_SleepingWorkers{0};
+    std::atomic<int32_t> m_SleepingWorkers{0};
     // Wake signals sent that no woken worker has taken up yet.
     std::atomic<int32_t> m_WakesInFlight{0};
+    std::atomic<int32_t> m_LastGroup{0};
+    // Hands each starting worker its index.
+    std::atomic<int32_t> m_NextWorkerIndex{0};
     // Jobs submitted so far (wrapping): a worker that found nothing watches
     // it for a short while before it sleeps.
     alignas(64) std::atomic<uint32_t> m_Submitted{0};
