@@ -136,16 +136,23 @@ class Inventory:
         else:
             self.gold += amount
 
-    def add_cards(self, templates):
-        """New cards of these templates at level 0, under ids no card has."""
+    def add_cards(self, templates, levels=None):
+        """New cards of these templates, under ids no card has: at level 0
+        with no experience, or at the level `levels` gives by position
+        (None: 0) with the experience its template's table starts that
+        level at, a card played up to there."""
         rec = self.protocol["Records"]
         with self.lock:
-            for template in templates:
+            for at, template in enumerate(templates):
                 number = len(self.card_order) + 1
                 while "c%d" % number in self.cards:
                     number += 1
                 card_id = "c%d" % number
-                self.cards[card_id] = {rec["CardId"]: card_id, rec["TemplateId"]: str(template), rec["Level"]: 0, "exp": 0}
+                level = int(levels[at] or 0) if levels and at < len(levels) else 0
+                table = self.card_templates.get(str(template), {}).get("exp", [0])
+                level = max(0, min(level, len(table) - 1))
+                self.cards[card_id] = {rec["CardId"]: card_id, rec["TemplateId"]: str(template), rec["Level"]: level,
+                                       "exp": int(table[level]) if table else 0}
                 self.card_order.append(card_id)
             self.save()
 

@@ -492,10 +492,13 @@ class GameServerState:
                 if new_shops and veteran and world.shops.active():
                     world.shops.start_earned(veteran.get("balances", {}), veteran.get("topped_up", 0))
                 # And owns the spare cards it has gathered beside the
-                # starter collection (plain ones, a strengthen's materials
-                # that no lineup holds).
+                # starter collection, in no lineup: a card table id (a new
+                # card, a strengthen's material) or {"card": id, "level": n}
+                # (one it has played up to that level).
                 if new_shops and veteran and veteran.get("cards") and world.inventory is not None:
-                    world.inventory.add_cards([str(card) for card in veteran["cards"]])
+                    spares = veteran["cards"]
+                    world.inventory.add_cards([str(c["card"]) if isinstance(c, dict) else str(c) for c in spares],
+                                              [int(c.get("level", 0)) if isinstance(c, dict) else 0 for c in spares])
                 # And has the further lineup positions it bought.
                 if new_shops and veteran and veteran.get("lineups_bought"):
                     world.lineups.seed_bought(veteran["lineups_bought"])

@@ -1059,6 +1059,15 @@ public class TapCrawlProbe : MonoBehaviour
         }
     }
 
+    // Whether the widget is a row of a card list (a picker's cards).
+    static bool InCardList(Transform widget)
+    {
+        for (Transform up = widget; up != null; up = up.parent)
+            if (up.GetComponent<CardLoop>() != null)
+                return true;
+        return false;
+    }
+
     static bool InListRow(Transform widget)
     {
         for (Transform up = widget.parent; up != null; up = up.parent)
@@ -1389,6 +1398,18 @@ public class TapCrawlProbe : MonoBehaviour
             bool onScreen = stack.exitPopup == null && stack.noticeObject == null && stack.popupQueue.Count == 0;
             bool first = onScreen && stack.Top() != null && stack.Top() == stack.First();
             int leaving = widgets.FindIndex(t => Leaving(t) && t.name != LogOutButton);
+            if (onScreen && stack.Top() != null && m_Choosing.Contains(Front()))
+            {
+                int confirm = widgets.FindIndex(t => t != null && t.name == ConfirmButton && Leaving(t));
+                if (confirm > leaving && leaving >= 0)
+                {
+                    Transform c = widgets[confirm];
+                    widgets.RemoveAt(confirm);
+                    widgets.Insert(leaving, c);
+                }
+                if (leaving >= 0 && confirm >= 0)
+                    ++leaving;
+            }
             if (first || !onScreen || depth > 0)
                 widgets.Insert(first ? 0 : onScreen && leaving >= 0 ? leaving : widgets.Count, null);
         }
@@ -1483,13 +1504,43 @@ public class TapCrawlProbe : MonoBehaviour
             // typed leave their text in it, and the entry takes it from
             // there; elsewhere the camera hands the selected object the
             // text typed in a frame.
+            string typed = TypedHere();
             if (entry.keyboard != null)
-                entry.keyboard.text = Typed;
+                entry.keyboard.text = typed;
             else
-                typing.SendMessage(UICamera.TextTypedMessage, Typed, SendMessageOptions.DontRequireReceiver);
+                typing.SendMessage(UICamera.TextTypedMessage, typed, SendMessageOptions.DontRequireReceiver);
             yield return StartCoroutine(Settle(10));
             Log("typed " + typing.name + " [" + entry.GetText() + "]" + (entry.GetText() == had ? " (the entry took none of it)" : ""));
         }
+    }
+
+    // What a person types into the entry selected: the code a question
+    // shows (its prompt and the number) when it confirms a choice the crawl
+    // made on a picker (the screen under it is one a picker handed its
+    // choice to), else a short number, which a code's entry takes as a
+    // wrong code.
+    string TypedHere()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        string prompt = TextTable.Instance().Get(ProtocolNames.TextKeys.CodePrompt);
+        if (stack.popupQueue.Count == 0 || stack.Top() == null || !m_Choosing.Contains(stack.Top().name) || string.IsNullOrEmpty(prompt))
+            return Typed;
+        foreach (GameObject front in Fronts())
+        {
+            foreach (UITextWidget text in front.GetComponentsInChildren<UITextWidget>())
+            {
+                string shown = text.enabled && text.gameObject.activeInHierarchy ? text.Text ?? "" : "";
+                int at = shown.IndexOf(prompt.Trim(), StringComparison.Ordinal);
+                Match code = at >= 0 ? Regex.Match(shown.Substring(at + prompt.Trim().Length), @"(\d+)") : Match.Empty;
+                if (code.Success)
+                {
+                    Log("code shown at " + Front() + " [" + code.Groups[1].Value + "]");
+                    return code.Groups[1].Value;
+                }
+            }
+            break;
+        }
+        return Typed;
     }
 
     // The kit's prefab of each screen name that stands for one prefab only
@@ -1499,6 +1550,17 @@ public class TapCrawlProbe : MonoBehaviour
     // same widgets, and is counted but not crawled through again.
     Dictionary<string, string> m_PrefabOf;
     readonly Dictionary<string, string> m_CrawledPrefabs = new Dictionary<string, string>();
+    // The front each prefab was first crawled from, and the fronts that
+    // hand a choice back: a picker (a screen with a Confirm) met under its
+    // prefab's other name from another screen is crawled there (the card
+    // picker the evolve screen opens, crawled first as the card menu's
+    // advance), as its opener gives it another choice to make, and its
+    // Confirm goes before its back key; a screen such a picker handed its
+    // choice to confirms it before its back key too, with the code its
+    // question shows.
+    readonly Dictionary<string, string> m_CrawledFrom = new Dictionary<string, string>();
+    readonly HashSet<string> m_Choosing = new HashSet<string>(StringComparer.OrdinalIgnoreCase);
+    readonly HashSet<string> m_Pickers = new HashSet<string>(StringComparer.OrdinalIgnoreCase);
 
     string PrefabOf(string name)
     {
@@ -1521,11 +1583,19 @@ public class TapCrawlProbe : MonoBehaviour
 
     // The name the front's screen was crawled under before, when that was
     // another name of its prefab; null for a front to crawl.
-    string CrawledAs()
+    string CrawledAs(string opener)
     {
-        string name = Front(), prefab = OnScreen() ? PrefabOf(name) : null, crawled;
-        return prefab != null && m_CrawledPrefabs.TryGetValue(prefab, out crawled) && !string.Equals(crawled, name, StringComparison.OrdinalIgnoreCase)
-                   ? crawled : null;
+        string name = Front(), prefab = OnScreen() ? PrefabOf(name) : null, crawled, from;
+        if (prefab == null || !m_CrawledPrefabs.TryGetValue(prefab, out crawled) || string.Equals(crawled, name, StringComparison.OrdinalIgnoreCase))
+            return null;
+        if (opener != null && m_CrawledFrom.TryGetValue(prefab, out from) && from != opener && Tappable().Exists(t => t.name == ConfirmButton))
+        {
+            m_Pickers.Add(name);
+            if (m_Choosing.Add(name))
+                Log("picker " + name + " crawled as " + crawled + " from " + from + ", here from " + opener);
+            return null;
+        }
+        return crawled;
     }
 
     // The notices of one result that the crawl closes at most, one by one.
@@ -1558,7 +1628,7 @@ public class TapCrawlProbe : MonoBehaviour
         if (closed == 0 || Front() == where || (stack.popupQueue.Count == 0 && stack.screens.Count <= screens))
             yield break;
         Reach();
-        if (depth + 1 < m_Depth && CrawledAs() == null)
+        if (depth + 1 < m_Depth && CrawledAs(where) == null)
         {
             yield return StartCoroutine(Crawl(depth + 1, where));
             m_CutShort = false;
@@ -1569,7 +1639,14 @@ public class TapCrawlProbe : MonoBehaviour
     {
         string state = State();
         if (OnScreen() && PrefabOf(Front()) != null && !m_CrawledPrefabs.ContainsKey(PrefabOf(Front())))
+        {
             m_CrawledPrefabs[PrefabOf(Front())] = Front();
+            m_CrawledFrom[PrefabOf(Front())] = from;
+        }
+        // A picker is a new choice at each opening (the main card, then its
+        // materials): its rows and its Confirm are tapped each time.
+        if (OnScreen() && m_Pickers.Contains(Front()))
+            m_Tried.RemoveWhere(k => k.StartsWith(Tried(from, Front() + " "), StringComparison.Ordinal));
         int screens = ScreenStack.Instance().screens.Count, popups = ScreenStack.Instance().popupQueue.Count;
         string where = Front();
         bool exitQuestion = ExitQuestion();
@@ -1640,6 +1717,11 @@ public class TapCrawlProbe : MonoBehaviour
                     continue;
             }
             if (!backKey && EndsRun(where, widget))
+                continue;
+            // A picker met again under its other name makes its choice: its
+            // list's rows and its Confirm; its sorting, filters and detail
+            // were tapped where it was crawled first.
+            if (!backKey && m_Pickers.Contains(where) && widget.name != ConfirmButton && !InCardList(widget))
                 continue;
             // A crawl on the road leaves the road's own front where the
             // road's next steps expect it.
@@ -1800,9 +1882,10 @@ public class TapCrawlProbe : MonoBehaviour
                 yield break;
             }
             bool cut = false;
-            string crawledAs = CrawledAs();
+            string crawledAs = CrawledAs(where);
             if (crawledAs != null)
                 Log("same screen " + Front() + " crawled as " + crawledAs);
+            bool picker = crawledAs == null && m_Choosing.Contains(Front());
             if (depth + 1 < m_Depth && crawledAs == null)
             {
                 m_CutShort = false;
@@ -1827,6 +1910,8 @@ public class TapCrawlProbe : MonoBehaviour
             }
             bool back = false;
             yield return StartCoroutine(Restore(state, screens, popups, b => back = b));
+            if (picker && OnScreen() && m_Choosing.Add(where))
+                Log("chosen on " + where + " by " + key);
             int reopened;
             m_Reopened.TryGetValue(tried, out reopened);
             if (cut && reopened < ReopenLimit)
