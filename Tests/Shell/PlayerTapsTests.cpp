@@ -582,8 +582,11 @@ const int EntryCrawlTaps = 150, EntryCrawlPerFront = 12;
 // (HubForItsLocale); the
 // features' crawl takes the region map, the rewards, the lineup list and
 // the collectables, the battles' crawl the group, the title crawls the
-// top-up's goods.
-const int HomeCrawlTaps = 220;
+// top-up's goods. The collection comes last, and its sort menu after its
+// slots and strip: the taps the evolve's picker and result take on the
+// way are given back (232 instead of 220), so that the crawl still ends
+// past the sort menu.
+const int HomeCrawlTaps = 232;
 const char* const HomeCrawlLocale = "ja";
 const char* const HomeCrawlEntries = "main_hub_of_screen_buttons>ScreenG,GroupsHub>TabMembers,main_hub_of_screen_buttons>ScreenA,main_hub_of_screen_buttons>ScreenB,main_hub_of_screen_buttons>ScreenD,"
                                      "main_hub_of_screen_buttons>ScreenE,main_hub_of_screen_buttons>ScreenF";
@@ -594,7 +597,7 @@ const char* const TitleCrawls[] = {"home", "new_account", "veteran"};
 
 // The tap crawler from home as the world's elder player: every widget that
 // is the top hit at its own centre is touched by a finger, depth first,
-// each screen it opens followed and left again, 220 taps (of the hub's
+// each screen it opens followed and left again, 232 taps (of the hub's
 // letters the ones it is given). No tap raises an
 // exception, and the crawl meets at least 40 screens and popups (it met 56
 // in 300 taps when it was written). Its table (screens reached, taps, dead
