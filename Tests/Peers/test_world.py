@@ -1808,6 +1808,12 @@ class SharedWorld(WorldCase):
         self.assertEqual(2, len(members), members)
         self.assertIn("p5", ids(members, g["MemberId"]))
         self.assertEqual(["p6"], ids(self.game("GroupApplies", (), elder)[1][g["ApplicantList"]], g["MemberId"]))
+        # Its spare cards are its own: the Fire Knight it played up to
+        # level 10 is one of its cards at that level, beside the plain ones.
+        rec = self.p["Records"]
+        spares = [(c[rec["TemplateId"]], c[rec["Level"]]) for c in self.game("Cards", (), elder)[1][self.p["Collections"]["StoreCards"]]]
+        self.assertIn(("101", 10), spares)
+        self.assertIn(("111", 0), spares)
         # The elder bought a further lineup position in earlier play.
         extra = self.p["Cards"]["LineupExtra"]
         self.assertEqual((1, 0), (self.game("Lineups", (), elder)[1].get(extra, 0), self.game("Lineups", (), captain)[1].get(extra, 0)))

@@ -195,7 +195,11 @@ def world_scenario(kit, protocol, guided=False):
                                     "friends": [str(uid) for uid in v.get("friends", [])],
                                     "requests": [str(uid) for uid in v.get("requests", [])],
                                     "group": dict(v.get("group", {})),
-                                    "cards": [str(card) for card in v.get("cards", [])],
+                                    # Its spare cards: a card table id, or
+                                    # {"card": id, "level": n} for one it has
+                                    # played up to that level.
+                                    "cards": [{"card": str(card["card"]), "level": int(card.get("level", 0))}
+                                              if isinstance(card, dict) else str(card) for card in v.get("cards", [])],
                                     "campaign": dict(v.get("campaign", {})),
                                     # Its territory as it left it (a build
                                     # ended), over the scenario's start.
