@@ -560,11 +560,11 @@ Object* CreateObjectFromClassID(int classID, int32_t instanceID, MemLabel label,
     return CreateObjectFromClassID(classID, instanceID, label, mode, nullptr);
 }
 
-// The creation of CreateObjectFromClassID from the class's record, which
-// has a factory.
-static inline Object* CreateFromRecord(const ClassRecord* record, int32_t instanceID, MemLabel label,
-                                       ObjectCreationMode mode, ObjectArena* arena)
+Object* CreateObjectFromClassRecord(const ClassRecord* record, int32_t instanceID, MemLabel label,
+                                    ObjectCreationMode mode, ObjectArena* arena)
 {
+    if (!record || !record->factory)
+        return nullptr;
     Object* object = nullptr;
     if (arena && record->construct)
         if (void* slot = arena->Place(size_t(record->size), label))
@@ -584,18 +584,7 @@ static inline Object* CreateFromRecord(const ClassRecord* record, int32_t instan
 Object* CreateObjectFromClassID(int classID, int32_t instanceID, MemLabel label, ObjectCreationMode mode,
                                 ObjectArena* arena)
 {
-    const ClassRecord* record = FindClassRecord(classID);
-    if (!record || !record->factory)
-        return nullptr;
-    return CreateFromRecord(record, instanceID, label, mode, arena);
-}
-
-Object* CreateObjectFromClassRecord(const ClassRecord* record, int32_t instanceID, MemLabel label,
-                                    ObjectCreationMode mode, ObjectArena* arena)
-{
-    if (!record || !record->factory)
-        return nullptr;
-    return CreateFromRecord(record, instanceID, label, mode, arena);
+    return CreateObjectFromClassRecord(FindClassRecord(classID), instanceID, label, mode, arena);
 }
 
 static void Unregister(Object* object)

@@ -277,7 +277,7 @@ public class Guide
             {
                 BackToGuidesBase(stack);
                 if (!stack.IsFirst(startPath) && !stack.IsTop(startPath))
-                    stack.OpenWithCallback(startPath, BrowseIfCollection);
+                    stack.OpenWithCallback(startPath, CollectionScreen.BrowseOpened);
             }
         }
         else if (key == G.Key7 && stack.Top() != null)
@@ -287,7 +287,6 @@ public class Guide
 
     // A guide that starts on the collection opens it with no lineup screen
     // behind it: the collection is told to show the player's cards.
-    static void BrowseIfCollection(GameObject opened) { CollectionScreen.BrowseOpened(opened); }
 
     // The guides run on the game's screens, which begin at home. Where a
     // log-in opened home over its own screen (the kit front's follow-up),

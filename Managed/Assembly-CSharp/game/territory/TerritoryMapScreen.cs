@@ -113,7 +113,7 @@ public class TerritoryMapScreen : MonoBehaviour
     bool IsFront()
     {
         ScreenStack stack = ScreenStack.Instance();
-        return stack == null || (stack.Top() == gameObject && stack.popupQueue.Count == 0 && stack.exitPopup == null);
+        return stack == null || (stack.Top() == gameObject && !stack.IsPopupShown() && stack.exitPopup == null);
     }
 
     public void SetMode(int value)
