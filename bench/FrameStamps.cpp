@@ -10,7 +10,9 @@
 // draws and buffer updates),
 // inside pixel read-backs and inside texture uploads (and how much of the
 // uploads' time was spent off the core: an upload into a texture that the
-// frame still being rasterised reads waits for the rasteriser to finish it), the
+// frame still being rasterised reads waits for the rasteriser to finish it),
+// inside a file's sync to disk (a sync waits for the disk, however busy
+// other processes keep it), the
 // frame's draws, the known lines the player printed during the frame
 // (the engine's own log of an asset unload, a scene's destruction, a
 // written screenshot), which name what the frame did, and, through the
@@ -21,13 +23,14 @@
 // KORVA_FRAME_STAMPS names a folder; each process that presents writes
 // frames-<pid>.txt there (frame 0 runs from the process's start to its first
 // present):
-//   frame N WALL_MS MAIN_CPU_MS PROCESS_CPU_MS GL_WAIT_MS UPLOAD_MS DRAWS INDICES END_MS READ_MS TAGS COMPILE_MS COLLECT_MS QUEUED_MS UPLOAD_WAIT_MS
+//   frame N WALL_MS MAIN_CPU_MS PROCESS_CPU_MS GL_WAIT_MS UPLOAD_MS DRAWS INDICES END_MS READ_MS TAGS COMPILE_MS COLLECT_MS QUEUED_MS UPLOAD_WAIT_MS SYNC_MS
 // (END_MS: the present's time on the monotonic clock, as profilers stamp
 // their samples, so a frame's samples can be picked out; TAGS: the names of
 // the lines seen, joined by "+", or "-"; the runtime's figures count from
 // the first present on; QUEUED_MS: the main thread's time runnable but
 // waiting for a core, from the scheduler's figures for the thread;
-// UPLOAD_WAIT_MS: the part of UPLOAD_MS the main thread spent off the core).
+// UPLOAD_WAIT_MS: the part of UPLOAD_MS the main thread spent off the core;
+// SYNC_MS: the main thread's time in fsync and fdatasync).
 // With KORVA_FRAME_JIT=MS set, the methods the main thread compiled in each
 // frame longer than MS follow that frame's line, one a line:
 //   jit MS NAME
@@ -108,7 +111,7 @@ const struct
 };
 const unsigned kTagCount = sizeof(kTaggedLines) / sizeof(kTaggedLines[0]);
 
-void WriteTags(FILE* out, unsigned tags, double jit, double collect, double queued, double uploadWait)
+void WriteTags(FILE* out, unsigned tags, double jit, double collect, double queued, double uploadWait, double sync)
 {
     bool any = false;
     for (unsigned i = 0; i < kTagCount; ++i)
@@ -117,7 +120,7 @@ void WriteTags(FILE* out, unsigned tags, double jit, double collect, double queu
             fprintf(out, "%s%s", any ? "+" : "", kTaggedLines[i].tag);
             any = true;
         }
-    fprintf(out, "%s %.3f %.3f %.3f %.3f\n", any ? "" : "-", jit, collect, queued, uploadWait);
+    fprintf(out, "%s %.3f %.3f %.3f %.3f %.3f\n", any ? "" : "-", jit, collect, queued, uploadWait, sync);
 }
 
 // The clocks when the library was loaded (plain values, set before any
@@ -143,7 +146,7 @@ struct Stamps
     // The main thread's scheduler figures (its time runnable but waiting
     // for a core is the second), or -1.
     int schedstat = -1;
-    double glWait = 0, upload = 0, uploadWait = 0, readBack = 0, jit = 0;
+    double glWait = 0, upload = 0, uploadWait = 0, readBack = 0, jit = 0, sync = 0;
     unsigned tags = 0;
     long draws = 0, indices = 0;
     // Unit 0's texture, the active unit, blend state, every texture's shape.
@@ -206,7 +209,7 @@ struct Stamps
                 process - lastProcess, glWait, upload, draws, indices, wall, readBack);
         const double collect = s_Collecting.exchange(0);
         const double queued = Queued();
-        WriteTags(out, tags, jit, collect, queued - lastQueued, uploadWait);
+        WriteTags(out, tags, jit, collect, queued - lastQueued, uploadWait, sync);
         lastQueued = queued;
         if (jitNamesOver >= 0 && ms > jitNamesOver)
             for (const auto& method : jitMethods)
@@ -225,7 +228,7 @@ struct Stamps
         lastWall = wall;
         lastMain = main;
         lastProcess = process;
-        glWait = upload = uploadWait = readBack = jit = 0;
+        glWait = upload = uploadWait = readBack = jit = sync = 0;
         tags = 0;
         draws = indices = 0;
         previousDraws.swap(frameDraws);
@@ -525,6 +528,29 @@ extern "C"
                 if (std::strncmp(format, kTaggedLines[i].format, std::strlen(kTaggedLines[i].format)) == 0)
                     s_Stamps.tags |= 1u << i;
         return next(stream, format, args);
+    }
+
+    // A file's sync to disk on the main thread (the user defaults, a table's
+    // copy or a purchase's record, written whole and synced before they
+    // replace the old file).
+    int fsync(int fd)
+    {
+        static auto next = Next<int (*)(int)>("fsync");
+        if (!OnMain())
+            return next(fd);
+        int result = 0;
+        Timed(s_Stamps.sync, [&] { result = next(fd); });
+        return result;
+    }
+
+    int fdatasync(int fd)
+    {
+        static auto next = Next<int (*)(int)>("fdatasync");
+        if (!OnMain())
+            return next(fd);
+        int result = 0;
+        Timed(s_Stamps.sync, [&] { result = next(fd); });
+        return result;
     }
 
     void glClear(GLbitfield mask)

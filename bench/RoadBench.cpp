@@ -137,7 +137,7 @@ struct StampedFrame
 {
     long index = 0;
     double wall = 0, main = 0, process = 0, glWait = 0, upload = 0, readBack = 0, compile = 0, collect = 0, queued = 0,
-           uploadWait = 0;
+           uploadWait = 0, sync = 0;
     std::string tags;
     // The methods the main thread compiled in the frame and the time each
     // took, where the stamps list them (KORVA_FRAME_JIT=MS).
@@ -174,9 +174,9 @@ std::vector<StampedFrame> TakeStampedFrames(const std::string& folder)
                 frames.back().compiled.emplace_back(ms, line.substr(size_t(name)));
                 continue;
             }
-            if (std::sscanf(line.c_str(), "frame %ld %lf %lf %lf %lf %lf %ld %ld %lf %lf %255s %lf %lf %lf %lf", &f.index,
-                            &f.wall, &f.main, &f.process, &f.glWait, &f.upload, &draws, &indices, &end, &f.readBack, tags,
-                            &f.compile, &f.collect, &f.queued, &f.uploadWait) >= 11)
+            if (std::sscanf(line.c_str(), "frame %ld %lf %lf %lf %lf %lf %ld %ld %lf %lf %255s %lf %lf %lf %lf %lf",
+                            &f.index, &f.wall, &f.main, &f.process, &f.glWait, &f.upload, &draws, &indices, &end,
+                            &f.readBack, tags, &f.compile, &f.collect, &f.queued, &f.uploadWait, &f.sync) >= 11)
             {
                 f.tags = tags;
                 frames.push_back(f);
@@ -196,6 +196,10 @@ std::string FrameCause(const StampedFrame& f)
         return "logged work: " + f.tags;
     if (f.readBack > 0.25 * f.wall)
         return "a screenshot's read-back";
+    // A file written whole and synced before it replaces the old one: the
+    // sync waits for the disk, as busy as other processes keep it.
+    if (f.sync >= 0.3 * f.wall)
+        return "a file's sync to disk";
     // An upload into a texture that the frame in flight still reads (a
     // font's new glyphs) waits for the rasteriser to finish that frame: the
     // upload's time off the core is a wait for the rasteriser too.
@@ -421,9 +425,9 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
         const StampedFrame& f = *worst[i];
         std::printf("  frame %ld: %.1f ms (main thread %.1f ms, waiting for a core %.1f ms, process %.1f ms, "
                     "rasteriser wait %.1f ms, read-back %.1f ms, uploads %.1f ms (%.1f ms of it off the core), "
-                    "compiling %.1f ms, collector %.1f ms): %s\n",
+                    "compiling %.1f ms, collector %.1f ms, file syncs %.1f ms): %s\n",
                     f.index, f.wall, f.main, f.queued, f.process, f.glWait, f.readBack, f.upload, f.uploadWait,
-                    f.compile, f.collect, FrameCause(f).c_str());
+                    f.compile, f.collect, f.sync, FrameCause(f).c_str());
         // The longest compilations of the frame, where listed.
         std::vector<std::pair<double, std::string>> compiled = f.compiled;
         std::sort(compiled.begin(), compiled.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
