@@ -8,7 +8,11 @@
 // main thread waited inside GL calls that wait for the rasteriser (clear,
 // finish, flush, the present's fence calls, and the time off the core in
 // draws and buffer updates),
-// inside pixel read-backs and inside texture uploads, the
+// inside pixel read-backs and inside texture uploads (and how much of the
+// uploads' time was spent off the core: an upload into a texture that the
+// frame still being rasterised reads waits for the rasteriser to finish it),
+// inside a file's sync to disk (a sync waits for the disk, however busy
+// other processes keep it), the
 // frame's draws, the known lines the player printed during the frame
 // (the engine's own log of an asset unload, a scene's destruction, a
 // written screenshot), which name what the frame did, and, through the
@@ -19,12 +23,14 @@
 // KORVA_FRAME_STAMPS names a folder; each process that presents writes
 // frames-<pid>.txt there (frame 0 runs from the process's start to its first
 // present):
-//   frame N WALL_MS MAIN_CPU_MS PROCESS_CPU_MS GL_WAIT_MS UPLOAD_MS DRAWS INDICES END_MS READ_MS TAGS COMPILE_MS COLLECT_MS QUEUED_MS
+//   frame N WALL_MS MAIN_CPU_MS PROCESS_CPU_MS GL_WAIT_MS UPLOAD_MS DRAWS INDICES END_MS READ_MS TAGS COMPILE_MS COLLECT_MS QUEUED_MS UPLOAD_WAIT_MS SYNC_MS
 // (END_MS: the present's time on the monotonic clock, as profilers stamp
 // their samples, so a frame's samples can be picked out; TAGS: the names of
 // the lines seen, joined by "+", or "-"; the runtime's figures count from
 // the first present on; QUEUED_MS: the main thread's time runnable but
-// waiting for a core, from the scheduler's figures for the thread).
+// waiting for a core, from the scheduler's figures for the thread;
+// UPLOAD_WAIT_MS: the part of UPLOAD_MS the main thread spent off the core;
+// SYNC_MS: the main thread's time in fsync and fdatasync).
 // With KORVA_FRAME_JIT=MS set, the methods the main thread compiled in each
 // frame longer than MS follow that frame's line, one a line:
 //   jit MS NAME
@@ -105,7 +111,7 @@ const struct
 };
 const unsigned kTagCount = sizeof(kTaggedLines) / sizeof(kTaggedLines[0]);
 
-void WriteTags(FILE* out, unsigned tags, double jit, double collect, double queued)
+void WriteTags(FILE* out, unsigned tags, double jit, double collect, double queued, double uploadWait, double sync)
 {
     bool any = false;
     for (unsigned i = 0; i < kTagCount; ++i)
@@ -114,7 +120,7 @@ void WriteTags(FILE* out, unsigned tags, double jit, double collect, double queu
             fprintf(out, "%s%s", any ? "+" : "", kTaggedLines[i].tag);
             any = true;
         }
-    fprintf(out, "%s %.3f %.3f %.3f\n", any ? "" : "-", jit, collect, queued);
+    fprintf(out, "%s %.3f %.3f %.3f %.3f %.3f\n", any ? "" : "-", jit, collect, queued, uploadWait, sync);
 }
 
 // The clocks when the library was loaded (plain values, set before any
@@ -140,7 +146,7 @@ struct Stamps
     // The main thread's scheduler figures (its time runnable but waiting
     // for a core is the second), or -1.
     int schedstat = -1;
-    double glWait = 0, upload = 0, readBack = 0, jit = 0;
+    double glWait = 0, upload = 0, uploadWait = 0, readBack = 0, jit = 0, sync = 0;
     unsigned tags = 0;
     long draws = 0, indices = 0;
     // Unit 0's texture, the active unit, blend state, every texture's shape.
@@ -203,7 +209,7 @@ struct Stamps
                 process - lastProcess, glWait, upload, draws, indices, wall, readBack);
         const double collect = s_Collecting.exchange(0);
         const double queued = Queued();
-        WriteTags(out, tags, jit, collect, queued - lastQueued);
+        WriteTags(out, tags, jit, collect, queued - lastQueued, uploadWait, sync);
         lastQueued = queued;
         if (jitNamesOver >= 0 && ms > jitNamesOver)
             for (const auto& method : jitMethods)
@@ -222,7 +228,7 @@ struct Stamps
         lastWall = wall;
         lastMain = main;
         lastProcess = process;
-        glWait = upload = readBack = jit = 0;
+        glWait = upload = uploadWait = readBack = jit = sync = 0;
         tags = 0;
         draws = indices = 0;
         previousDraws.swap(frameDraws);
@@ -425,6 +431,17 @@ template <class Call> void TimedWait(double& into, Call call)
     into += std::max(0.0, (Now(CLOCK_MONOTONIC) - start) - (Now(CLOCK_THREAD_CPUTIME_ID) - startCpu));
 }
 
+// A texture upload's time, and the part of it off the core (the upload
+// waiting for the rasteriser to let go of the texture).
+template <class Call> void TimedUpload(Call call)
+{
+    const double start = Now(CLOCK_MONOTONIC), startCpu = Now(CLOCK_THREAD_CPUTIME_ID);
+    call();
+    const double wall = Now(CLOCK_MONOTONIC) - start;
+    s_Stamps.upload += wall;
+    s_Stamps.uploadWait += std::max(0.0, wall - (Now(CLOCK_THREAD_CPUTIME_ID) - startCpu));
+}
+
 // The present's fence calls (the player looks them up through EGL's
 // procedure lookup, so they are wrapped there): a fence made on the frame
 // just submitted, and the wait for the one before, with its release. Any of
@@ -513,6 +530,29 @@ extern "C"
         return next(stream, format, args);
     }
 
+    // A file's sync to disk on the main thread (the user defaults, a table's
+    // copy or a purchase's record, written whole and synced before they
+    // replace the old file).
+    int fsync(int fd)
+    {
+        static auto next = Next<int (*)(int)>("fsync");
+        if (!OnMain())
+            return next(fd);
+        int result = 0;
+        Timed(s_Stamps.sync, [&] { result = next(fd); });
+        return result;
+    }
+
+    int fdatasync(int fd)
+    {
+        static auto next = Next<int (*)(int)>("fdatasync");
+        if (!OnMain())
+            return next(fd);
+        int result = 0;
+        Timed(s_Stamps.sync, [&] { result = next(fd); });
+        return result;
+    }
+
     void glClear(GLbitfield mask)
     {
         static auto next = Next<void (*)(GLbitfield)>("glClear");
@@ -556,7 +596,7 @@ extern "C"
             if (level + 1 > t.levels)
                 t.levels = level + 1;
         }
-        Timed(s_Stamps.upload, [&] { next(target, level, internal, w, h, border, format, type, pixels); });
+        TimedUpload([&] { next(target, level, internal, w, h, border, format, type, pixels); });
     }
 
     void glTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,
@@ -566,7 +606,7 @@ extern "C"
             "glTexSubImage2D");
         if (!OnMain())
             return next(target, level, x, y, w, h, format, type, pixels);
-        Timed(s_Stamps.upload, [&] { next(target, level, x, y, w, h, format, type, pixels); });
+        TimedUpload([&] { next(target, level, x, y, w, h, format, type, pixels); });
     }
 
     void glGenerateMipmap(GLenum target)
@@ -576,7 +616,7 @@ extern "C"
             return next(target);
         if (target == GL_TEXTURE_2D)
             s_Stamps.textures[s_Stamps.boundTexture].levels = 99;
-        Timed(s_Stamps.upload, [&] { next(target); });
+        TimedUpload([&] { next(target); });
     }
 
     void glActiveTexture(GLenum unit)

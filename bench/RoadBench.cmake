@@ -4,7 +4,9 @@
 # on home and while its campaign battle plays), and one frame of
 # the content kit's home screen and of its battle screen while a battle log
 # plays, each against one frame of the sample level (1- and 61-frame runs of
-# the sample bundle, as SampleFrameBench).
+# the sample bundle, as SampleFrameBench); and the road's opening (the title
+# and the launch screen) ten times on each player, for the worst frames of
+# the title and of the early popup burst in every run.
 korva_bench(RoadBench ${CMAKE_SOURCE_DIR}/bench/RoadBench.cpp)
 target_compile_definitions(RoadBench PRIVATE KORVA_PLAYER_PATH="$<TARGET_FILE:KorvaPlayer>"
   KORVA_SAMPLE_BUNDLE="${KORVA_SAMPLE_BUNDLE}" KORVA_GAME_BUNDLE="${KORVA_GAME_BUNDLE}"

@@ -38,7 +38,13 @@
 // main thread or its collector holding the world, the main thread's other
 // work, its time runnable but waiting for a core, its waits while the
 // rasteriser's threads ran, or time the process was not running), and how
-// many frames over 16.7 ms each cause took.
+// many frames over 16.7 ms each cause took. Each run also prints its worst
+// frame of the title and of the early popup burst's frames (90-171).
+// BM_RoadOpening plays only the road's opening, the title and the launch
+// screen, ten times on each player in alternated turns, and reports those
+// two worst frames of every run, the worst over the runs and how many runs
+// had one over 33 ms (run by hand only: the test command's single run of
+// BM_Road plays that opening already).
 // The test command's single run plays only the road's first stage.
 #include <benchmark/benchmark.h>
 
@@ -130,7 +136,8 @@ std::string RoadFile(const std::string& folder)
 struct StampedFrame
 {
     long index = 0;
-    double wall = 0, main = 0, process = 0, glWait = 0, upload = 0, readBack = 0, compile = 0, collect = 0, queued = 0;
+    double wall = 0, main = 0, process = 0, glWait = 0, upload = 0, readBack = 0, compile = 0, collect = 0, queued = 0,
+           uploadWait = 0, sync = 0;
     std::string tags;
     // The methods the main thread compiled in the frame and the time each
     // took, where the stamps list them (KORVA_FRAME_JIT=MS).
@@ -167,9 +174,9 @@ std::vector<StampedFrame> TakeStampedFrames(const std::string& folder)
                 frames.back().compiled.emplace_back(ms, line.substr(size_t(name)));
                 continue;
             }
-            if (std::sscanf(line.c_str(), "frame %ld %lf %lf %lf %lf %lf %ld %ld %lf %lf %255s %lf %lf %lf", &f.index,
-                            &f.wall, &f.main, &f.process, &f.glWait, &f.upload, &draws, &indices, &end, &f.readBack, tags,
-                            &f.compile, &f.collect, &f.queued) >= 11)
+            if (std::sscanf(line.c_str(), "frame %ld %lf %lf %lf %lf %lf %ld %ld %lf %lf %255s %lf %lf %lf %lf %lf",
+                            &f.index, &f.wall, &f.main, &f.process, &f.glWait, &f.upload, &draws, &indices, &end,
+                            &f.readBack, tags, &f.compile, &f.collect, &f.queued, &f.uploadWait, &f.sync) >= 11)
             {
                 f.tags = tags;
                 frames.push_back(f);
@@ -189,9 +196,16 @@ std::string FrameCause(const StampedFrame& f)
         return "logged work: " + f.tags;
     if (f.readBack > 0.25 * f.wall)
         return "a screenshot's read-back";
-    if (f.glWait >= 0.5 * f.wall)
-        return "waiting for the rasteriser";
-    if (f.upload >= 0.3 * f.wall)
+    // A file written whole and synced before it replaces the old one: the
+    // sync waits for the disk, as busy as other processes keep it.
+    if (f.sync >= 0.3 * f.wall)
+        return "a file's sync to disk";
+    // An upload into a texture that the frame in flight still reads (a
+    // font's new glyphs) waits for the rasteriser to finish that frame: the
+    // upload's time off the core is a wait for the rasteriser too.
+    if (f.glWait + f.uploadWait >= 0.5 * f.wall)
+        return f.uploadWait > f.glWait ? "a texture upload waiting for the rasteriser" : "waiting for the rasteriser";
+    if (f.upload - f.uploadWait >= 0.3 * f.wall)
         return "texture uploads";
     if (f.compile >= 0.3 * f.wall)
         return "compiling managed methods";
@@ -236,13 +250,62 @@ struct RoadTally
     double shotsOver33 = 0, shotsOver50 = 0;
     std::vector<double> samples;
     std::map<std::string, std::vector<double>> runRatios;
+    // Each run's worst frame of the title and of the early popup burst's
+    // frames (OpeningWorsts).
+    std::vector<double> titleWorsts, burstWorsts;
+};
+
+// The stamped frames of the early popup burst that once froze the screen
+// (notices and popups over the title and the launch scene's start): their
+// worst is reported beside the title's in every run.
+const long kBurstFirstFrame = 90, kBurstLastFrame = 171;
+
+// A run's worst frame among some of its frames: its time and its number
+// (0 where none of the run's frames is among them).
+struct WorstFrame
+{
+    double wall = 0;
+    long index = 0;
+};
+
+// The worst frame of the title and of the burst's frames in a run. The
+// title's frames run from the second (the first is the start's, reported on
+// its own) to the one in which the title's scene is destroyed as the launch
+// scene loads, that frame included; a run that ends before that (the test
+// command's single run plays only the title's stage) is the title's to its
+// last frame.
+std::pair<WorstFrame, WorstFrame> OpeningWorsts(const std::vector<StampedFrame>& frames)
+{
+    WorstFrame title, burst;
+    bool titleEnded = false;
+    for (const StampedFrame& f : frames)
+    {
+        if (f.index < 2)
+            continue;
+        if (!titleEnded && f.wall > title.wall)
+            title = {f.wall, f.index};
+        titleEnded = titleEnded || f.tags.find("scene-destroyed") != std::string::npos;
+        if (f.index >= kBurstFirstFrame && f.index <= kBurstLastFrame && f.wall > burst.wall)
+            burst = {f.wall, f.index};
+    }
+    return {title, burst};
+}
+
+// How a run of the road is played and reported.
+struct RoadRunKind
+{
+    // The stage the road is played through ("": the whole road).
+    std::string through;
+    // Whether the sample level's frame is measured beside the run, and its
+    // worst frames printed with their causes.
+    bool whole = true;
 };
 
 // One run of the road on the player into the tally, the sample level's frame
-// measured before it or after it; false (with the bench's error set) when the
-// road was not played to its end.
+// measured before it or after it where the run is whole; false (with the
+// bench's error set) when the road was not played to its end.
 bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::string& root, const std::string& stamps,
-              const std::string& road, bool sampleFirst, RoadTally& tally)
+              const std::string& road, bool sampleFirst, RoadTally& tally, const RoadRunKind& kind = {})
 {
 #ifdef KORVA_FRAME_STAMPS_SANITIZED
     // The address sanitizer's runtime wants to be the player's first library;
@@ -253,13 +316,14 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
 #endif
     // Each run on a new world of its own.
     std::system(("rm -rf " + root + "/World " + root + "/Shots").c_str());
-    const std::string command = "KORVA_FRAME_STAMPS=" + stamps + sanitizerOrder + " LD_PRELOAD=" + KORVA_FRAME_STAMPS_LIBRARY +
-                                " python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Road/road.py --road " + road +
-                                " --start-world --world " + root + "/World --protocol " + KORVA_PROTOCOL_JSON + " --kit " +
-                                KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent --player " + player.path +
-                                " --bundle " + KORVA_GAME_BUNDLE + " --bundles " + KORVA_GAME_DATA_BUNDLES +
-                                " --out " + root + "/Shots 2>&1";
-    double sample = sampleFirst ? MeasureSampleFrameMs(player.path) : 0;
+    const std::string command =
+        "KORVA_FRAME_STAMPS=" + stamps + sanitizerOrder + " LD_PRELOAD=" + KORVA_FRAME_STAMPS_LIBRARY + " python3 " +
+        std::string(KORVA_SOURCE_DIR) + "/Tools/Road/road.py --road " + road + " --start-world --world " + root +
+        "/World --protocol " + KORVA_PROTOCOL_JSON + " --kit " + KORVA_SOURCE_DIR +
+        "/Tools/DataBuilder/GameContent --player " + player.path + " --bundle " + KORVA_GAME_BUNDLE + " --bundles " +
+        KORVA_GAME_DATA_BUNDLES + (kind.through.empty() ? "" : " --through " + kind.through) + " --out " + root +
+        "/Shots 2>&1";
+    double sample = kind.whole && sampleFirst ? MeasureSampleFrameMs(player.path) : 0;
     std::map<std::string, double> runSpans;
     FILE* out = popen(command.c_str(), "r");
     if (!out)
@@ -294,9 +358,10 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
     tally.seconds += ranSeconds;
     tally.frames += ranFrames;
     ++tally.runs;
-    if (!sampleFirst)
+    if (kind.whole && !sampleFirst)
         sample = MeasureSampleFrameMs(player.path);
-    tally.samples.push_back(sample);
+    if (kind.whole)
+        tally.samples.push_back(sample);
     if (sample > 0)
     {
         tally.runRatios["frame_over_sample"].push_back(1000.0 * ranSeconds / ranFrames / sample);
@@ -307,6 +372,7 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
     std::vector<const StampedFrame*> worst;
     std::vector<double> runWalls;
     int runOver33 = 0, runOver50 = 0, runShotsOver33 = 0;
+    double first = 0;
     for (const StampedFrame& f : stamped)
     {
         if (f.index == 0)
@@ -315,7 +381,10 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
             continue;
         }
         if (f.index == 1)
+        {
             tally.firsts.push_back(f.wall);
+            first = f.wall;
+        }
         tally.walls.push_back(f.wall);
         tally.over16 += f.wall > 16.7;
         tally.over33 += f.wall > 33.0;
@@ -337,6 +406,15 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
         }
     }
     std::sort(worst.begin(), worst.end(), [](const StampedFrame* a, const StampedFrame* b) { return a->wall > b->wall; });
+    const std::pair<WorstFrame, WorstFrame> opening = OpeningWorsts(stamped);
+    tally.titleWorsts.push_back(opening.first.wall);
+    tally.burstWorsts.push_back(opening.second.wall);
+    std::printf("road run %d on %s: the first frame %.1f ms; the title's worst %.1f ms (frame %ld); the burst's frames "
+                "%ld-%ld: worst %.1f ms (frame %ld)\n",
+                tally.runs, player.path, first, opening.first.wall, opening.first.index, kBurstFirstFrame,
+                kBurstLastFrame, opening.second.wall, opening.second.index);
+    if (!kind.whole)
+        return true;
     // The run's frames past the first, and its first.
     std::printf("road run %d on %s: %zu stamped frames; past the first: median %.1f ms, p99 %.1f ms, worst %.1f ms, "
                 "%d over 33 ms (%d of them writing the road's screenshots), %d over 50 ms; the worst:\n",
@@ -346,10 +424,10 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
     {
         const StampedFrame& f = *worst[i];
         std::printf("  frame %ld: %.1f ms (main thread %.1f ms, waiting for a core %.1f ms, process %.1f ms, "
-                    "rasteriser wait %.1f ms, read-back %.1f ms, uploads %.1f ms, compiling %.1f ms, collector "
-                    "%.1f ms): %s\n",
-                    f.index, f.wall, f.main, f.queued, f.process, f.glWait, f.readBack, f.upload, f.compile, f.collect,
-                    FrameCause(f).c_str());
+                    "rasteriser wait %.1f ms, read-back %.1f ms, uploads %.1f ms (%.1f ms of it off the core), "
+                    "compiling %.1f ms, collector %.1f ms, file syncs %.1f ms): %s\n",
+                    f.index, f.wall, f.main, f.queued, f.process, f.glWait, f.readBack, f.upload, f.uploadWait,
+                    f.compile, f.collect, f.sync, FrameCause(f).c_str());
         // The longest compilations of the frame, where listed.
         std::vector<std::pair<double, std::string>> compiled = f.compiled;
         std::sort(compiled.begin(), compiled.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -357,6 +435,23 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
             std::printf("    compiled %.1f ms: %s\n", compiled[j].first, compiled[j].second.c_str());
     }
     return true;
+}
+
+// The counters of the title's and the burst's worst frames over one player's
+// runs, named with its suffix: the worst over the runs, the median run's and
+// how many runs had one over 33 ms.
+void SetOpeningCounters(benchmark::State& state, const RoadPlayer& player, const RoadTally& tally)
+{
+    const std::string x = player.suffix;
+    for (const auto& part : {std::make_pair("title", &tally.titleWorsts), std::make_pair("burst", &tally.burstWorsts)})
+    {
+        const std::vector<double>& worsts = *part.second;
+        const std::string name = std::string(part.first);
+        state.counters[name + "_worst_ms" + x] = Percentile(worsts, 1.0);
+        state.counters[name + "_worst_ms_median" + x] = Percentile(worsts, 0.5);
+        state.counters[name + "_runs_over_33ms" + x] =
+            double(std::count_if(worsts.begin(), worsts.end(), [](double w) { return w > 33.0; }));
+    }
 }
 
 // The counters of one player's runs, named with its suffix.
@@ -388,6 +483,7 @@ void SetRoadCounters(benchmark::State& state, const RoadPlayer& player, const Ro
     for (const auto& ratio : tally.runRatios)
         ratios[ratio.first + x] = ratio.second;
     SetRunRatioCounters(state, ratios);
+    SetOpeningCounters(state, player, tally);
 }
 
 void BM_Road(benchmark::State& state)
@@ -436,6 +532,59 @@ void BM_Road(benchmark::State& state)
 }
 BENCHMARK(BM_Road)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The road's opening, the title and the launch screen, played on each player
+// in alternated turns as BM_Road plays the whole road, many times over (a
+// run of it is a few seconds): each run's worst frame of the title and of
+// the early popup burst's frames, and the worst over the runs.
+void BM_RoadOpening(benchmark::State& state)
+{
+    char folderTemplate[] = "/tmp/korva-road-opening-bench-XXXXXX";
+    const char* folder = mkdtemp(folderTemplate);
+    if (!folder)
+    {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string root = folder;
+    const std::string stamps = root + "/Stamps";
+    mkdir(stamps.c_str(), 0700);
+    const std::string road = std::string(KORVA_SOURCE_DIR) + "/Tools/Road/game.road";
+    const RoadRunKind kind = {"launch", false};
+    const std::vector<RoadPlayer> players = RoadPlayers();
+    std::vector<RoadTally> tallies(players.size());
+    int iteration = 0;
+    for (auto _ : state)
+    {
+        for (size_t k = 0; k < players.size(); ++k)
+        {
+            const size_t p = iteration % 2 == 0 ? k : players.size() - 1 - k;
+            if (!PlayRoad(state, players[p], root, stamps, road, false, tallies[p], kind))
+                return;
+        }
+        ++iteration;
+    }
+    std::system(("rm -rf " + root).c_str());
+    for (size_t p = 0; p < players.size(); ++p)
+    {
+        if (tallies[p].walls.empty())
+        {
+            state.SkipWithError("the player's frames were not stamped");
+            return;
+        }
+        SetOpeningCounters(state, players[p], tallies[p]);
+    }
+}
+// Registered only when the bench is run by hand: the test command's single
+// run of BM_Road plays the same opening already (its first stage's input, the
+// title and the launch screen's start) through the same steps and prints the
+// same two worst frames, and a second opening on each player would add about
+// ten seconds to the test.
+const bool kRoadOpeningRegistered =
+    !KorvaBenchRunsOnce() && benchmark::RegisterBenchmark("BM_RoadOpening", BM_RoadOpening)
+                                     ->Iterations(10)
+                                     ->Unit(benchmark::kMillisecond)
+                                     ->UseRealTime() != nullptr;
+
 const KitProbeBench kScreenFramesBench = {
     "korva-screen-frames-bench-",
     BATTLE_PROBE_DLL,
@@ -459,9 +608,9 @@ void BM_ScreenFrames(benchmark::State& state)
     const auto command = [&](const char* side)
     {
         return "KORVA_SCREEN_FRAMES_SIDE=" + std::string(side) + " KORVA_BUNDLE_PATH=" + kit.root +
-               " KORVA_HOME=" + kit.root + "/home MESA_GLES_VERSION_OVERRIDE=2.0 LP_NUM_THREADS=" +
-               kScreenFramesRasteriserThreads + " " + KORVA_PLAYER_PATH + " -frames " +
-               std::to_string(kScreenFramesBench.frames) + " 2>/dev/null";
+               " KORVA_HOME=" + kit.root +
+               "/home MESA_GLES_VERSION_OVERRIDE=2.0 LP_NUM_THREADS=" + kScreenFramesRasteriserThreads + " " +
+               KORVA_PLAYER_PATH + " -frames " + std::to_string(kScreenFramesBench.frames) + " 2>/dev/null";
     };
     // Each figure and ratio of every round; the counters are their medians.
     std::map<std::string, std::vector<double>> rounds;
@@ -473,10 +622,10 @@ void BM_ScreenFrames(benchmark::State& state)
             const std::map<std::string, double> figures =
                 RunPlayerForFigures(command(side), kScreenFramesBench.figurePrefix, kScreenFramesBench.doneLine);
             const bool floor = std::string(side) == "start_scene";
-            const bool whole = floor ? figures.count("start_scene_cpu_ms_median") &&
-                                           figures.at("start_scene_cpu_ms_median") > 0
-                                     : figures.count("home_cpu_ms_median") && figures.count("battle_cpu_ms_median") &&
-                                           figures.count("battle_events") && figures.at("battle_events") > 0;
+            const bool whole =
+                floor ? figures.count("start_scene_cpu_ms_median") && figures.at("start_scene_cpu_ms_median") > 0
+                      : figures.count("home_cpu_ms_median") && figures.count("battle_cpu_ms_median") &&
+                            figures.count("battle_events") && figures.at("battle_events") > 0;
             if (!whole)
             {
                 state.SkipWithError(floor ? "the player run did not measure the start scene's CPU"
