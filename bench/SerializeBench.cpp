@@ -35,6 +35,7 @@
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/FixedSizeRead.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/SerializedFile.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
@@ -68,6 +69,7 @@ template <class TransferFunction> void BenchComponent::Transfer(TransferFunction
     transfer.Transfer(m_D, "m_D");
 }
 IMPLEMENT_OBJECT_SERIALIZE(BenchComponent)
+IMPLEMENT_FIXED_SIZE_READ(BenchComponent)
 
 namespace
 {

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/FixedSizeRead.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Transform/Transform.h"
@@ -27,6 +28,10 @@ IMPLEMENT_OBJECT_SERIALIZE(SphereCollider)
 IMPLEMENT_OBJECT_SERIALIZE(CapsuleCollider)
 IMPLEMENT_OBJECT_SERIALIZE(RaycastCollider)
 IMPLEMENT_OBJECT_SERIALIZE(MeshCollider)
+// The primitive colliders' stored forms are fixed runs of values.
+IMPLEMENT_FIXED_SIZE_READ(BoxCollider)
+IMPLEMENT_FIXED_SIZE_READ(SphereCollider)
+IMPLEMENT_FIXED_SIZE_READ(CapsuleCollider)
 
 namespace
 {

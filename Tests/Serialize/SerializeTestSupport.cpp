@@ -14,6 +14,7 @@
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/FixedSizeRead.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
@@ -25,6 +26,14 @@ IMPLEMENT_OBJECT_SERIALIZE(TestAsset)
 IMPLEMENT_OBJECT_SERIALIZE(TestBehaviour)
 IMPLEMENT_OBJECT_SERIALIZE(TestLevelManager)
 IMPLEMENT_OBJECT_SERIALIZE(TestScript)
+// The classes without strings or arrays are read as the engine's fixed-size
+// components are, so every read test of them also checks that read against
+// the checked one. The script's layout depends on its m_HasExtra: its
+// objects of the other layout must still be read as the checked reader
+// reads them.
+IMPLEMENT_FIXED_SIZE_READ(TestBehaviour)
+IMPLEMENT_FIXED_SIZE_READ(TestLevelManager)
+IMPLEMENT_FIXED_SIZE_READ(TestScript)
 
 std::vector<int32_t> TestScript::s_Order;
 

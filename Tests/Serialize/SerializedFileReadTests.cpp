@@ -361,6 +361,84 @@ TEST_F(SerializedFileReadTest, ObjectsReadInAnyOrderReadTheirOwnBytes)
     }
 }
 
+// A class whose read is taken without per-field checks once its stored size
+// is known (the script component here, whose layout follows its m_HasExtra)
+// reads what the checked reader reads: its values and, when
+// an object's fields run past its bytes, the same failure with the same
+// messages. After such an object the class is read by the checked reader.
+TEST_F(SerializedFileReadTest, FixedSizeReadsReadWhatTheCheckedReaderReads)
+{
+    SerializedFileWriter writer;
+    for (int i = 1; i <= 4; ++i)
+    {
+        // The back link (file id, path id), then m_Value; the fourth object
+        // has m_Extra too.
+        const uint8_t data[16] = {0, 0, 0, 0, 0, 0, 0, 0, uint8_t(10 + i), 0, 0, 0, 99, 0, 0, 0};
+        writer.AddObject(i, 114, data, i == 4 ? 16 : 12);
+    }
+    ReadBytes bytes;
+    writer.WriteToBuffer(bytes);
+    struct Read
+    {
+        Object* object;
+        std::string output;
+    };
+    // Reads `pathID` into `into` (a new object when null).
+    const auto read = [](SerializedFile& file, int pathID, TestScript* into)
+    {
+        OutputCapture capture;
+        Object* object = into;
+        file.ReadObject(pathID, 1000000 + 2 * pathID, kCreateObjectDontRegister, true, object);
+        return Read{object, capture.Text()};
+    };
+    const auto withExtra = [](int32_t instanceID)
+    {
+        TestScript* script = static_cast<TestScript*>(
+            CreateObjectFromClassID(114, instanceID, kMemBaseObject, kCreateObjectDontRegister));
+        script->m_HasExtra = true;
+        script->m_Extra = 5;
+        return script;
+    };
+
+    SerializedFile file;
+    ASSERT_TRUE(Open(bytes, file));
+    for (int pathID : {1, 2, 3, 1, 3})
+    {
+        Read r = read(file, pathID, nullptr);
+        ASSERT_NE(nullptr, r.object) << pathID;
+        EXPECT_EQ(10 + pathID, static_cast<TestScript*>(r.object)->m_Value) << pathID;
+        EXPECT_EQ("", r.output) << pathID;
+        Object::DestroyAndFree(r.object);
+    }
+    Read longer = read(file, 4, nullptr);
+    ASSERT_NE(nullptr, longer.object);
+    EXPECT_NE(std::string::npos, longer.output.find("(Read 12 bytes but expected 16 bytes)")) << longer.output;
+    Object::DestroyAndFree(longer.object);
+
+    // An object whose layout reads past its bytes: the same failure as a
+    // file whose reads have learned nothing yet (its first read is checked).
+    SerializedFile fresh;
+    ASSERT_TRUE(Open(bytes, fresh));
+    TestScript* expected = withExtra(3000000);
+    TestScript* got = withExtra(3000002);
+    const Read checked = read(fresh, 3, expected);
+    const Read fixed = read(file, 3, got);
+    EXPECT_NE(std::string::npos, checked.output.find("Position out of bounds!")) << checked.output;
+    EXPECT_EQ(checked.output, fixed.output);
+    EXPECT_EQ(expected->m_Value, got->m_Value);
+    EXPECT_EQ(expected->m_Extra, got->m_Extra);
+    EXPECT_EQ(13, got->m_Value);
+    Object::DestroyAndFree(expected);
+    Object::DestroyAndFree(got);
+    for (int pathID : {2, 3})
+    {
+        Read r = read(file, pathID, nullptr);
+        ASSERT_NE(nullptr, r.object) << pathID;
+        EXPECT_EQ(10 + pathID, static_cast<TestScript*>(r.object)->m_Value) << pathID;
+        Object::DestroyAndFree(r.object);
+    }
+}
+
 TEST_F(SerializedFileReadTest, StoredTypeTreeMustAgreeWithTheObjectSize)
 {
     TestLevelManager manager(kMemBaseObject, kCreateObjectDontRegister);

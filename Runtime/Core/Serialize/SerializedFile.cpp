@@ -12,6 +12,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/FixedSizeRead.h"
 #include "Runtime/Core/Serialize/MetadataBytes.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
@@ -36,8 +37,23 @@ static std::string Format(const char* format, ...)
 
 SerializedFile::SerializedFile() = default;
 
+// The classes' fixed-size reads by class id, filled while the program starts.
+static FixedSizeReadFunction g_FixedSizeReads[kClassIDCount];
+
+void RegisterFixedSizeRead(int classID, FixedSizeReadFunction read)
+{
+    if (classID >= 0 && classID < kClassIDCount)
+        g_FixedSizeReads[classID] = read;
+}
+
+FixedSizeReadFunction FindFixedSizeRead(int classID)
+{
+    return classID >= 0 && classID < kClassIDCount ? g_FixedSizeReads[classID] : nullptr;
+}
+
 SerializedFile::~SerializedFile()
 {
+    ReleaseHeldBlock();
     for (ResourceImage*& image : m_Images)
     {
         delete image;
@@ -53,6 +69,8 @@ bool SerializedFile::InitializeRead(const std::string& path, ResourceImage* imag
     for (int i = 0; i < kResourceImageCount; ++i)
         m_Images[i] = images ? images[i] : nullptr;
     m_Cursor.reset();
+    ReleaseHeldBlock();
+    m_FixedSizes.reset();
     m_Reader.reset(new FileCacherRead(path, blockSize, maxBlocks));
     return FinalizeInit(options);
 }
@@ -64,6 +82,8 @@ bool SerializedFile::InitializeMemoryBlocks(const std::string& path, uint8_t** b
     m_ReadOffset = readOffset;
     m_Memory = true;
     m_Cursor.reset();
+    ReleaseHeldBlock();
+    m_FixedSizes.reset();
     m_Reader.reset(new MemoryCacherReadBlocks(blocks, length, kMemoryBlockSize));
     return FinalizeInit(options);
 }
@@ -801,15 +821,50 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
     object->SetPersistentFlag(isPersistent);
     const uint32_t start = m_ReadOffset + uint32_t(entry->byteStart);
     const int32_t size = entry->byteSize;
+    const int index = mode == kCreateObjectDontRegister;
+    // A class with a fixed-size read whose stored size this file's reads
+    // have learned: one check that the object has that size, starts at a
+    // 4-byte boundary and lies in the held block, then its fields are read
+    // without checks.
+    const int classID = entry->classID;
+    const bool knownClass = uint32_t(classID) < uint32_t(kClassIDCount);
+    int32_t* const fixedSize = knownClass && m_FixedSizes ? &m_FixedSizes[index * kClassIDCount + classID] : nullptr;
+    if (fixedSize && *fixedSize == size && size > 0 && (start & 3) == 0 &&
+        (produced || object->GetCachedClassID() == classID))
+    {
+        const uint32_t offset = start - m_HeldStart;
+        const uint8_t* at = offset < m_HeldValid && uint32_t(size) <= m_HeldValid - offset ? m_HeldBegin + offset
+                                                                                           : HoldBlockOf(start, size);
+        if (at)
+        {
+            m_CursorBusy = true;
+            const bool whole = g_FixedSizeReads[classID](
+                *object, at, at + size, reinterpret_cast<uintptr_t>(at) - start, m_ObjectReadOptions[index]);
+            m_CursorBusy = false;
+            if (__builtin_expect(!whole, 0))
+                RereadFixedSize(*entry, pathID, mode, object, produced);
+            return;
+        }
+    }
+    ReadThroughCursor(*entry, pathID, mode, object, produced);
+}
+
+// The checked read of an object through the file's cursor.
+inline void SerializedFile::ReadThroughCursor(const SerializedObjectEntry& entry, int32_t pathID,
+                                              ObjectCreationMode mode, Object*& object, bool produced)
+{
+    const uint32_t start = m_ReadOffset + uint32_t(entry.byteStart);
+    const int32_t size = entry.byteSize;
+    const int index = mode == kCreateObjectDontRegister;
     CachedReader& cursor = *m_Cursor;
     cursor.Reposition(start, uint32_t(size));
     m_CursorBusy = true;
-    BinaryStreamReader reader(cursor, m_ObjectReadOptions[mode == kCreateObjectDontRegister]);
+    BinaryStreamReader reader(cursor, m_ObjectReadOptions[index]);
     object->ReadBinary(reader);
     m_CursorBusy = false;
     if (__builtin_expect(cursor.HasFailed(), 0))
     {
-        ReportCorruptObject(*entry, pathID);
+        ReportCorruptObject(entry, pathID);
         if (produced)
         {
             DiscardObject(object, mode);
@@ -819,7 +874,64 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
     }
     const int32_t consumed = int32_t(cursor.GetPosition() - start);
     if (__builtin_expect(consumed != size, 0))
-        ReportMismatchedSize(entry->classID, consumed, size);
+        ReportMismatchedSize(entry.classID, consumed, size);
+    else if (uint32_t(entry.classID) < uint32_t(kClassIDCount) &&
+             (!m_FixedSizes || m_FixedSizes[index * kClassIDCount + entry.classID] == 0))
+        NoteCheckedRead(entry, start, consumed, index);
+}
+
+// The class read another number of bytes than its objects before: its
+// stored size is not fixed after all. The object is read again by the
+// checked reader, which reports what it finds, and so are the class's later
+// objects.
+__attribute__((noinline, cold)) void SerializedFile::RereadFixedSize(const SerializedObjectEntry& entry, int32_t pathID,
+                                                                     ObjectCreationMode mode, Object*& object,
+                                                                     bool produced)
+{
+    m_FixedSizes[(mode == kCreateObjectDontRegister) * kClassIDCount + entry.classID] = -1;
+    ReadThroughCursor(entry, pathID, mode, object, produced);
+}
+
+__attribute__((noinline)) void SerializedFile::NoteCheckedRead(const SerializedObjectEntry& entry, uint32_t start,
+                                                               int32_t consumed, int index)
+{
+    if (!m_FixedSizes)
+        m_FixedSizes.reset(new int32_t[2 * kClassIDCount]());
+    int32_t& known = m_FixedSizes[size_t(index * kClassIDCount + entry.classID)];
+    if (!FindFixedSizeRead(entry.classID) || consumed <= 0)
+        known = -1;
+    // Padding counts from the stream's start: a size learned at a 4-byte
+    // boundary holds for every object that starts at one.
+    else if ((start & 3) == 0)
+        known = consumed;
+}
+
+void SerializedFile::ReleaseHeldBlock()
+{
+    if (m_HeldBlock != -1 && m_Reader)
+        m_Reader->UnlockCacheBlock(m_HeldBlock);
+    m_HeldBlock = -1;
+    m_HeldBegin = m_HeldEnd = nullptr;
+    m_HeldStart = m_HeldValid = 0;
+}
+
+__attribute__((noinline)) const uint8_t* SerializedFile::HoldBlockOf(uint32_t start, int32_t size)
+{
+    ReleaseHeldBlock();
+    if (start >= m_Reader->GetFileLength())
+        return nullptr;
+    // The cursor lets go of its block too, so a pass through the file holds
+    // one block, not a stale one beside it.
+    if (m_Cursor)
+        m_Cursor->End();
+    const uint32_t blockSize = uint32_t(m_Reader->GetCacheSize());
+    const int32_t block = int32_t(start / blockSize);
+    m_Reader->LockCacheBlock(block, &m_HeldBegin, &m_HeldEnd);
+    m_HeldBlock = block;
+    m_HeldStart = uint32_t(block) * blockSize;
+    m_HeldValid = m_HeldBegin ? uint32_t(m_HeldEnd - m_HeldBegin) : 0;
+    const uint32_t offset = start - m_HeldStart;
+    return offset < m_HeldValid && uint32_t(size) <= m_HeldValid - offset ? m_HeldBegin + offset : nullptr;
 }
 
 __attribute__((noinline)) void SerializedFile::ReadObjectInGeneral(const SerializedObjectEntry& entryRef,

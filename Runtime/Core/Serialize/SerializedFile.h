@@ -162,6 +162,22 @@ private:
                           uint32_t start, uint32_t options, int32_t& consumed, int32_t& expectedSize);
     // Copies [position, position + size) of the source through its block cache.
     bool ReadRange(uint32_t position, uint32_t size, uint8_t* dst);
+    // Locks the block holding `start` for the fixed-size reads (letting go
+    // of the one held); the bytes [start, start + size) in it, or null when
+    // they do not all lie in it.
+    const uint8_t* HoldBlockOf(uint32_t start, int32_t size);
+    void ReleaseHeldBlock();
+    // After a fixed-size read that read another number of bytes than its
+    // class's stored size: the class is read by the checked reader from
+    // then on, this object first.
+    void RereadFixedSize(const SerializedObjectEntry& entry, int32_t pathID, ObjectCreationMode mode, Object*& object,
+                         bool produced);
+    // An object's read through the file's cursor by the checked reader.
+    void ReadThroughCursor(const SerializedObjectEntry& entry, int32_t pathID, ObjectCreationMode mode, Object*& object,
+                           bool produced);
+    // Learns the stored size of the class of an object the checked reader
+    // read whole from a 4-byte boundary.
+    void NoteCheckedRead(const SerializedObjectEntry& entry, uint32_t start, int32_t consumed, int index);
 
     std::string m_PathName;
     uint32_t m_ReadOffset = 0;
@@ -195,5 +211,17 @@ private:
     const ClassRecord* m_Record = nullptr;
     int32_t m_RecordClassID = -1;
     uint32_t m_RecordTearDowns = 0;
+    // The block of the source the fixed-size reads take their bytes from
+    // (-1: none locked): its first byte's position, its valid bytes.
+    int32_t m_HeldBlock = -1;
+    uint32_t m_HeldStart = 0;
+    uint32_t m_HeldValid = 0;
+    uint8_t* m_HeldBegin = nullptr;
+    uint8_t* m_HeldEnd = nullptr;
+    // By read-options index and class id, the stored size of the class's
+    // objects in this file for its fixed-size read: 0 not known yet, -1 none
+    // (the class has no such read, or it read another size). Made on first
+    // use.
+    std::unique_ptr<int32_t[]> m_FixedSizes;
     ResourceImage* m_Images[kResourceImageCount] = {nullptr, nullptr, nullptr};
 };

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/FixedSizeRead.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/SerializationRenames.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
@@ -88,3 +89,4 @@ template <class TransferFunction> void MeshFilter::Transfer(TransferFunction& tr
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(MeshFilter)
+IMPLEMENT_FIXED_SIZE_READ(MeshFilter)
