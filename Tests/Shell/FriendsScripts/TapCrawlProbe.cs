@@ -158,6 +158,10 @@ public class TapCrawlProbe : MonoBehaviour
     // to act on before may act now, once per front.
     readonly Dictionary<string, List<string>> m_Actions = new Dictionary<string, List<string>>();
     readonly HashSet<string> m_Retried = new HashSet<string>();
+    // The taps after which the crawl watched its front change by itself,
+    // and how long it watches at most.
+    readonly HashSet<string> m_Watched = new HashSet<string>();
+    const double WatchSeconds = 8;
     // Set by a level whose front was closed by one of its own taps while
     // widgets of it were still untried (a menu whose choice closes it): the
     // level above taps the widget that opened it once more, at most
@@ -1068,6 +1072,35 @@ public class TapCrawlProbe : MonoBehaviour
         return false;
     }
 
+    // Whether a script of the top screen waits on a timer of its own (an
+    // invoke to come).
+    static bool TimedOnTop()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.Top() == null || !OnScreen())
+            return false;
+        foreach (MonoBehaviour script in stack.Top().GetComponentsInChildren<MonoBehaviour>())
+            if (script != null && script.enabled && script.IsInvoking())
+                return true;
+        return false;
+    }
+
+    // Whether a shown row of the card list the widget is a row of is picked.
+    static bool PickedInList(Transform widget)
+    {
+        for (Transform up = widget; up != null; up = up.parent)
+        {
+            CardLoop list = up.GetComponent<CardLoop>();
+            if (list == null)
+                continue;
+            foreach (CardView view in list.GetComponentsInChildren<CardView>())
+                if (view.picked && view.gameObject.activeInHierarchy)
+                    return true;
+            return false;
+        }
+        return false;
+    }
+
     static bool InListRow(Transform widget)
     {
         for (Transform up = widget.parent; up != null; up = up.parent)
@@ -1529,9 +1562,13 @@ public class TapCrawlProbe : MonoBehaviour
         {
             foreach (UITextWidget text in front.GetComponentsInChildren<UITextWidget>())
             {
-                string shown = text.enabled && text.gameObject.activeInHierarchy ? text.Text ?? "" : "";
-                int at = shown.IndexOf(prompt.Trim(), StringComparison.Ordinal);
-                Match code = at >= 0 ? Regex.Match(shown.Substring(at + prompt.Trim().Length), @"(\d+)") : Match.Empty;
+                // The label wraps a long prompt onto lines of its width (a
+                // Japanese one in the middle of a word): the prompt is looked
+                // for with the breaks and spaces left out.
+                string shown = Regex.Replace(text.enabled && text.gameObject.activeInHierarchy ? text.Text ?? "" : "", @"\s+", "");
+                string asked = Regex.Replace(prompt, @"\s+", "");
+                int at = shown.IndexOf(asked, StringComparison.Ordinal);
+                Match code = at >= 0 ? Regex.Match(shown.Substring(at + asked.Length), @"(\d+)") : Match.Empty;
                 if (code.Success)
                 {
                     Log("code shown at " + Front() + " [" + code.Groups[1].Value + "]");
@@ -1723,6 +1760,14 @@ public class TapCrawlProbe : MonoBehaviour
             // were tapped where it was crawled first.
             if (!backKey && m_Pickers.Contains(where) && widget.name != ConfirmButton && !InCardList(widget))
                 continue;
+            // There a person picks the first row the list lets them pick
+            // and confirms: once a row of its list is picked, the rows after
+            // it are left alone (a later row would take the pick over in a
+            // one-choice list, and the screen the choice goes back to acts
+            // on the card picked: its evolve needs the materials of that
+            // card's rule).
+            if (!backKey && m_Pickers.Contains(where) && InCardList(widget) && PickedInList(widget))
+                continue;
             // A crawl on the road leaves the road's own front where the
             // road's next steps expect it.
             if (depth == 0 && m_OnRoad && (backKey || Leaving(widget)))
@@ -1763,6 +1808,7 @@ public class TapCrawlProbe : MonoBehaviour
             }
             string before = Looks();
             int areas = Tappable().Count;
+            bool timedBefore = TimedOnTop();
             // A back key is no tap: it mostly takes the front down where the
             // crawl would have closed it after its taps anyway.
             if (!backKey)
@@ -1930,6 +1976,32 @@ public class TapCrawlProbe : MonoBehaviour
                 if (ScreenStack.Instance().screens.Count > screens || ScreenStack.Instance().popupQueue.Count > popups)
                     Log("could not go back to " + where + " after " + key + " (now " + State() + ")");
                 yield break;
+            }
+            // Back on a front that a script of it is about to change by
+            // itself on a timer the tap set going (a result's animation,
+            // with its popup at its end): a person watches it through, and
+            // what it opens is crawled. Once for each tap, a bounded wait.
+            if (!timedBefore && TimedOnTop() && m_Watched.Add(tried))
+            {
+                yield return StartCoroutine(UntilWallClock(() => !TimedOnTop() || State() != state, WatchSeconds));
+                yield return StartCoroutine(AfterTap());
+                Log("watched " + where + " after " + key + " -> " + Front());
+                // (With KORVA_CRAWL_SHOTS=1 what the watch ended on is kept
+                // as "crawl_watched_<front>.png".)
+                if (m_Shots)
+                    Application.CaptureScreenshot("crawl_watched_" + Front().Replace('/', '_') + ".png");
+                if (State() != state && Application.loadedLevelName == m_Scene && depth + 1 < m_Depth)
+                {
+                    Reach();
+                    yield return StartCoroutine(Crawl(depth + 1, where));
+                    m_CutShort = false;
+                    yield return StartCoroutine(Restore(state, screens, popups, b => back = b));
+                    if (!back)
+                    {
+                        m_CutShort = more;
+                        yield break;
+                    }
+                }
             }
             // Back from a screen that changed what this front shows and
             // brought it other touch areas (the tiles of the rows picked on a
