@@ -1072,17 +1072,43 @@ public class TapCrawlProbe : MonoBehaviour
         return false;
     }
 
-    // Whether a script of the top screen waits on a timer of its own (an
-    // invoke to come).
-    static bool TimedOnTop()
+    // The shown scripts of the top screen (their instance ids).
+    static HashSet<int> ShownOnTop()
+    {
+        HashSet<int> shown = new HashSet<int>();
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.Top() != null)
+            foreach (MonoBehaviour script in stack.Top().GetComponentsInChildren<MonoBehaviour>())
+                if (script != null && script.enabled)
+                    shown.Add(script.GetInstanceID());
+        return shown;
+    }
+
+    // Whether a script of the top screen that was not shown before (one of
+    // the parts a tap brought, as a result panel) waits on a timer of its
+    // own (an invoke to come); a clock the screen showed all along ticks
+    // on whatever the crawl does.
+    static bool TimedOnTop(HashSet<int> shownBefore)
     {
         ScreenStack stack = ScreenStack.Instance();
         if (stack.Top() == null || !OnScreen())
             return false;
         foreach (MonoBehaviour script in stack.Top().GetComponentsInChildren<MonoBehaviour>())
-            if (script != null && script.enabled && script.IsInvoking())
+            if (script != null && script.enabled && !shownBefore.Contains(script.GetInstanceID()) && script.IsInvoking())
                 return true;
         return false;
+    }
+
+    // The scripts of the top screen that wait on a timer, by name.
+    static string TimersOnTop()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        StringBuilder b = new StringBuilder();
+        if (stack.Top() != null)
+            foreach (MonoBehaviour script in stack.Top().GetComponentsInChildren<MonoBehaviour>())
+                if (script != null && script.enabled && script.IsInvoking())
+                    b.Append(b.Length > 0 ? "," : "").Append(script.GetType().Name).Append('@').Append(script.gameObject.name);
+        return b.ToString();
     }
 
     // Whether a shown row of the card list the widget is a row of is picked.
@@ -1808,7 +1834,7 @@ public class TapCrawlProbe : MonoBehaviour
             }
             string before = Looks();
             int areas = Tappable().Count;
-            bool timedBefore = TimedOnTop();
+            HashSet<int> shownBefore = ShownOnTop();
             // A back key is no tap: it mostly takes the front down where the
             // crawl would have closed it after its taps anyway.
             if (!backKey)
@@ -1977,15 +2003,20 @@ public class TapCrawlProbe : MonoBehaviour
                     Log("could not go back to " + where + " after " + key + " (now " + State() + ")");
                 yield break;
             }
-            // Back on a front that a script of it is about to change by
-            // itself on a timer the tap set going (a result's animation,
-            // with its popup at its end): a person watches it through, and
-            // what it opens is crawled. Once for each tap, a bounded wait.
-            if (!timedBefore && TimedOnTop() && m_Watched.Add(tried))
+            // Back on a front that the tap left with fewer parts to touch
+            // while a part it brought is about to change by itself on a
+            // timer (a result's animation over the screen's work, with its
+            // popup at its end): a person watches it through, and what it
+            // opens is crawled. Once for each tap, a bounded wait. (A clock
+            // ticking on the front as it was is no such change.)
+            if (Tappable().Count < areas && TimedOnTop(shownBefore) && m_Watched.Add(tried))
             {
-                yield return StartCoroutine(UntilWallClock(() => !TimedOnTop() || State() != state, WatchSeconds));
+                System.Diagnostics.Stopwatch watch = System.Diagnostics.Stopwatch.StartNew();
+                yield return StartCoroutine(UntilWallClock(() => !TimedOnTop(shownBefore) || State() != state, WatchSeconds));
+                string timers = TimersOnTop();
                 yield return StartCoroutine(AfterTap());
-                Log("watched " + where + " after " + key + " -> " + Front());
+                Log("watched " + where + " after " + key + " -> " + Front() + " in " + watch.Elapsed.TotalSeconds.ToString("0.0") + " s" +
+                    (timers != "" ? ", still timed: " + timers : ""));
                 // (With KORVA_CRAWL_SHOTS=1 what the watch ended on is kept
                 // as "crawl_watched_<front>.png".)
                 if (m_Shots)
