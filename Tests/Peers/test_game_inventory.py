@@ -220,22 +220,54 @@ class Inventory(unittest.TestCase):
         self.assertNotIn("gold", self.record(), "beside the wallet the inventory keeps no gold figure of its own")
         self.assertNotIn("coins", self.record())
 
-    def test_an_evolve_raises_the_evolution_once_per_stone(self):
-        # A skill the server did not offer (the -1 of no option chosen) is
-        # refused and takes nothing.
-        for skill in ("-1", "8"):
-            with self.assertRaises(game_inventory.Refused):
-                self.inv.operate([[self.s["KindField"], "2"], [self.s["MainCardField"], "t"],
-                                  [self.s["MaterialsField"], "a" + self.s["EvolveSeparator"]], [self.s["SkillField"], skill]])
-        self.assertEqual(100, self.record()["gold"])
-        form = [[self.s["KindField"], "2"], [self.s["MainCardField"], "t"],
-                [self.s["MaterialsField"], "a" + self.s["EvolveSeparator"]], [self.s["SkillField"], "7"]]
-        answer = self.inv.operate(form)
-        self.assertEqual("1", answer[self.s["EvolutionMember"]])
-        self.assertEqual("0", answer[self.s["SecondaryMember"]])
-        self.assertEqual(["a"], self.record()["materials"][0]["materials"])
+    def test_an_evolve_follows_the_main_cards_rule_and_raises_its_evolution_once_per_stone(self):
+        # E evolves (growth kind 1) from its base cap, level 3, with one card
+        # of C; K, the other cards' target, has no growth kind and no rule.
+        given = json.loads(json.dumps(GIVEN))
+        given["cards"] += [{"card_id": "m", "template_id": "E", "level": 3, "exp": 60},
+                           {"card_id": "low", "template_id": "E", "level": 2, "exp": 30},
+                           {"card_id": "c", "template_id": "C", "level": 0, "exp": 0},
+                           {"card_id": "d", "template_id": "C", "level": 0, "exp": 0}]
+        given["card_templates"]["E"] = {"exp": [0, 10, 30, 60, 100], "max_level": 3, "growth": 1, "evolve_rule": "C_1"}
+        given["card_templates"]["C"] = {"material_exp": 5}
+        self.inv = game_inventory.Inventory(PROTOCOL, given, self.folder)
+        sep = self.s["EvolveSeparator"]
+
+        def form(main, materials, skill="7"):
+            return [[self.s["KindField"], "2"], [self.s["MainCardField"], main],
+                    [self.s["MaterialsField"], sep.join(materials) + (sep if len(materials) == 1 else "")], [self.s["SkillField"], skill]]
+        # Each refused whole, with the text the player reads (None: the
+        # route's general one): nothing paid, no stone, no card gone.
+        for main, materials, skill, key in (("m", ["c"], "-1", None),  # no option chosen
+                                            ("m", ["c"], "8", None),  # a skill not offered
+                                            ("nobody", ["c"], "7", "evolve.need_main"),
+                                            ("t", ["a"], "7", "evolve.not_ready"),  # no growth kind, no rule
+                                            ("low", ["c"], "7", "evolve.not_ready"),  # below the base cap
+                                            ("m", [], "7", None),
+                                            ("m", ["c", "d"], "7", "evolve.wrong_count"),
+                                            ("m", ["a"], "7", None),  # not the rule's template
+                                            ("m", ["c", "c"], "7", None),
+                                            ("m", ["m"], "7", None)):
+            with self.assertRaises(game_inventory.Refused, msg=(main, materials, skill)) as refused:
+                self.inv.operate(form(main, materials, skill))
+            self.assertEqual(key, refused.exception.key, (main, materials, str(refused.exception)))
+        record = self.record()
+        self.assertEqual((100, 1, 7), (record["gold"], record["stones"], len(record["cards"])))
+        answer = self.inv.operate(form("m", ["c"]))
+        self.assertEqual(("1", "0", "7"), (answer[self.s["EvolutionMember"]], answer[self.s["SecondaryMember"]], answer[self.s["SkillBMember"]]))
+        card = {c["card_id"]: c for c in self.record()["cards"]}
+        self.assertEqual((1, 7, False), (card["m"]["evolution"], card["m"]["extra_skill"], "c" in card))
+        self.assertEqual(90, self.record()["gold"])
+        # The stone is spent: the next evolve is refused; with a stone again,
+        # a card at the highest evolution is refused too.
         with self.assertRaises(game_inventory.Refused):
-            self.inv.operate([[self.s["KindField"], "2"], [self.s["MainCardField"], "t"], [self.s["MaterialsField"], "b"]])
+            self.inv.operate(form("m", ["d"]))
+        self.inv.stones = 1
+        self.inv.cards["m"]["evolution"] = game_inventory.Inventory.MAX_EVOLUTION
+        with self.assertRaises(game_inventory.Refused) as refused:
+            self.inv.operate(form("m", ["d"]))
+        self.assertEqual("evolve.not_ready", refused.exception.key)
+        self.assertIn("d", {c["card_id"] for c in self.record()["cards"]})
         self.assertEqual(90, self.record()["gold"])
 
     def test_the_evolve_screens_strengthen_raises_the_level_its_experience_reaches(self):

@@ -1814,6 +1814,49 @@ class SharedWorld(WorldCase):
         spares = [(c[rec["TemplateId"]], c[rec["Level"]]) for c in self.game("Cards", (), elder)[1][self.p["Collections"]["StoreCards"]]]
         self.assertIn(("101", 10), spares)
         self.assertIn(("111", 0), spares)
+        # Its evolve follows the Fire Knight's rule (its template's growth
+        # kind 1 from level 10, one Ember Lord) on its own cards: another
+        # card, other materials or another player's session are refused
+        # whole in the text the evolve screen shows, and the evolve done is
+        # kept.
+        s, st = self.p["Strengthen"], self.p["Collections"]["StoreCards"]
+        with open(os.path.join(KIT, "Texts", "strings_en.json"), encoding="utf-8") as fh:
+            texts = json.load(fh)
+        owned = lambda: {c[rec["CardId"]]: c for c in self.game("Cards", (), elder)[1][st]}
+        of = lambda template, level: [k for k, c in owned().items() if (c[rec["TemplateId"]], c[rec["Level"]]) == (template, level)]
+        knight, plain, lord = of("101", 10)[0], of("101", 0)[0], of("111", 0)[0]
+        lineup = self.game("Lineups", (), elder)[1][self.p["Cards"]["LineupList"]][0][self.p["Cards"]["LineupCards"]]
+        sep = s["EvolveSeparator"]
+
+        def evolve(main, materials, session=None):
+            return self.game_answer("StrengthenOperation", [(s["KindField"], "2"), (s["MainCardField"], main),
+                                                            (s["MaterialsField"], sep.join(materials) + sep * (len(materials) == 1)),
+                                                            (s["SkillField"], "0")], session or elder)
+        gems = lambda: int(self.game("Player", (), elder)[1][self.p["Player"]["Currency"]])
+        stones = lambda: int(self.game("Player", (), elder)[1][s["SecondaryMember"]])
+        before, cards_before, stones_before = gems(), owned(), stones()
+        captain = self.veteran("captain")
+        for main, materials, session, key in ((plain, [lord], elder, "evolve.not_ready"),  # level 0
+                                              (lord, [plain], elder, "evolve.not_ready"),  # no growth kind
+                                              (knight, [plain], elder, "strengthen.refused"),  # not the rule's template
+                                              (knight, [lord, plain], elder, "evolve.wrong_count"),
+                                              (knight, [lineup[0]], elder, "strengthen.refused"),  # a lineup's card
+                                              (knight, [lord], captain, "evolve.need_main")):  # the elder's cards
+            with self.subTest(main=main, materials=materials, own=session == elder):
+                code, doc = evolve(main, materials, session)
+                self.assertEqual((0, texts[key]), (code, doc.get(self.p["Members"]["Message"])), doc)
+        elder = self.veteran("elder")
+        self.assertEqual((before, cards_before, stones_before), (gems(), owned(), stones()))
+        code, doc = evolve(knight, [lord])
+        self.assertEqual(1, code, doc)
+        # The answer's stones are those the player record shows from now on.
+        self.assertEqual(("1", str(stones_before - 1)), (doc[self.p["Members"]["Data"]][s["EvolutionMember"]],
+                                                          doc[self.p["Members"]["Data"]][s["SecondaryMember"]]))
+        self.assertEqual(stones_before - 1, stones())
+        cost = int(self.game("StrengthenOptions", [(s["MainCardField"], knight)], elder)[1][s["CostMember"]])
+        self.assertEqual(before - cost, gems())
+        elder = self.veteran("elder")
+        self.assertEqual((1, False), (int(owned()[knight].get(self.p["Cards"]["OwnedEvolution"], 0)), lord in owned()))
         # The elder bought a further lineup position in earlier play.
         extra = self.p["Cards"]["LineupExtra"]
         self.assertEqual((1, 0), (self.game("Lineups", (), elder)[1].get(extra, 0), self.game("Lineups", (), captain)[1].get(extra, 0)))

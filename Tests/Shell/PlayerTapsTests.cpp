@@ -583,9 +583,9 @@ const int EntryCrawlTaps = 150, EntryCrawlPerFront = 12;
 // features' crawl takes the region map, the rewards, the lineup list and
 // the collectables, the battles' crawl the group, the title crawls the
 // top-up's goods. The collection comes last, and its sort menu after its
-// slots and strip: the taps the evolve's picker and result take on the
-// way are given back (232 instead of 220), so that the crawl still ends
-// past the sort menu.
+// slots and strip: the taps the evolve's pickers, its question and its
+// results take on the way are given back (232 instead of 220), so that
+// the crawl still ends past the sort menu.
 const int HomeCrawlTaps = 232;
 const char* const HomeCrawlLocale = "ja";
 const char* const HomeCrawlEntries = "main_hub_of_screen_buttons>ScreenG,GroupsHub>TabMembers,main_hub_of_screen_buttons>ScreenA,main_hub_of_screen_buttons>ScreenB,main_hub_of_screen_buttons>ScreenD,"
@@ -600,7 +600,8 @@ const char* const TitleCrawls[] = {"home", "new_account", "veteran"};
 // each screen it opens followed and left again, 232 taps (of the hub's
 // letters the ones it is given). No tap raises an
 // exception, and the crawl meets at least 40 screens and popups (it met 56
-// in 300 taps when it was written). Its table (screens reached, taps, dead
+// in 300 taps when it was written), among them the evolve's result after
+// an evolve made by taps. Its table (screens reached, taps, dead
 // taps) is in the output, with the kit's screens it did not reach;
 // KORVA_CRAWL_TAPS sets another number of taps and KORVA_CRAWL_ACCOUNT
 // ("account role") another of the world's players, to measure each one's
@@ -622,7 +623,14 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
     const std::string reached = ProbeLine(output, "TapCrawl", "reached ");
     EXPECT_GE(std::atoi(reached.c_str() + std::string("reached ").size()), 40) << reached;
     if (!chosen && !taps)
+    {
+        // The elder evolves its Fire Knight by taps: the evolve screen's
+        // Confirm (its question answered with the code it shows) brings the
+        // result's animation, watched through to the result popup, which
+        // opens only on the world's answer that the evolve was done.
+        EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "watched evolve ").find("/evolve/Buttons/Confirm -> evolve_result")) << output;
         KeepCrawlReach("home", output);
+    }
 }
 
 // The crawls of home's entries apart, one test each: every one ends, no

@@ -32,7 +32,11 @@ at its "cost"; an operation of kind 1 (strengthen) adds the materials'
 experience to the main card (and raises its level as a strengthen does), of kind 2 (evolve) raises its evolution by one
 (at most 5); both use the materials up, charge the cost and one of the
 player's "stones", and take only a skill of the options (or "0"); a skill change stores the chosen skill as the card's
-extra skill. Every material and
+extra skill. An evolve follows the card's rule: the main card's template is of
+"growth" kind 1 and has an "evolve_rule" (the materials' template, "_", their
+count), the card stands at the template's "max_level" or above, below the
+highest evolution, and the materials are exactly that many cards of that
+template; otherwise it is refused and takes nothing. Every material and
 sold piece the server was sent is kept in order under "materials" and "sold"
 in inventory.json of the state folder, also for refused requests.
 """
@@ -414,7 +418,7 @@ class Inventory:
             self.materials.append({"target": main, "kind": kind, "materials": ids})
             self.save()
             if main not in self.cards:
-                raise Refused("no such card %r" % main)
+                raise Refused("no such card %r" % main, "evolve.need_main")
             if not ids or main in ids or len(set(ids)) != len(ids) or any(m not in self.cards for m in ids):
                 raise Refused("the materials do not fit")
             self.refuse_held(held)
@@ -424,9 +428,13 @@ class Inventory:
             # none): another would be stored on the card unchecked.
             if skill != "0" and skill not in self.options:
                 raise Refused("the skill %r is none of the options" % skill)
-            if self.cost > self.balance() or self.stones < 1:
-                raise Refused("not enough gold or stones")
             card = self.cards[main]
+            if kind == "2":
+                self.check_evolve(card, ids)
+            if self.cost > self.balance():
+                raise Refused("not enough gold", "world.gems.short")
+            if self.stones < 1:
+                raise Refused("no stone left")
             if kind == "1":
                 card["exp"] = int(card.get("exp", 0)) + sum(
                     int(self.card_templates.get(self.cards[m]["template_id"], {}).get("material_exp", 0)) +
@@ -436,7 +444,7 @@ class Inventory:
                 top = self.level_cap(template, card, table)
                 card["level"] = max(int(card.get("level", 0)), self.level_for(table, card["exp"], top))
             else:
-                card["evolution"] = min(5, int(card.get("evolution", 0)) + 1)
+                card["evolution"] = int(card.get("evolution", 0)) + 1
             old_skill = str(card.get("extra_skill", "0"))
             card["extra_skill"] = int(skill)
             for m in ids:
@@ -446,6 +454,37 @@ class Inventory:
             self.save()
             return {s["EvolutionMember"]: str(card.get("evolution", 0)), s["SkillAMember"]: old_skill,
                     s["SkillBMember"]: str(skill), s["SecondaryMember"]: str(self.stones), s["NoticeFlagMember"]: "0"}
+
+    # The highest evolution a card reaches.
+    MAX_EVOLUTION = 5
+    # The refusal of a main card that cannot evolve (yet).
+    NOT_READY_KEY = "evolve.not_ready"
+
+    def check_evolve(self, card, ids):
+        """An evolve's rule, checked before anything is spent: the main card
+        is of growth kind 1, stands at its template's base cap ("max_level",
+        the level the picker lists main cards from) or above and has not
+        reached the highest evolution; its template's evolve rule (the
+        material template, "_", the count) names the materials: exactly that
+        many, each of that template (ownership is checked before)."""
+        template = self.card_templates.get(str(card.get("template_id")), {})
+        table = template.get("exp", [0])
+        base_cap = int(template.get("max_level", len(table) - 1))
+        if int(template.get("growth", 0) or 0) != 1:
+            raise Refused("the card %r is of no growth kind that evolves" % card.get("card_id"), self.NOT_READY_KEY)
+        if int(card.get("level", 0)) < base_cap:
+            raise Refused("the card %r is below level %d" % (card.get("card_id"), base_cap), self.NOT_READY_KEY)
+        if int(card.get("evolution", 0) or 0) >= self.MAX_EVOLUTION:
+            raise Refused("the card %r is at its highest evolution" % card.get("card_id"), self.NOT_READY_KEY)
+        rule = str(template.get("evolve_rule", "") or "").split("_")
+        if len(rule) < 2 or not rule[0] or not rule[1].isdigit():
+            raise Refused("the card %r has no evolve rule" % card.get("card_id"), self.NOT_READY_KEY)
+        material, count = rule[0], int(rule[1])
+        if len(ids) != count:
+            raise Refused("%d materials where the rule names %d" % (len(ids), count), "evolve.wrong_count")
+        wrong = [m for m in ids if str(self.cards[m].get("template_id")) != material]
+        if wrong:
+            raise Refused("not of the template %s the rule names: %s" % (material, ",".join(wrong)))
 
     def change_skill(self, form):
         s = self.protocol["Strengthen"]

@@ -823,7 +823,8 @@ class Handler(peerlib.PeerHandler):
     def with_figures(self, record):
         """The player record with the figures the card screens' player bar
         shows: the experience span of its level (the world's level table)
-        and its two counters, the cards and the gear items it owns."""
+        and its two counters, the cards and the gear items it owns; and the
+        evolve stones it has left, which the evolve screen shows."""
         state = self.server.state
         record = dict(record)
         span = state.players.experience_span(record)
@@ -834,6 +835,7 @@ class Handler(peerlib.PeerHandler):
             c, col = state.protocol["Cards"], state.protocol["Collections"]
             record[c["PlayerCounterA"]] = len(inventory.card_list()[col["StoreCards"]])
             record[c["PlayerCounterB"]] = len(inventory.item_list()[col["StoreItems"]])
+            record[state.protocol["Strengthen"]["SecondaryMember"]] = inventory.stones
         active = self.world().lineups.active_key()
         if active is not None:
             record[state.protocol["Cards"]["PlayerActiveLineup"]] = active

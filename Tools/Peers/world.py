@@ -599,7 +599,10 @@ def player_worlds(kit, protocol, answers, template):
                                           # The game's level cap: the base cap, which a card of
                                           # growth kind 1 passes by its own optional count.
                                           "max_level": CARD_BASE_LEVEL_CAP,
-                                          "growth": int(row.get(s["CardGrowth"], 0) or 0)}
+                                          "growth": int(row.get(s["CardGrowth"], 0) or 0),
+                                          # The evolve screen's rule: the materials'
+                                          # template and count.
+                                          "evolve_rule": str(row.get(s["CardEvolveRule"], "") or "")}
                                     for key, row in card_table.items()},
                  "item_templates": {key: {"exp": levels(row), "material_exp": int(row.get(s["RuneBaseExp"], 0) or 0),
                                           "fee_factor": factor(ITEM_FEE_FACTORS, row), "sale": 80}

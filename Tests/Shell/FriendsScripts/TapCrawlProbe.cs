@@ -158,6 +158,10 @@ public class TapCrawlProbe : MonoBehaviour
     // to act on before may act now, once per front.
     readonly Dictionary<string, List<string>> m_Actions = new Dictionary<string, List<string>>();
     readonly HashSet<string> m_Retried = new HashSet<string>();
+    // The taps after which the crawl watched its front change by itself,
+    // and how long it watches at most.
+    readonly HashSet<string> m_Watched = new HashSet<string>();
+    const double WatchSeconds = 8;
     // Set by a level whose front was closed by one of its own taps while
     // widgets of it were still untried (a menu whose choice closes it): the
     // level above taps the widget that opened it once more, at most
@@ -1068,6 +1072,61 @@ public class TapCrawlProbe : MonoBehaviour
         return false;
     }
 
+    // The shown scripts of the top screen (their instance ids).
+    static HashSet<int> ShownOnTop()
+    {
+        HashSet<int> shown = new HashSet<int>();
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.Top() != null)
+            foreach (MonoBehaviour script in stack.Top().GetComponentsInChildren<MonoBehaviour>())
+                if (script != null && script.enabled)
+                    shown.Add(script.GetInstanceID());
+        return shown;
+    }
+
+    // Whether a script of the top screen that was not shown before (one of
+    // the parts a tap brought, as a result panel) waits on a timer of its
+    // own (an invoke to come); a clock the screen showed all along ticks
+    // on whatever the crawl does.
+    static bool TimedOnTop(HashSet<int> shownBefore)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.Top() == null || !OnScreen())
+            return false;
+        foreach (MonoBehaviour script in stack.Top().GetComponentsInChildren<MonoBehaviour>())
+            if (script != null && script.enabled && !shownBefore.Contains(script.GetInstanceID()) && script.IsInvoking())
+                return true;
+        return false;
+    }
+
+    // The scripts of the top screen that wait on a timer, by name.
+    static string TimersOnTop()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        StringBuilder b = new StringBuilder();
+        if (stack.Top() != null)
+            foreach (MonoBehaviour script in stack.Top().GetComponentsInChildren<MonoBehaviour>())
+                if (script != null && script.enabled && script.IsInvoking())
+                    b.Append(b.Length > 0 ? "," : "").Append(script.GetType().Name).Append('@').Append(script.gameObject.name);
+        return b.ToString();
+    }
+
+    // Whether a shown row of the card list the widget is a row of is picked.
+    static bool PickedInList(Transform widget)
+    {
+        for (Transform up = widget; up != null; up = up.parent)
+        {
+            CardLoop list = up.GetComponent<CardLoop>();
+            if (list == null)
+                continue;
+            foreach (CardView view in list.GetComponentsInChildren<CardView>())
+                if (view.picked && view.gameObject.activeInHierarchy)
+                    return true;
+            return false;
+        }
+        return false;
+    }
+
     static bool InListRow(Transform widget)
     {
         for (Transform up = widget.parent; up != null; up = up.parent)
@@ -1529,9 +1588,13 @@ public class TapCrawlProbe : MonoBehaviour
         {
             foreach (UITextWidget text in front.GetComponentsInChildren<UITextWidget>())
             {
-                string shown = text.enabled && text.gameObject.activeInHierarchy ? text.Text ?? "" : "";
-                int at = shown.IndexOf(prompt.Trim(), StringComparison.Ordinal);
-                Match code = at >= 0 ? Regex.Match(shown.Substring(at + prompt.Trim().Length), @"(\d+)") : Match.Empty;
+                // The label wraps a long prompt onto lines of its width (a
+                // Japanese one in the middle of a word): the prompt is looked
+                // for with the breaks and spaces left out.
+                string shown = Regex.Replace(text.enabled && text.gameObject.activeInHierarchy ? text.Text ?? "" : "", @"\s+", "");
+                string asked = Regex.Replace(prompt, @"\s+", "");
+                int at = shown.IndexOf(asked, StringComparison.Ordinal);
+                Match code = at >= 0 ? Regex.Match(shown.Substring(at + asked.Length), @"(\d+)") : Match.Empty;
                 if (code.Success)
                 {
                     Log("code shown at " + Front() + " [" + code.Groups[1].Value + "]");
@@ -1723,6 +1786,14 @@ public class TapCrawlProbe : MonoBehaviour
             // were tapped where it was crawled first.
             if (!backKey && m_Pickers.Contains(where) && widget.name != ConfirmButton && !InCardList(widget))
                 continue;
+            // There a person picks the first row the list lets them pick
+            // and confirms: once a row of its list is picked, the rows after
+            // it are left alone (a later row would take the pick over in a
+            // one-choice list, and the screen the choice goes back to acts
+            // on the card picked: its evolve needs the materials of that
+            // card's rule).
+            if (!backKey && m_Pickers.Contains(where) && InCardList(widget) && PickedInList(widget))
+                continue;
             // A crawl on the road leaves the road's own front where the
             // road's next steps expect it.
             if (depth == 0 && m_OnRoad && (backKey || Leaving(widget)))
@@ -1763,6 +1834,7 @@ public class TapCrawlProbe : MonoBehaviour
             }
             string before = Looks();
             int areas = Tappable().Count;
+            HashSet<int> shownBefore = ShownOnTop();
             // A back key is no tap: it mostly takes the front down where the
             // crawl would have closed it after its taps anyway.
             if (!backKey)
@@ -1930,6 +2002,37 @@ public class TapCrawlProbe : MonoBehaviour
                 if (ScreenStack.Instance().screens.Count > screens || ScreenStack.Instance().popupQueue.Count > popups)
                     Log("could not go back to " + where + " after " + key + " (now " + State() + ")");
                 yield break;
+            }
+            // Back on a front that the tap left with fewer parts to touch
+            // while a part it brought is about to change by itself on a
+            // timer (a result's animation over the screen's work, with its
+            // popup at its end): a person watches it through, and what it
+            // opens is crawled. Once for each tap, a bounded wait. (A clock
+            // ticking on the front as it was is no such change.)
+            if (Tappable().Count < areas && TimedOnTop(shownBefore) && m_Watched.Add(tried))
+            {
+                System.Diagnostics.Stopwatch watch = System.Diagnostics.Stopwatch.StartNew();
+                yield return StartCoroutine(UntilWallClock(() => !TimedOnTop(shownBefore) || State() != state, WatchSeconds));
+                string timers = TimersOnTop();
+                yield return StartCoroutine(AfterTap());
+                Log("watched " + where + " after " + key + " -> " + Front() + " in " + watch.Elapsed.TotalSeconds.ToString("0.0") + " s" +
+                    (timers != "" ? ", still timed: " + timers : ""));
+                // (With KORVA_CRAWL_SHOTS=1 what the watch ended on is kept
+                // as "crawl_watched_<front>.png".)
+                if (m_Shots)
+                    Application.CaptureScreenshot("crawl_watched_" + Front().Replace('/', '_') + ".png");
+                if (State() != state && Application.loadedLevelName == m_Scene && depth + 1 < m_Depth)
+                {
+                    Reach();
+                    yield return StartCoroutine(Crawl(depth + 1, where));
+                    m_CutShort = false;
+                    yield return StartCoroutine(Restore(state, screens, popups, b => back = b));
+                    if (!back)
+                    {
+                        m_CutShort = more;
+                        yield break;
+                    }
+                }
             }
             // Back from a screen that changed what this front shows and
             // brought it other touch areas (the tiles of the rows picked on a
