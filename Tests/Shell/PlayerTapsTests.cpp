@@ -817,19 +817,30 @@ TEST(PlayerTaps, TheCodeEntryScreenOpensTheGameCodePanelWhichRedeemsAGiftCode)
 // world answers it: its level and its count against its maximum; its Back
 // returns to the list. A finger between the popup's buttons (the card's
 // middle) lands on the popup's card, not on the chapter map beneath, and
-// the popup stays up to take the next tap.
+// the popup stays up to take the next tap. Back on the map, the stage's
+// Start plays its battle, which the world's player wins for the first
+// time: once its result is closed, the toast names the next stage, drawn
+// whole (its box and its line) over the won card's notice.
 TEST(PlayerTaps, TheChallengeListsDetailOpensTheSelectedChallenge)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Campaign;wait ChapterMapScreen;seen Stage 1-1;"
                               "touch StageNode;wait Marquee;tap Done;wait StagePopup;touch StagePopup/Panel;wait StagePopup;tap Challenges;wait ChallengeListScreen;wait challenge_0;shot challenge_list;"
-                              "tap Detail;wait ChallengeDetailScreen;frames 20;shot challenge_detail;tap Back;gone ChallengeDetailScreen;wait ChallengeListScreen";
+                              "tap Detail;wait ChallengeDetailScreen;frames 20;shot challenge_detail;tap Back;gone ChallengeDetailScreen;wait ChallengeListScreen;"
+                              "tap Back;gone ChallengeListScreen;wait ChapterMapScreen;touch StageNode;wait StagePopup;tap Start;wait ResultPopup;tap Close;"
+                              "gone ResultPopup;frames 20;shot stage_toast";
     std::string bundle;
     const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     ExpectEveryStepMet(output, steps);
     EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "tap 11 touch StagePopup/Panel -> ").find("tap 11 touch StagePopup/Panel -> hits Panel ")) << output;
+    // The first win's toast over the won card's notice: its yellow box and
+    // its dark line where the toast lies (the notice's blue panel beneath
+    // would show there if the box were drawn behind it).
+    const std::string toast = bundle + "/home/Documents/stage_toast.png";
+    EXPECT_GT(PngPixelsNear(toast, ScreenRect{175, 453, 465, 507}, 240, 220, 40, 30), 9000u) << "the toast's box";
+    EXPECT_GT(PngPixelsNear(toast, ScreenRect{175, 453, 465, 507}, 64, 31, 5, 50), 150u) << "the toast's line";
     // The list's first challenge is the selected one; its detail shows the
     // world's answer for it, asked for by its id.
     EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown challenge_list").find("shown challenge_list [[ff4040]0[-]/5][50][—][Special challenge][Lv.5]"))
