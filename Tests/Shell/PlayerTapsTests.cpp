@@ -525,7 +525,14 @@ const char* const HubForItsLocale = "GroupsHub=1";
 // crawl of their own: with the world's players on the player list the
 // social crawl's taps end on its rows, and the campaign's stages and the
 // shops take the battles crawl's.
-const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group", 0, "fr"},
+// The battles crawl gives the chapter map 17 taps: after the first stage
+// of the second chapter (its quick runs, its opponents, its Start's grade
+// warning and its challenges) they reach the next stage's popup and its
+// Start, whose battle the elder wins for the first time, so that its
+// result brings the toast naming the stage after it. The battle it
+// watches costs the taps on the group hub's member detail and
+// applications at its end (144 taps; the features crawl has those).
+const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group", 144, "fr", "campaign_chapter_board=17"},
                                   // The social crawl opens the group hub by the hub's letter G,
                                   // which home shows before its other entries: its
                                   // Group comes last, after the social crawl's taps.
