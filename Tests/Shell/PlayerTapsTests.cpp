@@ -525,7 +525,14 @@ const char* const HubForItsLocale = "GroupsHub=1";
 // crawl of their own: with the world's players on the player list the
 // social crawl's taps end on its rows, and the campaign's stages and the
 // shops take the battles crawl's.
-const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group", 0, "fr"},
+// The battles crawl gives the chapter map 17 taps: after the first stage
+// of the second chapter (its quick runs, its opponents, its Start's grade
+// warning and its challenges) they reach the next stage's popup and its
+// Start, whose battle the elder wins for the first time, so that its
+// result brings the toast naming the stage after it. The battle it
+// watches costs the taps on the group hub's member detail and
+// applications at its end (144 taps; the features crawl has those).
+const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group", 144, "fr", "campaign_chapter_board=17"},
                                   // The social crawl opens the group hub by the hub's letter G,
                                   // which home shows before its other entries: its
                                   // Group comes last, after the social crawl's taps.
@@ -825,19 +832,30 @@ TEST(PlayerTaps, TheCodeEntryScreenOpensTheGameCodePanelWhichRedeemsAGiftCode)
 // world answers it: its level and its count against its maximum; its Back
 // returns to the list. A finger between the popup's buttons (the card's
 // middle) lands on the popup's card, not on the chapter map beneath, and
-// the popup stays up to take the next tap.
+// the popup stays up to take the next tap. Back on the map, the stage's
+// Start plays its battle, which the world's player wins for the first
+// time: once its result is closed, the toast names the next stage, drawn
+// whole (its box and its line) over the won card's notice.
 TEST(PlayerTaps, TheChallengeListsDetailOpensTheSelectedChallenge)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Campaign;wait ChapterMapScreen;seen Stage 1-1;"
                               "touch StageNode;wait Marquee;tap Done;wait StagePopup;touch StagePopup/Panel;wait StagePopup;tap Challenges;wait ChallengeListScreen;wait challenge_0;shot challenge_list;"
-                              "tap Detail;wait ChallengeDetailScreen;frames 20;shot challenge_detail;tap Back;gone ChallengeDetailScreen;wait ChallengeListScreen";
+                              "tap Detail;wait ChallengeDetailScreen;frames 20;shot challenge_detail;tap Back;gone ChallengeDetailScreen;wait ChallengeListScreen;"
+                              "tap Back;gone ChallengeListScreen;wait ChapterMapScreen;touch StageNode;wait StagePopup;tap Start;wait ResultPopup;tap Close;"
+                              "gone ResultPopup;frames 20;shot stage_toast";
     std::string bundle;
     const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     ExpectEveryStepMet(output, steps);
     EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "tap 11 touch StagePopup/Panel -> ").find("tap 11 touch StagePopup/Panel -> hits Panel ")) << output;
+    // The first win's toast over the won card's notice: its yellow box and
+    // its dark line where the toast lies (the notice's blue panel beneath
+    // would show there if the box were drawn behind it).
+    const std::string toast = bundle + "/home/Documents/stage_toast.png";
+    EXPECT_GT(PngPixelsNear(toast, ScreenRect{175, 453, 465, 507}, 240, 220, 40, 30), 9000u) << "the toast's box";
+    EXPECT_GT(PngPixelsNear(toast, ScreenRect{175, 453, 465, 507}, 64, 31, 5, 50), 150u) << "the toast's line";
     // The list's first challenge is the selected one; its detail shows the
     // world's answer for it, asked for by its id.
     EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shown challenge_list").find("shown challenge_list [[ff4040]0[-]/5][50][—][Special challenge][Lv.5]"))

@@ -28,7 +28,10 @@ using static ProbeSteps;
 // (its back, close and answer buttons) are tapped last, but for a battle's
 // Auto, after them: it hands the battle to the machine, whose Confirm then
 // has no move to send; a battle's Confirm and Auto wait for the round's
-// replay to end, as a player does before choosing. At most
+// replay to end, as a player does before choosing. A stage's battle, which
+// the server plays to its result at once, is watched to its result before
+// the crawl leaves it ("TapCrawl watched <front> to <result>"), whose
+// close applies it to the stage (the next stage's toast). At most
 // KORVA_CRAWL_TAPS taps (300 by default) and KORVA_CRAWL_DEPTH levels (6);
 // with KORVA_CRAWL_PER_FRONT at most that many taps on one front above the
 // first and above home (home's widgets are all tapped, also where the
@@ -2075,5 +2078,39 @@ public class TapCrawlProbe : MonoBehaviour
             ToFront(widgets, w => m_Again.Contains(Tried(from, TapKey(where, w))));
             i = -1;
         }
+        // A stage's battle, which the server played to its result at its
+        // start, is watched to the end of its replay before the crawl
+        // leaves it, as a person watches it: its result comes up, and the
+        // result's close leaves the battle the game's own way, with what
+        // the result brings to the stage (its stars, the next stage's and
+        // the star reward's notices). (Other battles the server plays, the
+        // records' replays and return matches, are left as before: their
+        // replays are long, and the result popup they end on is the one a
+        // stage's battle shows.)
+        if (m_Taps < m_Budget && depth + 1 < m_Depth && Front() == where && StageBattleReplaysToItsResult())
+        {
+            int start = Time.frameCount;
+            yield return StartCoroutine(UntilWallClock(() => !StageBattleReplaysToItsResult(), 30));
+            m_RoundFrames += Time.frameCount - start;
+            yield return StartCoroutine(AfterTap());
+            if (State() != state && Application.loadedLevelName == m_Scene)
+            {
+                Log("watched " + where + " to " + Front());
+                Reach();
+                yield return StartCoroutine(Crawl(depth + 1, where));
+                m_CutShort = false;
+            }
+        }
+    }
+
+    // Whether the front shows a stage's battle (modes 0 and 1) that is over
+    // (its answer held the whole battle) and whose replay still runs: the
+    // result comes at its end.
+    static bool StageBattleReplaysToItsResult()
+    {
+        FightController fight = Shown<FightController>();
+        FightStepPlayer replay = fight != null ? fight.GetComponent<FightStepPlayer>() : null;
+        return fight != null && (fight.GetMode() == 0 || fight.GetMode() == 1) && fight.IsOver() && replay != null && !replay.finished &&
+               !replay.paused;
     }
 }
