@@ -531,9 +531,9 @@ class World(WorldCase):
         """A world that starts new players on the first guide leaves its own
         players, who have played a while, with every guide finished (the
         kit's progress), so a returning level-18 player never meets the
-        first guide again, but for a guide one of them has still to walk
-        (the novice's battle guide); a new player starts on no guide
-        progress."""
+        first guide again, but for the guides one of them has still to walk
+        (the novice's cards and battle guides); a new player starts on no
+        guide progress."""
         self.start("--guided")
         member = self.p["Player"]["Map"]
         with open(os.path.join(KIT, "Server", "player.json"), encoding="utf-8") as f:
@@ -545,7 +545,7 @@ class World(WorldCase):
             self.assertEqual(finished, record[member], account)
             self.assertEqual("21", record[member][self.p["Guides"]["Key1"]])
         novice = self.game("Player", (), self.veteran("novice"))[1]
-        self.assertEqual(dict(finished, **{self.p["Guides"]["Key3"]: "0"}), novice[member])
+        self.assertEqual(dict(finished, **{self.p["Guides"]["Key2"]: "0", self.p["Guides"]["Key3"]: "0"}), novice[member])
         self.assertEqual(7, int(novice[self.p["Player"]["Level"]]))
 
     def test_the_exchange_prices_each_card_at_its_points_and_refuses_another_price(self):

@@ -696,13 +696,41 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForANewAccountMeetsItsScreensWithoutAn
 // whose Retry brings the launch screen back; Enter again, and the log-in
 // the world now answers redirects to the account notice; its OK goes back
 // to the launch screen. Then the world's
-// novice, who has reached the level of the battle guide and not walked it
-// yet, meets its dialog on home; its Continue brings the guide's hint, and
-// the novice logs out. Then the world's pilgrim, whose server has closed,
+// novice, who has walked the first guide and not the cards guide, meets
+// the cards guide's dialog on the collection and walks it as its dialogs
+// and hints say (CardsGuideWalk) to its closing flag dialog; then the
+// battle guide, whose level the novice has reached and which it has not
+// walked yet, brings its dialog on home; its Continue brings the guide's
+// hint, and the novice logs out. Then the world's pilgrim, whose server has closed,
 // chooses another on the server list and plays: the hub's log-out
 // question it answers No, and the help list it opens next is answered
 // with the new content the world publishes to it, so the content update
 // comes, whose OK restarts the game at the title.
+namespace
+{
+// The cards guide walked from its first step as a person follows it: its
+// dialog on the collection, its hint to the rune pick (home's Gallery, its
+// runes), the dialog there that sends the player to the lineup (home's
+// Cards), the lineup's cards (the collection), a card's menu (the main
+// menu's first letter), its strengthen with the one card no lineup of the
+// novice holds as the material (a four-star card, which the screen asks
+// about), the result's dialog, the card picker for the next card to feed
+// (the fed card has reached its highest level) and the closing flag
+// dialog, whose Continue ends the guide (the battle guide's dialog comes in
+// its place).
+const char* const CardsGuideWalk =
+    "wait GuideDialog;tap Continue;gone GuideDialog;frames 10;tap BackButton;wait HomeScreen;tap Activities;wait NavigationPanel;"
+    "tap Second;wait RunePickScreen;wait GuideDialog;tap Continue;gone GuideDialog;frames 10;tap Back;wait NavigationPanel;tap Back;"
+    "wait HomeScreen;tap Cards;wait LineupScreen;frames 10;tap EditCards;wait CollectionScreen;wait GuideDialog;tap Continue;"
+    "gone GuideDialog;frames 10;tap BackButton;wait LineupScreen;tap Back;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenA;"
+    "wait CardMenu;wait GuideDialog;tap Continue;gone GuideDialog;frames 10;tap Cards;wait StrengthenScreen;tap PickTarget;"
+    "wait CardEquipmentPicker;drag card:Gale Archer -300;touch card:Tide Mage;tap Back;wait StrengthenScreen;tap PickMaterials;"
+    "wait CardEquipmentPicker;touch card:Gale Archer;tap Back;wait StrengthenScreen;tap Go;seen A precious card is among the materials. Use it?;"
+    "tap Yes;wait StrengthenResult;wait GuideDialog;tap Continue;gone GuideDialog;tap Close;wait StrengthenScreen;"
+    "seen This card is at its highest level.;tap OK;gone OK;tap PickTarget;wait CardEquipmentPicker;wait GuideDialog;"
+    "seen You know your cards now.;shot crawl_flag_dialog;tap Continue;gone flag_dialog;";
+} // namespace
+
 TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnException)
 {
     ForgetCrawlReach("veteran");
@@ -719,8 +747,8 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnExc
     const std::string road = "tap Start;wait LaunchScreen;tap Account;type rover;tap Password;type " + rover +
                              ";release;tap Enter;wait TwoLabelPanel;tap OK;gone TwoLabelPanel;wait LabelHolder;seen Leave the game or try again?;"
                              "tap Retry;gone LabelHolder;wait LoginPanel;tap Enter;wait NoticeScreen;tap OK;gone NoticeScreen;wait LoginPanel;"
-                             "tap Account;type novice;tap Password;type " + novice +
-                             ";release;tap Enter;wait GuideDialog;tap Continue;gone GuideDialog;frames 10;"
+                             "tap Account;type novice;tap Password;type " + novice + ";release;tap Enter;" + CardsGuideWalk +
+                             "wait GuideDialog;tap Continue;gone GuideDialog;frames 10;"
                              "tap Hub;wait MenuHubScreen;tap LogOut;wait ConfirmPopup;tap Yes;wait TitleScreen;tap Start;wait LaunchScreen;"
                              "tap Account;type pilgrim;tap Password;type " + pilgrim +
                              ";release;tap Enter;tap Servers;wait ServerListScreen;tap Rows/1;gone ServerListScreen;tap EnterServer;"
@@ -737,7 +765,7 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnExc
     const std::string output = RunCrawlFromTitle(world, road, 150);
     ExpectEveryStepMet(output, road);
     ExpectCrawlSound(output, 25);
-    for (const char* met : {"[launch_quit_or_retry_dialog]", "[account_notice]", "[server_list_screen]", "[LogOutDialog]", "[dialog]", "[hint]", "[ContentUpdate]"})
+    for (const char* met : {"[launch_quit_or_retry_dialog]", "[account_notice]", "[server_list_screen]", "[LogOutDialog]", "[dialog]", "[hint]", "[flag_dialog]", "[ContentUpdate]"})
         EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "walk met ").find(met)) << met << "\n" << ProbeLine(output, "TapCrawl", "walk met ");
     KeepCrawlReach("veteran", output);
 }

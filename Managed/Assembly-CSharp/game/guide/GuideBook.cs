@@ -148,9 +148,19 @@ public static class GuideBook
               R(6, 21, 1, "D"), R(7, 0, 22, "H"), R(8, 22, 30, "H", 6), R(9, 23, 1, "D"), R(10, 0, 31, "H"),
               R(11, 24, 1, "C", 7), R(12, 25, 1, "D"), R(13, 0, 1, "C"), R(14, 26, 1, "D"), R(15, 0, 22, "C"),
               R(16, 0, 1, "D"), R(17, 0, 32, "H"), R(18, 0, 1, "D"), R(19, 0, 0, "H"), R(20, 0, 1, "C")),
+        // The cards guide: a dialog on the collection, a hint to the rune
+        // pick, whose runes bring the dialog that sends the player to the
+        // lineup, a hint to the lineup's cards (the collection), a dialog
+        // and a hint to a card's menu (the guide's saving step), a dialog on
+        // strengthening, the strengthen's result, a hint to the card
+        // picker and the closing flag dialog. A step after a dialog or after
+        // a hint's end starts at once (trigger 0): a finished step puts the
+        // input blocker up until the next step runs, so a step that waited
+        // for a screen the player has yet to open would leave the player
+        // unable to tap the way there.
         Guide(G.Key2, 16, G.Key1, 1, new[] { 2, 3 }, G.StartPath2, 16, 17,
-              R(1, 0, 1, "D"), R(2, 0, 6, "H", 8), R(3, 7, 1, "C", 9), R(5, 0, 8, "H"), R(6, 0, 1, "D", 10),
-              R(8, 0, 9, "HS"), R(10, 0, 1, "C", 11), R(12, 10, 11, "N"), R(14, 0, 1, "D", 12), R(15, 0, 12, "H"),
+              R(1, 0, 1, "D"), R(2, 0, 6, "H", 8), R(3, 0, 1, "C", 9), R(5, 0, 8, "H"), R(6, 0, 1, "D", 10),
+              R(8, 0, 9, "HS"), R(10, 0, 1, "C", 11), R(12, 0, 11, "N"), R(14, 0, 1, "D", 12), R(15, 0, 12, "H"),
               R(16, 0, 1, "F")),
         Guide(G.Key3, 17, null, 7, new[] { 19, 2 }, G.StartPath1, 18, 17,
               R(1, 0, 1, "D"), R(2, 0, 13, "H"), R(3, 0, 1, "C"), R(4, 0, 1, "X"), R(5, 14, 1, "D"),
