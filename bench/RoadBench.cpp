@@ -254,7 +254,7 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
     // Each run on a new world of its own.
     std::system(("rm -rf " + root + "/World " + root + "/Shots").c_str());
     const std::string command = "KORVA_FRAME_STAMPS=" + stamps + sanitizerOrder + " LD_PRELOAD=" + KORVA_FRAME_STAMPS_LIBRARY +
-                                " python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Road/road.py --road " + road +
+                                " " + std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Road/road.py --road " + road +
                                 " --start-world --world " + root + "/World --protocol " + KORVA_PROTOCOL_JSON + " --kit " +
                                 KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent --player " + player.path +
                                 " --bundle " + KORVA_GAME_BUNDLE + " --bundles " + KORVA_GAME_DATA_BUNDLES +
