@@ -464,11 +464,16 @@ void BM_ScreenFrames(benchmark::State& state)
                std::to_string(kScreenFramesBench.frames) + " 2>/dev/null";
     };
     // Each figure and ratio of every round; the counters are their medians.
+    // A round runs each side twice, in the order A B B A; the test command's
+    // single run, whose figures are not read, runs each side once.
+    const std::vector<const char*> sides = KorvaBenchRunsOnce()
+                                               ? std::vector<const char*>{"start_scene", "screens"}
+                                               : std::vector<const char*>{"start_scene", "screens", "screens", "start_scene"};
     std::map<std::string, std::vector<double>> rounds;
     for (auto _ : state)
     {
         std::map<std::string, double> round;
-        for (const char* side : {"start_scene", "screens", "screens", "start_scene"})
+        for (const char* side : sides)
         {
             const std::map<std::string, double> figures =
                 RunPlayerForFigures(command(side), kScreenFramesBench.figurePrefix, kScreenFramesBench.doneLine);
@@ -484,7 +489,7 @@ void BM_ScreenFrames(benchmark::State& state)
                 return;
             }
             for (const auto& f : figures)
-                round[f.first] += f.second / 2;
+                round[f.first] += f.second / (sides.size() / 2);
         }
         for (const char* side : {"home", "battle"})
             round[std::string(side) + "_cpu_over_start_scene"] =
@@ -492,7 +497,7 @@ void BM_ScreenFrames(benchmark::State& state)
         for (const auto& f : round)
             rounds[f.first].push_back(f.second);
     }
-    std::printf("screen frames: llvmpipe with LP_NUM_THREADS=%s; main-thread CPU a frame (ms, the mean of two runs' "
+    std::printf("screen frames: llvmpipe with LP_NUM_THREADS=%s; main-thread CPU a frame (ms, the mean of its runs' "
                 "medians) per round:\n",
                 kScreenFramesRasteriserThreads);
     for (size_t i = 0; i < rounds["start_scene_cpu_ms_median"].size(); ++i)
