@@ -144,7 +144,7 @@ struct LoginBenchSetup
         std::ofstream(root + "/scenario.json")
             << R"({"answers": {"AccountLogin": {"code": 1, "data": {}}, "Player": {"code": 1, "data": {"id": "1001",)"
                R"( "name": "Bench", "level": 1, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0}}}})";
-        const std::string start = std::string("python3 ") + KORVA_SOURCE_DIR + "/Tools/Peers/peer_ctl.py start game_server --state " +
+        const std::string start = std::string(KORVA_PYTHON) + " " + KORVA_SOURCE_DIR + "/Tools/Peers/peer_ctl.py start game_server --state " +
                                   state + " --protocol " + KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR +
                                   " --scenario " + root + "/scenario.json --content " + root + "/content > " + root +
                                   "/peer.log 2>&1";
@@ -155,7 +155,7 @@ struct LoginBenchSetup
     ~LoginBenchSetup()
     {
         if (!state.empty())
-            std::system((std::string("python3 ") + KORVA_SOURCE_DIR + "/Tools/Peers/peer_ctl.py stop --state " + state +
+            std::system((std::string(KORVA_PYTHON) + " " + KORVA_SOURCE_DIR + "/Tools/Peers/peer_ctl.py stop --state " + state +
                          " > /dev/null 2>&1")
                             .c_str());
         if (!root.empty())

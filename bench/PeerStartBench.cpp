@@ -20,7 +20,7 @@ namespace
 // ends (a failed case, a kill, a crash): the peers watch the process
 // KORVA_PEER_OWNER names.
 const bool s_PeersEndWithTheBench = setenv("KORVA_PEER_OWNER", std::to_string(getpid()).c_str(), 1) == 0;
-const std::string kPeerStartCtl = std::string("python3 ") + KORVA_SOURCE_DIR + "/Tools/Peers/peer_ctl.py";
+const std::string kPeerStartCtl = std::string(KORVA_PYTHON) + " " + KORVA_SOURCE_DIR + "/Tools/Peers/peer_ctl.py";
 const std::string kPeerStartRoot = std::string(KORVA_BENCH_STATE_DIR) + "/PeerStartBench";
 
 bool PeerStartRun(const std::string& command)

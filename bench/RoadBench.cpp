@@ -317,7 +317,7 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
     // Each run on a new world of its own.
     std::system(("rm -rf " + root + "/World " + root + "/Shots").c_str());
     const std::string command =
-        "KORVA_FRAME_STAMPS=" + stamps + sanitizerOrder + " LD_PRELOAD=" + KORVA_FRAME_STAMPS_LIBRARY + " python3 " +
+        "KORVA_FRAME_STAMPS=" + stamps + sanitizerOrder + " LD_PRELOAD=" + KORVA_FRAME_STAMPS_LIBRARY + " " + std::string(KORVA_PYTHON) + " " +
         std::string(KORVA_SOURCE_DIR) + "/Tools/Road/road.py --road " + road + " --start-world --world " + root +
         "/World --protocol " + KORVA_PROTOCOL_JSON + " --kit " + KORVA_SOURCE_DIR +
         "/Tools/DataBuilder/GameContent --player " + player.path + " --bundle " + KORVA_GAME_BUNDLE + " --bundles " +
@@ -613,11 +613,16 @@ void BM_ScreenFrames(benchmark::State& state)
                KORVA_PLAYER_PATH + " -frames " + std::to_string(kScreenFramesBench.frames) + " 2>/dev/null";
     };
     // Each figure and ratio of every round; the counters are their medians.
+    // A round runs each side twice, in the order A B B A; the test command's
+    // single run, whose figures are not read, runs each side once.
+    const std::vector<const char*> sides = KorvaBenchRunsOnce()
+                                               ? std::vector<const char*>{"start_scene", "screens"}
+                                               : std::vector<const char*>{"start_scene", "screens", "screens", "start_scene"};
     std::map<std::string, std::vector<double>> rounds;
     for (auto _ : state)
     {
         std::map<std::string, double> round;
-        for (const char* side : {"start_scene", "screens", "screens", "start_scene"})
+        for (const char* side : sides)
         {
             const std::map<std::string, double> figures =
                 RunPlayerForFigures(command(side), kScreenFramesBench.figurePrefix, kScreenFramesBench.doneLine);
@@ -633,7 +638,7 @@ void BM_ScreenFrames(benchmark::State& state)
                 return;
             }
             for (const auto& f : figures)
-                round[f.first] += f.second / 2;
+                round[f.first] += f.second / (sides.size() / 2);
         }
         for (const char* side : {"home", "battle"})
             round[std::string(side) + "_cpu_over_start_scene"] =
@@ -641,7 +646,7 @@ void BM_ScreenFrames(benchmark::State& state)
         for (const auto& f : round)
             rounds[f.first].push_back(f.second);
     }
-    std::printf("screen frames: llvmpipe with LP_NUM_THREADS=%s; main-thread CPU a frame (ms, the mean of two runs' "
+    std::printf("screen frames: llvmpipe with LP_NUM_THREADS=%s; main-thread CPU a frame (ms, the mean of its runs' "
                 "medians) per round:\n",
                 kScreenFramesRasteriserThreads);
     for (size_t i = 0; i < rounds["start_scene_cpu_ms_median"].size(); ++i)

@@ -88,7 +88,7 @@ struct ServicesBenchSetup
         state = root + "/peer";
         std::ofstream(root + "/scenario.json")
             << "{\"answers\": {\"Cards\": {\"code\": 1, \"data\": {\"blob\": \"" << std::string(65536, 'x') << "\"}}}}";
-        const std::string start = std::string("python3 ") + KORVA_SOURCE_DIR + "/Tools/Peers/peer_ctl.py start game_server --state " +
+        const std::string start = std::string(KORVA_PYTHON) + " " + KORVA_SOURCE_DIR + "/Tools/Peers/peer_ctl.py start game_server --state " +
                                   state + " --protocol " + KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR +
                                   " --scenario " + root + "/scenario.json > " + root + "/peer.log 2>&1";
         if (std::system(start.c_str()) != 0)
@@ -110,7 +110,7 @@ struct ServicesBenchSetup
     ~ServicesBenchSetup()
     {
         if (!state.empty())
-            std::system((std::string("python3 ") + KORVA_SOURCE_DIR + "/Tools/Peers/peer_ctl.py stop --state " + state +
+            std::system((std::string(KORVA_PYTHON) + " " + KORVA_SOURCE_DIR + "/Tools/Peers/peer_ctl.py stop --state " + state +
                          " > /dev/null 2>&1")
                             .c_str());
         if (!root.empty())

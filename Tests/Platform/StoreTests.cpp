@@ -68,7 +68,7 @@ protected:
     {
         const std::string file = folder + "/receipt.txt";
         std::ofstream(file) << receipt;
-        const std::string command = "python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/store_receipt.py " +
+        const std::string command = std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/store_receipt.py " +
                                     publicKey + " " + file + " > /dev/null 2>&1";
         return WEXITSTATUS(std::system(command.c_str()));
     }

@@ -99,7 +99,7 @@ std::string PluginsPython(const std::string& script, const std::string& input)
     const std::string folder = MakeTempFolder("korva-plugins-py");
     WriteTextFile(folder + "/in", input);
     WriteTextFile(folder + "/s.py", script);
-    std::system(("python3 " + folder + "/s.py < " + folder + "/in > " + folder + "/out 2>&1").c_str());
+    std::system((std::string(KORVA_PYTHON) + " " + folder + "/s.py < " + folder + "/in > " + folder + "/out 2>&1").c_str());
     return ReadText(folder + "/out");
 }
 

@@ -167,7 +167,7 @@ bool WinTheFirstStagesFirstStep(TestWorld& world, const std::string& more)
             "    campaign.restore(json.load(open(kept)))\n"
             "campaign.player(None)['stages']['11'] = 1\n" + more + "campaign.write()\n";
         WriteTextFile(folder + ".campaign.py", script);
-        EXPECT_EQ(0, std::system(("python3 " + folder + ".campaign.py").c_str())) << script;
+        EXPECT_EQ(0, std::system((std::string(KORVA_PYTHON) + " " + folder + ".campaign.py").c_str())) << script;
     });
 }
 
@@ -1210,7 +1210,7 @@ TEST(PlayerBattle, APlayerWithATopUpLevelBuysATryAndTurnsTheBattlesSpeedByTapsIn
             "shops.state['topped_up'] = 10\n"
             "shops.save()\n";
         WriteTextFile(folder + ".topup.py", script);
-        EXPECT_EQ(0, std::system(("python3 " + folder + ".topup.py").c_str())) << script;
+        EXPECT_EQ(0, std::system((std::string(KORVA_PYTHON) + " " + folder + ".topup.py").c_str())) << script;
     })) << ReadText(world.Folder() + ".log");
 
     // Home's extras button; the menu's timed challenge; its buy button at

@@ -59,7 +59,7 @@ public:
     {
         state = MakeTempFolder("korva-chat-peer") + "/state";
         WriteTextFile(state + ".scenario.json", scenario);
-        const std::string start = "python3 " + std::string(KORVA_SOURCE_DIR) +
+        const std::string start = std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) +
                                   "/Tools/Peers/peer_ctl.py start game_server --state " + state + " --protocol " +
                                   KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR + " --scenario " + state +
                                   ".scenario.json > " + state + ".log 2>&1";
@@ -70,7 +70,7 @@ public:
     ~ChatPeer()
     {
         std::system(
-            ("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state).c_str());
+            (std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state).c_str());
     }
     std::vector<std::string> Records(const std::string& needle) const
     {

@@ -69,7 +69,7 @@ public:
         state = MakeTempFolder("korva-gamedata-peer") + "/state";
         const std::string scenarioFile = state + ".scenario.json";
         WriteTextFile(scenarioFile, scenario);
-        const std::string start = "python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py start game_server --state " +
+        const std::string start = std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py start game_server --state " +
                                   state + " --protocol " + KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR +
                                   " --scenario " + scenarioFile + " > " + state + ".log 2>&1";
         started = std::system(start.c_str()) == 0;
@@ -78,7 +78,7 @@ public:
     }
     ~GameDataPeer()
     {
-        std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state).c_str());
+        std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state).c_str());
     }
     std::string Requests() const { return ReadText(state + "/requests.jsonl"); }
     std::string state, log;

@@ -417,7 +417,7 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
     WriteTextFile(helper, kSecondPlayer);
     int secondPlayer = -1;
     std::thread second([&] {
-        secondPlayer = std::system(("python3 '" + helper + "' '" + peer.state + "' '" + KORVA_PROTOCOL_JSON + "' '" + home +
+        secondPlayer = std::system((std::string(KORVA_PYTHON) + " '" + helper + "' '" + peer.state + "' '" + KORVA_PROTOCOL_JSON + "' '" + home +
                                     "' 'Red Foxes' p2 > '" + bundle + "/second_player.log' 2>&1")
                                        .c_str());
     });

@@ -312,7 +312,7 @@ size_t MarkedOn(const std::string& png, const ScreenRect& r, int red, int green,
 // Sets members of an account's kept player record in the stopped world.
 void SetKeptRecord(const std::string& folder, const std::string& account, const std::string& membersJson)
 {
-    std::system(("python3 -c 'import json, glob, sys\n"
+    std::system((std::string(KORVA_PYTHON) + " -c 'import json, glob, sys\n"
                  "for path in glob.glob(sys.argv[1] + \"/**/players.json\", recursive=True):\n"
                  "    players = json.load(open(path))\n"
                  "    players[sys.argv[2]][\"record\"].update(json.loads(sys.argv[3]))\n"

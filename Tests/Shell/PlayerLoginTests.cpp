@@ -138,7 +138,7 @@ public:
         state = MakeTempFolder("korva-login-peer") + "/state";
         const std::string scenarioFile = state + ".scenario.json";
         WriteTextFile(scenarioFile, scenario);
-        const std::string start = "python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py start " + kind + " --state " +
+        const std::string start = std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py start " + kind + " --state " +
                                   state + " --protocol " + KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR +
                                   " --scenario " + scenarioFile + (content.empty() ? "" : " --content " + content) + " > " + state +
                                   ".log 2>&1";
@@ -146,7 +146,7 @@ public:
         if (!started)
             log = ReadText(state + ".log");
     }
-    ~LoginPeer() { std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state).c_str()); }
+    ~LoginPeer() { std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state).c_str()); }
     std::string Requests() const { return ReadText(state + "/requests.jsonl"); }
     int Count(const std::string& name) const
     {
@@ -176,7 +176,7 @@ int LoginRun(const std::string& bundle, const LoginPeer& peer, std::string* outp
 std::string LoginDeployment(const std::string& bundle, const LoginPeer& game, const LoginPeer& payment)
 {
     const std::string deployment = bundle + "/deployment.json";
-    const std::string merge = "python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
+    const std::string merge = std::string(KORVA_PYTHON) + " -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
                               "json.load(open(sys.argv[2])).items() if k not in a}); a['scramble_key']='4bf000ff'; "
                               "json.dump(a, open(sys.argv[3], 'w'))\" " +
                               game.state + "/deployment.json " + payment.state + "/deployment.json " + deployment;
@@ -189,7 +189,7 @@ std::string LoginDeployment(const std::string& bundle, const LoginPeer& game, co
 std::string LoginFieldOrdersIn(const std::string& state, const std::string& name)
 {
     const std::string out = state + "/fields-" + name + ".txt";
-    const std::string list = "python3 -c \"import json,sys\nfor l in open(sys.argv[1]):\n r=json.loads(l)\n if r.get('name')==sys.argv[2]: "
+    const std::string list = std::string(KORVA_PYTHON) + " -c \"import json,sys\nfor l in open(sys.argv[1]):\n r=json.loads(l)\n if r.get('name')==sys.argv[2]: "
                              "print(','.join(f[0] for f in r.get('form', [])))\" " +
                              state + "/requests.jsonl " + name + " > " + out;
     return std::system(list.c_str()) == 0 ? ReadText(out) : "";
@@ -340,7 +340,7 @@ TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
 std::string LoginPlatformValues(const LoginPeer& peer, const std::string& service, const std::string& member)
 {
     const std::string out = peer.state + "/values-" + service + "-" + member + ".txt";
-    const std::string list = "python3 -c \"import json,sys\nfor l in open(sys.argv[1]):\n r=json.loads(l)\n if r.get('service')==sys.argv[2]: "
+    const std::string list = std::string(KORVA_PYTHON) + " -c \"import json,sys\nfor l in open(sys.argv[1]):\n r=json.loads(l)\n if r.get('service')==sys.argv[2]: "
                              "print(r.get('parameters', r.get('callPara', {})).get(sys.argv[3], '-'))\" " +
                              peer.state + "/requests.jsonl " + service + " " + member + " > " + out;
     return std::system(list.c_str()) == 0 ? ReadText(out) : "";
@@ -349,7 +349,7 @@ std::string LoginPlatformValues(const LoginPeer& peer, const std::string& servic
 std::string LoginPlatformServices(const LoginPeer& peer)
 {
     const std::string out = peer.state + "/services.txt";
-    const std::string list = "python3 -c \"import json,sys\nfor l in open(sys.argv[1]):\n r=json.loads(l)\n print(r.get('service', '-'))\" " +
+    const std::string list = std::string(KORVA_PYTHON) + " -c \"import json,sys\nfor l in open(sys.argv[1]):\n r=json.loads(l)\n print(r.get('service', '-'))\" " +
                              peer.state + "/requests.jsonl > " + out;
     return std::system(list.c_str()) == 0 ? ReadText(out) : "";
 }
@@ -359,7 +359,7 @@ std::string LoginPlatformServices(const LoginPeer& peer)
 std::string LoginPictureContent(bool withImage)
 {
     const std::string folder = MakeTempFolder("korva-login-content");
-    const std::string make = "python3 -c \"import os,struct,sys,zlib\nd=os.path.join(sys.argv[1],'pictures')\nos.makedirs(d)\n"
+    const std::string make = std::string(KORVA_PYTHON) + " -c \"import os,struct,sys,zlib\nd=os.path.join(sys.argv[1],'pictures')\nos.makedirs(d)\n"
                              "open(os.path.join(d,'verify.txt'),'w').write('page <key>code1.png</key> end')\n"
                              "def c(k,b): return struct.pack('>I',len(b))+k+b+struct.pack('>I',zlib.crc32(k+b)&0xffffffff)\n"
                              "png=b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',8,4,8,0,0,0,0))+c(b'IDAT',zlib.compress(b'\\x00\\x80'*0+(b'\\x00'+b'\\x80'*8)*4))+c(b'IEND',b'')\n"
@@ -752,7 +752,7 @@ TEST(PlayerLogin, TheGameBundlesLogInShowsAMessageForEachBadAnswerAndSavesNothin
         const std::string deployment = LoginDeployment(home, game, payment);
         ASSERT_FALSE(deployment.empty());
         if (!c.payment)
-            std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + payment.state).c_str());
+            std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + payment.state).c_str());
         std::string output;
         EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-bad-secret", &output, "", "", c.line)) << output;
         EXPECT_TRUE(LinesInOrder(output, {"TitleScreen: start tapped", "LoginScreen: account log-in", c.line}));
@@ -1431,7 +1431,7 @@ namespace
 void AnnounceToPlayer(const std::string& folder, const std::string& account, const std::string& membersJson)
 {
     const std::string players = folder + "/game_server/players.json";
-    std::system(("python3 -c 'import json, os, sys\n"
+    std::system((std::string(KORVA_PYTHON) + " -c 'import json, os, sys\n"
                  "players = json.load(open(sys.argv[1])) if os.path.exists(sys.argv[1]) else {}\n"
                  "players.setdefault(sys.argv[2], {}).update(json.loads(sys.argv[3]))\n"
                  "json.dump(players, open(sys.argv[1], \"w\"))' " +

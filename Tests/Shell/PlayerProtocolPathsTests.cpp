@@ -32,7 +32,7 @@ public:
     GameServerPeer()
     {
         state = MakeTempFolder("korva-game-server") + "/state";
-        const std::string start = "python3 " + std::string(KORVA_SOURCE_DIR) +
+        const std::string start = std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) +
                                   "/Tools/Peers/peer_ctl.py start game_server --state " + state + " --protocol " +
                                   KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR + " > " + state + ".log 2>&1";
         started = std::system(start.c_str()) == 0;
@@ -42,7 +42,7 @@ public:
     ~GameServerPeer()
     {
         const std::string stop =
-            "python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state;
+            std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state;
         std::system(stop.c_str());
     }
     std::string state, log;
@@ -65,7 +65,7 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
 {
     // The registry's path names, read by the peers' own reader of its table.
     const std::string namesFile = MakeTempFolder("korva-paths") + "/names.txt";
-    const std::string list = "python3 -c \"import json,sys; print('\\n'.join(sorted(json.load(open(sys.argv[1]))"
+    const std::string list = std::string(KORVA_PYTHON) + " -c \"import json,sys; print('\\n'.join(sorted(json.load(open(sys.argv[1]))"
                              "['Paths'])))\" " +
                              std::string(KORVA_PROTOCOL_JSON) + " > " + namesFile;
     ASSERT_EQ(0, std::system(list.c_str()));

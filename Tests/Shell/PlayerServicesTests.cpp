@@ -127,7 +127,7 @@ public:
         state = MakeTempFolder("korva-services-peer") + "/state";
         const std::string scenarioFile = state + ".scenario.json";
         WriteTextFile(scenarioFile, scenario);
-        const std::string start = "python3 " + std::string(KORVA_SOURCE_DIR) +
+        const std::string start = std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) +
                                   "/Tools/Peers/peer_ctl.py start " + peerName + " --state " + state + " --protocol " +
                                   KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR + " --scenario " +
                                   scenarioFile + " > " + state + ".log 2>&1";
@@ -138,7 +138,7 @@ public:
     ~ServicesGameServer()
     {
         std::system(
-            ("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state).c_str());
+            (std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state).c_str());
     }
     std::string state, log;
     bool started = false;
@@ -574,7 +574,7 @@ TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
     ASSERT_TRUE(payment.started) << payment.log;
     // One deployment file naming both peers.
     const std::string deployment = bundle + "/deployment.json";
-    ASSERT_EQ(0, std::system(("python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
+    ASSERT_EQ(0, std::system((std::string(KORVA_PYTHON) + " -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
                               "json.load(open(sys.argv[2])).items() if k not in a}); json.dump(a, open(sys.argv[3], 'w'))\" " +
                               game.state + "/deployment.json " + payment.state + "/deployment.json " + deployment)
                                  .c_str()));

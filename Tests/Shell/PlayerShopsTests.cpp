@@ -393,7 +393,7 @@ struct ShopsPurchaseRig
         // peer is "localhost", trusted through a runtime store in a home of
         // the run's own.
         const std::string deployment = bundle + "/deployment.json";
-        if (std::system(("python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
+        if (std::system((std::string(KORVA_PYTHON) + " -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
                          "json.load(open(sys.argv[2])).items() if k not in a}); json.dump(a, open(sys.argv[3], 'w'))\" " +
                          game->state + "/deployment.json " + payment->state + "/deployment.json " + deployment)
                             .c_str()) != 0)
@@ -408,7 +408,7 @@ struct ShopsPurchaseRig
         // port nobody listens on: a run whose receipt cannot reach the
         // platform.
         const std::string unreachable = bundle + "/deployment-no-platform.json";
-        const std::string rewrite = "python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); "
+        const std::string rewrite = std::string(KORVA_PYTHON) + " -c \"import json,sys; a=json.load(open(sys.argv[1])); "
                                     "a.update({k: 'https://localhost:1' for k in ('payment_test_address', "
                                     "'payment_release_address', 'payment_other_address')}); "
                                     "json.dump(a, open(sys.argv[2], 'w'))\" ";
@@ -2157,7 +2157,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
             "            card['level'], card['exp'] = 10, start\n"
             "    json.dump(kept, open(os.path.join(player, 'inventory.json'), 'w'))\n";
         WriteTextFile(folder + ".grow.py", grow);
-        ASSERT_EQ(0, std::system(("python3 " + folder + ".grow.py " + folder).c_str()));
+        ASSERT_EQ(0, std::system((std::string(KORVA_PYTHON) + " " + folder + ".grow.py " + folder).c_str()));
     }));
     std::vector<const char*> steps, sectionOf;
     for (const AreasSection& section : AreasWalk())

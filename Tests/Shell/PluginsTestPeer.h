@@ -23,7 +23,7 @@ public:
             WriteTextFile(folder + "/scenario.json", scenarioText);
             scenario = " --scenario " + folder + "/scenario.json";
         }
-        started = std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py start " + peer +
+        started = std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py start " + peer +
                                " --state " + state + " --protocol " + KORVA_PROTOCOL_JSON + " --tls " +
                                KORVA_PEERS_TLS_DIR + scenario + " > " + folder + "/start.log 2>&1")
                                   .c_str()) == 0;
@@ -33,7 +33,7 @@ public:
     }
     ~PluginsTestPeer()
     {
-        std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state +
+        std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state +
                      " > /dev/null 2>&1")
                         .c_str());
     }

@@ -34,7 +34,7 @@ public:
             WriteTextFile(folder + "/scenario.json", scenarioText);
             scenario = " --scenario " + folder + "/scenario.json";
         }
-        const std::string start = "python3 " + std::string(KORVA_SOURCE_DIR) +
+        const std::string start = std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) +
                                   "/Tools/Peers/peer_ctl.py start social --state " + state + " --protocol " +
                                   KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR + scenario + " > " + folder +
                                   "/start.log 2>&1";
@@ -46,7 +46,7 @@ public:
     }
     ~SocialnetPeer()
     {
-        std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state +
+        std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state +
                      " > /dev/null 2>&1")
                         .c_str());
     }

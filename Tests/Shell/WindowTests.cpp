@@ -703,7 +703,7 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
     // recorded, and an account of that world's platform for the person.
     const std::vector<std::pair<std::string, pid_t>> peers = RecordedPeers(worldFolder);
     WriteTextFile(folder + "/password", "pw-Window-7\n");
-    const bool registered = std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py account --world " +
+    const bool registered = std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py account --world " +
                                          worldFolder + " --protocol " + KORVA_PROTOCOL_JSON + " winnie " + folder +
                                          "/password > /dev/null")
                                             .c_str()) == 0;
@@ -787,7 +787,7 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
         EXPECT_FALSE(ProcessRuns(peer.second)) << peer.first << " " << peer.second << " still runs";
     EXPECT_NE(0, access((worldFolder + "/pids").c_str(), F_OK)) << "the pids file is gone with the peers";
     // Whatever failed above, nothing of the world is left running.
-    std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + worldFolder).c_str());
+    std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + worldFolder).c_str());
     EXPECT_TRUE(LinesInOrder(output, {"world: a new world in " + worldFolder, "TitleScreen: start tapped", "LoginScreen: account log-in",
                                       "LoginScreen: account answer code 0", "account: player information code 1",
                                       "RoleCreationScreen: role sent", "RoleCreationScreen: role created",
@@ -840,7 +840,7 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
         EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
         WriteTextFile(folder + "/password", "pw-Window-7\n");
         const bool registered =
-            std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py account --world " + worldFolder +
+            std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py account --world " + worldFolder +
                          " --protocol " + KORVA_PROTOCOL_JSON + " winnie " + folder + "/password > /dev/null")
                             .c_str()) == 0;
         EXPECT_TRUE(registered);
@@ -911,7 +911,7 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
         }
         run.join();
         XCloseDisplay(display);
-        std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + worldFolder).c_str());
+        std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + worldFolder).c_str());
         const std::string output = printed.Text();
         EXPECT_EQ(0, status) << output;
         EXPECT_TRUE(recorded) << ReadText(players) << output.substr(output.size() > 6000 ? output.size() - 6000 : 0);

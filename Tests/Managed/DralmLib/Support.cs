@@ -215,7 +215,11 @@ namespace DralmLib.Tests
             {
                 File.WriteAllText(Path.Combine(folder, "oracle.py"), script);
                 File.WriteAllText(Path.Combine(folder, "input.json"), Json.Serialize(input));
-                ProcessStartInfo start = new ProcessStartInfo("python3", "oracle.py input.json") {
+                // The interpreter the build found (KORVA_PYTHON), not a
+                // version manager's launcher on the path, which takes a
+                // fifth of a second of its own at each start.
+                string python = Environment.GetEnvironmentVariable("KORVA_PYTHON");
+                ProcessStartInfo start = new ProcessStartInfo(string.IsNullOrEmpty(python) ? "python3" : python, "oracle.py input.json") {
                     UseShellExecute = false, RedirectStandardOutput = true, RedirectStandardError = true, WorkingDirectory = folder};
                 using (Process p = Process.Start(start))
                 {
