@@ -320,10 +320,10 @@ bool NetPeerContains(const std::vector<uint8_t>& haystack, const std::string& ne
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
-std::vector<uint8_t> NetPeerMarked(const std::string& marker)
+std::vector<uint8_t> NetPeerMarked(const std::string& marker, size_t size = 400)
 {
     std::vector<uint8_t> message(1, 200); // a caller's message id
-    while (message.size() < 400)
+    while (message.size() < size)
         message.insert(message.end(), marker.begin(), marker.end());
     return message;
 }
@@ -350,9 +350,11 @@ TEST(NetKitPeer, ASecuredSessionIsUnreadableOnTheWireAndRefusesTamperedDatagrams
         LossyRelay relay(PortOf(server), 0, 0, 7,
                          [&](int side, std::vector<uint8_t>& datagram)
                          {
-                             // The next large datagram from the client gets
-                             // its last byte changed.
-                             if (side == 0 && datagram.size() >= 400 && tamper.exchange(false))
+                             // The next datagram from the client as large as
+                             // the changed message gets its last byte changed;
+                             // the other messages are smaller, so a late
+                             // resend of one of them is never the one changed.
+                             if (side == 0 && datagram.size() >= 700 && tamper.exchange(false))
                                  datagram.back() ^= 0x5A;
                              std::lock_guard<std::mutex> lock(mutex);
                              wire.push_back(datagram);
@@ -380,7 +382,7 @@ TEST(NetKitPeer, ASecuredSessionIsUnreadableOnTheWireAndRefusesTamperedDatagrams
 
         testing::internal::CaptureStdout();
         tamper = true;
-        const std::vector<uint8_t> changed = NetPeerMarked("CHANGED-ON-THE-WAY-");
+        const std::vector<uint8_t> changed = NetPeerMarked("CHANGED-ON-THE-WAY-", 720);
         ASSERT_TRUE(
             client.Send(changed.data(), changed.size(), 1, NetKit::kReliableOrdered, 0, serverAddress, false));
         session.RunUntil([] { return false; }, 200);
