@@ -202,9 +202,15 @@ std::string FrameCause(const StampedFrame& f)
         return "a file's sync to disk";
     // An upload into a texture that the frame in flight still reads (a
     // font's new glyphs) waits for the rasteriser to finish that frame: the
-    // upload's time off the core is a wait for the rasteriser too.
-    if (f.glWait + f.uploadWait >= 0.5 * f.wall)
-        return f.uploadWait > f.glWait ? "a texture upload waiting for the rasteriser" : "waiting for the rasteriser";
+    // upload's time off the core is a wait for the rasteriser too (its time
+    // runnable with no core is not in it: the stamps count that as queued).
+    // The other calls that wait for the rasteriser are timed by the wall
+    // clock, so a call preempted on a busy machine holds the thread's time
+    // runnable with no core too; the waits cannot have taken more of the
+    // frame than the time it was not queued for a core.
+    const double glWait = std::min(f.glWait, std::max(0.0, f.wall - f.queued));
+    if (glWait + f.uploadWait >= 0.5 * f.wall)
+        return f.uploadWait > glWait ? "a texture upload waiting for the rasteriser" : "waiting for the rasteriser";
     if (f.upload - f.uploadWait >= 0.3 * f.wall)
         return "texture uploads";
     if (f.compile >= 0.3 * f.wall)
