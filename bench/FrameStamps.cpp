@@ -29,7 +29,10 @@
 // the lines seen, joined by "+", or "-"; the runtime's figures count from
 // the first present on; QUEUED_MS: the main thread's time runnable but
 // waiting for a core, from the scheduler's figures for the thread;
-// UPLOAD_WAIT_MS: the part of UPLOAD_MS the main thread spent off the core;
+// UPLOAD_MS: the main thread's time in texture uploads but for its time in
+// them runnable and waiting for a core, which QUEUED_MS counts;
+// UPLOAD_WAIT_MS: the part of UPLOAD_MS the main thread spent off the core,
+// blocked (not runnable);
 // SYNC_MS: the main thread's time in fsync and fdatasync).
 // With KORVA_FRAME_JIT=MS set, the methods the main thread compiled in each
 // frame longer than MS follow that frame's line, one a line:
@@ -432,14 +435,20 @@ template <class Call> void TimedWait(double& into, Call call)
 }
 
 // A texture upload's time, and the part of it off the core (the upload
-// waiting for the rasteriser to let go of the texture).
+// waiting for the rasteriser to let go of the texture). The time the thread
+// was runnable but had no core (the change of its run delay across the
+// call) is neither: the frame's queued time already counts it, and on a
+// busy machine it would otherwise pass for a wait for the rasteriser.
 template <class Call> void TimedUpload(Call call)
 {
     const double start = Now(CLOCK_MONOTONIC), startCpu = Now(CLOCK_THREAD_CPUTIME_ID);
+    const double startQueued = s_Stamps.Queued();
     call();
-    const double wall = Now(CLOCK_MONOTONIC) - start;
+    const double cpu = Now(CLOCK_THREAD_CPUTIME_ID) - startCpu;
+    const double queued = std::max(0.0, s_Stamps.Queued() - startQueued);
+    const double wall = std::max(cpu, Now(CLOCK_MONOTONIC) - start - queued);
     s_Stamps.upload += wall;
-    s_Stamps.uploadWait += std::max(0.0, wall - (Now(CLOCK_THREAD_CPUTIME_ID) - startCpu));
+    s_Stamps.uploadWait += wall - cpu;
 }
 
 // The present's fence calls (the player looks them up through EGL's

@@ -202,9 +202,15 @@ std::string FrameCause(const StampedFrame& f)
         return "a file's sync to disk";
     // An upload into a texture that the frame in flight still reads (a
     // font's new glyphs) waits for the rasteriser to finish that frame: the
-    // upload's time off the core is a wait for the rasteriser too.
-    if (f.glWait + f.uploadWait >= 0.5 * f.wall)
-        return f.uploadWait > f.glWait ? "a texture upload waiting for the rasteriser" : "waiting for the rasteriser";
+    // upload's time off the core is a wait for the rasteriser too (its time
+    // runnable with no core is not in it: the stamps count that as queued).
+    // The other calls that wait for the rasteriser are timed by the wall
+    // clock, so a call preempted on a busy machine holds the thread's time
+    // runnable with no core too; the waits cannot have taken more of the
+    // frame than the time it was not queued for a core.
+    const double glWait = std::min(f.glWait, std::max(0.0, f.wall - f.queued));
+    if (glWait + f.uploadWait >= 0.5 * f.wall)
+        return f.uploadWait > glWait ? "a texture upload waiting for the rasteriser" : "waiting for the rasteriser";
     if (f.upload - f.uploadWait >= 0.3 * f.wall)
         return "texture uploads";
     if (f.compile >= 0.3 * f.wall)
@@ -484,40 +490,68 @@ void SetRoadCounters(benchmark::State& state, const RoadPlayer& player, const Ro
         ratios[ratio.first + x] = ratio.second;
     SetRunRatioCounters(state, ratios);
     SetOpeningCounters(state, player, tally);
+    if (!KorvaBenchRunsOnce() && tally.spans.size() != 2)
+        state.SkipWithError("the road did not time its frames on home and in battle");
 }
 
-void BM_Road(benchmark::State& state)
+// A temporary folder of the bench's, removed with all it holds when the
+// bench leaves, on every path (a failed run's too).
+struct BenchFolder
 {
-    char folderTemplate[] = "/tmp/korva-road-bench-XXXXXX";
-    const char* folder = mkdtemp(folderTemplate);
-    if (!folder)
+    std::string path;
+    explicit BenchFolder(const char* prefix)
+    {
+        std::string name = std::string("/tmp/") + prefix + "XXXXXX";
+        if (mkdtemp(&name[0]))
+            path = name;
+    }
+    ~BenchFolder()
+    {
+        if (!path.empty())
+            std::system(("rm -rf " + path).c_str());
+    }
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+};
+
+using RoadCounters = void (*)(benchmark::State&, const RoadPlayer&, const RoadTally&);
+
+// Plays the road of the kind once on each player an iteration, in turns
+// whose order alternates (A B, B A, ...), so a change of the machine's load
+// falls on both, then sets each player's counters; the folder the runs use
+// is removed on every path. Where the kind is whole, the sample level's
+// frame is measured beside each road run, before it in every other run of a
+// player and after it in the rest, and each ratio to it is the median over
+// the runs of the run's own ratio. A failed run, or a player whose frames
+// were not stamped, sets the bench's error and ends it.
+void PlayRoadOnPlayers(benchmark::State& state, const char* folderPrefix, const RoadRunKind& kind,
+                       RoadCounters setCounters)
+{
+    const BenchFolder folder(folderPrefix);
+    if (folder.path.empty())
     {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string root = folder;
+    const std::string& root = folder.path;
     const std::string stamps = root + "/Stamps";
     mkdir(stamps.c_str(), 0700);
-    const std::string road = RoadFile(root);
+    // A run through a stage plays the whole road's file up to that stage.
+    const std::string road =
+        kind.through.empty() ? RoadFile(root) : std::string(KORVA_SOURCE_DIR) + "/Tools/Road/game.road";
     const std::vector<RoadPlayer> players = RoadPlayers();
     std::vector<RoadTally> tallies(players.size());
-    // Each iteration plays the road once on each player, in turns whose order
-    // alternates (A B, B A, ...), so a change of the machine's load falls on
-    // both; the sample level's frame is measured beside each road run, before
-    // it in every other run of a player and after it in the rest, and each
-    // ratio to it is the median over the runs of the run's own ratio.
     int iteration = 0;
     for (auto _ : state)
     {
         for (size_t k = 0; k < players.size(); ++k)
         {
             const size_t p = iteration % 2 == 0 ? k : players.size() - 1 - k;
-            if (!PlayRoad(state, players[p], root, stamps, road, tallies[p].runs % 2 == 0, tallies[p]))
+            if (!PlayRoad(state, players[p], root, stamps, road, tallies[p].runs % 2 == 0, tallies[p], kind))
                 return;
         }
         ++iteration;
     }
-    std::system(("rm -rf " + root).c_str());
     for (size_t p = 0; p < players.size(); ++p)
     {
         if (tallies[p].walls.empty())
@@ -525,10 +559,13 @@ void BM_Road(benchmark::State& state)
             state.SkipWithError("the player's frames were not stamped");
             return;
         }
-        SetRoadCounters(state, players[p], tallies[p]);
-        if (!KorvaBenchRunsOnce() && tallies[p].spans.size() != 2)
-            state.SkipWithError("the road did not time its frames on home and in battle");
+        setCounters(state, players[p], tallies[p]);
     }
+}
+
+void BM_Road(benchmark::State& state)
+{
+    PlayRoadOnPlayers(state, "korva-road-bench-", {}, SetRoadCounters);
 }
 BENCHMARK(BM_Road)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -538,41 +575,7 @@ BENCHMARK(BM_Road)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillis
 // the early popup burst's frames, and the worst over the runs.
 void BM_RoadOpening(benchmark::State& state)
 {
-    char folderTemplate[] = "/tmp/korva-road-opening-bench-XXXXXX";
-    const char* folder = mkdtemp(folderTemplate);
-    if (!folder)
-    {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string root = folder;
-    const std::string stamps = root + "/Stamps";
-    mkdir(stamps.c_str(), 0700);
-    const std::string road = std::string(KORVA_SOURCE_DIR) + "/Tools/Road/game.road";
-    const RoadRunKind kind = {"launch", false};
-    const std::vector<RoadPlayer> players = RoadPlayers();
-    std::vector<RoadTally> tallies(players.size());
-    int iteration = 0;
-    for (auto _ : state)
-    {
-        for (size_t k = 0; k < players.size(); ++k)
-        {
-            const size_t p = iteration % 2 == 0 ? k : players.size() - 1 - k;
-            if (!PlayRoad(state, players[p], root, stamps, road, false, tallies[p], kind))
-                return;
-        }
-        ++iteration;
-    }
-    std::system(("rm -rf " + root).c_str());
-    for (size_t p = 0; p < players.size(); ++p)
-    {
-        if (tallies[p].walls.empty())
-        {
-            state.SkipWithError("the player's frames were not stamped");
-            return;
-        }
-        SetOpeningCounters(state, players[p], tallies[p]);
-    }
+    PlayRoadOnPlayers(state, "korva-road-opening-bench-", {"launch", false}, SetOpeningCounters);
 }
 // Registered only when the bench is run by hand: the test command's single
 // run of BM_Road plays the same opening already (its first stage's input, the
