@@ -341,6 +341,9 @@ TEST(PlayerGameData, GuidesFollowTheirTriggersPrerequisitesLevelsAndSaves)
         "GuideRulesProbe: started together guide_gear+ guide_battle- guide_maze- guide_territory-\n",
         "GuideRulesProbe: fifth at 3 executed\n",
         "GuideRulesProbe: fifth after step 3 at 4 executed progress 0\n",
+        // The second guide's steps after its rune pick's hint and after its
+        // strengthen dialog start as the step before them ends.
+        "GuideRulesProbe: second after the rune pick at 3 executed\n",
         "GuideRulesProbe: second after a refused save at 8 executed progress 0\n",
         "GuideRulesProbe: second after the save at 10 executed progress 9 notes reward.a,reward.b\n",
         "GuideRulesProbe: hint reward.a\n", "GuideRulesProbe: second at 12 executed\n",

@@ -108,8 +108,10 @@ public class GuideRulesProbe : MonoBehaviour
         yield return StartCoroutine(Frames(20));
         Line("fifth after step 3 at " + Current(fifth) + " progress " + GuidePlayer.Progress(G.Key5));
 
-        // The second guide: its save is refused, then sent again and taken,
-        // with notes from the answer.
+        // The second guide: its lineup dialog starts as its rune pick's hint
+        // ends, with no trigger of its own; its save is refused, then sent
+        // again and taken, with notes from the answer; its strengthen step
+        // starts as the dialog before it closes.
         DropDialog();
         flow.Reset();
         SetPlayer(1, "{\"" + G.Key1 + "\": \"21\"}");
@@ -118,7 +120,7 @@ public class GuideRulesProbe : MonoBehaviour
         Guide second = flow.pending[G.Key2];
         CloseDialog();
         flow.RunStepWithTarget(6, target);
-        flow.RunStepWithTarget(7, target);
+        Line("second after the rune pick at " + Current(second));
         CloseDialog();
         flow.RunStepWithTarget(8, target);
         CloseDialog();
@@ -130,7 +132,6 @@ public class GuideRulesProbe : MonoBehaviour
         Line("second after the save at " + Current(second) + " progress " + GuidePlayer.Progress(G.Key2) + " notes " +
              string.Join(",", second.notes.ToArray()));
         CloseDialog();
-        flow.RunStepWithTarget(10, target);
         Line("second at " + Current(second));
 
         // The first guide's battle: a dialog on the replay's moment holds the
