@@ -635,7 +635,13 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
         // Confirm (its question answered with the code it shows) brings the
         // result's animation, watched through to the result popup, which
         // opens only on the world's answer that the evolve was done.
-        EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "watched evolve ").find("/evolve/Buttons/Confirm -> evolve_result")) << output;
+        // (The crawl may watch the evolve screen after other taps too: any
+        // of its watch lines may be the Confirm's.)
+        bool confirmWatched = false;
+        const std::string watched = "TapCrawl watched evolve ";
+        for (size_t at = output.find(watched); at != std::string::npos && !confirmWatched; at = output.find(watched, at + 1))
+            confirmWatched = output.substr(at, output.find('\n', at) - at).find("/evolve/Buttons/Confirm -> evolve_result") != std::string::npos;
+        EXPECT_TRUE(confirmWatched) << output;
         KeepCrawlReach("home", output);
     }
 }
@@ -864,7 +870,7 @@ TEST(PlayerTaps, TheCodeEntryScreenOpensTheGameCodePanelWhichRedeemsAGiftCode)
 // Start plays its battle, which the world's player wins for the first
 // time: once its result is closed, the toast names the next stage, drawn
 // whole (its box and its line) over the won card's notice.
-TEST(PlayerTaps, TheChallengeListsDetailOpensTheSelectedChallenge)
+TEST(PlayerTaps, TheChallengeListsDetailOpensTheSelectedChallengeAndTheStagesFirstWinBringsItsToast)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");

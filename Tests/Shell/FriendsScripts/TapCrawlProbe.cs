@@ -31,7 +31,8 @@ using static ProbeSteps;
 // replay to end, as a player does before choosing. A stage's battle, which
 // the server plays to its result at once, is watched to its result before
 // the crawl leaves it ("TapCrawl watched <front> to <result>"), whose
-// close applies it to the stage (the next stage's toast). At most
+// close applies it to the stage (the next stage's toast), once for each
+// stage at each place. At most
 // KORVA_CRAWL_TAPS taps (300 by default) and KORVA_CRAWL_DEPTH levels (6);
 // with KORVA_CRAWL_PER_FRONT at most that many taps on one front above the
 // first and above home (home's widgets are all tapped, also where the
@@ -164,6 +165,10 @@ public class TapCrawlProbe : MonoBehaviour
     // The taps after which the crawl watched its front change by itself,
     // and how long it watches at most.
     readonly HashSet<string> m_Watched = new HashSet<string>();
+    // The stage battles watched to their result, each by the front it was
+    // opened from, its own front and its stage: one met again there is
+    // left as other battles are (its replay was watched once).
+    readonly HashSet<string> m_WatchedBattles = new HashSet<string>();
     const double WatchSeconds = 8;
     // Set by a level whose front was closed by one of its own taps while
     // widgets of it were still untried (a menu whose choice closes it): the
@@ -2086,8 +2091,10 @@ public class TapCrawlProbe : MonoBehaviour
         // the star reward's notices). (Other battles the server plays, the
         // records' replays and return matches, are left as before: their
         // replays are long, and the result popup they end on is the one a
-        // stage's battle shows.)
-        if (m_Taps < m_Budget && depth + 1 < m_Depth && Front() == where && StageBattleReplaysToItsResult())
+        // stage's battle shows.) Once for each stage at each place: a
+        // battle met again there is not waited for again.
+        if (m_Taps < m_Budget && depth + 1 < m_Depth && Front() == where && StageBattleReplaysToItsResult() &&
+            m_WatchedBattles.Add(Tried(from, where) + " " + Shown<FightController>().opponentKey))
         {
             int start = Time.frameCount;
             yield return StartCoroutine(UntilWallClock(() => !StageBattleReplaysToItsResult(), 30));
