@@ -456,6 +456,24 @@ public class UIToolkitProbe : MonoBehaviour
         Check(batch.TriangleCount() == 4, "eight vertices are four triangles");
         Check(go.GetComponent<MeshFilter>().sharedMesh == batch.CurrentMesh, "the filter draws the latest mesh");
 
+        // A sort depth centres the bounds on it, reaching to the farther end
+        // of the vertices' own z range (0 to 2 here); a kept mesh whose depth
+        // keeps moving keeps bounds of that reach.
+        FillQuads(1, v, u, c);
+        v.Clear();
+        for (int i = 0; i < 4; ++i)
+            v.Add(new Vector3(i, 0f, i < 2 ? 0f : 2f));
+        batch.SetGeometry(v, null, null, u, c);
+        string reach = "";
+        for (int i = 0; i < 5; ++i)
+        {
+            float z = i == 0 ? 1f : i % 2 == 1 ? -1f : 3f;
+            batch.SetSortDepth(z, i == 0);
+            Bounds b = go.GetComponent<MeshFilter>().sharedMesh.bounds;
+            reach += " " + Mathf.Round(b.center.z * 100f) / 100f + "/" + Mathf.Round(b.size.z * 100f) / 100f;
+        }
+        Check(reach == " 1/2 -1/6 3/6 -1/6 3/6", "the bounds' depth and z extent at each sort depth:" + reach);
+
         // Not whole quads: the drawn mesh is cleared and an error names the count.
         int errors = m_Errors;
         v.Clear();

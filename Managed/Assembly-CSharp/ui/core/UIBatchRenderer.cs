@@ -45,6 +45,11 @@ public class UIBatchRenderer : MonoBehaviour
     bool m_NeedsRefresh = true;
     bool m_UseMeshA = true;
     float m_SortDepth;
+    // The z range of the drawn mesh's own vertices, as its last fill left
+    // its bounds: a sort depth widens the bounds from this range, never from
+    // bounds an earlier depth widened already.
+    float m_MeshMinZ;
+    float m_MeshMaxZ;
 
     public Transform CachedTransform
     {
@@ -111,6 +116,7 @@ public class UIBatchRenderer : MonoBehaviour
     {
         if (m_Filter != null && m_Filter.sharedMesh != null)
             m_Filter.sharedMesh.Clear(true);
+        m_MeshMinZ = m_MeshMaxZ = 0f;
     }
 
     // Replaces the drawn geometry with the panel's lists; normals and tangents
@@ -177,6 +183,8 @@ public class UIBatchRenderer : MonoBehaviour
         if (rebuildIndices)
             mesh.triangles = m_Indices;
         mesh.RecalculateBounds();
+        m_MeshMinZ = mesh.bounds.min.z;
+        m_MeshMaxZ = mesh.bounds.max.z;
         m_Filter.mesh = mesh;
     }
 
@@ -184,7 +192,9 @@ public class UIBatchRenderer : MonoBehaviour
     // mesh is in), keeping them round every vertex: the engine orders the
     // batches by the depth of their bounds' centres. A mesh just filled
     // always takes it (its bounds were made again); a kept one only when the
-    // depth moved.
+    // depth moved. The bounds reach from the depth to the farther end of the
+    // vertices' own z range, so a kept batch whose depth keeps moving keeps
+    // bounds of the same reach.
     public void SetSortDepth(float z, bool refilled)
     {
         if (!refilled && z == m_SortDepth)
@@ -194,7 +204,7 @@ public class UIBatchRenderer : MonoBehaviour
         if (mesh == null)
             return;
         Bounds b = mesh.bounds;
-        float half = Mathf.Max(b.max.z - z, z - b.min.z);
+        float half = Mathf.Max(m_MeshMaxZ - z, z - m_MeshMinZ);
         mesh.bounds = new Bounds(new Vector3(b.center.x, b.center.y, z), new Vector3(b.size.x, b.size.y, 2f * half));
     }
 
