@@ -166,6 +166,9 @@ private:
     // of the one held); the bytes [start, start + size) in it, or null when
     // they do not all lie in it.
     const uint8_t* HoldBlockOf(uint32_t start, int32_t size);
+    // The bytes [start, start + size) in the held block, or null when they
+    // do not all lie in it.
+    const uint8_t* HeldBytes(uint32_t start, int32_t size) const;
     void ReleaseHeldBlock();
     // After a fixed-size read that read another number of bytes than its
     // class's stored size: the class is read by the checked reader from
