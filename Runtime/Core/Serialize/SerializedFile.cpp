@@ -939,6 +939,15 @@ __attribute__((noinline)) const uint8_t* SerializedFile::HoldBlockOf(uint32_t st
     return HeldBytes(start, size);
 }
 
+void SerializedFile::ReleaseBlocks()
+{
+    if (m_CursorBusy)
+        return;
+    ReleaseHeldBlock();
+    if (m_Cursor)
+        m_Cursor->End();
+}
+
 __attribute__((noinline)) void SerializedFile::ReadObjectInGeneral(const SerializedObjectEntry& entryRef,
                                                                    int32_t pathID, int32_t instanceID,
                                                                    ObjectCreationMode mode, bool isPersistent,

@@ -138,6 +138,11 @@ public:
     void SetExplicit(bool value) { m_Explicit = value; }
     bool IsBuiltinResources() const { return (m_Options & kTransferBuiltinResources) != 0; }
     CacheReaderBase* GetReader() { return m_Reader.get(); }
+    // Lets go of the blocks the reads keep locked from one object to the
+    // next (the cursor's, the fixed-size reads'), so the block cache can
+    // free them once a load pass is over; the next read locks what it
+    // needs again. Does nothing while an object is being read.
+    void ReleaseBlocks();
 
 private:
     bool FinalizeInit(uint32_t options);
