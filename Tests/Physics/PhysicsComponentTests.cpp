@@ -22,6 +22,9 @@
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Runtime/Core/Serialize/CachedReader.h"
 #include "Runtime/Core/Serialize/CachedWriter.h"
+#include "Runtime/Core/Serialize/FixedSizeRead.h"
+#include "Runtime/Core/Serialize/SerializedFile.h"
+#include "Runtime/Core/Serialize/SerializedFileWriter.h"
 #include "Runtime/Core/Serialize/TransferUtility.h"
 #include "Runtime/Core/Serialize/TypeTree.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
@@ -3616,4 +3619,91 @@ TEST_F(PhysicsComponents, CollidersAndBodiesOfAGameObjectWithoutATransformMakeNo
     Rigidbody& body = Add<Rigidbody>(*go);
     EXPECT_EQ(nullptr, body.GetActor());
     Steps(3);
+}
+
+namespace
+{
+int g_BoxFixedSizeReads = 0;
+bool CountedBoxRead(Object& object, const uint8_t* at, const uint8_t* end, uintptr_t origin, uint32_t options)
+{
+    ++g_BoxFixedSizeReads;
+    return ReadFixedSizeObject<BoxCollider>(object, at, end, origin, options);
+}
+} // namespace
+
+// A file's fixed-size read of box colliders (a reference, two flags, padding
+// and vectors) gives the fields the checked reader gives: a flag is bit 0 of
+// its byte and the padding counts from the file's start, so every object
+// after the first two (which teach the file the class's size) takes it.
+TEST_F(PhysicsComponents, FixedSizeReadsOfBoxCollidersReadWhatTheCheckedReaderReads)
+{
+    struct Case
+    {
+        uint8_t trigger, enabled;
+        int32_t materialFile, materialPath;
+    } cases[] = {{0, 1, 0, 0}, {1, 0, 0, 7}, {2, 3, 1, 9}, {0xFF, 0x80, 0, 0}, {3, 2, 2, 12}};
+    const int kCases = int(sizeof(cases) / sizeof(cases[0]));
+    SerializedFileWriter writer;
+    // The back link, the material, the trigger and enabled flags, two bytes
+    // of padding, the size and the centre (44 bytes).
+    for (int i = 1; i <= 2 + kCases; ++i)
+    {
+        const Case& c = cases[(i + kCases - 3) % kCases];
+        std::vector<uint8_t> data(44, 0);
+        std::memcpy(&data[8], &c.materialFile, 4);
+        std::memcpy(&data[12], &c.materialPath, 4);
+        data[16] = c.trigger;
+        data[17] = c.enabled;
+        data[18] = data[19] = 0xEE;
+        for (int k = 0; k < 6; ++k)
+        {
+            const float v = float(i * 10 + k);
+            std::memcpy(&data[20 + 4 * k], &v, 4);
+        }
+        writer.AddObject(i, BoxCollider::GetClassIDStatic(), data.data(), data.size());
+    }
+    std::vector<uint8_t> bytes;
+    writer.WriteToBuffer(bytes);
+    // The files keep the block table: it lives as long as they do.
+    uint8_t* blocks[] = {bytes.data()};
+    const auto open = [&](SerializedFile& file)
+    { return file.InitializeMemoryBlocks("boxes", blocks, uint32_t(bytes.size()), 0, 0); };
+
+    const FixedSizeReadFunction before = FindFixedSizeRead(BoxCollider::GetClassIDStatic());
+    ASSERT_NE(nullptr, before) << "box colliders have a fixed-size read";
+    RegisterFixedSizeRead(BoxCollider::GetClassIDStatic(), &CountedBoxRead);
+    SerializedFile file;
+    ASSERT_TRUE(open(file));
+    g_BoxFixedSizeReads = 0;
+    for (int pathID = 1; pathID <= 2 + kCases; ++pathID)
+    {
+        Object* fast = nullptr;
+        file.ReadObject(pathID, 1000000 + 2 * pathID, kCreateObjectDontRegister, true, fast);
+        SerializedFile fresh;
+        ASSERT_TRUE(open(fresh));
+        Object* slow = nullptr;
+        fresh.ReadObject(pathID, 3000000 + 2 * pathID, kCreateObjectDontRegister, true, slow);
+        ASSERT_NE(nullptr, fast) << pathID;
+        ASSERT_NE(nullptr, slow) << pathID;
+        const BoxCollider& a = *static_cast<BoxCollider*>(fast);
+        const BoxCollider& b = *static_cast<BoxCollider*>(slow);
+        if (pathID > 2)
+        {
+            const Case& c = cases[pathID - 3];
+            EXPECT_EQ((c.trigger & 1) != 0, a.GetIsTrigger()) << pathID;
+            EXPECT_EQ((c.enabled & 1) != 0, a.GetEnabled()) << pathID;
+        }
+        EXPECT_EQ(b.GetIsTrigger(), a.GetIsTrigger()) << pathID;
+        EXPECT_EQ(b.GetEnabled(), a.GetEnabled()) << pathID;
+        EXPECT_EQ(b.GetMaterial().GetInstanceID(), a.GetMaterial().GetInstanceID()) << pathID;
+        EXPECT_EQ(b.GetSize(), a.GetSize()) << pathID;
+        EXPECT_EQ(b.GetCenter(), a.GetCenter()) << pathID;
+        EXPECT_EQ(float(pathID * 10 + 3), a.GetCenter().x) << pathID;
+        Object::DestroyAndFree(fast);
+        Object::DestroyAndFree(slow);
+    }
+    RegisterFixedSizeRead(BoxCollider::GetClassIDStatic(), before);
+    // A read that did not stop at the object's end would have turned the
+    // class back to the checked reader.
+    EXPECT_EQ(kCases, g_BoxFixedSizeReads);
 }

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "Runtime/Core/Files/File.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/CachedReader.h"
+#include "Runtime/Core/Serialize/FixedSizeRead.h"
 #include "Runtime/Core/Serialize/MetadataBytes.h"
 #include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Core/Serialize/SerializedFile.h"
@@ -361,13 +363,53 @@ TEST_F(SerializedFileReadTest, ObjectsReadInAnyOrderReadTheirOwnBytes)
     }
 }
 
+namespace
+{
+// The fixed-size reads a file's reads took, and what the last one of a
+// script component left in its m_Extra before the file's read went on.
+int g_FixedSizeReads = 0;
+int32_t g_FixedReadExtra = 0;
+
+template <class C>
+bool CountedFixedSizeRead(Object& object, const uint8_t* at, const uint8_t* end, uintptr_t origin, uint32_t options)
+{
+    ++g_FixedSizeReads;
+    return ReadFixedSizeObject<C>(object, at, end, origin, options);
+}
+
+bool CountedScriptRead(Object& object, const uint8_t* at, const uint8_t* end, uintptr_t origin, uint32_t options)
+{
+    const bool whole = CountedFixedSizeRead<TestScript>(object, at, end, origin, options);
+    g_FixedReadExtra = static_cast<TestScript&>(object).m_Extra;
+    return whole;
+}
+
+// Puts a counting read in place of a class's fixed-size read while it lives.
+class CountFixedSizeReads
+{
+public:
+    CountFixedSizeReads(int classID, FixedSizeReadFunction read) : m_ClassID(classID), m_Before(FindFixedSizeRead(classID))
+    {
+        RegisterFixedSizeRead(classID, read);
+        g_FixedSizeReads = 0;
+    }
+    ~CountFixedSizeReads() { RegisterFixedSizeRead(m_ClassID, m_Before); }
+
+private:
+    int m_ClassID;
+    FixedSizeReadFunction m_Before;
+};
+} // namespace
+
 // A class whose read is taken without per-field checks once its stored size
 // is known (the script component here, whose layout follows its m_HasExtra)
-// reads what the checked reader reads: its values and, when
-// an object's fields run past its bytes, the same failure with the same
-// messages. After such an object the class is read by the checked reader.
+// reads what the checked reader reads: its values and, when an object's
+// fields run past its bytes, the same failure with the same messages,
+// without taking a byte past the object's end. After such an object the
+// class is read by the checked reader.
 TEST_F(SerializedFileReadTest, FixedSizeReadsReadWhatTheCheckedReaderReads)
 {
+    CountFixedSizeReads counting(114, &CountedScriptRead);
     SerializedFileWriter writer;
     for (int i = 1; i <= 4; ++i)
     {
@@ -378,18 +420,29 @@ TEST_F(SerializedFileReadTest, FixedSizeReadsReadWhatTheCheckedReaderReads)
     }
     ReadBytes bytes;
     writer.WriteToBuffer(bytes);
+    {
+        // The padding after the third object holds a mark a read past its
+        // end would take for m_Extra.
+        SerializedFile probe;
+        ASSERT_TRUE(Open(bytes, probe));
+        const size_t after = size_t(probe.GetObjects()[2].byteStart) + 12;
+        ASSERT_EQ(3, probe.GetObjects()[2].pathID);
+        PutLE(bytes, after, 0x5A5A5A5A);
+    }
     struct Read
     {
         Object* object;
         std::string output;
+        bool fixed; // taken by the fixed-size read
     };
     // Reads `pathID` into `into` (a new object when null).
     const auto read = [](SerializedFile& file, int pathID, TestScript* into)
     {
         OutputCapture capture;
         Object* object = into;
+        const int before = g_FixedSizeReads;
         file.ReadObject(pathID, 1000000 + 2 * pathID, kCreateObjectDontRegister, true, object);
-        return Read{object, capture.Text()};
+        return Read{object, capture.Text(), g_FixedSizeReads != before};
     };
     const auto withExtra = [](int32_t instanceID)
     {
@@ -402,16 +455,23 @@ TEST_F(SerializedFileReadTest, FixedSizeReadsReadWhatTheCheckedReaderReads)
 
     SerializedFile file;
     ASSERT_TRUE(Open(bytes, file));
-    for (int pathID : {1, 2, 3, 1, 3})
+    const int order[] = {1, 2, 3, 1, 3};
+    for (size_t i = 0; i < 5; ++i)
     {
+        const int pathID = order[i];
         Read r = read(file, pathID, nullptr);
         ASSERT_NE(nullptr, r.object) << pathID;
         EXPECT_EQ(10 + pathID, static_cast<TestScript*>(r.object)->m_Value) << pathID;
         EXPECT_EQ("", r.output) << pathID;
+        if (i >= 3)
+        {
+            EXPECT_TRUE(r.fixed) << "a repeat read of object " << pathID << " takes the fixed-size read";
+        }
         Object::DestroyAndFree(r.object);
     }
     Read longer = read(file, 4, nullptr);
     ASSERT_NE(nullptr, longer.object);
+    EXPECT_FALSE(longer.fixed) << "an object of another size is read checked";
     EXPECT_NE(std::string::npos, longer.output.find("(Read 12 bytes but expected 16 bytes)")) << longer.output;
     Object::DestroyAndFree(longer.object);
 
@@ -422,7 +482,10 @@ TEST_F(SerializedFileReadTest, FixedSizeReadsReadWhatTheCheckedReaderReads)
     TestScript* expected = withExtra(3000000);
     TestScript* got = withExtra(3000002);
     const Read checked = read(fresh, 3, expected);
+    g_FixedReadExtra = -1;
     const Read fixed = read(file, 3, got);
+    EXPECT_TRUE(fixed.fixed);
+    EXPECT_EQ(0, g_FixedReadExtra) << "the fixed-size read stops at the object's end and reads zeros past it";
     EXPECT_NE(std::string::npos, checked.output.find("Position out of bounds!")) << checked.output;
     EXPECT_EQ(checked.output, fixed.output);
     EXPECT_EQ(expected->m_Value, got->m_Value);
@@ -434,8 +497,45 @@ TEST_F(SerializedFileReadTest, FixedSizeReadsReadWhatTheCheckedReaderReads)
     {
         Read r = read(file, pathID, nullptr);
         ASSERT_NE(nullptr, r.object) << pathID;
+        EXPECT_FALSE(r.fixed) << "after an object that ran past its end the class is read checked";
         EXPECT_EQ(10 + pathID, static_cast<TestScript*>(r.object)->m_Value) << pathID;
         Object::DestroyAndFree(r.object);
+    }
+}
+
+// A fixed-size read of a reference gives what the checked reader gives: a
+// path id in the file is the instance id the persistent manager hands out
+// for it, a null one none.
+TEST_F(SerializedFileReadTest, FixedSizeReadsTranslateReferences)
+{
+    SerializedFileWriter behaviours;
+    const int32_t targets[] = {0, 5, 0, 9, 2};
+    for (int i = 1; i <= 5; ++i)
+    {
+        ReadBytes data(20, 0);
+        PutLE(data, 12, uint32_t(targets[i - 1]));
+        PutLE(data, 16, uint32_t(40 + i));
+        behaviours.AddObject(i, 201, data.data(), data.size());
+    }
+    ReadBytes refs;
+    behaviours.WriteToBuffer(refs);
+    WriteWholeFile(m_Folder.File("refs.assets"), refs);
+    CountFixedSizeReads counting(201, &CountedFixedSizeRead<TestBehaviour>);
+    PersistentManager& manager = *GetPersistentManagerInstance();
+    for (int pathID = 1; pathID <= 5; ++pathID)
+    {
+        const int before = g_FixedSizeReads;
+        TestBehaviour* loaded =
+            static_cast<TestBehaviour*>(ObjectFromInstanceID(manager.InstanceIDForPath("refs.assets", pathID)));
+        ASSERT_NE(nullptr, loaded) << pathID;
+        const int32_t target = targets[pathID - 1];
+        EXPECT_EQ(target ? manager.InstanceIDForPath("refs.assets", target) : 0, loaded->m_Target.GetInstanceID())
+            << pathID;
+        EXPECT_EQ(40 + pathID, loaded->m_Number);
+        if (pathID >= 3)
+        {
+            EXPECT_NE(before, g_FixedSizeReads) << "object " << pathID << " takes the fixed-size read";
+        }
     }
 }
 

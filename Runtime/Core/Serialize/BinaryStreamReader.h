@@ -143,12 +143,19 @@ public:
     {
         int32_t fileID, pathID;
         m_Cache.ReadValuePair(fileID, pathID);
-        if (!(m_Options & kTransferFileRefs))
-            instanceID = fileID;
-        else if (pathID == 0)
-            instanceID = 0;
-        else
-            instanceID = TranslateFileReference(fileID, pathID);
+        instanceID = StoredReferenceInstanceID(fileID, pathID, m_Options);
+    }
+    // The instance id a stored reference reads as under `options`: the
+    // file id itself without file references, none for a null path id, else
+    // the object's id as the persistent manager knows it. Every reader of
+    // stored references translates them here.
+    static int32_t StoredReferenceInstanceID(int32_t fileID, int32_t pathID, uint32_t options)
+    {
+        if (!(options & kTransferFileRefs))
+            return fileID;
+        if (pathID == 0)
+            return 0;
+        return TranslateFileReference(fileID, pathID);
     }
     void ReadRaw(void* dst, size_t size) { m_Cache.Read(dst, size); }
     // Bytes without a type (their count read before with ReadArraySize):

@@ -780,6 +780,12 @@ __attribute__((noinline, cold)) static void ReportMismatchedSize(int classID, in
                            ClassIDToName(classID).c_str(), consumed, expectedSize));
 }
 
+inline const uint8_t* SerializedFile::HeldBytes(uint32_t start, int32_t size) const
+{
+    const uint32_t offset = start - m_HeldStart;
+    return offset < m_HeldValid && uint32_t(size) <= m_HeldValid - offset ? m_HeldBegin + offset : nullptr;
+}
+
 void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreationMode mode, bool isPersistent,
                                 Object*& object)
 {
@@ -825,16 +831,16 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
     // A class with a fixed-size read whose stored size this file's reads
     // have learned: one check that the object has that size, starts at a
     // 4-byte boundary and lies in the held block, then its fields are read
-    // without checks.
+    // straight from the block, each bounded by the object's end.
     const int classID = entry->classID;
     const bool knownClass = uint32_t(classID) < uint32_t(kClassIDCount);
     int32_t* const fixedSize = knownClass && m_FixedSizes ? &m_FixedSizes[index * kClassIDCount + classID] : nullptr;
     if (fixedSize && *fixedSize == size && size > 0 && (start & 3) == 0 &&
         (produced || object->GetCachedClassID() == classID))
     {
-        const uint32_t offset = start - m_HeldStart;
-        const uint8_t* at = offset < m_HeldValid && uint32_t(size) <= m_HeldValid - offset ? m_HeldBegin + offset
-                                                                                           : HoldBlockOf(start, size);
+        const uint8_t* at = HeldBytes(start, size);
+        if (!at)
+            at = HoldBlockOf(start, size);
         if (at)
         {
             m_CursorBusy = true;
@@ -880,8 +886,8 @@ inline void SerializedFile::ReadThroughCursor(const SerializedObjectEntry& entry
         NoteCheckedRead(entry, start, consumed, index);
 }
 
-// The class read another number of bytes than its objects before: its
-// stored size is not fixed after all. The object is read again by the
+// The class read another number of bytes than its objects before, or asked
+// for bytes past the object's end: its stored size is not fixed after all. The object is read again by the
 // checked reader, which reports what it finds, and so are the class's later
 // objects.
 __attribute__((noinline, cold)) void SerializedFile::RereadFixedSize(const SerializedObjectEntry& entry, int32_t pathID,
@@ -930,8 +936,16 @@ __attribute__((noinline)) const uint8_t* SerializedFile::HoldBlockOf(uint32_t st
     m_HeldBlock = block;
     m_HeldStart = uint32_t(block) * blockSize;
     m_HeldValid = m_HeldBegin ? uint32_t(m_HeldEnd - m_HeldBegin) : 0;
-    const uint32_t offset = start - m_HeldStart;
-    return offset < m_HeldValid && uint32_t(size) <= m_HeldValid - offset ? m_HeldBegin + offset : nullptr;
+    return HeldBytes(start, size);
+}
+
+void SerializedFile::ReleaseBlocks()
+{
+    if (m_CursorBusy)
+        return;
+    ReleaseHeldBlock();
+    if (m_Cursor)
+        m_Cursor->End();
 }
 
 __attribute__((noinline)) void SerializedFile::ReadObjectInGeneral(const SerializedObjectEntry& entryRef,

@@ -138,6 +138,11 @@ public:
     void SetExplicit(bool value) { m_Explicit = value; }
     bool IsBuiltinResources() const { return (m_Options & kTransferBuiltinResources) != 0; }
     CacheReaderBase* GetReader() { return m_Reader.get(); }
+    // Lets go of the blocks the reads keep locked from one object to the
+    // next (the cursor's, the fixed-size reads'), so the block cache can
+    // free them once a load pass is over; the next read locks what it
+    // needs again. Does nothing while an object is being read.
+    void ReleaseBlocks();
 
 private:
     bool FinalizeInit(uint32_t options);
@@ -166,6 +171,9 @@ private:
     // of the one held); the bytes [start, start + size) in it, or null when
     // they do not all lie in it.
     const uint8_t* HoldBlockOf(uint32_t start, int32_t size);
+    // The bytes [start, start + size) in the held block, or null when they
+    // do not all lie in it.
+    const uint8_t* HeldBytes(uint32_t start, int32_t size) const;
     void ReleaseHeldBlock();
     // After a fixed-size read that read another number of bytes than its
     // class's stored size: the class is read by the checked reader from

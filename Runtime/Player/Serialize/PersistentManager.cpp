@@ -1,5 +1,6 @@
 #include "Runtime/Player/Serialize/PersistentManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -550,6 +551,8 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* ids, int count, std::
 {
     Mutex::AutoLock lock(m_Mutex);
     std::vector<int32_t> todo(ids, ids + count);
+    // The files this pass read from.
+    std::vector<int32_t> read;
     for (int32_t& id : todo)
         if (IsInThreadAwakeOrLoading(id) || FindObjectLocked(id))
             id = 0;
@@ -570,7 +573,13 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* ids, int count, std::
         m_ActiveFiles.push_back(fileIndex);
         ReadThreaded(fileIndex, pathID, id, true);
         m_ActiveFiles.pop_back();
+        if (std::find(read.begin(), read.end(), fileIndex) == read.end())
+            read.push_back(fileIndex);
     }
+    // The pass is over: the blocks its reads kept locked can be freed.
+    for (int32_t fileIndex : read)
+        if (SerializedFile* file = m_Streams[size_t(fileIndex)].stream.get())
+            file->ReleaseBlocks();
     Mutex::AutoLock integration(m_IntegrationMutex);
     m_LoadingSet.clear();
 }
@@ -647,6 +656,8 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
             ++*progress;
     }
     m_ActiveFiles.pop_back();
+    // The pass is over: the blocks its reads kept locked can be freed.
+    file->ReleaseBlocks();
     {
         Mutex::AutoLock integration(m_IntegrationMutex);
         m_LoadingSet.clear();
