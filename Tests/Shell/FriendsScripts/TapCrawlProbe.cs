@@ -1071,24 +1071,45 @@ public class TapCrawlProbe : MonoBehaviour
         }
     }
 
-    // Whether the widget is a row of a card list (a picker's cards).
-    static bool InCardList(Transform widget)
+    // The card list (a picker's cards) the widget is a row of, or null.
+    static CardLoop CardListOf(Transform widget)
     {
         for (Transform up = widget; up != null; up = up.parent)
-            if (up.GetComponent<CardLoop>() != null)
-                return true;
+        {
+            CardLoop list = up.GetComponent<CardLoop>();
+            if (list != null)
+                return list;
+        }
+        return null;
+    }
+
+    // Whether a shown row of the card list the widget is a row of is picked.
+    static bool PickedInList(Transform widget)
+    {
+        CardLoop list = CardListOf(widget);
+        if (list != null)
+            foreach (CardView view in list.GetComponentsInChildren<CardView>())
+                if (view.picked && view.gameObject.activeInHierarchy)
+                    return true;
         return false;
+    }
+
+    // The enabled scripts of the top screen.
+    static IEnumerable<MonoBehaviour> ScriptsOnTop()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.Top() != null)
+            foreach (MonoBehaviour script in stack.Top().GetComponentsInChildren<MonoBehaviour>())
+                if (script != null && script.enabled)
+                    yield return script;
     }
 
     // The shown scripts of the top screen (their instance ids).
     static HashSet<int> ShownOnTop()
     {
         HashSet<int> shown = new HashSet<int>();
-        ScreenStack stack = ScreenStack.Instance();
-        if (stack.Top() != null)
-            foreach (MonoBehaviour script in stack.Top().GetComponentsInChildren<MonoBehaviour>())
-                if (script != null && script.enabled)
-                    shown.Add(script.GetInstanceID());
+        foreach (MonoBehaviour script in ScriptsOnTop())
+            shown.Add(script.GetInstanceID());
         return shown;
     }
 
@@ -1098,11 +1119,10 @@ public class TapCrawlProbe : MonoBehaviour
     // on whatever the crawl does.
     static bool TimedOnTop(HashSet<int> shownBefore)
     {
-        ScreenStack stack = ScreenStack.Instance();
-        if (stack.Top() == null || !OnScreen())
+        if (!OnScreen())
             return false;
-        foreach (MonoBehaviour script in stack.Top().GetComponentsInChildren<MonoBehaviour>())
-            if (script != null && script.enabled && !shownBefore.Contains(script.GetInstanceID()) && script.IsInvoking())
+        foreach (MonoBehaviour script in ScriptsOnTop())
+            if (!shownBefore.Contains(script.GetInstanceID()) && script.IsInvoking())
                 return true;
         return false;
     }
@@ -1110,29 +1130,11 @@ public class TapCrawlProbe : MonoBehaviour
     // The scripts of the top screen that wait on a timer, by name.
     static string TimersOnTop()
     {
-        ScreenStack stack = ScreenStack.Instance();
         StringBuilder b = new StringBuilder();
-        if (stack.Top() != null)
-            foreach (MonoBehaviour script in stack.Top().GetComponentsInChildren<MonoBehaviour>())
-                if (script != null && script.enabled && script.IsInvoking())
-                    b.Append(b.Length > 0 ? "," : "").Append(script.GetType().Name).Append('@').Append(script.gameObject.name);
+        foreach (MonoBehaviour script in ScriptsOnTop())
+            if (script.IsInvoking())
+                b.Append(b.Length > 0 ? "," : "").Append(script.GetType().Name).Append('@').Append(script.gameObject.name);
         return b.ToString();
-    }
-
-    // Whether a shown row of the card list the widget is a row of is picked.
-    static bool PickedInList(Transform widget)
-    {
-        for (Transform up = widget; up != null; up = up.parent)
-        {
-            CardLoop list = up.GetComponent<CardLoop>();
-            if (list == null)
-                continue;
-            foreach (CardView view in list.GetComponentsInChildren<CardView>())
-                if (view.picked && view.gameObject.activeInHierarchy)
-                    return true;
-            return false;
-        }
-        return false;
     }
 
     static bool InListRow(Transform widget)
@@ -1592,15 +1594,16 @@ public class TapCrawlProbe : MonoBehaviour
         string prompt = TextTable.Instance().Get(ProtocolNames.TextKeys.CodePrompt);
         if (stack.popupQueue.Count == 0 || stack.Top() == null || !m_Choosing.Contains(stack.Top().name) || string.IsNullOrEmpty(prompt))
             return Typed;
+        // The question is the first front (the popup over the screen). The
+        // label wraps a long prompt onto lines of its width (a Japanese one
+        // in the middle of a word): the prompt is looked for with the breaks
+        // and spaces left out.
+        string asked = Regex.Replace(prompt, @"\s+", "");
         foreach (GameObject front in Fronts())
         {
             foreach (UITextWidget text in front.GetComponentsInChildren<UITextWidget>())
             {
-                // The label wraps a long prompt onto lines of its width (a
-                // Japanese one in the middle of a word): the prompt is looked
-                // for with the breaks and spaces left out.
                 string shown = Regex.Replace(text.enabled && text.gameObject.activeInHierarchy ? text.Text ?? "" : "", @"\s+", "");
-                string asked = Regex.Replace(prompt, @"\s+", "");
                 int at = shown.IndexOf(asked, StringComparison.Ordinal);
                 Match code = at >= 0 ? Regex.Match(shown.Substring(at + asked.Length), @"(\d+)") : Match.Empty;
                 if (code.Success)
@@ -1792,7 +1795,7 @@ public class TapCrawlProbe : MonoBehaviour
             // A picker met again under its other name makes its choice: its
             // list's rows and its Confirm; its sorting, filters and detail
             // were tapped where it was crawled first.
-            if (!backKey && m_Pickers.Contains(where) && widget.name != ConfirmButton && !InCardList(widget))
+            if (!backKey && m_Pickers.Contains(where) && widget.name != ConfirmButton && CardListOf(widget) == null)
                 continue;
             // There a person picks the first row the list lets them pick
             // and confirms: once a row of its list is picked, the rows after
@@ -1800,7 +1803,7 @@ public class TapCrawlProbe : MonoBehaviour
             // one-choice list, and the screen the choice goes back to acts
             // on the card picked: its evolve needs the materials of that
             // card's rule).
-            if (!backKey && m_Pickers.Contains(where) && InCardList(widget) && PickedInList(widget))
+            if (!backKey && m_Pickers.Contains(where) && CardListOf(widget) != null && PickedInList(widget))
                 continue;
             // A crawl on the road leaves the road's own front where the
             // road's next steps expect it.
