@@ -496,9 +496,9 @@ class GameServerState:
                 # card, a strengthen's material) or {"card": id, "level": n}
                 # (one it has played up to that level).
                 if new_shops and veteran and veteran.get("cards") and world.inventory is not None:
-                    spares = veteran["cards"]
-                    world.inventory.add_cards([str(c["card"]) if isinstance(c, dict) else str(c) for c in spares],
-                                              [int(c.get("level", 0)) if isinstance(c, dict) else 0 for c in spares])
+                    spares = [(str(c["card"]), int(c.get("level", 0))) if isinstance(c, dict) else (str(c), 0)
+                              for c in veteran["cards"]]
+                    world.inventory.add_cards([card for card, _ in spares], [level for _, level in spares])
                 # And has the further lineup positions it bought.
                 if new_shops and veteran and veteran.get("lineups_bought"):
                     world.lineups.seed_bought(veteran["lineups_bought"])
