@@ -917,7 +917,7 @@ void SerializedFile::ReleaseHeldBlock()
     if (m_HeldBlock != -1 && m_Reader)
         m_Reader->UnlockCacheBlock(m_HeldBlock);
     m_HeldBlock = -1;
-    m_HeldBegin = m_HeldEnd = nullptr;
+    m_HeldBegin = nullptr;
     m_HeldStart = m_HeldValid = 0;
 }
 
@@ -932,10 +932,11 @@ __attribute__((noinline)) const uint8_t* SerializedFile::HoldBlockOf(uint32_t st
         m_Cursor->End();
     const uint32_t blockSize = uint32_t(m_Reader->GetCacheSize());
     const int32_t block = int32_t(start / blockSize);
-    m_Reader->LockCacheBlock(block, &m_HeldBegin, &m_HeldEnd);
+    uint8_t* end = nullptr;
+    m_Reader->LockCacheBlock(block, &m_HeldBegin, &end);
     m_HeldBlock = block;
     m_HeldStart = uint32_t(block) * blockSize;
-    m_HeldValid = m_HeldBegin ? uint32_t(m_HeldEnd - m_HeldBegin) : 0;
+    m_HeldValid = m_HeldBegin ? uint32_t(end - m_HeldBegin) : 0;
     return HeldBytes(start, size);
 }
 

@@ -220,12 +220,12 @@ private:
     int32_t m_RecordClassID = -1;
     uint32_t m_RecordTearDowns = 0;
     // The block of the source the fixed-size reads take their bytes from
-    // (-1: none locked): its first byte's position, its valid bytes.
+    // (-1: none locked): its first byte's position, its valid bytes and
+    // where they are.
     int32_t m_HeldBlock = -1;
     uint32_t m_HeldStart = 0;
     uint32_t m_HeldValid = 0;
     uint8_t* m_HeldBegin = nullptr;
-    uint8_t* m_HeldEnd = nullptr;
     // By read-options index and class id, the stored size of the class's
     // objects in this file for its fixed-size read: 0 not known yet, -1 none
     // (the class has no such read, or it read another size). Made on first
