@@ -276,6 +276,9 @@ public class Guide
             if (!stack.IsTop(startPath) && stack.BackTo(startPath) == null)
             {
                 BackToGuidesBase(stack);
+                // A guide that starts on the collection opens it with no
+                // lineup screen behind it: the collection is told to show
+                // the player's cards.
                 if (!stack.IsFirst(startPath) && !stack.IsTop(startPath))
                     stack.OpenWithCallback(startPath, CollectionScreen.BrowseOpened);
             }
@@ -284,9 +287,6 @@ public class Guide
             stack.Top().SendMessage(G.StartMessage, G.Key2, SendMessageOptions.DontRequireReceiver);
         return r;
     }
-
-    // A guide that starts on the collection opens it with no lineup screen
-    // behind it: the collection is told to show the player's cards.
 
     // The guides run on the game's screens, which begin at home. Where a
     // log-in opened home over its own screen (the kit front's follow-up),
