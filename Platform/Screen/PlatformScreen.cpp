@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Device/PlatformDevice.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 namespace
@@ -25,6 +26,16 @@ void SetUserInterfaceIdiom(int idiom)
     s_Idiom = idiom;
 }
 
+float ScreenScaleForModel(const std::string& model)
+{
+    for (const char* family : {"iPhone1,", "iPhone2,", "iPod1,", "iPod2,", "iPod3,"})
+    {
+        if (model.compare(0, std::char_traits<char>::length(family), family) == 0)
+            return 1.0f;
+    }
+    return 2.0f;
+}
+
 PlatformScreen* MainScreen()
 {
     static PlatformScreen* s_Main = []()
@@ -32,9 +43,12 @@ PlatformScreen* MainScreen()
         PlatformScreen* s = new PlatformScreen;
         s->boundsWidth = 320.0f;
         s->boundsHeight = 480.0f;
-        s->scale = 2.0f;
-        s->modeWidth = 640.0f;
-        s->modeHeight = 960.0f;
+        std::string model;
+        if (!PlatformSysctlString("hw.machine", &model))
+            model.clear();
+        s->scale = ScreenScaleForModel(model);
+        s->modeWidth = s->boundsWidth * s->scale;
+        s->modeHeight = s->boundsHeight * s->scale;
         s->isMain = true;
         Screens().insert(Screens().begin(), s);
         return s;

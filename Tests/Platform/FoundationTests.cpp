@@ -15,6 +15,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PlatformObject.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 
 TEST(InfoPlist, ReadsTextsNumbersBooleansAndArrays)
@@ -125,6 +126,19 @@ TEST(NotificationCenter, SubscribingTwiceDeliversTwiceAndRemovalStopsDelivery)
     center.Post("TestTwice", nullptr, nullptr);
     EXPECT_EQ(2, calls);
     EXPECT_EQ(0u, center.ObserverCount(&observer));
+}
+
+TEST(PlatformScreen, AModelsScreenHasTheScaleOfItsFamily)
+{
+    const std::pair<const char*, float> cases[] = {
+        {"iPhone1,2", 1.0f}, {"iPhone2,1", 1.0f}, {"iPod1,1", 1.0f},  {"iPod3,1", 1.0f},
+        {"iPhone3,1", 2.0f}, {"iPod4,1", 2.0f},   {"iPad1,1", 2.0f},  {"iPhone5,2", 2.0f},
+        // A later family whose number starts like an early one's, a family
+        // name without its number, and a machine that is no device.
+        {"iPhone10,1", 2.0f}, {"iPhone", 2.0f}, {"iPhone2", 2.0f}, {"x86_64", 2.0f}, {"", 2.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, ScreenScaleForModel(c.first)) << c.first;
 }
 
 TEST(ApplicationOptions, ParsesTheOptionsAndRejectsMalformedOnes)

@@ -108,6 +108,18 @@ std::string CrawlBackKeyInput(const std::string& bundle, int presses)
     return " -input " + bundle + "/back_keys.txt";
 }
 
+// The device the crawls play on: a phone whose screen has one pixel a point
+// (KORVA_DEVICE_MODEL names it). The crawler finds each widget by its own
+// centre on the screen, whatever the screen's density, and the rasteriser
+// fills a quarter of the pixels, about a third of a crawl's time. With
+// KORVA_CRAWL_SHOTS=1 (the contact sheet of the screens met) the crawl keeps
+// the default device, whose screenshots are the size the game is shown at.
+static std::string CrawlDevice()
+{
+    const char* shots = std::getenv("KORVA_CRAWL_SHOTS");
+    return shots && std::string(shots) == "1" ? "" : " KORVA_DEVICE_MODEL=iPhone2,1";
+}
+
 // The tap crawler after the social walk's road from the title: the walk
 // (KORVA_LAUNCH_WALK) logs in by taps and leaves the player on home, then
 // the crawler taps from there. Its lines are printed; the output.
@@ -130,7 +142,7 @@ std::string RunCrawlFromTitle(TestWorld& world, const std::string& road, int tap
     RunPlayer("KORVA_LAUNCH_WALK=\"" + road + "\" KORVA_CRAWL_AFTER_WALK=1 KORVA_CRAWL_BACK_KEY=1 KORVA_CRAWL_PER_FRONT=4 KORVA_CRAWL_TAPS=" + std::to_string(taps) +
                   " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_CRAWL_PREFAB_PATHS=\"" + KitPrefabPaths() + "\" KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
                   "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() +
-                  "/config XDG_CONFIG_HOME=" + world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
+                  "/config XDG_CONFIG_HOME=" + world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt" + CrawlDevice(),
               "-frames 200000" + CrawlBackKeyInput(bundle, taps + 300), &output);
     WriteTextFile(bundle + "/output.txt", output);
     size_t from = 0;
@@ -481,7 +493,7 @@ std::string RunCrawlFromHome(TestWorld& world, const std::string& player, int ta
                   (frontTaps.empty() ? "" : " KORVA_CRAWL_FRONT_TAPS=\"" + frontTaps + "\"") + " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_CRAWL_PREFAB_PATHS=\"" + KitPrefabPaths() +
                   "\" KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
                   "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() + "/config XDG_CONFIG_HOME=" +
-                  world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt",
+                  world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt" + CrawlDevice(),
               "-frames 200000" + CrawlBackKeyInput(bundle, taps + 300), &output);
     WriteTextFile(bundle + "/output.txt", output);
     // The crawler's table as it logged it.
@@ -629,6 +641,10 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
     ExpectNoUnknownDeadTap(output);
     const std::string reached = ProbeLine(output, "TapCrawl", "reached ");
     EXPECT_GE(std::atoi(reached.c_str() + std::string("reached ").size()), 40) << reached;
+    // The device named plays on its own screen: 320 by 480 pixels at one a
+    // point.
+    if (!CrawlDevice().empty())
+        EXPECT_EQ("screen 320 by 480", ProbeLine(output, "TapCrawl", "screen ")) << output.substr(0, 2000);
     if (!chosen && !taps)
     {
         // The elder evolves its Fire Knight by taps: the evolve screen's
