@@ -468,6 +468,9 @@ class Classes:
     def __init__(self, files):
         self.base, self.fields, self.body, self.file = {}, {}, {}, {}
         self.abstract = set()
+        # What read_fields found for each class: its answer depends on the
+        # class alone, and the kit places most scripts on many nodes.
+        self.read = {}
         for path, raw in files:
             text = strip_comments(raw)
             starts = [(m.start(), m.group(1), m.group(2)) for m in CLASS.finditer(text)]
@@ -501,6 +504,11 @@ class Classes:
         its code reads besides declaring them and never sets itself; guarded:
         the code tests it against null before use; used: the code uses a
         member of it (draws or reads it), so a guarded field is needed too."""
+        if name not in self.read:
+            self.read[name] = self._read_fields(name)
+        return self.read[name]
+
+    def _read_fields(self, name):
         out, seen, cls = [], set(), name
         code = "".join(self.body.get(c, "") for c in self.chain(name))
         bools = {f for c in self.chain(name) for t, _, f in self.fields.get(c, []) if t == "bool"}
