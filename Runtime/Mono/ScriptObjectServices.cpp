@@ -257,19 +257,33 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingClassPtr klass, int mode)
     const int kHideAndDontSave = 4;
     // The objects of the class as the table lists them; those taken are put
     // in id order afterwards, so only they are sorted. A script component
-    // whose instance is not of the type is passed over first, by its
-    // instance's class alone. Nothing here runs script code (a wrapper is
+    // without an instance of the type is passed over first, by its script's
+    // class, as GetComponent takes it (the instance is made of that class):
+    // a read of the component's own script cache, where the instance's class
+    // is a read of managed memory for every script component of the scene.
+    // Components of one script met one after another (a list's rows) are
+    // tested once. Nothing here runs script code (a wrapper is
     // made without it), so no object goes while the list is read.
     dynamic_array<Object*> objects(kMemTempAlloc);
     FindObjectsOfClass(classID, &objects, false);
     std::vector<std::pair<int32_t, ScriptingObjectPtr>> taken;
     const bool scriptType = IsDerivedFrom(classID, MonoBehaviour::GetClassIDStatic());
+    ScriptingClassPtr lastClass = nullptr;
+    bool lastOfType = false;
     for (Object* object : objects)
     {
         if (scriptType)
         {
-            ScriptingObjectPtr instance = static_cast<MonoBehaviour*>(object)->GetInstance();
-            if (!instance || !IsScriptingSubclassOf(GetManagedObjectClass(instance), klass))
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+            if (!behaviour->GetInstance())
+                continue;
+            ScriptingClassPtr scriptClass = behaviour->GetScriptClass();
+            if (scriptClass != lastClass)
+            {
+                lastClass = scriptClass;
+                lastOfType = IsScriptingSubclassOf(scriptClass, klass);
+            }
+            if (!lastOfType)
                 continue;
         }
         if (mode != 2 && (object->GetHideFlags() & kHideAndDontSave))
