@@ -1847,6 +1847,17 @@ class SharedWorld(WorldCase):
                 self.assertEqual((0, texts[key]), (code, doc.get(self.p["Members"]["Message"])), doc)
         elder = self.veteran("elder")
         self.assertEqual((before, cards_before, stones_before), (gems(), owned(), stones()))
+        # The Ember Lord marked is kept out of the evolve its rule names,
+        # in the evolve screen's text for it; the card list shows the mark
+        # (which the screen reads), and with the mark off the evolve goes.
+        rec_id = self.p["Records"]["CardId"]
+        self.assertEqual(1, self.game("CardMark", [(rec_id, lord)], elder)[0])
+        self.assertEqual(1, owned()[lord].get(s["MarkedMember"]))
+        code, doc = evolve(knight, [lord])
+        self.assertEqual((0, texts["evolve.marked"]), (code, doc.get(self.p["Members"]["Message"])), doc)
+        self.assertEqual((before, stones_before), (gems(), stones()))
+        self.assertEqual(1, self.game("CardUnmark", [(rec_id, lord)], elder)[0])
+        self.assertNotIn(s["MarkedMember"], owned()[lord])
         code, doc = evolve(knight, [lord])
         self.assertEqual(1, code, doc)
         # The answer's stones are those the player record shows from now on.
