@@ -1919,7 +1919,14 @@ class SharedWorld(WorldCase):
         # The stage's runs give its prize card, a card above grade 4.
         self.assertIn(c["CardPrefix"] + "_105", run[c["ItemList"]])
         self.assertLess(run[c["EnergyMember"]], energy)
-        self.assertEqual(0, self.game("StageRun", [(c["StageIdField"], "22")], self.veteran("elder"))[0], "22 has no step won")
+        # Stage 22, open and never won, has nothing to repeat: its runs
+        # are refused in the text that says so, not the stage's general
+        # one (its Fight plays it).
+        with open(os.path.join(KIT, "Texts", "strings_en.json"), encoding="utf-8") as fh:
+            texts = json.load(fh)
+        for many in ((), ((c["RunModeField"], "1"),)):
+            code, doc = self.game_answer("StageRun", ((c["StageIdField"], "22"),) + many, self.veteran("elder"))
+            self.assertEqual((0, texts["world.refused.run"]), (code, doc.get(self.p["Members"]["Message"])), doc)
         self.assertEqual(run[c["EnergyMember"]], self.game("Player", (), self.veteran("elder"))[1][self.p["Screens"]["Energy"]])
         self.assertEqual(1, attempts(self.veteran("captain"))[c["FreeCount"]])
         newcomer, _ = self.player("unplayed", "pw-unplayed-1", "Newt")
