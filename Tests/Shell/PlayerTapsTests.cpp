@@ -536,12 +536,14 @@ const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group"
                                   // The social crawl opens the group hub by the hub's letter G,
                                   // which home shows before its other entries: its
                                   // Group comes last, after the social crawl's taps.
-                                  // On the territory map it taps only the menu (whose
-                                  // Sides takes the map down) and the map's own Back:
+                                  // On the territory map it takes only the menu (whose
+                                  // Sides takes the map down), the device's back key
+                                  // and the map's own Back:
                                   // its event menu opens the map again after the Sides
-                                  // (16 taps on the menu), and the Back then asks
+                                  // (16 taps on the menu), and the back key then asks
                                   // whether to leave the territory the elder holds,
-                                  // whose build has ended (the player list takes 14,
+                                  // whose build has ended, as the Back does (the
+                                  // question answered leaves it; the player list takes 14,
                                   // so that its rows' second card still comes when a
                                   // battle's Challenge is tapped once more before it).
                                   // Its world's game server is down for the event board's
@@ -552,7 +554,7 @@ const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group"
                                   // 22 taps more than the entry crawls' for those roads,
                                   // so that its taps still end on the player list's rows.
                                   {"social", "Friends,Territory,Activities,Hub,main_hub_of_screen_buttons>ScreenG,GroupsHub>TabMembers,"
-                                             "territory_map>Toggle,territory_map>Back,activity_events_menu>NavRewards,activity_features>Close",
+                                             "territory_map>Toggle,territory_map>(back key),territory_map>Back,activity_events_menu>NavRewards,activity_features>Close",
                                    172, "zh-TW", "GroupsHub=1,events=16,PlayerListScreen=14", "--down EventBoard"},
                                   // The features' crawl also takes the group hub's
                                   // Info panel (where the hub opens for a member: its
@@ -649,21 +651,33 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
 // The crawls of home's entries apart, one test each: every one ends, no
 // tap raises an exception, no dead tap is unexplained, and each meets at
 // least a few screens behind its entries.
-static void ExpectEntryCrawlSound(const EntryCrawl& crawl)
+static std::string ExpectEntryCrawlSound(const EntryCrawl& crawl)
 {
     ForgetCrawlReach(crawl.name);
     TestWorld world(crawl.worldOptions);
-    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    EXPECT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    if (!world.Started())
+        return "";
     const std::string output =
         RunCrawlFromHome(world, "elder Maren", crawl.taps > 0 ? crawl.taps : EntryCrawlTaps, crawl.entries, EntryCrawlPerFront, crawl.locale,
                          crawl.frontTaps);
     ExpectCrawlSound(output, 10);
     KeepCrawlReach(crawl.name, output);
+    return output;
 }
 
 TEST(PlayerTaps, TheTapCrawlerBehindHomesBattleEntriesMeetsTheirScreensWithoutAnException) { ExpectEntryCrawlSound(EntryCrawls[0]); }
 
-TEST(PlayerTaps, TheTapCrawlerBehindHomesSocialEntriesMeetsTheirScreensWithoutAnException) { ExpectEntryCrawlSound(EntryCrawls[1]); }
+// The device's back key on the territory map does one thing: the map's
+// own Back, which asks the elder, whose build has ended, whether to leave
+// the territory it holds; the screen stack does not take the map down
+// beneath the question as well.
+TEST(PlayerTaps, TheTapCrawlerBehindHomesSocialEntriesMeetsTheirScreensWithoutAnException)
+{
+    const std::string output = ExpectEntryCrawlSound(EntryCrawls[1]);
+    const std::string pressed = ProbeLine(output, "TapCrawl", "back key at territory_map ");
+    EXPECT_NE(std::string::npos, pressed.find(" -> Confirm")) << pressed << "\n" << output.substr(0, 2000);
+}
 
 TEST(PlayerTaps, TheTapCrawlerBehindHomesFeatureEntriesMeetsTheirScreensWithoutAnException) { ExpectEntryCrawlSound(EntryCrawls[2]); }
 
