@@ -732,7 +732,8 @@ namespace
 // dialog on the collection, its hint to the rune pick (home's Gallery, its
 // runes), the dialog there that sends the player to the lineup (home's
 // Cards), the lineup's cards (the collection), a card's menu (the main
-// menu's first letter), its strengthen with the one card no lineup of the
+// menu's first letter), where the hint to strengthen shows its text with no
+// control marked for it, its strengthen with the one card no lineup of the
 // novice holds as the material (a four-star card, which the screen asks
 // about), the result's dialog, the card picker for the next card to feed
 // (the fed card has reached its highest level) and the closing flag
@@ -743,7 +744,8 @@ const char* const CardsGuideWalk =
     "tap Second;wait RunePickScreen;wait GuideDialog;tap Continue;gone GuideDialog;frames 10;tap Back;wait NavigationPanel;tap Back;"
     "wait HomeScreen;tap Cards;wait LineupScreen;frames 10;tap EditCards;wait CollectionScreen;wait GuideDialog;tap Continue;"
     "gone GuideDialog;frames 10;tap BackButton;wait LineupScreen;tap Back;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenA;"
-    "wait CardMenu;wait GuideDialog;tap Continue;gone GuideDialog;frames 10;tap Cards;wait StrengthenScreen;tap PickTarget;"
+    "wait CardMenu;wait GuideDialog;tap Continue;gone GuideDialog;frames 10;rect hint/Panel;rect a/Cards;rect a/Items;rect a/Sell;"
+    "rect a/Advance;rect a/Materials;rect a/Evolve;tap Cards;wait StrengthenScreen;tap PickTarget;"
     "wait CardEquipmentPicker;drag card:Gale Archer -300;touch card:Tide Mage;tap Back;wait StrengthenScreen;tap PickMaterials;"
     "wait CardEquipmentPicker;touch card:Gale Archer;tap Back;wait StrengthenScreen;tap Go;seen A precious card is among the materials. Use it?;"
     "tap Yes;wait StrengthenResult;wait GuideDialog;tap Continue;gone GuideDialog;tap Close;wait StrengthenScreen;"
@@ -787,6 +789,17 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnExc
     ExpectCrawlSound(output, 25);
     for (const char* met : {"[launch_quit_or_retry_dialog]", "[account_notice]", "[server_list_screen]", "[LogOutDialog]", "[dialog]", "[hint]", "[flag_dialog]", "[ContentUpdate]"})
         EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "walk met ").find(met)) << met << "\n" << ProbeLine(output, "TapCrawl", "walk met ");
+    // The cards guide's hint to strengthen shows on the card menu, the
+    // screen its dialog was read on, which marks no control for it: its text
+    // stands on a free row, clear of every one of the menu's buttons.
+    const ScreenRect hint = ProbeRect(output, "SocialWalk", "hint/Panel");
+    EXPECT_GT(hint.bottom - hint.top, 40) << ProbeLine(output, "SocialWalk", "rect hint/Panel");
+    for (const char* button : {"a/Cards", "a/Items", "a/Sell", "a/Advance", "a/Materials", "a/Evolve"})
+    {
+        const ScreenRect shown = ProbeRect(output, "SocialWalk", button);
+        EXPECT_TRUE(shown.bottom > shown.top && (hint.bottom <= shown.top || hint.top >= shown.bottom))
+            << ProbeLine(output, "SocialWalk", "rect hint/Panel") << "\n" << ProbeLine(output, "SocialWalk", std::string("rect ") + button);
+    }
     KeepCrawlReach("veteran", output);
 }
 
