@@ -185,6 +185,35 @@ class Inventory(unittest.TestCase):
         self.inv.sell([[self.f["SellCards"], ""], [self.f["SellEquipment"], "j"]])
         self.assertEqual(["i"], [i["item_id"] for i in self.record()["items"]])
 
+    def test_a_marked_card_is_no_material_until_its_mark_is_taken_off(self):
+        # The mark stands on the card's record, which the card list answers;
+        # a strengthen of either screen and an evolve naming the marked card
+        # are refused whole in the evolve screen's own text for it.
+        self.inv.set_marked("a", True)
+        listed = {c["card_id"]: c for c in self.inv.card_list()[PROTOCOL["Collections"]["StoreCards"]]}
+        self.assertEqual((1, None), (listed["a"].get(self.s["MarkedMember"]), listed["b"].get(self.s["MarkedMember"])))
+        operation = lambda kind, materials: [[self.s["KindField"], kind], [self.s["MainCardField"], "t"],
+                                             [self.s["MaterialsField"], self.s["EvolveSeparator"].join(materials)],
+                                             [self.s["SkillField"], "0"]]
+        before = self.record()
+        for name, refused in (("strengthen", lambda: self.inv.strengthen(self.strengthen_form("t", ["b", "a"]), True, True)),
+                              ("preview", lambda: self.inv.strengthen(self.strengthen_form("t", ["a"]), True, False)),
+                              ("evolve screen's strengthen", lambda: self.inv.operate(operation("1", ["a", "b"]))),
+                              ("evolve", lambda: self.inv.operate(operation("2", ["a"])))):
+            with self.subTest(name), self.assertRaises(game_inventory.Refused) as why:
+                refused()
+            self.assertEqual("evolve.marked", why.exception.key)
+        after = self.record()
+        self.assertEqual((before["gold"], before["coins"], before["stones"], before["cards"]),
+                         (after["gold"], after["coins"], after["stones"], after["cards"]))
+        # Its mark off, it is a material like any other; a card the player
+        # does not own takes no mark.
+        self.inv.set_marked("a", False)
+        self.inv.strengthen(self.strengthen_form("t", ["a"]), True, True)
+        self.assertEqual(["b", "t"], sorted(c["card_id"] for c in self.record()["cards"]))
+        with self.assertRaises(game_inventory.Refused):
+            self.inv.set_marked("nobody", True)
+
     def test_a_card_or_item_named_twice_in_a_sale_is_refused_and_nothing_goes(self):
         sep = self.f["SellSeparator"]
         before = self.record()

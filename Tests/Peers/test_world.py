@@ -1847,6 +1847,17 @@ class SharedWorld(WorldCase):
                 self.assertEqual((0, texts[key]), (code, doc.get(self.p["Members"]["Message"])), doc)
         elder = self.veteran("elder")
         self.assertEqual((before, cards_before, stones_before), (gems(), owned(), stones()))
+        # The Ember Lord marked is kept out of the evolve its rule names,
+        # in the evolve screen's text for it; the card list shows the mark
+        # (which the screen reads), and with the mark off the evolve goes.
+        rec_id = self.p["Records"]["CardId"]
+        self.assertEqual(1, self.game("CardMark", [(rec_id, lord)], elder)[0])
+        self.assertEqual(1, owned()[lord].get(s["MarkedMember"]))
+        code, doc = evolve(knight, [lord])
+        self.assertEqual((0, texts["evolve.marked"]), (code, doc.get(self.p["Members"]["Message"])), doc)
+        self.assertEqual((before, stones_before), (gems(), stones()))
+        self.assertEqual(1, self.game("CardUnmark", [(rec_id, lord)], elder)[0])
+        self.assertNotIn(s["MarkedMember"], owned()[lord])
         code, doc = evolve(knight, [lord])
         self.assertEqual(1, code, doc)
         # The answer's stones are those the player record shows from now on.
@@ -1908,7 +1919,14 @@ class SharedWorld(WorldCase):
         # The stage's runs give its prize card, a card above grade 4.
         self.assertIn(c["CardPrefix"] + "_105", run[c["ItemList"]])
         self.assertLess(run[c["EnergyMember"]], energy)
-        self.assertEqual(0, self.game("StageRun", [(c["StageIdField"], "22")], self.veteran("elder"))[0], "22 has no step won")
+        # Stage 22, open and never won, has nothing to repeat: its runs
+        # are refused in the text that says so, not the stage's general
+        # one (its Fight plays it).
+        with open(os.path.join(KIT, "Texts", "strings_en.json"), encoding="utf-8") as fh:
+            texts = json.load(fh)
+        for many in ((), ((c["RunModeField"], "1"),)):
+            code, doc = self.game_answer("StageRun", ((c["StageIdField"], "22"),) + many, self.veteran("elder"))
+            self.assertEqual((0, texts["world.refused.run"]), (code, doc.get(self.p["Members"]["Message"])), doc)
         self.assertEqual(run[c["EnergyMember"]], self.game("Player", (), self.veteran("elder"))[1][self.p["Screens"]["Energy"]])
         self.assertEqual(1, attempts(self.veteran("captain"))[c["FreeCount"]])
         newcomer, _ = self.player("unplayed", "pw-unplayed-1", "Newt")

@@ -548,12 +548,14 @@ const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group"
                                   // The social crawl opens the group hub by the hub's letter G,
                                   // which home shows before its other entries: its
                                   // Group comes last, after the social crawl's taps.
-                                  // On the territory map it taps only the menu (whose
-                                  // Sides takes the map down) and the map's own Back:
+                                  // On the territory map it takes only the menu (whose
+                                  // Sides takes the map down), the device's back key
+                                  // and the map's own Back:
                                   // its event menu opens the map again after the Sides
-                                  // (16 taps on the menu), and the Back then asks
+                                  // (16 taps on the menu), and the back key then asks
                                   // whether to leave the territory the elder holds,
-                                  // whose build has ended (the player list takes 14,
+                                  // whose build has ended, as the Back does (the
+                                  // question answered leaves it; the player list takes 14,
                                   // so that its rows' second card still comes when a
                                   // battle's Challenge is tapped once more before it).
                                   // Its world's game server is down for the event board's
@@ -564,7 +566,7 @@ const EntryCrawl EntryCrawls[] = {{"battles", "Campaign,Battle,Cards,Shop,Group"
                                   // 22 taps more than the entry crawls' for those roads,
                                   // so that its taps still end on the player list's rows.
                                   {"social", "Friends,Territory,Activities,Hub,main_hub_of_screen_buttons>ScreenG,GroupsHub>TabMembers,"
-                                             "territory_map>Toggle,territory_map>Back,activity_events_menu>NavRewards,activity_features>Close",
+                                             "territory_map>Toggle,territory_map>(back key),territory_map>Back,activity_events_menu>NavRewards,activity_features>Close",
                                    172, "zh-TW", "GroupsHub=1,events=16,PlayerListScreen=14", "--down EventBoard"},
                                   // The features' crawl also takes the group hub's
                                   // Info panel (where the hub opens for a member: its
@@ -665,21 +667,33 @@ TEST(PlayerTaps, TheTapCrawlerFromHomeMeetsTheScreensWithoutAnException)
 // The crawls of home's entries apart, one test each: every one ends, no
 // tap raises an exception, no dead tap is unexplained, and each meets at
 // least a few screens behind its entries.
-static void ExpectEntryCrawlSound(const EntryCrawl& crawl)
+static std::string ExpectEntryCrawlSound(const EntryCrawl& crawl)
 {
     ForgetCrawlReach(crawl.name);
     TestWorld world(crawl.worldOptions);
-    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    EXPECT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    if (!world.Started())
+        return "";
     const std::string output =
         RunCrawlFromHome(world, "elder Maren", crawl.taps > 0 ? crawl.taps : EntryCrawlTaps, crawl.entries, EntryCrawlPerFront, crawl.locale,
                          crawl.frontTaps);
     ExpectCrawlSound(output, 10);
     KeepCrawlReach(crawl.name, output);
+    return output;
 }
 
 TEST(PlayerTaps, TheTapCrawlerBehindHomesBattleEntriesMeetsTheirScreensWithoutAnException) { ExpectEntryCrawlSound(EntryCrawls[0]); }
 
-TEST(PlayerTaps, TheTapCrawlerBehindHomesSocialEntriesMeetsTheirScreensWithoutAnException) { ExpectEntryCrawlSound(EntryCrawls[1]); }
+// The device's back key on the territory map does one thing: the map's
+// own Back, which asks the elder, whose build has ended, whether to leave
+// the territory it holds; the screen stack does not take the map down
+// beneath the question as well.
+TEST(PlayerTaps, TheTapCrawlerBehindHomesSocialEntriesMeetsTheirScreensWithoutAnException)
+{
+    const std::string output = ExpectEntryCrawlSound(EntryCrawls[1]);
+    const std::string pressed = ProbeLine(output, "TapCrawl", "back key at territory_map ");
+    EXPECT_NE(std::string::npos, pressed.find(" -> Confirm")) << pressed << "\n" << output.substr(0, 2000);
+}
 
 TEST(PlayerTaps, TheTapCrawlerBehindHomesFeatureEntriesMeetsTheirScreensWithoutAnException) { ExpectEntryCrawlSound(EntryCrawls[2]); }
 
@@ -734,7 +748,8 @@ namespace
 // dialog on the collection, its hint to the rune pick (home's Gallery, its
 // runes), the dialog there that sends the player to the lineup (home's
 // Cards), the lineup's cards (the collection), a card's menu (the main
-// menu's first letter), its strengthen with the one card no lineup of the
+// menu's first letter), where the hint to strengthen shows its text with no
+// control marked for it, its strengthen with the one card no lineup of the
 // novice holds as the material (a four-star card, which the screen asks
 // about), the result's dialog, the card picker for the next card to feed
 // (the fed card has reached its highest level) and the closing flag
@@ -745,7 +760,8 @@ const char* const CardsGuideWalk =
     "tap Second;wait RunePickScreen;wait GuideDialog;tap Continue;gone GuideDialog;frames 10;tap Back;wait NavigationPanel;tap Back;"
     "wait HomeScreen;tap Cards;wait LineupScreen;frames 10;tap EditCards;wait CollectionScreen;wait GuideDialog;tap Continue;"
     "gone GuideDialog;frames 10;tap BackButton;wait LineupScreen;tap Back;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenA;"
-    "wait CardMenu;wait GuideDialog;tap Continue;gone GuideDialog;frames 10;tap Cards;wait StrengthenScreen;tap PickTarget;"
+    "wait CardMenu;wait GuideDialog;tap Continue;gone GuideDialog;frames 10;rect hint/Panel;rect a/Cards;rect a/Items;rect a/Sell;"
+    "rect a/Advance;rect a/Materials;rect a/Evolve;tap Cards;wait StrengthenScreen;tap PickTarget;"
     "wait CardEquipmentPicker;drag card:Gale Archer -300;touch card:Tide Mage;tap Back;wait StrengthenScreen;tap PickMaterials;"
     "wait CardEquipmentPicker;touch card:Gale Archer;tap Back;wait StrengthenScreen;tap Go;seen A precious card is among the materials. Use it?;"
     "tap Yes;wait StrengthenResult;wait GuideDialog;tap Continue;gone GuideDialog;tap Close;wait StrengthenScreen;"
@@ -789,6 +805,17 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnExc
     ExpectCrawlSound(output, 25);
     for (const char* met : {"[launch_quit_or_retry_dialog]", "[account_notice]", "[server_list_screen]", "[LogOutDialog]", "[dialog]", "[hint]", "[flag_dialog]", "[ContentUpdate]"})
         EXPECT_NE(std::string::npos, ProbeLine(output, "TapCrawl", "walk met ").find(met)) << met << "\n" << ProbeLine(output, "TapCrawl", "walk met ");
+    // The cards guide's hint to strengthen shows on the card menu, the
+    // screen its dialog was read on, which marks no control for it: its text
+    // stands on a free row, clear of every one of the menu's buttons.
+    const ScreenRect hint = ProbeRect(output, "SocialWalk", "hint/Panel");
+    EXPECT_GT(hint.bottom - hint.top, 40) << ProbeLine(output, "SocialWalk", "rect hint/Panel");
+    for (const char* button : {"a/Cards", "a/Items", "a/Sell", "a/Advance", "a/Materials", "a/Evolve"})
+    {
+        const ScreenRect shown = ProbeRect(output, "SocialWalk", button);
+        EXPECT_TRUE(shown.bottom > shown.top && (hint.bottom <= shown.top || hint.top >= shown.bottom))
+            << ProbeLine(output, "SocialWalk", "rect hint/Panel") << "\n" << ProbeLine(output, "SocialWalk", std::string("rect ") + button);
+    }
     KeepCrawlReach("veteran", output);
 }
 

@@ -38,7 +38,11 @@ count), the card stands at the template's "max_level" or above, below the
 highest evolution, and the materials are exactly that many cards of that
 template; otherwise it is refused and takes nothing. Every material and
 sold piece the server was sent is kept in order under "materials" and "sold"
-in inventory.json of the state folder, also for refused requests.
+in inventory.json of the state folder, also for refused requests. A card
+the player marked (the card mark request) carries the strengthen rules'
+mark member (1) in its record, which the card list answers: it is no
+material of a strengthen or an evolve, and such a request is refused whole
+with the evolve screen's own text for it ("evolve.marked").
 """
 import json
 import os
@@ -291,6 +295,29 @@ class Inventory:
         read the inventory."""
         return self.in_lineups(cards, items) if self.in_lineups is not None else []
 
+    def set_marked(self, card_id, marked):
+        """Marks one of the player's cards (or takes its mark off); a card
+        the player does not own is refused."""
+        member = self.protocol["Strengthen"]["MarkedMember"]
+        with self.lock:
+            card = self.cards.get(card_id)
+            if card is None:
+                raise Refused("no such card %r" % card_id)
+            if marked:
+                card[member] = 1
+            else:
+                card.pop(member, None)
+            self.save()
+
+    def refuse_marked(self, ids):
+        """A marked card is kept out of every strengthen and evolve: the
+        player marked it so that it is not used up. Asked under the lock,
+        with the ids known to be the player's cards."""
+        member = self.protocol["Strengthen"]["MarkedMember"]
+        marked = [m for m in ids if int(self.cards[m].get(member, 0) or 0) != 0]
+        if marked:
+            raise Refused("marked: %s" % ",".join(marked), self.MARKED_KEY)
+
     @staticmethod
     def refuse_held(held):
         """A piece a lineup holds is neither sold nor used up: the lineup
@@ -334,6 +361,8 @@ class Inventory:
             # A material a lineup holds stays, as it stays out of a sale.
             # The target may well be in a lineup.
             self.refuse_held(held)
+            if card:
+                self.refuse_marked(ids)
             target = owned[target_id]
             template = templates.get(target["template_id"], {})
             gain = 0
@@ -422,6 +451,7 @@ class Inventory:
             if not ids or main in ids or len(set(ids)) != len(ids) or any(m not in self.cards for m in ids):
                 raise Refused("the materials do not fit")
             self.refuse_held(held)
+            self.refuse_marked(ids)
             if kind not in ("1", "2"):
                 raise Refused("no such operation %r" % kind)
             # The skill is one of the options this server offered (or "0",
@@ -459,6 +489,8 @@ class Inventory:
     MAX_EVOLUTION = 5
     # The refusal of a main card that cannot evolve (yet).
     NOT_READY_KEY = "evolve.not_ready"
+    # The refusal of a marked card among the materials, the evolve screen's.
+    MARKED_KEY = "evolve.marked"
 
     def check_evolve(self, card, ids):
         """An evolve's rule, checked before anything is spent: the main card

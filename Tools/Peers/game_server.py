@@ -1843,6 +1843,11 @@ REFUSED_GENERAL = "world.refused"
 REFUSED_REASONS = {
     r"not enough gems": "world.gems.short",
     r"not enough energy": "stage.overlay",
+    r"energy \d+ is below the (?:stage's |runs' )?cost \d+": "stage.overlay",
+    # The stage popup offers its runs on every stage not yet complete; a
+    # run repeats the steps won, so a stage never won is refused in a text
+    # that says so (the stage itself may well be played).
+    r"stage .* has no step won": "world.refused.run",
     r"the player is in no group": "home.group.not.joined",
     r"no player is named .*": "player.unknown",
     r"the account has no open server chosen": "account.server.closed",

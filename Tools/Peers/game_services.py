@@ -10,8 +10,8 @@ request and the card marks.
 Each rule reads and changes the requesting player's kept state: the player
 record (game_world.py), the balances (game_shops.py), the collection
 (game_inventory.py) and this module's own file of the player's folder
-(services.json: redeemed codes, claimed records, unlocked records, marked
-cards, the chosen server, the status wait's polls, the reward result's day,
+(services.json: redeemed codes, claimed records, unlocked records, the
+chosen server, the status wait's polls, the reward result's day,
 the refill count and the last reports). A request the player's state does not allow is refused with
 the game's own text (the content folder's text table in the request's
 locale), and changes nothing.
@@ -26,6 +26,7 @@ import threading
 import time
 
 import game_accounts
+import game_inventory
 import peerlib
 
 STATE_FILE = "services.json"
@@ -90,7 +91,10 @@ class Services:
         self.file = os.path.join(folder, STATE_FILE)
         self.lock = threading.Lock()
         doc = peerlib.read_state(self.file)
-        self.state = {"codes": [], "claimed": [], "unlocked": [], "marked": [], "server": None, "status_polls": 0,
+        # A file of an earlier world may still hold "marked", the card marks
+        # it kept here: they are kept on the cards themselves now
+        # (game_inventory).
+        self.state = {"codes": [], "claimed": [], "unlocked": [], "server": None, "status_polls": 0,
                       "result_day": None, "reports": {}, "refills": 0}
         if doc is not None:
             self.state.update(check_kept(self.file, doc))
@@ -552,22 +556,18 @@ class Rules:
         return {"data": {self.p["Groups"]["RecordBonus"]: str(self.h.group_bonus())}, "extra": self.balances()}
 
     def card_mark(self, mark):
-        """A card of the player's collection marked or unmarked; a card the
-        player does not own is refused."""
-        rec, col = self.p["Records"], self.p["Collections"]
+        """A card of the player's collection marked or unmarked: the mark is
+        kept on the card's own record (the inventory's), which the card list
+        answers and the strengthen and evolve rules read; a card the player
+        does not own is refused."""
         card = str(self.form().get(self.p["Records"]["CardId"], ""))
         inventory = self.h.world().inventory
-        owned = {str(c.get(rec["CardId"])) for c in inventory.card_list()[col["StoreCards"]]} if inventory is not None else set()
-        if card not in owned:
+        if inventory is None:
             return self.refusal("card_unknown", 404)
-        services = self.services()
-        with services.lock:
-            marked = services.state["marked"]
-            if mark and card not in marked:
-                marked.append(card)
-            elif not mark and card in marked:
-                marked.remove(card)
-            services.write()
+        try:
+            inventory.set_marked(card, mark)
+        except game_inventory.Refused:
+            return self.refusal("card_unknown", 404)
         return {"data": {}}
 
 

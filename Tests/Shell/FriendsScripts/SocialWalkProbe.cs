@@ -234,7 +234,15 @@ public class SocialWalkProbe : MonoBehaviour
         // label of a name other screens have too).
         int slash = name.IndexOf('/');
         if (slash > 0)
-            return FindBelow(Find(name.Substring(0, slash), false), name.Substring(slash + 1));
+        {
+            // The guide's hint panel stands over the screens, outside the
+            // stack's fronts: named by its path, it is looked below too.
+            string parent = name.Substring(0, slash);
+            GameObject hint = GuideHints.Panel();
+            if (hint != null && hint.activeInHierarchy && parent == hint.name)
+                return FindBelow(hint.transform, name.Substring(slash + 1));
+            return FindBelow(Find(parent, false), name.Substring(slash + 1));
+        }
         foreach (GameObject front in Fronts())
         {
             Transform any = null;
@@ -702,8 +710,7 @@ public class SocialWalkProbe : MonoBehaviour
         {
             // "rect Parent/Child": the first shown object named Child below
             // the object named Parent (rows of one prefab share their names).
-            int slash = name.IndexOf('/');
-            Transform target = slash < 0 ? Find(name, false) : FindBelow(Find(name.Substring(0, slash), false), name.Substring(slash + 1));
+            Transform target = Find(name, false);
             Log("rect " + name + " " + BoxRect(target));
             result = target != null ? "ok" : "none";
         }

@@ -97,8 +97,11 @@ public class GuideHintFrame : MonoBehaviour
         if (!found || transform.parent == null)
         {
             laidOut = false;
+            if (transform.parent != null)
+                PlaceFreeText();
             return;
         }
+        freeTextAt = -FreeTextFrames;
         Rect r = spot.RectIn(transform.parent);
         if (laidOut && Near(r, placed))
         {
@@ -197,16 +200,28 @@ public class GuideHintFrame : MonoBehaviour
     // text stays beside what it points at without hiding the rest.
     float PlaceText(Rect target, bool below, Vector3 origin, UITextWidget[] labels)
     {
-        Vector2 size = TextBoxSize();
-        float half = size.y / 2f;
         // The control with its pointer (above it, or below it near the top)
         // and a margin around both.
         float reach = FrameMargin + PointerGap + (pointer != null ? pointerSize.y : 0f) + TextMargin;
         Rect keepClear = Rect.MinMaxRect(target.xMin - TextMargin, target.yMin - (below ? reach : TextMargin), target.xMax + TextMargin,
                                          target.yMax + (below ? TextMargin : reach));
-        List<Rect> controls = OtherControls(labels);
-        float bestY = 0f, bestCover = float.MaxValue, bestDistance = float.MaxValue;
+        float bestY;
+        if (!BestRow(OtherControls(labels), origin, keepClear, target.center.y, out bestY))
+            bestY = below ? target.yMin - TextGap - 40f : target.yMax + TextGap + 40f;
+        return bestY - origin.y;
+    }
+
+    // The row of the text box (its centre's height in the hint's parent's
+    // space) that covers the least of the controls, never over `keepClear`,
+    // and of those the one nearest to the height `towards`; false when every
+    // row meets `keepClear`.
+    bool BestRow(List<Rect> controls, Vector3 origin, Rect keepClear, float towards, out float bestY)
+    {
+        Vector2 size = TextBoxSize();
+        float half = size.y / 2f;
+        float bestCover = float.MaxValue, bestDistance = float.MaxValue;
         bool found = false;
+        bestY = 0f;
         for (float cy = ScreenTop - half; cy >= -ScreenTop + half; cy -= TextStep)
         {
             Rect box = new Rect(origin.x - size.x / 2f, cy - half, size.x, size.y);
@@ -215,7 +230,7 @@ public class GuideHintFrame : MonoBehaviour
             float cover = 0f;
             foreach (Rect c in controls)
                 cover += Overlap(box, Grown(c, TextMargin));
-            float distance = Mathf.Abs(cy - target.center.y);
+            float distance = Mathf.Abs(cy - towards);
             if (!found || cover < bestCover - 0.5f || (cover < bestCover + 0.5f && distance < bestDistance))
             {
                 found = true;
@@ -224,9 +239,36 @@ public class GuideHintFrame : MonoBehaviour
                 bestDistance = distance;
             }
         }
-        if (!found)
-            bestY = below ? target.yMin - TextGap - 40f : target.yMax + TextGap + 40f;
-        return bestY - origin.y;
+        return found;
+    }
+
+    // A hint step shows as soon as the step before it ends, often on the
+    // screen before the one of its control (the dialog that sends the
+    // player there), and a step whose screen marks no control shows its
+    // text alone: the text then stands on the row that covers the least of
+    // what the screens show, nearest to the middle, so that it hides none
+    // of the controls the player taps on the way. The screens beneath
+    // change as the player goes on: the row is looked for again every few
+    // frames.
+    public const int FreeTextFrames = 10;
+    int freeTextAt = -FreeTextFrames;
+
+    void PlaceFreeText()
+    {
+        if (textBox == null || (freeTextAt >= 0 && Time.frameCount - freeTextAt < FreeTextFrames))
+            return;
+        freeTextAt = Time.frameCount;
+        Vector3 origin = transform.localPosition;
+        float y;
+        // Nothing to keep clear of but the screens' own controls and texts:
+        // the box kept clear lies far off the screen.
+        Rect nowhere = new Rect(-10f * ScreenWidth, -10f * ScreenTop, 0f, 0f);
+        BestRow(OtherControls(Object.FindObjectsOfType<UITextWidget>()), origin, nowhere, 0f, out y);
+        textBox.transform.localPosition = new Vector3(0f, y - origin.y, textBox.transform.localPosition.z);
+        string line = GuideHints.FreeTextLine + guide + " step " + number + GuideHints.TextLine + Decimal(y);
+        if (line != logged)
+            GameFlow.Log(line);
+        logged = line;
     }
 
     // Half the width of the target's caption (its first text) in the hint's
@@ -438,6 +480,7 @@ public static class GuideHints
 {
     public const float HintZ = -400f;
     public const string FrameLine = "hint frame of ";
+    public const string FreeTextLine = "hint without a control of ";
     public const string TextLine = " text at ";
 
     static GameObject shown;

@@ -680,9 +680,24 @@ public class ScreenStack
 
     public void HandleBackKey()
     {
-        if (!Input.GetKeyDown(KeyCode.Escape))
+        if (!Input.GetKeyDown(KeyCode.Escape) || backKeyTakenAt == Time.frameCount)
             return;
         OnBackKey();
+    }
+
+    // The frame whose press of the back key a screen's own poll answered
+    // (the territory map's): the stack leaves that press alone, whichever of
+    // the two saw the key first, so one press does one thing.
+    int backKeyTakenAt = -1;
+
+    public void TakeBackKey() { backKeyTakenAt = Time.frameCount; }
+
+    // Whether the top screen answers the back key by its own poll, which
+    // asks its own question before it goes back (the territory map's leave
+    // question): the stack does not take that screen down itself.
+    static bool AnswersBackKeyItself(GameObject top)
+    {
+        return top != null && top.GetComponent<TerritoryMapScreen>() != null;
     }
 
     static readonly string[] BackKeyForms = { ProtocolNames.Objects.BackKeyForm1, ProtocolNames.Objects.BackKeyForm2,
@@ -707,7 +722,8 @@ public class ScreenStack
     }
 
     // One press of the back key: the exit question closes, else the shown
-    // popup answers it, else the top screen goes back; a guided sequence, an
+    // popup answers it, else a top screen that answers the key itself is
+    // left to do so, else the top screen goes back; a guided sequence, an
     // open notice, a transition, the first screen or a fight asks whether to
     // leave the game instead, the fight paused while the question is up.
     public void OnBackKey()
@@ -730,6 +746,8 @@ public class ScreenStack
             return;
         }
         GameObject top = Top();
+        if (AnswersBackKeyItself(top))
+            return;
         FightController fight = FightOf(top);
         bool guiding = !GameFlow.Instance().IsIdle();
         if (top != null && !guiding && noticeObject == null && !animating && top != First() && fight == null)

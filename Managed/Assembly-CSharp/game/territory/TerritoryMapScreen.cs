@@ -95,7 +95,9 @@ public class TerritoryMapScreen : MonoBehaviour
     // side overview and its lists, the leave question itself) takes the key
     // for itself, and the press that takes such a screen down is that
     // screen's, so the map beneath neither asks whether to leave the
-    // territory nor goes back under it.
+    // territory nor goes back under it. While the map is the front the
+    // press is its own alone: the screen stack does not take the map down
+    // as well.
     int m_FrontSince = -1;
 
     public void PollBackKey()
@@ -106,7 +108,14 @@ public class TerritoryMapScreen : MonoBehaviour
             m_FrontSince = -1;
         else if (m_FrontSince < 0)
             m_FrontSince = frame;
-        if (Input.GetKeyDown(KeyCode.Escape) && GameObject.Find(T.BlockerName) == null && front && m_FrontSince < frame)
+        if (!Input.GetKeyDown(KeyCode.Escape) || !front || m_FrontSince >= frame)
+            return;
+        // The press is the map's: the screen stack, which leaves the map's
+        // presses to it, takes none of it in this frame either, also when
+        // the map's Back has already taken the map down. While the blocker
+        // is up the press does nothing at all.
+        ScreenStack.Instance().TakeBackKey();
+        if (GameObject.Find(T.BlockerName) == null)
             OnBack();
     }
 
