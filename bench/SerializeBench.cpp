@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +137,43 @@ void WriteSmallFileOnce(int count = kSmallFileCount)
         WriteFile(SmallFileName(count), count, false);
         written.push_back(count);
     }
+}
+
+// The size of the last-level cache the bench's core uses, as the kernel
+// reports it (the C library's figure can be a whole package's under a
+// hypervisor, eight times as much here); 32 MB when it reports none.
+size_t LastLevelCacheBytes()
+{
+    size_t largest = 0;
+    for (int index = 0; index < 8; ++index)
+    {
+        std::ifstream in("/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/size");
+        size_t size = 0;
+        char unit = 0;
+        if (!(in >> size))
+            continue;
+        in >> unit;
+        size *= unit == 'K' ? 1024 : unit == 'M' ? 1024 * 1024 : 1;
+        largest = std::max(largest, size);
+    }
+    return largest ? largest : size_t(32) << 20;
+}
+
+// Pushes the bench's data out of the processor's caches by reading a
+// buffer twice the size of the last-level cache (at least 64 MB), one word
+// a cache line. A side run after it finds the file's bytes in the page
+// cache but in no processor cache, as a load does.
+void EmptyProcessorCaches()
+{
+    static const std::vector<uint64_t> sweep = []
+    {
+        const size_t bytes = std::max<size_t>(size_t(64) << 20, 2 * LastLevelCacheBytes());
+        return std::vector<uint64_t>(bytes / sizeof(uint64_t), 1);
+    }();
+    uint64_t sum = 0;
+    for (size_t i = 0; i < sweep.size(); i += 64 / sizeof(uint64_t))
+        sum += sweep[i];
+    benchmark::DoNotOptimize(sum);
 }
 
 void BM_ReadSerializedFile(benchmark::State& state)
@@ -284,7 +322,15 @@ void BM_ReadSerializedFileOverFloors(benchmark::State& state)
         // all start-up.
         const int calls = std::max(1, 200000 / kCount);
         overArena = RunAlternatedPair(read, produceAndFree, KorvaBenchCount(21, 1), KorvaBenchCount(calls, 1));
-        overCopy = RunAlternatedPair(read, mapAndCopy, KorvaBenchCount(21, 1), KorvaBenchCount(calls, 1));
+        // The copy's time hangs on whether the file's bytes and the copy's
+        // destination are still in the processor's caches: left to the
+        // side before it, a copy after a copy ran about twice as fast as
+        // one after a read, so the ratio followed the rounds' order, and
+        // the warm second call of a round followed the machine's other
+        // work in the shared cache. So every side's run starts from
+        // emptied caches (untimed) and is one call, in more rounds.
+        const auto emptyCaches = [] { EmptyProcessorCaches(); };
+        overCopy = RunAlternatedPair(read, mapAndCopy, KorvaBenchCount(41, 1), 1, emptyCaches, emptyCaches);
         overOpen = RunAlternatedPair(read, open, KorvaBenchCount(11, 1), KorvaBenchCount(calls, 1));
         overReadIntoOne = RunAlternatedPair(read, readIntoOne, KorvaBenchCount(11, 1), KorvaBenchCount(calls, 1));
     }

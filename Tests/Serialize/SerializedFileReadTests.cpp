@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <vector>
 
 #include "Runtime/Core/Files/File.h"
@@ -251,6 +252,70 @@ TEST_F(SerializedFileReadTest, ObjectTableDetails)
     EXPECT_FALSE(file.MarkDestroyed(4));
     EXPECT_EQ(3u, file.GetObjects().size());
     EXPECT_TRUE(file.IsDirty());
+}
+
+// An entry is found by its path id whether the table's ids run without a
+// gap or not, and after entries marked destroyed are added to it (which
+// can close its gaps): ids below the first, in a gap and past the last
+// find nothing, and every found id reads its own object.
+TEST_F(SerializedFileReadTest, EntriesAreFoundByPathIDWithAndWithoutGaps)
+{
+    const auto write = [](std::initializer_list<int> pathIDs)
+    {
+        SerializedFileWriter writer;
+        for (int pathID : pathIDs)
+        {
+            const uint8_t data[4] = {uint8_t(pathID), 0, 0, 0};
+            writer.AddObject(pathID, 202, data, sizeof(data));
+        }
+        ReadBytes bytes;
+        writer.WriteToBuffer(bytes);
+        return bytes;
+    };
+    // Each id from -1 to 13 (and the extremes) against the ids expected
+    // to be there (`live`, read back) and those marked destroyed: an entry
+    // added by marking it has no class (0), one of the file keeps its own.
+    const auto expect = [](SerializedFile& file, const std::set<int>& live, const std::set<int>& added,
+                           const std::set<int>& destroyed)
+    {
+        std::vector<int> probes = {INT32_MIN, INT32_MAX};
+        for (int pathID = -1; pathID <= 13; ++pathID)
+            probes.push_back(pathID);
+        for (int pathID : probes)
+        {
+            const bool isLive = live.count(pathID) != 0;
+            EXPECT_EQ(isLive, file.IsAvailable(pathID)) << pathID;
+            const int classID = isLive || destroyed.count(pathID) ? 202 : added.count(pathID) ? 0 : -1;
+            EXPECT_EQ(classID, file.GetClassID(pathID)) << pathID;
+            Object* object = nullptr;
+            file.ReadObject(pathID, 1000000 + 2 * pathID, kCreateObjectDontRegister, true, object);
+            EXPECT_EQ(isLive, object != nullptr) << pathID;
+            if (object)
+            {
+                EXPECT_EQ(pathID, static_cast<TestLevelManager*>(object)->m_Setting) << pathID;
+                Object::DestroyAndFree(object);
+            }
+        }
+    };
+    SerializedFile gaps;
+    ASSERT_TRUE(Open(write({2, 3, 4, 9, 11}), gaps));
+    expect(gaps, {2, 3, 4, 9, 11}, {}, {});
+    for (int pathID : {5, 6, 7, 8})
+        EXPECT_FALSE(gaps.MarkDestroyed(pathID));
+    expect(gaps, {2, 3, 4, 9, 11}, {5, 6, 7, 8}, {});
+    // The last gap closed: the ids now run from 2 to 11.
+    EXPECT_FALSE(gaps.MarkDestroyed(10));
+    expect(gaps, {2, 3, 4, 9, 11}, {5, 6, 7, 8, 10}, {});
+
+    SerializedFile dense;
+    ASSERT_TRUE(Open(write({3, 4, 5, 6}), dense));
+    expect(dense, {3, 4, 5, 6}, {}, {});
+    EXPECT_TRUE(dense.MarkDestroyed(4));
+    // Entries added before the first and past the last leave gaps.
+    EXPECT_FALSE(dense.MarkDestroyed(1));
+    expect(dense, {3, 5, 6}, {1}, {4});
+    EXPECT_FALSE(dense.MarkDestroyed(9));
+    expect(dense, {3, 5, 6}, {1, 9}, {4});
 }
 
 TEST_F(SerializedFileReadTest, ObjectsWhoseBytesDisagreeWithTheirClass)
@@ -535,6 +600,70 @@ TEST_F(SerializedFileReadTest, FixedSizeReadsTranslateReferences)
         if (pathID >= 3)
         {
             EXPECT_NE(before, g_FixedSizeReads) << "object " << pathID << " takes the fixed-size read";
+        }
+    }
+}
+
+// Objects of alternating classes, each with a fixed-size read of its own
+// stored size, read by either creation mode: every object is made as its
+// own class with its own values, and once a mode's reads have learned a
+// class's size (from its first object) its objects take the fixed-size
+// read.
+TEST_F(SerializedFileReadTest, AlternatingClassesReadAsTheirOwn)
+{
+    SerializedFileWriter writer;
+    for (int i = 1; i <= 7; ++i)
+    {
+        if (i % 2)
+        {
+            const uint8_t data[4] = {uint8_t(100 + i), 0, 0, 0};
+            writer.AddObject(i, 202, data, sizeof(data));
+            continue;
+        }
+        // The back link, a null reference, then m_Number.
+        ReadBytes data(20, 0);
+        PutLE(data, 16, uint32_t(200 + i));
+        writer.AddObject(i, 201, data.data(), data.size());
+    }
+    ReadBytes bytes;
+    writer.WriteToBuffer(bytes);
+    SerializedFile file;
+    ASSERT_TRUE(Open(bytes, file));
+    CountFixedSizeReads managers(202, &CountedFixedSizeRead<TestLevelManager>);
+    CountFixedSizeReads behaviours(201, &CountedFixedSizeRead<TestBehaviour>);
+    // The objects each pass reads checked: the file's first read (which
+    // makes its cursor) and, in a mode's first pass, the first object of
+    // each class after it. A pass ends with the class the next one starts
+    // with.
+    const std::set<int> checked[] = {{1, 2, 3}, {}, {1, 2}, {}};
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        // Passes 0 and 1 make objects unregistered, 2 and 3 registered:
+        // each mode learns the sizes in its first pass.
+        const ObjectCreationMode mode = pass < 2 ? kCreateObjectDontRegister : kCreateObjectDefault;
+        for (int i = 1; i <= 7; ++i)
+        {
+            OutputCapture capture;
+            Object* object = nullptr;
+            const int fixedBefore = g_FixedSizeReads;
+            file.ReadObject(i, mode == kCreateObjectDontRegister ? 1000000 + 2 * i : 0, mode, true, object);
+            EXPECT_EQ(checked[pass].count(i) == 0, g_FixedSizeReads != fixedBefore) << pass << " " << i;
+            ASSERT_NE(nullptr, object) << pass << " " << i;
+            EXPECT_EQ("", capture.Text()) << pass << " " << i;
+            if (i % 2)
+            {
+                ASSERT_EQ(202, object->GetClassID()) << pass << " " << i;
+                EXPECT_EQ(100 + i, static_cast<TestLevelManager*>(object)->m_Setting) << pass << " " << i;
+            }
+            else
+            {
+                ASSERT_EQ(201, object->GetClassID()) << pass << " " << i;
+                EXPECT_EQ(200 + i, static_cast<TestBehaviour*>(object)->m_Number) << pass << " " << i;
+            }
+            if (mode == kCreateObjectDontRegister)
+                Object::DestroyAndFree(object);
+            else
+                DeleteObject(object);
         }
     }
 }

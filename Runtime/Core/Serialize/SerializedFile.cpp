@@ -71,6 +71,7 @@ bool SerializedFile::InitializeRead(const std::string& path, ResourceImage* imag
     m_Cursor.reset();
     ReleaseHeldBlock();
     m_FixedSizes.reset();
+    m_ShortClassID = kNoShortClass;
     m_Reader.reset(new FileCacherRead(path, blockSize, maxBlocks));
     return FinalizeInit(options);
 }
@@ -84,6 +85,7 @@ bool SerializedFile::InitializeMemoryBlocks(const std::string& path, uint8_t** b
     m_Cursor.reset();
     ReleaseHeldBlock();
     m_FixedSizes.reset();
+    m_ShortClassID = kNoShortClass;
     m_Reader.reset(new MemoryCacherReadBlocks(blocks, length, kMemoryBlockSize));
     return FinalizeInit(options);
 }
@@ -142,6 +144,7 @@ static bool FindPlainObjectTable(const uint8_t* lead, uint32_t size, uint32_t ve
 
 bool SerializedFile::ReadHeader()
 {
+    m_DenseRows = 0;
     const uint32_t length = m_Reader->GetFileLength();
     if (length < kSerializedFileHeaderSize || m_ReadOffset > length - kSerializedFileHeaderSize)
         return RefuseHeader(m_PathName, "it is shorter than its header");
@@ -245,8 +248,10 @@ bool SerializedFile::ReadHeader()
         m_Objects.clear();
         m_Externals.clear();
         m_TypeRecords.clear();
+        NoteDenseTable();
         return false;
     }
+    NoteDenseTable();
     return true;
 }
 
@@ -586,34 +591,45 @@ bool SerializedFile::ReadRange(uint32_t position, uint32_t size, uint8_t* dst)
     return true;
 }
 
-// The binary search of FindEntry, out of line: most look-ups find their
-// entry at its dense position.
+// FindEntry's look-up in a table whose path ids have gaps, out of line:
+// an entry at its dense position, else a binary search.
 __attribute__((noinline)) static const SerializedObjectEntry*
 SearchEntry(const SerializedObjectTable& objects, int32_t pathID)
 {
+    // The table is in strictly increasing path-id order, so an entry found
+    // at its dense position is the one a binary search would find (a path
+    // id below the first wraps round to a huge offset).
+    if (!objects.empty())
+    {
+        const uint64_t guess = uint64_t(int64_t(pathID) - objects.front().pathID);
+        if (guess < objects.size() && objects[size_t(guess)].pathID == pathID)
+            return &objects[size_t(guess)];
+    }
     auto it = std::lower_bound(objects.begin(), objects.end(), pathID,
                                [](const SerializedObjectEntry& e, int32_t id) { return e.pathID < id; });
     return it != objects.end() && it->pathID == pathID ? &*it : nullptr;
 }
 
+// Path ids strictly increase down the table (its decoding refuses a table
+// where they do not), so they run without a gap exactly when the last is
+// the first plus the rows less one.
+void SerializedFile::NoteDenseTable()
+{
+    m_DenseRows = 0;
+    if (!m_Objects.empty() &&
+        int64_t(m_Objects.back().pathID) - m_Objects.front().pathID == int64_t(m_Objects.size()) - 1)
+    {
+        m_DenseFirstPathID = m_Objects.front().pathID;
+        m_DenseRows = uint32_t(m_Objects.size());
+    }
+}
+
 inline const SerializedObjectEntry* SerializedFile::FindEntry(int32_t pathID) const
 {
-    // Path ids are usually dense from the first: the table is in strictly
-    // increasing path-id order, so an entry found at its dense position is
-    // the one a binary search would find. The position is compared as a
-    // byte offset, which needs no division by the entry's size.
-    if (!m_Objects.empty())
-    {
-        // A path id below the first wraps round to a huge offset.
-        const uint64_t guess = uint64_t(int64_t(pathID) - m_Objects.front().pathID);
-        const uintptr_t tableBytes = uintptr_t(m_Objects.data() + m_Objects.size()) - uintptr_t(m_Objects.data());
-        if (guess < (uint64_t(1) << 32) && guess * sizeof(SerializedObjectEntry) < tableBytes)
-        {
-            const SerializedObjectEntry& entry = m_Objects.data()[guess];
-            if (entry.pathID == pathID)
-                return &entry;
-        }
-    }
+    // A path id below the first wraps round to a huge offset.
+    const uint32_t offset = uint32_t(pathID) - uint32_t(m_DenseFirstPathID);
+    if (offset < m_DenseRows)
+        return m_Objects.data() + offset;
     return SearchEntry(m_Objects, pathID);
 }
 
@@ -660,6 +676,7 @@ bool SerializedFile::MarkDestroyed(int32_t pathID)
     entry.pathID = pathID;
     entry.destroyed = 1;
     m_Objects.insert(it, entry);
+    NoteDenseTable();
     return false;
 }
 
@@ -786,6 +803,23 @@ inline const uint8_t* SerializedFile::HeldBytes(uint32_t start, int32_t size) co
     return offset < m_HeldValid && uint32_t(size) <= m_HeldValid - offset ? m_HeldBegin + offset : nullptr;
 }
 
+__attribute__((noinline)) void SerializedFile::TakeShortClass(int classID, int index, uint32_t tearDowns)
+{
+    m_Record = FindClassRecord(classID);
+    // A class without a record is looked up again at its next object.
+    m_ShortClassID = m_Record ? classID : kNoShortClass;
+    m_ShortIndex = index;
+    m_RecordTearDowns = tearDowns;
+    // A size is learned only for a class with a fixed-size read.
+    m_ShortFixedSize = -1;
+    if (uint32_t(classID) < uint32_t(kClassIDCount) && m_FixedSizes)
+    {
+        const int32_t known = m_FixedSizes[size_t(index * kClassIDCount + classID)];
+        if (known > 0)
+            m_ShortFixedSize = known;
+    }
+}
+
 void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreationMode mode, bool isPersistent,
                                 Object*& object)
 {
@@ -802,41 +836,33 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
         ReadObjectInGeneral(*entry, pathID, instanceID, mode, isPersistent, object);
         return;
     }
+    // The objects of a file mostly come in runs of one class: what the
+    // last one's class is read with is kept and its class compared with
+    // the entry's, so the arena's look-ups that depend on the record start
+    // before the entry has arrived instead of after it.
+    const int classID = entry->classID;
+    const int index = mode == kCreateObjectDontRegister;
+    const uint32_t tearDowns = g_ClassRegistryTearDowns.load(std::memory_order_relaxed);
+    if (__builtin_expect(classID != m_ShortClassID || index != m_ShortIndex || tearDowns != m_RecordTearDowns, 0))
+        TakeShortClass(classID, index, tearDowns);
     const bool produced = !object;
     if (produced)
     {
-        // The objects of a file mostly come in runs of one class: the
-        // record of the last one made is kept and its class compared with
-        // the entry's, so the arena's look-ups that depend on the record
-        // start before the entry has arrived instead of after it.
-        const int classID = entry->classID;
-        const uint32_t tearDowns = g_ClassRegistryTearDowns.load(std::memory_order_relaxed);
-        if (__builtin_expect(classID != m_RecordClassID || tearDowns != m_RecordTearDowns, 0))
-        {
-            m_Record = FindClassRecord(classID);
-            m_RecordClassID = m_Record ? classID : -1;
-            m_RecordTearDowns = tearDowns;
-        }
         object = CreateObjectFromClassRecord(m_Record, instanceID, kMemBaseObject, mode, m_Arena.get());
         if (!object)
         {
-            ReportUnproducedClass(entry->classID);
+            ReportUnproducedClass(classID);
             return;
         }
     }
     object->SetPersistentFlag(isPersistent);
     const uint32_t start = m_ReadOffset + uint32_t(entry->byteStart);
     const int32_t size = entry->byteSize;
-    const int index = mode == kCreateObjectDontRegister;
     // A class with a fixed-size read whose stored size this file's reads
     // have learned: one check that the object has that size, starts at a
     // 4-byte boundary and lies in the held block, then its fields are read
     // straight from the block, each bounded by the object's end.
-    const int classID = entry->classID;
-    const bool knownClass = uint32_t(classID) < uint32_t(kClassIDCount);
-    int32_t* const fixedSize = knownClass && m_FixedSizes ? &m_FixedSizes[index * kClassIDCount + classID] : nullptr;
-    if (fixedSize && *fixedSize == size && size > 0 && (start & 3) == 0 &&
-        (produced || object->GetCachedClassID() == classID))
+    if (size == m_ShortFixedSize && (start & 3) == 0 && (produced || object->GetCachedClassID() == classID))
     {
         const uint8_t* at = HeldBytes(start, size);
         if (!at)
@@ -895,6 +921,7 @@ __attribute__((noinline, cold)) void SerializedFile::RereadFixedSize(const Seria
                                                                      bool produced)
 {
     m_FixedSizes[(mode == kCreateObjectDontRegister) * kClassIDCount + entry.classID] = -1;
+    m_ShortClassID = kNoShortClass;
     ReadThroughCursor(entry, pathID, mode, object, produced);
 }
 
@@ -904,12 +931,15 @@ __attribute__((noinline)) void SerializedFile::NoteCheckedRead(const SerializedO
     if (!m_FixedSizes)
         m_FixedSizes.reset(new int32_t[2 * kClassIDCount]());
     int32_t& known = m_FixedSizes[size_t(index * kClassIDCount + entry.classID)];
+    const int32_t before = known;
     if (!FindFixedSizeRead(entry.classID) || consumed <= 0)
         known = -1;
     // Padding counts from the stream's start: a size learned at a 4-byte
     // boundary holds for every object that starts at one.
     else if ((start & 3) == 0)
         known = consumed;
+    if (known != before)
+        m_ShortClassID = kNoShortClass;
 }
 
 void SerializedFile::ReleaseHeldBlock()

@@ -158,6 +158,10 @@ private:
     bool ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit,
                        const TableInPlace& inPlace);
     const SerializedObjectEntry* FindEntry(int32_t pathID) const;
+    // Whether the table's path ids run without a gap (m_DenseRows).
+    void NoteDenseTable();
+    // Takes the record and learned fixed size of `classID` for the short path.
+    void TakeShortClass(int classID, int index, uint32_t tearDowns);
     void ReadObjectInGeneral(const SerializedObjectEntry& entry, int32_t pathID, int32_t instanceID,
                              ObjectCreationMode mode, bool isPersistent, Object*& object);
     bool ReadWithOwnCursor(Object& object, uint32_t start, uint32_t size, uint32_t options, int32_t& consumed);
@@ -214,11 +218,26 @@ private:
     // file is read as stored, in this byte order, with no flags added.
     uint32_t m_ObjectReadOptions[2] = {0, 0};
     bool m_PlainReads = false;
-    // The class record of the last object the short path made, its class
-    // (-1: none) and the registry's tear-down count it was taken at.
+    // What the short path reads the objects of one class with, taken for
+    // the class of the object before (objects mostly come in runs of one
+    // class) and looked up again when the class, the read-options index or
+    // the registry's tear-down count differs: the class record objects are
+    // made from, and the stored size the class's fixed-size read applies
+    // to (-1: its objects take the checked reader). m_ShortClassID is
+    // kNoShortClass, which no stored class id equals, when nothing is
+    // taken, and is reset to it when a stored size is learned or given up.
+    static constexpr int32_t kNoShortClass = INT32_MIN;
     const ClassRecord* m_Record = nullptr;
-    int32_t m_RecordClassID = -1;
+    int32_t m_ShortClassID = kNoShortClass;
+    int32_t m_ShortIndex = 0;
+    int32_t m_ShortFixedSize = -1;
     uint32_t m_RecordTearDowns = 0;
+    // When the table's path ids run without a gap from its first row's
+    // (as a build writes them): its first path id and row count, so an
+    // entry is found at its path id's offset with one compare. 0 rows when
+    // the ids have gaps.
+    int32_t m_DenseFirstPathID = 0;
+    uint32_t m_DenseRows = 0;
     // The block of the source the fixed-size reads take their bytes from
     // (-1: none locked): its first byte's position, its valid bytes and
     // where they are.
