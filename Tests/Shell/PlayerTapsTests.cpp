@@ -808,8 +808,11 @@ TEST(PlayerTaps, TheTapCrawlerFromTheTitleForAVeteranMeetsItsScreensWithoutAnExc
     // The cards guide's hint to strengthen shows on the card menu, the
     // screen its dialog was read on, which marks no control for it: its text
     // stands on a free row, clear of every one of the menu's buttons.
+    // (Its rect is in the screen's pixels: two a point on the default
+    // device, one on the crawls' own.)
     const ScreenRect hint = ProbeRect(output, "SocialWalk", "hint/Panel");
-    EXPECT_GT(hint.bottom - hint.top, 40) << ProbeLine(output, "SocialWalk", "rect hint/Panel");
+    const int pixelsAPoint = CrawlDevice().empty() ? 2 : 1;
+    EXPECT_GT(hint.bottom - hint.top, 20 * pixelsAPoint) << ProbeLine(output, "SocialWalk", "rect hint/Panel");
     for (const char* button : {"a/Cards", "a/Items", "a/Sell", "a/Advance", "a/Materials", "a/Evolve"})
     {
         const ScreenRect shown = ProbeRect(output, "SocialWalk", button);
