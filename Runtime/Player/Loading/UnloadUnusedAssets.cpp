@@ -6,10 +6,12 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/GameCode/Component.h"
+#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/GameCode/TransformHierarchyAccess.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 
@@ -231,10 +233,29 @@ public:
             int32_t k = m_Stack[m_Stack.size() - 1];
             m_Stack.pop_back();
             const Entry& entry = m_Entries[size_t(k)];
+            // The game object and the transform, the most common of the
+            // classes marked (an asset's hierarchy lists them all), by their
+            // references directly: the ones their remap pass visits.
+            const int classID = int(entry.flags & kClassIDMask);
+            if (classID == kGameObjectClassID)
+            {
+                for (const Korva::GameObject::ComponentPair& pair :
+                     static_cast<Korva::GameObject*>(entry.object)->GetComponentContainer())
+                    MarkInstanceID(pair.component.GetInstanceID());
+                continue;
+            }
+            if (classID == kTransformClassID)
+            {
+                const Transform* transform = static_cast<Transform*>(entry.object);
+                MarkInstanceID(transform->GetGameObjectInstanceID());
+                for (const auto& child : transform->GetChildrenInternal())
+                    MarkInstanceID(child.GetInstanceID());
+                MarkInstanceID(transform->GetFatherInstanceID());
+                continue;
+            }
             // A script whose managed instance the walk followed has its
             // fields' references marked already: only its header is remapped.
-            const bool walked = scriptsWalked &&
-                                IsDerivedFrom(int(entry.flags & kClassIDMask), kScriptBehaviourClassID) &&
+            const bool walked = scriptsWalked && IsDerivedFrom(classID, kScriptBehaviourClassID) &&
                                 IsManagedWalkRoot(entry.object);
             entry.object->RemapReferences(walked ? m_WalkedRemapper : m_Remapper);
         }
