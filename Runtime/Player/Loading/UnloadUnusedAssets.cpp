@@ -154,8 +154,14 @@ public:
         FindObjectsOfClass(0, &all, false);
         m_Entries.reserve(all.size());
         m_Stack.reserve(all.size());
-        for (Object* object : all)
+        // The objects lie far apart in memory and each is read once a pass:
+        // each one is asked for a few objects ahead.
+        const size_t kAhead = 8;
+        for (size_t i = 0; i < all.size(); ++i)
         {
+            if (i + kAhead < all.size())
+                __builtin_prefetch(all[i + kAhead]);
+            Object* object = all[i];
             const int classID = object->GetClassID();
             m_Entries.push_back(
                 {object, (uint32_t(classID) & kClassIDMask) | (object->IsPersistent() ? kPersistentBit : 0)});
@@ -166,6 +172,8 @@ public:
 
         for (size_t k = 0; k < m_Entries.size();)
         {
+            if (k + kAhead < m_Entries.size())
+                __builtin_prefetch(m_Entries[k + kAhead].object);
             Object* object = m_Entries[k].object;
             const int classID = int(m_Entries[k].flags & kClassIDMask);
             const bool dontSave = (object->GetHideFlags() & kHideFlagDontSaveValue) != 0;
@@ -197,8 +205,11 @@ public:
     {
         int32_t largest = 0;
         size_t unmarked = 0;
+        const size_t kAhead = 8;
         for (size_t k = 0; k < m_Entries.size(); ++k)
         {
+            if (k + kAhead < m_Entries.size() && !(m_Entries[k + kAhead].flags & kMarkedBit))
+                __builtin_prefetch(m_Entries[k + kAhead].object);
             if (m_Entries[k].flags & kMarkedBit)
                 continue;
             ++unmarked;
