@@ -23,7 +23,7 @@
 // KORVA_FRAME_STAMPS names a folder; each process that presents writes
 // frames-<pid>.txt there (frame 0 runs from the process's start to its first
 // present):
-//   frame N WALL_MS MAIN_CPU_MS PROCESS_CPU_MS GL_WAIT_MS UPLOAD_MS DRAWS INDICES END_MS READ_MS TAGS COMPILE_MS COLLECT_MS QUEUED_MS UPLOAD_WAIT_MS SYNC_MS
+//   frame N WALL_MS MAIN_CPU_MS PROCESS_CPU_MS GL_WAIT_MS UPLOAD_MS DRAWS INDICES END_MS READ_MS TAGS COMPILE_MS COLLECT_MS QUEUED_MS UPLOAD_WAIT_MS SYNC_MS SHOT_MS SHOT_MAIN_MS
 // (END_MS: the present's time on the monotonic clock, as profilers stamp
 // their samples, so a frame's samples can be picked out; TAGS: the names of
 // the lines seen, joined by "+", or "-"; the runtime's figures count from
@@ -33,7 +33,13 @@
 // them runnable and waiting for a core, which QUEUED_MS counts;
 // UPLOAD_WAIT_MS: the part of UPLOAD_MS the main thread spent off the core,
 // blocked (not runnable);
-// SYNC_MS: the main thread's time in fsync and fdatasync).
+// SYNC_MS: the main thread's time in fsync and fdatasync;
+// SHOT_MS: the wall time of the frame's screenshots written for a scripted
+// input (a "-> wrote frame" line), each from its read-back's start to that
+// line: the read-back, which waits for the rasteriser to finish the frame
+// it reads, and the picture's encoding and writing; SHOT_MAIN_MS: the main
+// thread's CPU time in them. The rasteriser waits inside a screenshot are
+// its own and are left out of GL_WAIT_MS).
 // With KORVA_FRAME_JIT=MS set, the methods the main thread compiled in each
 // frame longer than MS follow that frame's line, one a line:
 //   jit MS NAME
@@ -114,7 +120,8 @@ const struct
 };
 const unsigned kTagCount = sizeof(kTaggedLines) / sizeof(kTaggedLines[0]);
 
-void WriteTags(FILE* out, unsigned tags, double jit, double collect, double queued, double uploadWait, double sync)
+void WriteTags(FILE* out, unsigned tags, double jit, double collect, double queued, double uploadWait, double sync,
+               double shot, double shotMain)
 {
     bool any = false;
     for (unsigned i = 0; i < kTagCount; ++i)
@@ -123,7 +130,8 @@ void WriteTags(FILE* out, unsigned tags, double jit, double collect, double queu
             fprintf(out, "%s%s", any ? "+" : "", kTaggedLines[i].tag);
             any = true;
         }
-    fprintf(out, "%s %.3f %.3f %.3f %.3f %.3f\n", any ? "" : "-", jit, collect, queued, uploadWait, sync);
+    fprintf(out, "%s %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", any ? "" : "-", jit, collect, queued, uploadWait, sync,
+            shot, shotMain);
 }
 
 // The clocks when the library was loaded (plain values, set before any
@@ -150,6 +158,11 @@ struct Stamps
     // for a core is the second), or -1.
     int schedstat = -1;
     double glWait = 0, upload = 0, uploadWait = 0, readBack = 0, jit = 0, sync = 0;
+    // The frame's screenshots (SHOT_MS, SHOT_MAIN_MS), and where the one
+    // being written started: its wall and CPU clocks and the rasteriser wait
+    // so far (-1 while none is being written).
+    double shot = 0, shotMain = 0;
+    double shotStart = -1, shotStartMain = 0, shotStartGlWait = 0;
     unsigned tags = 0;
     long draws = 0, indices = 0;
     // Unit 0's texture, the active unit, blend state, every texture's shape.
@@ -212,7 +225,7 @@ struct Stamps
                 process - lastProcess, glWait, upload, draws, indices, wall, readBack);
         const double collect = s_Collecting.exchange(0);
         const double queued = Queued();
-        WriteTags(out, tags, jit, collect, queued - lastQueued, uploadWait, sync);
+        WriteTags(out, tags, jit, collect, queued - lastQueued, uploadWait, sync, shot, shotMain);
         lastQueued = queued;
         if (jitNamesOver >= 0 && ms > jitNamesOver)
             for (const auto& method : jitMethods)
@@ -231,11 +244,33 @@ struct Stamps
         lastWall = wall;
         lastMain = main;
         lastProcess = process;
-        glWait = upload = uploadWait = readBack = jit = sync = 0;
+        glWait = upload = uploadWait = readBack = jit = sync = shot = shotMain = 0;
+        shotStart = -1;
         tags = 0;
         draws = indices = 0;
         previousDraws.swap(frameDraws);
         frameDraws.clear();
+    }
+
+    // A screenshot's read-back starts one (the first read-back of a
+    // screenshot; its line ends it).
+    void ShotStarts()
+    {
+        if (shotStart >= 0)
+            return;
+        shotStart = Now(CLOCK_MONOTONIC);
+        shotStartMain = Now(CLOCK_THREAD_CPUTIME_ID);
+        shotStartGlWait = glWait;
+    }
+
+    void ShotEnds()
+    {
+        if (shotStart < 0)
+            return;
+        shot += Now(CLOCK_MONOTONIC) - shotStart;
+        shotMain += Now(CLOCK_THREAD_CPUTIME_ID) - shotStartMain;
+        glWait = shotStartGlWait;
+        shotStart = -1;
     }
 
     // Attribute 0 of vertex v, or false where its data is unknown.
@@ -535,7 +570,12 @@ extern "C"
         if (OnMain() && format)
             for (unsigned i = 0; i < kTagCount; ++i)
                 if (std::strncmp(format, kTaggedLines[i].format, std::strlen(kTaggedLines[i].format)) == 0)
+                {
                     s_Stamps.tags |= 1u << i;
+                    // A written screenshot's line ends its time.
+                    if (std::strcmp(kTaggedLines[i].tag, "screenshot") == 0)
+                        s_Stamps.ShotEnds();
+                }
         return next(stream, format, args);
     }
 
@@ -583,6 +623,7 @@ extern "C"
         static auto next = Next<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>("glReadPixels");
         if (!OnMain())
             return next(x, y, w, h, format, type, pixels);
+        s_Stamps.ShotStarts();
         Timed(s_Stamps.readBack, [&] { next(x, y, w, h, format, type, pixels); });
     }
 

@@ -29,16 +29,23 @@
 // each present, so BM_Road also reports the distribution of the road's
 // frames (median, p99, worst, the counts over 16.7, 33 and 50 ms, the first
 // frame, and the start-up from the process's start to its first present)
-// (and the counts over 33 and 50 ms besides the frames that wrote one of the
-// road's own screenshots: its pictures are read back and written on the main
-// thread, a cost of the bench a person's run does not have)
 // and prints its worst frames, each with its cause (the work the
-// player logged in it, a screenshot's read-back, the wait for the
+// player logged in it, the wait for the
 // rasteriser, texture uploads, the managed runtime compiling methods on the
 // main thread or its collector holding the world, the main thread's other
 // work, its time runnable but waiting for a core, its waits while the
 // rasteriser's threads ran, or time the process was not running), and how
-// many frames over 16.7 ms each cause took. Each run also prints its worst
+// many frames over 16.7 ms each cause took. The road's own screenshots stay
+// in the road: each stage is checked by its screenshot's pixels and by the
+// log lines before the screenshot's line, and the stretches on home and in
+// battle are timed between two screenshots, so a run without them could not
+// tell that it played the road. Their pictures are read back and written on
+// the main thread, a cost of the bench that a person's run does not have:
+// the stamps time each screenshot from its read-back to its line, and the
+// road's frames are counted without that time (a frame that wrote one is
+// counted by the rest of its time, its cause found among what is left),
+// while the screenshots are reported apart (how many, their own time, and
+// the frames that wrote them whole). Each run also prints its worst
 // frame of the title and of the early popup burst's frames (90-171).
 // BM_RoadOpening plays only the road's opening, the title and the launch
 // screen, ten times on each player in alternated turns, and reports those
@@ -137,7 +144,7 @@ struct StampedFrame
 {
     long index = 0;
     double wall = 0, main = 0, process = 0, glWait = 0, upload = 0, readBack = 0, compile = 0, collect = 0, queued = 0,
-           uploadWait = 0, sync = 0;
+           uploadWait = 0, sync = 0, shot = 0, shotMain = 0;
     std::string tags;
     // The methods the main thread compiled in the frame and the time each
     // took, where the stamps list them (KORVA_FRAME_JIT=MS).
@@ -174,9 +181,11 @@ std::vector<StampedFrame> TakeStampedFrames(const std::string& folder)
                 frames.back().compiled.emplace_back(ms, line.substr(size_t(name)));
                 continue;
             }
-            if (std::sscanf(line.c_str(), "frame %ld %lf %lf %lf %lf %lf %ld %ld %lf %lf %255s %lf %lf %lf %lf %lf",
+            if (std::sscanf(line.c_str(),
+                            "frame %ld %lf %lf %lf %lf %lf %ld %ld %lf %lf %255s %lf %lf %lf %lf %lf %lf %lf",
                             &f.index, &f.wall, &f.main, &f.process, &f.glWait, &f.upload, &draws, &indices, &end,
-                            &f.readBack, tags, &f.compile, &f.collect, &f.queued, &f.uploadWait, &f.sync) >= 11)
+                            &f.readBack, tags, &f.compile, &f.collect, &f.queued, &f.uploadWait, &f.sync, &f.shot,
+                            &f.shotMain) >= 11)
             {
                 f.tags = tags;
                 frames.push_back(f);
@@ -187,6 +196,33 @@ std::vector<StampedFrame> TakeStampedFrames(const std::string& folder)
     return frames;
 }
 
+// Whether the frame wrote one of the road's screenshots.
+bool WroteScreenshot(const StampedFrame& f)
+{
+    return f.tags.find("screenshot") != std::string::npos;
+}
+
+// The frame as the game played it: the time of the road's screenshots
+// written in it taken out (their read-back, their rasteriser waits, which
+// the stamps leave out already, and their pictures' writing), and their
+// tag with it.
+StampedFrame GameFrame(const StampedFrame& f)
+{
+    StampedFrame game = f;
+    if (!WroteScreenshot(f))
+        return game;
+    game.wall = std::max(0.0, f.wall - f.shot);
+    game.main = std::max(0.0, f.main - f.shotMain);
+    game.readBack = 0;
+    std::string tags;
+    std::istringstream names(f.tags);
+    for (std::string name; std::getline(names, name, '+');)
+        if (name != "screenshot")
+            tags += (tags.empty() ? "" : "+") + name;
+    game.tags = tags.empty() ? "-" : tags;
+    return game;
+}
+
 // What a frame spent its time on, from its stamps.
 std::string FrameCause(const StampedFrame& f)
 {
@@ -194,8 +230,9 @@ std::string FrameCause(const StampedFrame& f)
         return "the first frame";
     if (f.tags != "-")
         return "logged work: " + f.tags;
+    // A read-back outside the road's screenshots (a script reading pixels).
     if (f.readBack > 0.25 * f.wall)
-        return "a screenshot's read-back";
+        return "a pixel read-back";
     // A file written whole and synced before it replaces the old one: the
     // sync waits for the disk, as busy as other processes keep it.
     if (f.sync >= 0.3 * f.wall)
@@ -230,6 +267,14 @@ std::string FrameCause(const StampedFrame& f)
     return "the process was not running";
 }
 
+// A time in milliseconds as the frame lines print it.
+std::string Fixed(double ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", ms);
+    return text;
+}
+
 double Percentile(std::vector<double> values, double fraction)
 {
     if (values.empty())
@@ -250,10 +295,11 @@ struct RoadTally
     std::vector<double> walls, firsts, startups;
     std::map<std::string, int> causes;
     double over16 = 0, over33 = 0, over50 = 0;
-    // The frames over 33 and 50 ms that wrote one of the road's screenshots
-    // (the road's own pictures, read back and written on the main thread:
-    // a cost of the bench, which a person's run does not have).
-    double shotsOver33 = 0, shotsOver50 = 0;
+    // The road's own screenshots (read back and written on the main thread:
+    // a cost of the bench, which a person's run does not have): each one's
+    // own time, and the frames that wrote one over 33 ms, whole.
+    std::vector<double> shots;
+    double shotFramesOver33 = 0;
     std::vector<double> samples;
     std::map<std::string, std::vector<double>> runRatios;
     // Each run's worst frame of the title and of the early popup burst's
@@ -374,12 +420,29 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
         for (const auto& span : runSpans)
             tally.runRatios[span.first + "_over_sample"].push_back(span.second / sample);
     }
-    std::vector<StampedFrame> stamped = TakeStampedFrames(stamps);
+    const std::vector<StampedFrame> stamped = TakeStampedFrames(stamps);
+    // The frames as the game played them (the road's screenshots' own time
+    // out), and the screenshots apart.
+    std::vector<StampedFrame> frames;
     std::vector<const StampedFrame*> worst;
-    std::vector<double> runWalls;
-    int runOver33 = 0, runOver50 = 0, runShotsOver33 = 0;
+    std::vector<double> runWalls, runShots;
+    int runOver33 = 0, runOver50 = 0, runShotFramesOver33 = 0;
     double first = 0;
-    for (const StampedFrame& f : stamped)
+    WorstFrame worstShot;
+    for (const StampedFrame& stamp : stamped)
+    {
+        if (WroteScreenshot(stamp))
+        {
+            tally.shots.push_back(stamp.shot);
+            runShots.push_back(stamp.shot);
+            if (stamp.shot > worstShot.wall)
+                worstShot = {stamp.shot, stamp.index};
+            tally.shotFramesOver33 += stamp.wall > 33.0;
+            runShotFramesOver33 += stamp.wall > 33.0;
+        }
+        frames.push_back(GameFrame(stamp));
+    }
+    for (const StampedFrame& f : frames)
     {
         if (f.index == 0)
         {
@@ -395,15 +458,11 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
         tally.over16 += f.wall > 16.7;
         tally.over33 += f.wall > 33.0;
         tally.over50 += f.wall > 50.0;
-        const bool shot = f.tags.find("screenshot") != std::string::npos;
-        tally.shotsOver33 += shot && f.wall > 33.0;
-        tally.shotsOver50 += shot && f.wall > 50.0;
         if (f.index > 1)
         {
             runWalls.push_back(f.wall);
             runOver33 += f.wall > 33.0;
             runOver50 += f.wall > 50.0;
-            runShotsOver33 += shot && f.wall > 33.0;
         }
         if (f.wall > 16.7)
         {
@@ -412,7 +471,7 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
         }
     }
     std::sort(worst.begin(), worst.end(), [](const StampedFrame* a, const StampedFrame* b) { return a->wall > b->wall; });
-    const std::pair<WorstFrame, WorstFrame> opening = OpeningWorsts(stamped);
+    const std::pair<WorstFrame, WorstFrame> opening = OpeningWorsts(frames);
     tally.titleWorsts.push_back(opening.first.wall);
     tally.burstWorsts.push_back(opening.second.wall);
     std::printf("road run %d on %s: the first frame %.1f ms; the title's worst %.1f ms (frame %ld); the burst's frames "
@@ -421,19 +480,25 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
                 kBurstLastFrame, opening.second.wall, opening.second.index);
     if (!kind.whole)
         return true;
-    // The run's frames past the first, and its first.
-    std::printf("road run %d on %s: %zu stamped frames; past the first: median %.1f ms, p99 %.1f ms, worst %.1f ms, "
-                "%d over 33 ms (%d of them writing the road's screenshots), %d over 50 ms; the worst:\n",
+    // The run's frames past the first, and its first; its screenshots apart.
+    std::printf("road run %d on %s: %zu stamped frames; past the first, the road's screenshots' own time out: median "
+                "%.1f ms, p99 %.1f ms, worst %.1f ms, %d over 33 ms, %d over 50 ms\n",
                 tally.runs, player.path, stamped.size(), Percentile(runWalls, 0.5), Percentile(runWalls, 0.99),
-                Percentile(runWalls, 1.0), runOver33, runShotsOver33, runOver50);
+                Percentile(runWalls, 1.0), runOver33, runOver50);
+    std::printf("road run %d on %s: the road's %zu screenshots: their own time median %.1f ms, worst %.1f ms (frame "
+                "%ld); %d of the frames that wrote one over 33 ms whole; the worst frames:\n",
+                tally.runs, player.path, runShots.size(), Percentile(runShots, 0.5), worstShot.wall, worstShot.index,
+                runShotFramesOver33);
     for (size_t i = 0; i < worst.size() && i < 10; ++i)
     {
         const StampedFrame& f = *worst[i];
         std::printf("  frame %ld: %.1f ms (main thread %.1f ms, waiting for a core %.1f ms, process %.1f ms, "
-                    "rasteriser wait %.1f ms, read-back %.1f ms, uploads %.1f ms (%.1f ms of it off the core), "
-                    "compiling %.1f ms, collector %.1f ms, file syncs %.1f ms): %s\n",
-                    f.index, f.wall, f.main, f.queued, f.process, f.glWait, f.readBack, f.upload, f.uploadWait,
-                    f.compile, f.collect, f.sync, FrameCause(f).c_str());
+                    "rasteriser wait %.1f ms, uploads %.1f ms (%.1f ms of it off the core), "
+                    "compiling %.1f ms, collector %.1f ms, file syncs %.1f ms%s): %s\n",
+                    f.index, f.wall, f.main, f.queued, f.process, f.glWait, f.upload, f.uploadWait, f.compile,
+                    f.collect, f.sync,
+                    f.shot > 0 ? (", and a road's screenshot of " + Fixed(f.shot) + " ms out").c_str() : "",
+                    FrameCause(f).c_str());
         // The longest compilations of the frame, where listed.
         std::vector<std::pair<double, std::string>> compiled = f.compiled;
         std::sort(compiled.begin(), compiled.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -475,8 +540,12 @@ void SetRoadCounters(benchmark::State& state, const RoadPlayer& player, const Ro
     state.counters["road_frames_over_16_7ms" + x] = tally.over16 / tally.runs;
     state.counters["road_frames_over_33ms" + x] = tally.over33 / tally.runs;
     state.counters["road_frames_over_50ms" + x] = tally.over50 / tally.runs;
-    state.counters["road_frames_over_33ms_besides_screenshots" + x] = (tally.over33 - tally.shotsOver33) / tally.runs;
-    state.counters["road_frames_over_50ms_besides_screenshots" + x] = (tally.over50 - tally.shotsOver50) / tally.runs;
+    // The road's screenshots, apart: how many a run, their own time, and the
+    // frames that wrote one over 33 ms whole, a run.
+    state.counters["road_screenshots" + x] = double(tally.shots.size()) / tally.runs;
+    state.counters["road_screenshot_ms_median" + x] = Percentile(tally.shots, 0.5);
+    state.counters["road_screenshot_ms_worst" + x] = Percentile(tally.shots, 1.0);
+    state.counters["road_screenshot_frames_over_33ms" + x] = tally.shotFramesOver33 / tally.runs;
     state.counters["frames" + x] = tally.frames / tally.runs;
     state.counters["player_s" + x] = tally.seconds / tally.runs;
     state.counters["frame_ms" + x] = 1000.0 * tally.seconds / tally.frames;

@@ -42,15 +42,24 @@ bool WalkManagedReferences(Object* const* scripts, size_t scriptCount, UnloadMar
         korva_liveness_begin(engineObjectClass, uint32_t(GetObjectTableSize()), &MarkReachedWrappers, &target);
     korva_liveness_from_statics(state);
 
+    // The scripts' roots walked as one walk, which reports what a walk from
+    // each in turn would (a scene holds thousands of script components, each
+    // instance holding a few references).
+    dynamic_array<ScriptingObjectPtr> roots(kMemTempAlloc);
+    roots.reserve(scriptCount);
+    const size_t kScriptsAhead = 8;
     for (size_t i = 0; i < scriptCount; ++i)
     {
+        if (i + kScriptsAhead < scriptCount)
+            __builtin_prefetch(scripts[i + kScriptsAhead]);
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(scripts[i]);
         if (ScriptingObjectPtr instance = behaviour->GetInstance())
-            korva_liveness_from_root(instance, state);
+            roots.push_back(instance);
         for (Coroutine* coroutine = behaviour->GetFirstCoroutine(); coroutine; coroutine = coroutine->next)
             if (ScriptingObjectPtr enumerator = coroutine->GetEnumerator())
-                korva_liveness_from_root(enumerator, state);
+                roots.push_back(enumerator);
     }
+    korva_liveness_from_roots(roots.data(), roots.size(), state);
     korva_liveness_end(state);
     return true;
 }

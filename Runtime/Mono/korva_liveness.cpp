@@ -100,13 +100,29 @@ bool IsOpenGeneric(MonoClass* klass)
 class ObjectSet
 {
 public:
-    explicit ObjectSet(size_t expected)
+    explicit ObjectSet(size_t expected) { Reset(expected); }
+
+    // Empties the set and sizes it for the expected count, in the room it
+    // has where that is enough.
+    void Reset(size_t expected)
     {
         size_t capacity = 64;
         while (capacity < expected * 2)
             capacity *= 2;
-        m_Slots.assign(capacity, nullptr);
+        m_Slots.assign(std::max(capacity, m_Slots.size()), nullptr);
+        m_Count = 0;
     }
+
+    void Swap(ObjectSet& other)
+    {
+        m_Slots.swap(other.m_Slots);
+        std::swap(m_Count, other.m_Count);
+    }
+
+    // Asks the processor for the slot the object's look-up starts at, ahead
+    // of its insertion (the set's slots are met in no order: each look-up
+    // would otherwise wait for memory).
+    void Prefetch(MonoObject* object) const { __builtin_prefetch(&m_Slots[Hash(object) & (m_Slots.size() - 1)]); }
 
     // False when the object was in the set already.
     bool Insert(MonoObject* object)
@@ -274,6 +290,12 @@ struct LivenessClassCache
     std::unordered_map<MonoVTable*, const ClassLayout*> byVTable;
     bool staticsFound = false;
     std::vector<StaticSlot> statics;
+    // The room of the last state's set of listed objects and of its pins,
+    // kept for the next state: an asset unload lists some tens of thousands
+    // of objects, and room taken fresh for every one would have each of its
+    // pages faulted in and cleared again in the unload's frame.
+    ObjectSet marked{0};
+    std::vector<uint32_t> pins;
     // Held by an open state, and by a preparation (which may run on another
     // thread) while it fills the cache.
     std::mutex mutex;
@@ -339,7 +361,15 @@ struct LivenessState
     const ClassLayout& LayoutOf(MonoObject* object);
     bool HasReferences(MonoClass* klass) { return Layout(klass).hasReferences; }
     bool Matches(MonoClass* klass) const;
+    // Meets a reference: the object is looked at (AddNow) a few references
+    // later, once its header and its slot in the marked set have been
+    // fetched from memory; Process looks at every object met before it
+    // returns.
     void Add(MonoObject* object);
+    void AddNow(MonoObject* object);
+    // Looks at the objects met and not yet looked at; false when there were
+    // none.
+    bool AddMet();
     void TraverseFields(char* address, bool isStruct, MonoClass* klass);
     void TraverseFields(char* address, bool isStruct, const ClassLayout& layout);
     void FindStaticFields(MonoDomain* domain, MonoClass* klass);
@@ -347,7 +377,11 @@ struct LivenessState
     // found once for the kept classes.
     void FindStaticsOnce(MonoDomain* domain);
     void TraverseStaticFields();
+    // Scans the listed objects' references until nothing met is left.
     void Process();
+    // Scans the listed objects' references until the work stack is empty;
+    // what they meet may still wait to be looked at.
+    void ProcessStack();
     void Report();
 
 private:
@@ -362,6 +396,34 @@ private:
     MonoVTable* m_LastVTable = nullptr;
     const ClassLayout* m_LastLayout = nullptr;
     RecentVTable m_Recent[kRecentVTables];
+
+public:
+    // The objects met and not yet looked at, in the order met: a ring whose
+    // oldest entry is looked at as a new one comes. The heap's objects lie
+    // far apart and a walk reads each header once, so nearly every look
+    // would wait for memory; fetched this many references ahead, the
+    // headers arrive while the walk scans on. The ring lies on the walking
+    // thread's stack (MetRing), which the managed collector scans: an object
+    // met is held where it is, as a reference in a register would be, until
+    // it is listed and pinned.
+    static const size_t kMetAhead = 16;
+    struct MetRing
+    {
+        LivenessState& state;
+        MonoObject* slots[kMetAhead] = {};
+        explicit MetRing(LivenessState& walked) : state(walked)
+        {
+            state.m_Met = slots;
+            state.m_NextMet = 0;
+        }
+        ~MetRing() { state.m_Met = nullptr; }
+        MetRing(const MetRing&) = delete;
+        MetRing& operator=(const MetRing&) = delete;
+    };
+
+private:
+    MonoObject** m_Met = nullptr;
+    size_t m_NextMet = 0;
 };
 
 // The reference slots of the instance fields of the class and its
@@ -455,6 +517,42 @@ void LivenessState::Add(MonoObject* object)
 {
     if (!object)
         return;
+    if (!m_Met)
+    {
+        AddNow(object);
+        return;
+    }
+    __builtin_prefetch(object);
+    marked.Prefetch(object);
+    MonoObject*& slot = m_Met[m_NextMet];
+    MonoObject* due = slot;
+    slot = object;
+    m_NextMet = (m_NextMet + 1) % kMetAhead;
+    if (due)
+        AddNow(due);
+}
+
+bool LivenessState::AddMet()
+{
+    bool any = false;
+    if (!m_Met)
+        return false;
+    // Oldest first; looking at one meets nothing new (AddNow only lists).
+    for (size_t i = 0; i < kMetAhead; ++i)
+    {
+        MonoObject*& slot = m_Met[(m_NextMet + i) % kMetAhead];
+        if (!slot)
+            continue;
+        MonoObject* object = slot;
+        slot = nullptr;
+        AddNow(object);
+        any = true;
+    }
+    return any;
+}
+
+void LivenessState::AddNow(MonoObject* object)
+{
     // Objects of one class tend to come together (the elements of an
     // array, the nodes of a list): the last vtable's layout is at hand.
     const ClassLayout& layout = LayoutOf(object);
@@ -485,6 +583,13 @@ void LivenessState::TraverseFields(char* address, bool isStruct, const ClassLayo
 }
 
 void LivenessState::Process()
+{
+    do
+        ProcessStack();
+    while (AddMet());
+}
+
+void LivenessState::ProcessStack()
 {
     while (!workStack.empty())
     {
@@ -640,9 +745,12 @@ LivenessState* korva_liveness_begin(MonoClass* filterClass, uint32_t expectedCou
     KeptClasses().Open(mono_domain_get(), filterClass, ScriptImages());
     const size_t capacity = std::max(expectedCount, kMinimumCapacity);
     state->allObjects.reserve(capacity * 4);
+    state->pins.swap(KeptClasses().pins);
+    state->pins.clear();
     state->pins.reserve(capacity * 4);
     state->workStack.reserve(capacity);
-    state->marked = ObjectSet(capacity);
+    state->marked.Swap(KeptClasses().marked);
+    state->marked.Reset(capacity);
     state->filter = filterClass;
     state->callback = callback;
     state->userData = userData;
@@ -654,6 +762,7 @@ void korva_liveness_from_statics(LivenessState* state)
     LIVENESS_ASSERT(state);
     state->firstNewIndex = uint32_t(state->allObjects.size());
     state->workStack.clear();
+    LivenessState::MetRing met(*state);
     MonoDomain* domain = mono_domain_get();
     state->FindStaticsOnce(domain);
     if (domain && HasMonoManager())
@@ -668,7 +777,32 @@ void korva_liveness_from_root(MonoObject* root, LivenessState* state)
     LIVENESS_ASSERT(root);
     state->firstNewIndex = uint32_t(state->allObjects.size());
     state->workStack.clear();
+    LivenessState::MetRing met(*state);
     state->workStack.push_back({root, &state->LayoutOf(root)});
+    state->Process();
+    state->Report();
+}
+
+void korva_liveness_from_roots(MonoObject* const* roots, size_t count, LivenessState* state)
+{
+    LIVENESS_ASSERT(state);
+    state->firstNewIndex = uint32_t(state->allObjects.size());
+    state->workStack.clear();
+    LivenessState::MetRing met(*state);
+    // The roots lie far apart as well: each one's header is asked for a few
+    // roots ahead, and what a root's fields meet is looked at while the next
+    // roots are scanned.
+    const size_t kRootsAhead = 8;
+    for (size_t i = 0; i < count && i < kRootsAhead; ++i)
+        __builtin_prefetch(roots[i]);
+    for (size_t i = 0; i < count; ++i)
+    {
+        LIVENESS_ASSERT(roots[i]);
+        if (i + kRootsAhead < count)
+            __builtin_prefetch(roots[i + kRootsAhead]);
+        state->workStack.push_back({roots[i], &state->LayoutOf(roots[i])});
+        state->ProcessStack();
+    }
     state->Process();
     state->Report();
 }
@@ -679,5 +813,8 @@ void korva_liveness_end(LivenessState* state)
         return;
     for (uint32_t pin : state->pins)
         mono_gchandle_free(pin);
+    // The state still holds the class cache: its room goes back there.
+    KeptClasses().pins.swap(state->pins);
+    KeptClasses().marked.Swap(state->marked);
     delete state;
 }

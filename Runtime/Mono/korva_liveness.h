@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <mono/metadata/class.h>
@@ -42,5 +43,12 @@ void korva_liveness_from_statics(LivenessState* state);
 // Walks from one object: the root itself is scanned, not reported (unless
 // it is reached again).
 void korva_liveness_from_root(MonoObject* root, LivenessState* state);
+// Walks from each of the roots, as one walk: each root is scanned, not
+// reported (unless it is reached again), and what any of them reaches is
+// reported once, after them all: the objects walks from each root in turn
+// would report together, with the memory reads of one root's objects
+// overlapping the next roots' (a collection walks from thousands of script
+// instances, each holding a few references).
+void korva_liveness_from_roots(MonoObject* const* roots, size_t count, LivenessState* state);
 // Releases every pin and frees the state.
 void korva_liveness_end(LivenessState* state);

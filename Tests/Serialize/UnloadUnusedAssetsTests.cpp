@@ -124,6 +124,63 @@ TEST_F(UnloadUnusedAssetsTest, ExactlyTheUnreferencedObjectsGoAndComeBackFromThe
     EXPECT_STREQ("texture", again->GetName());
 }
 
+// Game objects and transforms of an asset (loaded from a file, unlike a
+// scene's) are candidates like any asset; one that is kept keeps what it
+// refers to: a game object its components, a transform its game object, its
+// children and its father. Each part below is a game object with a
+// transform and a component holding an asset made at run time; the held
+// part reaches its sibling's asset only up through its father and down
+// through the father's children.
+TEST_F(UnloadUnusedAssetsTest, AKeptAssetHierarchyKeepsWhatItsObjectsReferTo)
+{
+    struct Part
+    {
+        Korva::GameObject* go;
+        Transform* transform;
+        TestBehaviour* user;
+        int32_t asset;
+    };
+    const auto make = [](const char* name)
+    {
+        Part part;
+        part.go = MakeTestGameObject(name);
+        part.transform = AddTestTransform(*part.go);
+        part.user = AddTestComponent<TestBehaviour>(*part.go);
+        Object* asset = CreateObjectFromClassID(200, 0, kMemBaseObject, kCreateObjectDefault);
+        part.user->m_Target = PPtr<Object>(asset);
+        part.asset = asset->GetInstanceID();
+        for (Object* object : {static_cast<Object*>(part.go), static_cast<Object*>(part.transform),
+                               static_cast<Object*>(part.user)})
+            object->SetPersistentFlag(true);
+        return part;
+    };
+    const Part root = make("Root"), held = make("Held"), sibling = make("Sibling");
+    SetTestParent(*held.transform, root.transform);
+    SetTestParent(*sibling.transform, root.transform);
+    held.go->SetHideFlags(4);
+    std::vector<int32_t> ids;
+    for (const Part& part : {root, held, sibling})
+        for (int32_t id : {part.go->GetInstanceID(), part.transform->GetInstanceID(), part.user->GetInstanceID(),
+                           part.asset})
+            ids.push_back(id);
+    {
+        OutputCapture capture;
+        UnloadUnusedAssets(kUnloadFollowManagedReferences);
+        EXPECT_TRUE(capture.Contains("Unloading 0 unused Assets")) << capture.Text();
+    }
+    for (int32_t id : ids)
+        EXPECT_NE(nullptr, FindObjectLocked(id)) << id;
+
+    held.go->SetHideFlags(0);
+    {
+        OutputCapture capture;
+        UnloadUnusedAssets(kUnloadFollowManagedReferences);
+        EXPECT_TRUE(capture.Contains("Unloading 12 unused Assets")) << capture.Text();
+    }
+    for (int32_t id : ids)
+        EXPECT_EQ(nullptr, FindObjectLocked(id)) << id;
+}
+
 TEST_F(UnloadUnusedAssetsTest, NothingUnusedReportsZeroAndTheLiveCount)
 {
     Korva::GameObject* scene = MakeTestGameObject("Scene");

@@ -74,6 +74,8 @@ public:
 
     // Hierarchy queries.
     Transform* GetFather() const { return m_Father.Get(); }
+    // The father's id, read without resolving it (0 for a root).
+    int32_t GetFatherInstanceID() const { return m_Father.GetInstanceID(); }
     int GetChildCount() const { return int(m_Children.size()); }
     // The i-th child; null (with an error logged) for an index outside the
     // children.

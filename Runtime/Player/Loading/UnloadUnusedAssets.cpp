@@ -6,10 +6,12 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/GameCode/Component.h"
+#include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/GameCode/TransformHierarchyAccess.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 
@@ -152,8 +154,14 @@ public:
         FindObjectsOfClass(0, &all, false);
         m_Entries.reserve(all.size());
         m_Stack.reserve(all.size());
-        for (Object* object : all)
+        // The objects lie far apart in memory and each is read once a pass:
+        // each one is asked for a few objects ahead.
+        const size_t kAhead = 8;
+        for (size_t i = 0; i < all.size(); ++i)
         {
+            if (i + kAhead < all.size())
+                __builtin_prefetch(all[i + kAhead]);
+            Object* object = all[i];
             const int classID = object->GetClassID();
             m_Entries.push_back(
                 {object, (uint32_t(classID) & kClassIDMask) | (object->IsPersistent() ? kPersistentBit : 0)});
@@ -164,6 +172,8 @@ public:
 
         for (size_t k = 0; k < m_Entries.size();)
         {
+            if (k + kAhead < m_Entries.size())
+                __builtin_prefetch(m_Entries[k + kAhead].object);
             Object* object = m_Entries[k].object;
             const int classID = int(m_Entries[k].flags & kClassIDMask);
             const bool dontSave = (object->GetHideFlags() & kHideFlagDontSaveValue) != 0;
@@ -195,8 +205,11 @@ public:
     {
         int32_t largest = 0;
         size_t unmarked = 0;
+        const size_t kAhead = 8;
         for (size_t k = 0; k < m_Entries.size(); ++k)
         {
+            if (k + kAhead < m_Entries.size() && !(m_Entries[k + kAhead].flags & kMarkedBit))
+                __builtin_prefetch(m_Entries[k + kAhead].object);
             if (m_Entries[k].flags & kMarkedBit)
                 continue;
             ++unmarked;
@@ -231,10 +244,29 @@ public:
             int32_t k = m_Stack[m_Stack.size() - 1];
             m_Stack.pop_back();
             const Entry& entry = m_Entries[size_t(k)];
+            // The game object and the transform, the most common of the
+            // classes marked (an asset's hierarchy lists them all), by their
+            // references directly: the ones their remap pass visits.
+            const int classID = int(entry.flags & kClassIDMask);
+            if (classID == kGameObjectClassID)
+            {
+                for (const Korva::GameObject::ComponentPair& pair :
+                     static_cast<Korva::GameObject*>(entry.object)->GetComponentContainer())
+                    MarkInstanceID(pair.component.GetInstanceID());
+                continue;
+            }
+            if (classID == kTransformClassID)
+            {
+                const Transform* transform = static_cast<Transform*>(entry.object);
+                MarkInstanceID(transform->GetGameObjectInstanceID());
+                for (const auto& child : transform->GetChildrenInternal())
+                    MarkInstanceID(child.GetInstanceID());
+                MarkInstanceID(transform->GetFatherInstanceID());
+                continue;
+            }
             // A script whose managed instance the walk followed has its
             // fields' references marked already: only its header is remapped.
-            const bool walked = scriptsWalked &&
-                                IsDerivedFrom(int(entry.flags & kClassIDMask), kScriptBehaviourClassID) &&
+            const bool walked = scriptsWalked && IsDerivedFrom(classID, kScriptBehaviourClassID) &&
                                 IsManagedWalkRoot(entry.object);
             entry.object->RemapReferences(walked ? m_WalkedRemapper : m_Remapper);
         }

@@ -192,6 +192,50 @@ TEST(LivenessWalker, ARootIsScannedAndReportsInBatches)
         DestroyTestObject(ObjectFromInstanceID(id));
 }
 
+// A walk from many roots reports what walks from each in turn report
+// together: what any root reaches, once (a wrapper two roots hold, a root
+// another root holds), and no root that nothing else reaches.
+TEST(LivenessWalker, ManyRootsWalkAsOneAndReportWhatEachWalkWould)
+{
+    HeldAssets assets;
+    ScriptingClassPtr objectClass = mono_get_object_class();
+    // Roots: {w0, w1}, {w1, w2}, and one holding the first root.
+    const int sizes[3] = {2, 2, 1};
+    ScriptingGCHandle roots[3];
+    for (int r = 0; r < 3; ++r)
+        roots[r] = ScriptingGCHandleNew((ScriptingObjectPtr)CreateScriptingArray(objectClass, sizes[r]));
+    const auto root = [&](int r) { return (ScriptingArrayPtr)ScriptingGCHandleGetTarget(roots[r]); };
+    SetScriptingArrayElementObject(root(0), 0, assets.wrappers[0]);
+    SetScriptingArrayElementObject(root(0), 1, assets.wrappers[1]);
+    SetScriptingArrayElementObject(root(1), 0, assets.wrappers[1]);
+    SetScriptingArrayElementObject(root(1), 1, assets.wrappers[2]);
+    SetScriptingArrayElementObject(root(2), 0, (ScriptingObjectPtr)root(0));
+
+    Reported together, inTurn;
+    LivenessState* state = korva_liveness_begin(nullptr, 0, &Collect, &together);
+    MonoObject* all[3] = {(MonoObject*)root(0), (MonoObject*)root(1), (MonoObject*)root(2)};
+    korva_liveness_from_roots(all, 3, state);
+    korva_liveness_end(state);
+    state = korva_liveness_begin(nullptr, 0, &Collect, &inTurn);
+    for (MonoObject* one : all)
+        korva_liveness_from_root(one, state);
+    korva_liveness_end(state);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(1, assets.Count(together.objects, i)) << i;
+    const auto count = [](const std::vector<MonoObject*>& objects, MonoObject* object)
+    { return std::count(objects.begin(), objects.end(), object); };
+    EXPECT_EQ(1, count(together.objects, all[0])) << "a root another root holds";
+    EXPECT_EQ(0, count(together.objects, all[1]));
+    EXPECT_EQ(0, count(together.objects, all[2]));
+    EXPECT_EQ(4u, together.objects.size());
+    std::sort(together.objects.begin(), together.objects.end());
+    std::sort(inTurn.objects.begin(), inTurn.objects.end());
+    EXPECT_EQ(inTurn.objects, together.objects);
+    for (ScriptingGCHandle handle : roots)
+        ScriptingGCHandleRelease(handle);
+}
+
 // Unloading unused assets deletes exactly the run-time assets that nothing
 // refers to: one held by a script component's field and the ones held only
 // by managed statics stay until the statics let go.
