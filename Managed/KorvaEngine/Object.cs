@@ -29,8 +29,25 @@ namespace KorvaEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         private static extern bool CompareBaseObjectsInternal(Object lhs, Object rhs);
 
+        // A wrapper whose cached native pointer is set is alive: the engine
+        // clears the pointer when the native object goes, and the engine's
+        // comparison takes a set pointer as alive without a lookup. So a live
+        // wrapper against a null reference or another live wrapper is
+        // answered here, as the engine answers it, without the native call
+        // that every null test of a live object made (several a widget a
+        // frame); a wrapper without a pointer still asks the engine, which
+        // resolves its id.
         private static bool CompareBaseObjects(Object lhs, Object rhs)
         {
+            bool lhsNull = ReferenceEquals(lhs, null), rhsNull = ReferenceEquals(rhs, null);
+            bool lhsLive = !lhsNull && lhs.m_CachedPtr != IntPtr.Zero;
+            bool rhsLive = !rhsNull && rhs.m_CachedPtr != IntPtr.Zero;
+            if (lhsLive && rhsLive)
+                return lhs.m_InstanceID == rhs.m_InstanceID;
+            if ((lhsLive && rhsNull) || (rhsLive && lhsNull))
+                return false;
+            if (lhsNull && rhsNull)
+                return true;
             return CompareBaseObjectsInternal(lhs, rhs);
         }
 

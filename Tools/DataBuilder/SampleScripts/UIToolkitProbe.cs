@@ -129,6 +129,7 @@ public class UIToolkitProbe : MonoBehaviour
         Application.RegisterLogCallback(OnLog);
         RunSuite("widget", WidgetSuite);
         RunSuite("panel", PanelSuite);
+        RunSuite("batch plan", BatchPlanSuite);
         RunSuite("batch", BatchSuite);
         RunSuite("toolbox", ToolboxSuite);
         RunSuite("overlay", OverlaySuite);
@@ -418,6 +419,51 @@ public class UIToolkitProbe : MonoBehaviour
         Object.Destroy(c.gameObject);
         Object.Destroy(root);
         Object.Destroy(bare);
+    }
+
+    // A panel's batches as its plan changes: a batch none of whose widgets
+    // changed keeps its mesh (a batch renderer alternates two meshes on every
+    // fill), also beside a changed batch of its material, and two batches
+    // that change places keep their renderers.
+    void BatchPlanSuite()
+    {
+        GameObject root = Root("PlanRoot", SuiteLayer);
+        UIWidgetPanel panel = root.AddComponent<UIWidgetPanel>();
+        UISolidQuad far = Quad<UISolidQuad>(root, m_Red, Color.red, new Vector3(0f, 0f, 0f), new Vector3(50f, 50f, 1f));
+        UISolidQuad mid = Quad<UISolidQuad>(root, m_Green, Color.green, new Vector3(20f, 0f, -1f), new Vector3(50f, 50f, 1f));
+        UISolidQuad near = Quad<UISolidQuad>(root, m_Red, Color.red, new Vector3(40f, 0f, -2f), new Vector3(50f, 50f, 1f));
+        panel.LateRefresh();
+        panel.LateRefresh();
+        GrowList<UIBatchRenderer> batches = panel.GetBatches();
+        Check(batches.count == 3 && batches[0].GetMaterial() == m_Red && batches[1].GetMaterial() == m_Green &&
+                  batches[2].GetMaterial() == m_Red,
+              "a green quad between two red ones makes three batches (" + batches.count + ")");
+        if (batches.count != 3)
+        {
+            Object.Destroy(root);
+            return;
+        }
+        UIBatchRenderer farBatch = batches[0], midBatch = batches[1], nearBatch = batches[2];
+        Mesh farMesh = farBatch.CurrentMesh, nearMesh = nearBatch.CurrentMesh;
+
+        near.SetColor(Color.yellow);
+        panel.LateRefresh();
+        Check(farBatch.CurrentMesh == farMesh, "the far red batch keeps its mesh when the near one changes");
+        Color32 drawn = nearBatch.CurrentMesh.colors32[0], yellow = Color.yellow;
+        Check(nearBatch.CurrentMesh != nearMesh && drawn.r == yellow.r && drawn.g == yellow.g && drawn.b == yellow.b,
+              "the near red batch is filled again with the new colour");
+
+        // The red quad in front: green first, then one red batch of both.
+        Mesh midMesh = midBatch.CurrentMesh;
+        far.transform.localPosition = new Vector3(0f, 0f, -3f);
+        panel.LateRefresh();
+        batches = panel.GetBatches();
+        Check(batches.count == 2 && batches[0] == midBatch && batches[1].GetMaterial() == m_Red &&
+                  (batches[1] == farBatch || batches[1] == nearBatch),
+              "the batches that change places keep their renderers");
+        Check(midBatch.CurrentMesh == midMesh, "the green batch, whose quad did not change, keeps its mesh");
+        Check(batches.count == 2 && batches[1].TriangleCount() == 4, "the red batch draws both red quads");
+        Object.Destroy(root);
     }
 
     // --- batch renderers ---

@@ -121,8 +121,11 @@ public static class ShopChannels
     }
 
     // Asks for a group's products; on success `begin` runs, each usable
-    // product becomes a goods of that group for `add`, then `done` runs. A
-    // failure code shows its error notice and adds nothing.
+    // product becomes a goods of that group for `add`, then `done` runs and
+    // the listing is logged (the rows a tap picks from stand from then on:
+    // they come from the platform's answer, in its own time, after the
+    // screen has opened). A failure code shows its error notice and adds
+    // nothing.
     internal static void QueryProducts(string group, GameObject owner, Action begin, Action<GoodsData> add, Action done)
     {
         // A group no loaded channel has (none at all when the platform has
@@ -147,9 +150,14 @@ public static class ShopChannels
                 return;
             }
             begin();
+            int listed = 0;
             foreach (PayProductRecord product in Products(group))
+            {
                 add(ShopRules.FromProduct(product, group));
+                ++listed;
+            }
             done();
+            Debug.Log(Sh.ProductsListedLine + group + ": " + listed.ToString(CultureInfo.InvariantCulture));
         });
         if (!asked)
         {

@@ -48,6 +48,10 @@ public class UIWidget : MonoBehaviour
     bool m_LastForceShow;
     Vector3 m_LastCornerA;
     Vector3 m_LastCornerB;
+    // The panel refresh in which this widget's geometry last changed (the
+    // panel's count of refreshes): a batch none of whose widgets changed in
+    // a refresh keeps its mesh.
+    internal int m_ChangedInRefresh;
 
     static Comparison<UIWidget> s_DepthDescending;
 

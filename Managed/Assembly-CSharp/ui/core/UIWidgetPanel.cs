@@ -29,6 +29,14 @@ public class UIWidgetPanel : MonoBehaviour
 
     readonly GrowList<UIWidget> m_Widgets = new GrowList<UIWidget>();
     readonly GrowList<Material> m_ChangedMaterials = new GrowList<Material>();
+    // The changed materials whose every batch is filled again: those marked
+    // by a registration, a depth or alpha change or a new glyph texture, not
+    // only by a widget's geometry changing.
+    readonly GrowList<Material> m_RefillMaterials = new GrowList<Material>();
+    // Counts the refreshes of every panel; a widget whose geometry changes
+    // takes the refresh's number (UIWidget.m_ChangedInRefresh).
+    static int s_Refreshes;
+    int m_Refresh;
     readonly GrowList<UIBatchRenderer> m_Batches = new GrowList<UIBatchRenderer>();
     readonly GrowList<Vector3> m_Vertices = new GrowList<Vector3>();
     readonly GrowList<Vector3> m_Normals = new GrowList<Vector3>();
@@ -195,7 +203,7 @@ public class UIWidgetPanel : MonoBehaviour
         if (w == null || HoldsWidget(w))
             return;
         m_Widgets.Add(w);
-        AddChangedMaterial(w.GetMaterial());
+        AddRefillMaterial(w.GetMaterial());
         m_ResortWidgets = true;
     }
 
@@ -219,7 +227,11 @@ public class UIWidgetPanel : MonoBehaviour
         {
             Material m = w.GetMaterial();
             if (m != null)
+            {
                 m_ChangedMaterials.Add(m);
+                if (!m_RefillMaterials.Contains(m))
+                    m_RefillMaterials.Add(m);
+            }
         }
     }
 
@@ -229,13 +241,20 @@ public class UIWidgetPanel : MonoBehaviour
             return;
         if (resort)
             m_ResortWidgets = true;
-        AddChangedMaterial(m);
+        AddRefillMaterial(m);
     }
 
     void AddChangedMaterial(Material m)
     {
         if (m != null && !m_ChangedMaterials.Contains(m))
             m_ChangedMaterials.Add(m);
+    }
+
+    void AddRefillMaterial(Material m)
+    {
+        AddChangedMaterial(m);
+        if (m != null && !m_RefillMaterials.Contains(m))
+            m_RefillMaterials.Add(m);
     }
 
     // --- visibility ---
@@ -485,6 +504,7 @@ public class UIWidgetPanel : MonoBehaviour
         }
         bool forceVisible = cullAlways ? false : (!Clips || m_UpdateTime < m_CullPauseEnd);
         m_RefreshedFrame = Time.frameCount;
+        m_Refresh = ++s_Refreshes;
         m_Refreshing = true;
         try
         {
@@ -498,7 +518,10 @@ public class UIWidgetPanel : MonoBehaviour
                 {
                     UIWidget w = m_Widgets[i];
                     if (w != null && w.RebuildGeometry(this, forceVisible))
+                    {
+                        w.m_ChangedInRefresh = m_Refresh;
                         AddChangedMaterial(w.GetMaterial());
+                    }
                 }
                 if (!m_GlyphsMoved || pass >= MaxGlyphRefillPasses)
                     break;
@@ -514,6 +537,7 @@ public class UIWidgetPanel : MonoBehaviour
                 RebuildRuns();
             PushClipToBatches();
             m_ChangedMaterials.Clear();
+            m_RefillMaterials.Clear();
         }
         finally
         {
@@ -573,11 +597,14 @@ public class UIWidgetPanel : MonoBehaviour
     public const float SameZ = 0.001f;
 
     readonly GrowList<PlannedBatch> m_Plan = new GrowList<PlannedBatch>();
-    // The widgets of the last fill, batch after batch, and each batch's count.
+    // The widgets of the last fill, batch after batch, each batch's count and
+    // the batch renderer that drew them.
     GrowList<UIWidget> m_Filled = new GrowList<UIWidget>();
     GrowList<int> m_FilledCounts = new GrowList<int>();
+    GrowList<UIBatchRenderer> m_FilledBatches = new GrowList<UIBatchRenderer>();
     GrowList<UIWidget> m_NextFilled = new GrowList<UIWidget>();
     GrowList<int> m_NextCounts = new GrowList<int>();
+    GrowList<UIBatchRenderer> m_NextBatches = new GrowList<UIBatchRenderer>();
 
     // Rebuilds the batches. Between materials the farther widget is drawn
     // first (at one z their order is free); in a batch, of one material, the
@@ -591,13 +618,18 @@ public class UIWidgetPanel : MonoBehaviour
     // are centred on the middle of its widgets' depths, or a step in front of
     // the batch before it when that lies nearer: the panel's batches draw in
     // the plan's order, and among other panels each lies where its own
-    // widgets are. A batch whose widgets and material are unchanged keeps its
-    // mesh.
+    // widgets are. A batch whose widgets are the same, in the same order, and
+    // none of whose widgets changed keeps its mesh, wherever its place in the
+    // plan, unless its material was marked for a whole refill; the batch
+    // renderers are kept by material as the plan's order changes.
     void RebuildRuns()
     {
         int batches = m_Batches.count;
         if (GetBatches().count != batches)
+        {
             m_FilledCounts.Clear();
+            m_FilledBatches.Clear();
+        }
         m_Entries.Clear();
         for (int i = 0; i < m_Widgets.count;)
         {
@@ -694,26 +726,34 @@ public class UIWidgetPanel : MonoBehaviour
         m_BatchStarts[0] = 0;
         m_NextFilled.Clear();
         m_NextCounts.Clear();
-        int filledAt = 0;
+        m_NextBatches.Clear();
         float lastDepth = float.MaxValue;
         for (int place = 0; place < batchCount; ++place)
         {
             int start = m_BatchStarts[place], end = m_BatchStarts[place + 1];
             Material m = m_Plan.items[place].material;
-            bool same = place < m_Batches.count && m_Batches[place] != null && m_Batches[place].GetMaterial() == m &&
-                        place < m_FilledCounts.count && m_FilledCounts[place] == end - start &&
-                        !m_ChangedMaterials.Contains(m);
+            UIBatchRenderer b = RunBatch(place, m);
+            // The batch's widgets of the last fill, when it drew any.
+            int filledAt = 0, last = -1;
+            for (int f = 0; f < m_FilledBatches.count && f < m_FilledCounts.count; ++f)
+            {
+                if (ReferenceEquals(m_FilledBatches.items[f], b))
+                {
+                    last = f;
+                    break;
+                }
+                filledAt += m_FilledCounts.items[f];
+            }
+            bool same = last >= 0 && m_FilledCounts.items[last] == end - start && !m_RefillMaterials.Contains(m);
             for (int k = start; k < end; ++k)
             {
                 UIWidget w = entries[m_FillOrder[k]].widget;
-                if (same && !ReferenceEquals(m_Filled.items[filledAt + k - start], w))
+                if (same && (!ReferenceEquals(m_Filled.items[filledAt + k - start], w) || w.m_ChangedInRefresh == m_Refresh))
                     same = false;
                 m_NextFilled.Add(w);
             }
-            if (place < m_FilledCounts.count)
-                filledAt += m_FilledCounts[place];
             m_NextCounts.Add(end - start);
-            UIBatchRenderer b = RunBatch(place, m);
+            m_NextBatches.Add(b);
             if (!same)
             {
                 for (int k = start; k < end; ++k)
@@ -751,21 +791,40 @@ public class UIWidgetPanel : MonoBehaviour
         GrowList<int> counts = m_FilledCounts;
         m_FilledCounts = m_NextCounts;
         m_NextCounts = counts;
+        GrowList<UIBatchRenderer> drawn = m_FilledBatches;
+        m_FilledBatches = m_NextBatches;
+        m_NextBatches = drawn;
     }
 
     // The batch renderer of the run at that place in the drawing order, of
-    // that material: the one kept there when its material is the same, else
-    // a new one in its place.
+    // that material: the first one of that material at this place or after
+    // it, moved to this place, else a new one inserted there. The places
+    // before this one are taken; the renderers after the plan's last place
+    // are destroyed once the plan is filled. So a batch that comes or goes
+    // in the middle of the plan, or two batches that change places, leave
+    // the other renderers and their meshes as they are.
     UIBatchRenderer RunBatch(int place, Material m)
     {
-        while (place < m_Batches.count && m_Batches[place] == null)
-            m_Batches.RemoveAt(place);
-        if (place < m_Batches.count)
+        for (int i = place; i < m_Batches.count;)
         {
-            if (m_Batches[place].GetMaterial() == m)
-                return m_Batches[place];
-            UIToolbox.DestroyImmediateInEditor(m_Batches[place].gameObject);
-            m_Batches.RemoveAt(place);
+            UIBatchRenderer b = m_Batches[i];
+            if (b == null)
+            {
+                m_Batches.RemoveAt(i);
+                continue;
+            }
+            // A live material has one script object: a reference test
+            // spares the engine's equality, a native call per batch.
+            if (ReferenceEquals(b.GetMaterial(), m))
+            {
+                if (i != place)
+                {
+                    m_Batches.RemoveAt(i);
+                    m_Batches.Insert(place, b);
+                }
+                return b;
+            }
+            ++i;
         }
         UIBatchRenderer batch = NewBatch(m);
         m_Batches.Insert(place, batch);
@@ -803,7 +862,9 @@ public class UIWidgetPanel : MonoBehaviour
         m_Batches.Clear();
         m_Filled.Clear();
         m_FilledCounts.Clear();
+        m_FilledBatches.Clear();
         m_ChangedMaterials.Clear();
+        m_RefillMaterials.Clear();
     }
 
     void LateUpdate() { LateRefresh(); }
