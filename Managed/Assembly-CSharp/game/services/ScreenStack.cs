@@ -692,6 +692,23 @@ public class ScreenStack
 
     public void TakeBackKey() { backKeyTakenAt = Time.frameCount; }
 
+    public bool BackKeyTaken() { return backKeyTakenAt == Time.frameCount; }
+
+    // Whether a press of the back key now is the screen's own to answer: it
+    // is the top screen, answers the key itself, and the stack would take
+    // it back (no popup, exit question, guided sequence, notice, transition
+    // or fight asks otherwise, and it is not the first screen).
+    public bool LeavesBackKeyTo(GameObject screen)
+    {
+        return screen != null && screen == Top() && AnswersBackKeyItself(screen) && WouldGoBack(screen);
+    }
+
+    bool WouldGoBack(GameObject top)
+    {
+        return top != null && exitPopup == null && popupQueue.Count == 0 && GameFlow.Instance().IsIdle() && noticeObject == null &&
+               !animating && top != First() && FightOf(top) == null;
+    }
+
     // Whether the top screen answers the back key by its own poll, which
     // asks its own question before it goes back (the territory map's leave
     // question): the stack does not take that screen down itself.
@@ -722,10 +739,12 @@ public class ScreenStack
     }
 
     // One press of the back key: the exit question closes, else the shown
-    // popup answers it, else a top screen that answers the key itself is
-    // left to do so, else the top screen goes back; a guided sequence, an
-    // open notice, a transition, the first screen or a fight asks whether to
-    // leave the game instead, the fight paused while the question is up.
+    // popup answers it, else the top screen goes back (or, when it answers
+    // the key itself, is left to do so); a guided sequence, an open notice,
+    // a transition, the first screen or a fight asks whether to leave the
+    // game instead, the fight paused while the question is up. A press the
+    // stack answers is taken for its frame, so the top screen's own poll
+    // does not answer it too.
     public void OnBackKey()
     {
         Connector.ConnectorService connector = GameConfig.Instance != null ? GameConfig.Instance.GetConnector() as Connector.ConnectorService : null;
@@ -746,15 +765,16 @@ public class ScreenStack
             return;
         }
         GameObject top = Top();
-        if (AnswersBackKeyItself(top))
-            return;
         FightController fight = FightOf(top);
-        bool guiding = !GameFlow.Instance().IsIdle();
-        if (top != null && !guiding && noticeObject == null && !animating && top != First() && fight == null)
+        if (WouldGoBack(top))
         {
+            if (AnswersBackKeyItself(top))
+                return;
+            TakeBackKey();
             Back(top);
             return;
         }
+        TakeBackKey();
         if (busy || exitPopupRequested)
             return;
         FightPauseLock pause = fight != null ? fight.GetPauseLock() : null;

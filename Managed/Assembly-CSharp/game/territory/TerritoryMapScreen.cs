@@ -110,11 +110,17 @@ public class TerritoryMapScreen : MonoBehaviour
             m_FrontSince = frame;
         if (!Input.GetKeyDown(KeyCode.Escape) || !front || m_FrontSince >= frame)
             return;
-        // The press is the map's: the screen stack, which leaves the map's
-        // presses to it, takes none of it in this frame either, also when
+        // The press is the map's only where the stack would take the map
+        // back (a guided sequence, a notice or a transition asks whether to
+        // leave the game instead) and the stack has not answered it already.
+        // Then the stack takes none of it in this frame either, also when
         // the map's Back has already taken the map down. While the blocker
         // is up the press does nothing at all.
-        ScreenStack.Instance().TakeBackKey();
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack != null && (stack.BackKeyTaken() || !stack.LeavesBackKeyTo(gameObject)))
+            return;
+        if (stack != null)
+            stack.TakeBackKey();
         if (GameObject.Find(T.BlockerName) == null)
             OnBack();
     }

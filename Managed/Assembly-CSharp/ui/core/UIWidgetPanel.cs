@@ -801,8 +801,10 @@ public class UIWidgetPanel : MonoBehaviour
     // it, moved to this place, else a new one inserted there. The places
     // before this one are taken; the renderers after the plan's last place
     // are destroyed once the plan is filled. So a batch that comes or goes
-    // in the middle of the plan, or two batches that change places, leave
-    // the other renderers and their meshes as they are.
+    // in the middle of the plan, or two batches of different materials that
+    // change places, leave the other renderers and their meshes as they are
+    // (where one material has several batches, those after the change
+    // shift along its renderers and are filled again).
     UIBatchRenderer RunBatch(int place, Material m)
     {
         for (int i = place; i < m_Batches.count;)
