@@ -213,6 +213,7 @@ StampedFrame GameFrame(const StampedFrame& f)
         return game;
     game.wall = std::max(0.0, f.wall - f.shot);
     game.main = std::max(0.0, f.main - f.shotMain);
+    game.process = std::max(0.0, f.process - f.shotMain);
     game.readBack = 0;
     std::string tags;
     std::istringstream names(f.tags);

@@ -13,7 +13,7 @@ namespace KorvaEngine
     public class Object
     {
         private int m_InstanceID;
-        private IntPtr m_CachedPtr;
+        private IntPtr m_CachedNativePointer;
 
         public Object()
         {
@@ -40,8 +40,8 @@ namespace KorvaEngine
         private static bool CompareBaseObjects(Object lhs, Object rhs)
         {
             bool lhsNull = ReferenceEquals(lhs, null), rhsNull = ReferenceEquals(rhs, null);
-            bool lhsLive = !lhsNull && lhs.m_CachedPtr != IntPtr.Zero;
-            bool rhsLive = !rhsNull && rhs.m_CachedPtr != IntPtr.Zero;
+            bool lhsLive = !lhsNull && lhs.m_CachedNativePointer != IntPtr.Zero;
+            bool rhsLive = !rhsNull && rhs.m_CachedNativePointer != IntPtr.Zero;
             if (lhsLive && rhsLive)
                 return lhs.m_InstanceID == rhs.m_InstanceID;
             if ((lhsLive && rhsNull) || (rhsLive && lhsNull))

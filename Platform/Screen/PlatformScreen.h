@@ -21,10 +21,11 @@ struct PlatformScreen
 // The device's own screen: 320 x 480 points, at the scale its model's screen
 // has (ScreenScaleForModel of the model the device reports).
 PlatformScreen* MainScreen();
-// The pixels a point of a model's screen has: 1 for the models made before
-// the high-density screens (the first two phone families, "iPhone1," and
-// "iPhone2,", and the first three music players, "iPod1," to "iPod3,"), 2
-// for every later model and for a machine that is no device.
+// The pixels a point of a model's screen has: 1 for the phones and music
+// players made before the high-density screens (the first two phone
+// families, "iPhone1," and "iPhone2,", and the first three music players,
+// "iPod1," to "iPod3,"), 2 for every other model (the tablets among them:
+// the main screen is a phone's) and for a machine that is no device.
 float ScreenScaleForModel(const std::string& model);
 // The device's user-interface idiom: 0 phone, 1 pad (the large-screen
 // device). The headless host is a phone unless told otherwise.

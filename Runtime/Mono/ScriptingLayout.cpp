@@ -54,13 +54,13 @@ bool MeasureEngineObjectLayout(ScriptingClassPtr engineObjectClass)
         return false;
     size_t idOffset = 0, ptrOffset = 0;
     if (!FieldOffset(engineObjectClass, "m_InstanceID", MONO_TYPE_I4, idOffset) ||
-        !FieldOffset(engineObjectClass, "m_CachedPtr", MONO_TYPE_I, ptrOffset))
+        !FieldOffset(engineObjectClass, "m_CachedNativePointer", MONO_TYPE_I, ptrOffset))
         return false;
     // The native pointer field must hold a native pointer, and both fields
     // must lie inside the instance.
     int32_t alignment = 0;
     int32_t instanceSize = mono_class_instance_size(engineObjectClass);
-    if (mono_type_size(mono_field_get_type(mono_class_get_field_from_name(engineObjectClass, "m_CachedPtr")),
+    if (mono_type_size(mono_field_get_type(mono_class_get_field_from_name(engineObjectClass, "m_CachedNativePointer")),
                        &alignment) != (int)sizeof(void*) ||
         idOffset < g_ScriptingLayout.objectHeaderSize || ptrOffset + sizeof(void*) > (size_t)instanceSize)
     {

@@ -87,7 +87,7 @@ namespace KorvaTests
         public static string LookUpAddresses()
         {
             GameObject probe = new GameObject("address probe");
-            IntPtr own = (IntPtr)typeof(Object).GetField("m_CachedPtr", System.Reflection.BindingFlags.NonPublic |
+            IntPtr own = (IntPtr)typeof(Object).GetField("m_CachedNativePointer", System.Reflection.BindingFlags.NonPublic |
                                                                               System.Reflection.BindingFlags.Instance).GetValue(probe);
             Object found = Touch.Internal_GetPtr(own);
             Object inside = Touch.Internal_GetPtr(new IntPtr(own.ToInt64() + 8));
