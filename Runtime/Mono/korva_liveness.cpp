@@ -771,18 +771,6 @@ void korva_liveness_from_statics(LivenessState* state)
     state->Report();
 }
 
-void korva_liveness_from_root(MonoObject* root, LivenessState* state)
-{
-    LIVENESS_ASSERT(state);
-    LIVENESS_ASSERT(root);
-    state->firstNewIndex = uint32_t(state->allObjects.size());
-    state->workStack.clear();
-    LivenessState::MetRing met(*state);
-    state->workStack.push_back({root, &state->LayoutOf(root)});
-    state->Process();
-    state->Report();
-}
-
 void korva_liveness_from_roots(MonoObject* const* roots, size_t count, LivenessState* state)
 {
     LIVENESS_ASSERT(state);
@@ -805,6 +793,11 @@ void korva_liveness_from_roots(MonoObject* const* roots, size_t count, LivenessS
     }
     state->Process();
     state->Report();
+}
+
+void korva_liveness_from_root(MonoObject* root, LivenessState* state)
+{
+    korva_liveness_from_roots(&root, 1, state);
 }
 
 void korva_liveness_end(LivenessState* state)

@@ -913,9 +913,9 @@ inline void SerializedFile::ReadThroughCursor(const SerializedObjectEntry& entry
 }
 
 // The class read another number of bytes than its objects before, or asked
-// for bytes past the object's end: its stored size is not fixed after all. The object is read again by the
-// checked reader, which reports what it finds, and so are the class's later
-// objects.
+// for bytes past the object's end: its stored size is not fixed after all.
+// The object is read again by the checked reader, which reports what it
+// finds, and so are the class's later objects.
 __attribute__((noinline, cold)) void SerializedFile::RereadFixedSize(const SerializedObjectEntry& entry, int32_t pathID,
                                                                      ObjectCreationMode mode, Object*& object,
                                                                      bool produced)
