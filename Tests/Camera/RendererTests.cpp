@@ -254,7 +254,9 @@ TEST(ForwardPassOrder, OpaqueAndTransparentOrders)
 // shaders and materials by signed instance id, equal and signed-zero
 // distances, several passes per record, items in and out of record order; with
 // few distinct values, keys that fit in one 64-bit word; and, with too many
-// distinct wide values to pack, through the comparators themselves.
+// distinct wide values to pack, through the comparators themselves. Each
+// kind of record both many times over and as a UI camera's handful (whose
+// one-word keys take the small sort).
 TEST_F(RendererTest, KeyedSortMatchesTheComparators)
 {
     std::vector<Shader*> shaders;
@@ -269,10 +271,10 @@ TEST_F(RendererTest, KeyedSortMatchesTheComparators)
     materials.push_back(nullptr);
     std::mt19937 rng(5);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-    for (int kind : {0, 1, 2})
+    for (int kind : {0, 1, 2, 3, 4, 5})
     {
-        const bool narrow = kind == 0, wide = kind == 2;
-        RenderObjectDataList objects(400);
+        const bool narrow = kind % 3 == 0, wide = kind % 3 == 2;
+        RenderObjectDataList objects(kind < 3 ? 400 : 9);
         for (RenderObjectData& r : objects)
         {
             const int16_t layers[] = {-3, 0, 2};

@@ -221,6 +221,13 @@ TEST(PlayerWidgets, LabelsListsRichTextAndTouchAreasWorkOnTheWidgetScreen)
     const WidgetsPixels empty = CountPixels(rgba, width, height, 420, 400, 620, 600);
     EXPECT_EQ(0, empty.white + empty.black);
 
+    // A panel's batch renderer is left alone while the panel stands still and
+    // takes the panel's place, turn and scale once it moves.
+    EXPECT_EQ("WidgetsProbe follow still batch written False", WidgetsLine(output, "follow still")) << output;
+    EXPECT_EQ("WidgetsProbe follow moved batch at panel True turned True scaled True (2, 3, 1)",
+              WidgetsLine(output, "follow moved"))
+        << output;
+
     // The recycling list: ten items for 100 rows, moved while dragged, no
     // object made meanwhile.
     EXPECT_NE(std::string::npos, output.find("WidgetsProbe list items 10 of 100")) << output;

@@ -267,6 +267,25 @@ void RadixSortKeys(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch, 
         std::copy(from, from + n, keys.data());
 }
 
+// Up to this many keys an insertion sort beats the radix sort, whose every
+// pass clears and scans its 256-entry counts whatever the keys' number: a UI
+// camera's few batches a frame spent more time there than in the rest of the
+// sort.
+const size_t kInsertionSortKeys = 32;
+
+// Sorts distinct keys into ascending order, in place.
+void InsertionSortKeys(std::vector<uint64_t>& keys)
+{
+    for (size_t i = 1; i < keys.size(); ++i)
+    {
+        const uint64_t key = keys[i];
+        size_t j = i;
+        for (; j > 0 && keys[j - 1] > key; --j)
+            keys[j] = keys[j - 1];
+        keys[j] = key;
+    }
+}
+
 void SortItemsWithComparator(const RenderObjectDataList& objects, std::vector<ForwardPassItem>& items, bool opaque)
 {
     if (opaque)
@@ -398,7 +417,10 @@ void SortForwardPassItems(const RenderObjectDataList& objects, std::vector<Forwa
                 key |= uint64_t(w[place[p].field][i] - place[p].minimum) << place[p].shift;
             keys64[i] = key;
         }
-        RadixSortKeys(keys64, keys64Scratch, BitWidth(uint32_t(n - 1)), shift);
+        if (n <= kInsertionSortKeys)
+            InsertionSortKeys(keys64);
+        else
+            RadixSortKeys(keys64, keys64Scratch, BitWidth(uint32_t(n - 1)), shift);
         for (size_t i = 0; i < n; ++i)
             items[i] = unsorted[size_t(keys64[i] & itemMask)];
         return;

@@ -120,6 +120,46 @@ public class WidgetsProbe : MonoBehaviour
         CheckFilter();
         MakeCounting();
         MakeSmallWidgets();
+        MakeFollowPanel();
+    }
+
+    // A panel of its own with one image, away from the rest: its batch
+    // renderer's transform must take the panel's place, turn and scale when
+    // the panel moves, and be left alone while the panel stands still.
+    UIWidgetPanel m_FollowPanel;
+
+    void MakeFollowPanel()
+    {
+        GameObject go = Child("Follow Panel", m_Root.transform, At(3000, 3000));
+        m_FollowPanel = go.AddComponent<UIWidgetPanel>();
+        UIImageWidget image = UIToolbox.CreateImage(go, m_Atlas, "yellow");
+        image.transform.localScale = new Vector3(20f, 20f, 1f);
+    }
+
+    void CheckFollowPanel(int frame)
+    {
+        GrowList<UIBatchRenderer> batches = m_FollowPanel.GetBatches();
+        if (batches.count != 1)
+        {
+            if (frame == 20)
+                Log("follow batches " + batches.count);
+            return;
+        }
+        Transform panel = m_FollowPanel.transform, batch = batches[0].transform;
+        if (frame == 20)
+            batch.hasChanged = false;
+        if (frame == 23)
+        {
+            // Two late updates of a still panel have passed.
+            Log("follow still batch written " + batch.hasChanged);
+            panel.position += new Vector3(7f, -3f, 0f);
+            panel.rotation = Quaternion.Euler(0f, 0f, 30f);
+            panel.localScale = new Vector3(2f, 3f, 1f);
+        }
+        if (frame == 24)
+            Log("follow moved batch at panel " + (V(batch.position) == V(panel.position)) + " turned " +
+                (Quaternion.Angle(batch.rotation, panel.rotation) < 0.01f) + " scaled " +
+                (V(batch.localScale) == V(panel.lossyScale)) + " " + V(batch.localScale));
     }
 
     CountdownLabel m_Clock;
@@ -435,6 +475,8 @@ public class WidgetsProbe : MonoBehaviour
         if (m_Counting != null)
             m_Counting.Tick();
         int second = Time.frameCount;
+        if (m_FollowPanel != null)
+            CheckFollowPanel(second);
         if (m_Clock != null && (second == 65 || second == 125 || second == 185 || second == 245 || second == 305))
             Log("clock at " + second + " [" + m_Clock.label.GetText() + "] invoking " + m_Clock.IsInvoking(CountdownLabel.TickMethod));
         if (m_Duration != null && (second == 65 || second == 125))

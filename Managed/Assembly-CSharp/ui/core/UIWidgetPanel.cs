@@ -454,10 +454,18 @@ public class UIWidgetPanel : MonoBehaviour
         return range;
     }
 
+    // Runs after every late update, so a batch's transform is written only
+    // where it differs from the panel's: a write marks the batch moved,
+    // and the engine then notifies the transform's listeners and works out
+    // the renderer's bounds again, each frame, for a panel that stood still.
+    // The panel's own values are read once for all its batches.
     void PushClipToBatches()
     {
         Vector4 range = BatchClipRange();
-        Transform own = CachedTransform;
+        bool depthPrepass = depthPass && !Clips;
+        Transform own = null;
+        Vector3 position = Vector3.zero, scale = Vector3.zero;
+        Quaternion rotation = Quaternion.identity;
         for (int i = 0; i < m_Batches.count; ++i)
         {
             UIBatchRenderer b = m_Batches[i];
@@ -466,13 +474,30 @@ public class UIWidgetPanel : MonoBehaviour
             b.SetClipMode(m_ClipMode);
             b.SetClipRect(range);
             b.SetEdgeSoftness(m_ClipSoftness);
-            b.SetDepthPrepass(depthPass && !Clips);
+            b.SetDepthPrepass(depthPrepass);
+            if (ReferenceEquals(own, null))
+            {
+                own = CachedTransform;
+                position = own.position;
+                rotation = own.rotation;
+                scale = own.lossyScale;
+            }
             Transform bt = b.CachedTransform;
-            bt.position = own.position;
-            bt.rotation = own.rotation;
-            bt.localScale = own.lossyScale;
+            if (!SameVector(bt.position, position))
+                bt.position = position;
+            if (!SameRotation(bt.rotation, rotation))
+                bt.rotation = rotation;
+            if (!SameVector(bt.localScale, scale))
+                bt.localScale = scale;
         }
     }
+
+    // Exact equality, component by component: the engine's equality of
+    // vectors and rotations allows a tiny difference, and a batch must not
+    // lag its panel by one.
+    static bool SameVector(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+    static bool SameRotation(Quaternion a, Quaternion b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
     Camera FindCamera(int layer)
     {
