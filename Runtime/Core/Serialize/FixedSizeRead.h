@@ -111,6 +111,7 @@ __attribute__((flatten)) bool ReadFixedSizeObject(Object& object, const uint8_t*
     static_cast<Class&>(object).Transfer(reader);
     return reader.EndedAtObjectEnd();
 }
+
 // A run of objects of one class, one row after another in a file's table,
 // for the class's run read: what each object is made with, the stored size
 // and block its bytes must have, and where the objects go.

@@ -912,7 +912,7 @@ int SerializedFile::ReadObjectRun(int32_t firstPathID, const int32_t* instanceID
         TakeShortClass(classID, index, tearDowns);
     if (m_ShortClassID != classID || m_ShortFixedSize <= 0)
         return 0;
-    const FixedSizeRunReadFunction read = g_FixedSizeRunReads[classID];
+    const FixedSizeRunReadFunction read = FindFixedSizeRunRead(classID);
     if (!read)
         return 0;
     FixedSizeRun run;
