@@ -268,15 +268,31 @@ void BM_ReadSerializedFileOverFloors(benchmark::State& state)
     const size_t bytes = FileSizeAtPath(path);
     std::vector<uint8_t> out(bytes);
     ObjectArena arena;
+    // As a load reads: runs of objects of one class with the run read, the
+    // object where one breaks with the one-object read; each short stretch
+    // freed once it is read.
     const auto read = [&]
     {
         SerializedFile file;
         file.InitializeRead(path, nullptr, 7168, 2, 0, 0);
-        for (int i = 1; i <= kCount; ++i)
+        const int kStretch = 64;
+        int32_t ids[kStretch];
+        Object* objects[kStretch];
+        for (int i = 1; i <= kCount;)
         {
-            Object* object = nullptr;
-            file.ReadObject(i, base + 2 * i, kCreateObjectDontRegister, true, object);
-            Object::DestroyAndFree(object);
+            const int n = std::min(kStretch, kCount - i + 1);
+            for (int k = 0; k < n; ++k)
+                ids[k] = base + 2 * (i + k);
+            int read = file.ReadObjectRun(i, ids, n, kCreateObjectDontRegister, true, objects);
+            if (read == 0)
+            {
+                objects[0] = nullptr;
+                file.ReadObject(i, ids[0], kCreateObjectDontRegister, true, objects[0]);
+                read = 1;
+            }
+            for (int k = 0; k < read; ++k)
+                Object::DestroyAndFree(objects[k]);
+            i += read;
         }
     };
     const auto produceAndFree = [&]

@@ -1,11 +1,16 @@
 // Reading serialised files: every kind of damaged file is refused with a
 // clear message and loads nothing of what is bad.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
@@ -666,6 +671,258 @@ TEST_F(SerializedFileReadTest, AlternatingClassesReadAsTheirOwn)
                 DeleteObject(object);
         }
     }
+}
+
+namespace
+{
+// What one object's read gave: its class and value (0, 0 when nothing was
+// read).
+struct ReadResult
+{
+    int classID;
+    int32_t value;
+    bool operator==(const ReadResult& other) const { return classID == other.classID && value == other.value; }
+};
+
+ReadResult ResultOf(const Object* object)
+{
+    if (!object)
+        return {0, 0};
+    const int classID = object->GetClassID();
+    if (classID == 201)
+        return {classID, static_cast<const TestBehaviour*>(object)->m_Number};
+    if (classID == 202)
+        return {classID, static_cast<const TestLevelManager*>(object)->m_Setting};
+    return {classID, -1};
+}
+
+// Reads the path ids [1, last] of `file` as a load does, a stretch of
+// `stretch` at a time with the run read where it takes them and one by one
+// where it does not (or one by one only, `stretch` 0); what each object's
+// read gave, what the reads printed, and how many objects the run read took.
+struct FileRead
+{
+    std::vector<ReadResult> results;
+    std::string output;
+    int byRun = 0;
+};
+FileRead ReadAll(SerializedFile& file, int last, int stretch)
+{
+    FileRead read;
+    OutputCapture capture;
+    std::vector<int32_t> ids;
+    std::vector<Object*> objects;
+    for (int pathID = 1; pathID <= last;)
+    {
+        const int n = std::min(std::max(stretch, 1), last - pathID + 1);
+        ids.assign(size_t(n), 0);
+        for (int k = 0; k < n; ++k)
+            ids[size_t(k)] = 1000000 + 2 * (pathID + k);
+        objects.assign(size_t(n), nullptr);
+        int done = stretch > 0 ? file.ReadObjectRun(pathID, ids.data(), n, kCreateObjectDontRegister, true,
+                                                    objects.data())
+                               : 0;
+        read.byRun += done;
+        if (done == 0)
+        {
+            file.ReadObject(pathID, ids[0], kCreateObjectDontRegister, true, objects[0]);
+            done = 1;
+        }
+        for (int k = 0; k < done; ++k)
+        {
+            read.results.push_back(ResultOf(objects[size_t(k)]));
+            if (objects[size_t(k)])
+            {
+                EXPECT_EQ(ids[size_t(k)], objects[size_t(k)]->GetInstanceID()) << pathID + k;
+                Object::DestroyAndFree(objects[size_t(k)]);
+            }
+        }
+        pathID += done;
+    }
+    read.output = capture.Text();
+    return read;
+}
+
+// A behaviour's stored bytes: the back link, a null reference, m_Number.
+ReadBytes BehaviourBytes(int number)
+{
+    ReadBytes data(20, 0);
+    PutLE(data, 16, uint32_t(number));
+    return data;
+}
+} // namespace
+
+// The run read of consecutive objects reads what the one-object read reads,
+// object for object, with the same messages: runs broken by another class,
+// by a destroyed entry and by an object whose stored size is another than
+// its class's (cut short, read and refused by the checked reader with its
+// message), runs that cross from one block of the source to the next, and a
+// run asked for past the file's last object.
+TEST_F(SerializedFileReadTest, RunReadsReadWhatOneObjectReadsRead)
+{
+    struct Case
+    {
+        const char* what;
+        int count;
+        int otherClassAt; // a manager there (0: none)
+        int cutAt;        // a behaviour of 16 bytes there (0: none)
+        int destroyedAt;  // marked destroyed before the reads (0: none)
+        int stretch;      // objects asked for a run read
+        bool otherPadded; // the manager stored in a behaviour's 20 bytes
+    } cases[] = {
+        {"a run broken by another class", 12, 6, 0, 0, 64, false},
+        {"a run broken by another class of the run's stored size", 12, 6, 0, 0, 64, true},
+        {"a cut object inside a run", 12, 0, 7, 0, 64, false},
+        {"a destroyed entry inside a run", 12, 0, 0, 5, 64, false},
+        {"runs across the source's blocks", 1500, 700, 0, 0, 64, false},
+        {"a run asked for past the file's end", 10, 0, 0, 0, 16, false},
+    };
+    for (const Case& c : cases)
+    {
+        SerializedFileWriter writer;
+        for (int i = 1; i <= c.count; ++i)
+        {
+            if (i == c.otherClassAt)
+            {
+                ReadBytes data(c.otherPadded ? 20 : 4, 0);
+                PutLE(data, 0, uint32_t(i));
+                writer.AddObject(i, 202, data.data(), data.size());
+                continue;
+            }
+            const ReadBytes data = BehaviourBytes(40 + i);
+            writer.AddObject(i, 201, data.data(), i == c.cutAt ? 16 : data.size());
+        }
+        ReadBytes bytes;
+        writer.WriteToBuffer(bytes);
+        // Each side reads its own file, so what one learns is not the other's.
+        SerializedFile oneByOne, byRuns;
+        ASSERT_TRUE(Open(bytes, oneByOne)) << c.what;
+        ASSERT_TRUE(Open(bytes, byRuns)) << c.what;
+        if (c.destroyedAt)
+        {
+            oneByOne.MarkDestroyed(c.destroyedAt);
+            byRuns.MarkDestroyed(c.destroyedAt);
+        }
+        // A run asked for past the file's end asks for path ids it does not hold.
+        const int last = c.stretch > c.count ? c.stretch : c.count;
+        const FileRead expected = ReadAll(oneByOne, last, 0);
+        const FileRead got = ReadAll(byRuns, last, c.stretch);
+        ASSERT_EQ(size_t(last), got.results.size()) << c.what;
+        for (int i = 1; i <= last; ++i)
+        {
+            const ReadResult want = expected.results[size_t(i - 1)];
+            EXPECT_TRUE(want == got.results[size_t(i - 1)])
+                << c.what << ": object " << i << " class " << got.results[size_t(i - 1)].classID << " value "
+                << got.results[size_t(i - 1)].value << ", not " << want.classID << " " << want.value;
+        }
+        EXPECT_EQ(expected.output, got.output) << c.what;
+        // Most objects are read by the run read: all but the file's first,
+        // each one that breaks a run and the first of a class after it.
+        EXPECT_GE(got.byRun, c.count / 2) << c.what;
+        if (c.cutAt)
+        {
+            EXPECT_TRUE(expected.results[size_t(c.cutAt - 1)] == (ReadResult{0, 0}));
+            EXPECT_NE(std::string::npos, got.output.find("The data of object " + std::to_string(c.cutAt) +
+                                                         " (class 201) in file '"))
+                << got.output;
+        }
+        else if (c.otherPadded)
+        {
+            EXPECT_NE(std::string::npos,
+                      got.output.find("Mismatched serialization in the builtin class 'TestLevelManager'. (Read 4 "
+                                      "bytes but expected 20 bytes)"))
+                << got.output;
+        }
+        else
+        {
+            EXPECT_EQ("", got.output) << c.what;
+        }
+        if (c.destroyedAt)
+        {
+            EXPECT_TRUE(got.results[size_t(c.destroyedAt - 1)] == (ReadResult{0, 0})) << c.what;
+        }
+        if (c.otherClassAt)
+        {
+            EXPECT_TRUE(got.results[size_t(c.otherClassAt - 1)] == (ReadResult{202, c.otherClassAt})) << c.what;
+        }
+        for (int i = c.count + 1; i <= last; ++i)
+        {
+            EXPECT_TRUE(got.results[size_t(i - 1)] == (ReadResult{0, 0})) << c.what << ": no object " << i;
+        }
+        EXPECT_TRUE(got.results[0] == (ReadResult{201, 41})) << c.what;
+    }
+}
+
+// A file's load on the loading thread reads its runs with the run read and
+// leaves what the one-object reads leave: every object asked for in path id
+// order in the awake list (a cut one refused with its message, a destroyed
+// entry not read, a path id not asked for not read), each with its own
+// values and preallocated id, and the progress counted once an id.
+TEST_F(SerializedFileReadTest, AWholeFileLoadReadsItsRunsInOrder)
+{
+    const int kCount = 40;
+    SerializedFileWriter writer;
+    for (int i = 1; i <= kCount; ++i)
+    {
+        if (i == 20)
+        {
+            const uint8_t data[4] = {20, 0, 0, 0};
+            writer.AddObject(i, 202, data, sizeof(data));
+            continue;
+        }
+        const ReadBytes data = BehaviourBytes(40 + i);
+        writer.AddObject(i, 201, data.data(), i == 30 ? 16 : data.size());
+    }
+    ReadBytes bytes;
+    writer.WriteToBuffer(bytes);
+    WriteWholeFile(m_Folder.File("runs.assets"), bytes);
+    PersistentManager& manager = *GetPersistentManagerInstance();
+    const int32_t fileIndex = manager.InsertPathName("runs.assets", true);
+    ASSERT_GE(fileIndex, 0);
+    const int kDestroyed = 10;
+    OutputCapture capture;
+    const int kSkipped = 15;
+    std::vector<int32_t> pathIDs, ids;
+    for (int pathID = 1; pathID <= kCount; ++pathID)
+        if (pathID != kSkipped)
+            pathIDs.push_back(pathID);
+    std::atomic<int> progress{0};
+    std::thread loader(
+        [&]
+        {
+            // Marked destroyed in the opened file, as an object deleted
+            // from it is.
+            manager.DropPersistence(manager.InstanceIDForPath("runs.assets", kDestroyed), 1);
+            EXPECT_FALSE(manager.LoadFileCompletelyThreaded("runs.assets", &pathIDs, &ids, int(pathIDs.size()), true,
+                                                            &progress));
+        });
+    loader.join();
+    ASSERT_EQ(pathIDs.size(), ids.size());
+    EXPECT_EQ(int(pathIDs.size()), progress.load());
+    PostLoadQueue queue;
+    manager.MoveThreadedObjectsToQueue(queue);
+    const auto& behaviours = queue.GetQueue(PostLoadQueue::QueueOfClass(201));
+    std::vector<int32_t> numbers, instanceIDs, expectedNumbers, expectedIDs;
+    for (const PostLoadQueue::PostLoadEntry& entry : behaviours)
+    {
+        numbers.push_back(static_cast<TestBehaviour*>(entry.object)->m_Number);
+        instanceIDs.push_back(entry.instanceID);
+    }
+    for (size_t k = 0; k < ids.size(); ++k)
+    {
+        const int pathID = pathIDs[k];
+        if (pathID == kDestroyed || pathID == 20 || pathID == 30)
+            continue;
+        expectedNumbers.push_back(40 + pathID);
+        expectedIDs.push_back(ids[k]);
+    }
+    EXPECT_EQ(expectedNumbers, numbers);
+    EXPECT_EQ(expectedIDs, instanceIDs);
+    EXPECT_EQ(size_t(kCount - 3), queue.GetTotalCount()) << "the manager is read, the cut object is not";
+    EXPECT_TRUE(capture.Contains("The data of object 30 (class 201) in file '")) << capture.Text();
+    queue.RegisterObjects();
+    for (size_t k = 0; k < ids.size(); ++k)
+        DeleteObject(FindObjectLocked(ids[k]));
 }
 
 TEST_F(SerializedFileReadTest, StoredTypeTreeMustAgreeWithTheObjectSize)

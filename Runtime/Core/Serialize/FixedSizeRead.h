@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/ClassRecordCreation.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/SerializeTraits.h"
+#include "Runtime/Core/Serialize/SerializedFile.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
 
 // The read pass for the objects of a class whose stored form is a fixed run
@@ -108,12 +111,103 @@ __attribute__((flatten)) bool ReadFixedSizeObject(Object& object, const uint8_t*
     static_cast<Class&>(object).Transfer(reader);
     return reader.EndedAtObjectEnd();
 }
+
+// A run of objects of one class, one row after another in a file's table,
+// for the class's run read: what each object is made with, the stored size
+// and block its bytes must have, and where the objects go.
+struct FixedSizeRun
+{
+    const SerializedObjectEntry* rows; // the run's first row; `count` rows follow
+    const int32_t* instanceIDs;        // one an object
+    Object** objects;                  // one an object, set as each is made
+    int count;
+    int32_t classID;
+    int32_t size;
+    const ClassRecord* record;
+    ObjectArena* arena;
+    ObjectCreationMode mode;
+    bool isPersistent;
+    uint32_t options;
+    uint32_t readOffset;
+    // The held block: its first byte's position, its valid bytes and where they are.
+    uint32_t heldStart;
+    uint32_t heldValid;
+    const uint8_t* heldBegin;
+    // Set when the last object made read another number of bytes than `size`.
+    bool shortRead;
+};
+
+// A class's read of a run: from the run's first row on, while the row is of
+// the run's class, not destroyed, of the run's size, at a 4-byte boundary and
+// inside the held block, the object is made and its fields read as
+// ReadFixedSizeObject reads them. Returns how many objects it made; when the
+// last one made read another size, `shortRead` is set and that object (made,
+// partly read) is the last of the count's.
+typedef int (*FixedSizeRunReadFunction)(FixedSizeRun& run);
+void RegisterFixedSizeRunRead(int classID, FixedSizeRunReadFunction read);
+FixedSizeRunReadFunction FindFixedSizeRunRead(int classID);
+
+// One call for the run, one loop an object: the row's checks, the object's
+// making and the class's transfer inlined, nothing stored between objects
+// but the object itself. A row's class and destroyed mark are compared as
+// one word, and its range with one compare against the last start in the
+// held block an object of the run's size fits at.
+template <class Class> __attribute__((flatten)) int ReadFixedSizeRun(FixedSizeRun& run)
+{
+    static_assert(offsetof(SerializedObjectEntry, destroyed) == offsetof(SerializedObjectEntry, classID) + 2,
+                  "a row's class and destroyed mark are one word");
+    const int count = run.count;
+    if (count <= 0 || uint32_t(run.size) > run.heldValid)
+        return 0;
+    const SerializedObjectEntry* row = run.rows;
+    // Class id in the low half, destroyed mark (0) in the high half.
+    const uint32_t classWord = uint32_t(uint16_t(run.classID));
+    const int32_t size = run.size;
+    // start - heldStart <= lastOffset, as unsigned, for the object to lie
+    // in the block (a start before the block wraps round past it).
+    const uint32_t lastOffset = run.heldValid - uint32_t(size);
+    const uint32_t heldStart = run.heldStart;
+    const uint8_t* const heldBegin = run.heldBegin;
+    const uint32_t firstOffset = run.readOffset - heldStart;
+    const uintptr_t originOfBlock = reinterpret_cast<uintptr_t>(heldBegin) - heldStart;
+    const uint32_t options = run.options;
+    const ClassRecord* const record = run.record;
+    ObjectArena* const arena = run.arena;
+    const ObjectCreationMode mode = run.mode;
+    const bool isPersistent = run.isPersistent;
+    const int32_t* const instanceIDs = run.instanceIDs;
+    Object** const objects = run.objects;
+    for (int k = 0; k < count; ++k, ++row)
+    {
+        uint32_t word;
+        std::memcpy(&word, &row->classID, sizeof(word));
+        const uint32_t offset = firstOffset + uint32_t(row->byteStart);
+        if (word != classWord || row->byteSize != size || ((offset + heldStart) & 3) != 0 || offset > lastOffset)
+            return k;
+        Object* object = CreateObjectFromClassRecord(record, instanceIDs[k], kMemBaseObject, mode, arena);
+        if (!object)
+            return k;
+        object->SetPersistentFlag(isPersistent);
+        objects[k] = object;
+        const uint8_t* at = heldBegin + offset;
+        FixedSizeReader reader(at, at + size, originOfBlock, options);
+        static_cast<Class&>(*object).Transfer(reader);
+        if (__builtin_expect(!reader.EndedAtObjectEnd(), 0))
+        {
+            run.shortRead = true;
+            return k + 1;
+        }
+    }
+    return count;
+}
+
 #define KORVA_FIXED_SIZE_READ_NAME2(a, b) a##b
 #define KORVA_FIXED_SIZE_READ_NAME(a, b) KORVA_FIXED_SIZE_READ_NAME2(a, b)
 
-// Registers `Class`'s transfer as its fixed-size read (at start-up); put it
-// beside the class's IMPLEMENT_OBJECT_SERIALIZE, where its Transfer is
-// defined.
+// Registers `Class`'s transfer as its fixed-size read and its run read (at
+// start-up); put it beside the class's IMPLEMENT_OBJECT_SERIALIZE, where its
+// Transfer is defined.
 #define IMPLEMENT_FIXED_SIZE_READ(Class)                                                                               \
     static const bool KORVA_FIXED_SIZE_READ_NAME(g_FixedSizeRead, __COUNTER__) =                                       \
-        (RegisterFixedSizeRead(Class::GetClassIDStatic(), &ReadFixedSizeObject<Class>), true);
+        (RegisterFixedSizeRead(Class::GetClassIDStatic(), &ReadFixedSizeObject<Class>),                               \
+         RegisterFixedSizeRunRead(Class::GetClassIDStatic(), &ReadFixedSizeRun<Class>), true);

@@ -51,6 +51,19 @@ FixedSizeReadFunction FindFixedSizeRead(int classID)
     return classID >= 0 && classID < kClassIDCount ? g_FixedSizeReads[classID] : nullptr;
 }
 
+static FixedSizeRunReadFunction g_FixedSizeRunReads[kClassIDCount];
+
+void RegisterFixedSizeRunRead(int classID, FixedSizeRunReadFunction read)
+{
+    if (classID >= 0 && classID < kClassIDCount)
+        g_FixedSizeRunReads[classID] = read;
+}
+
+FixedSizeRunReadFunction FindFixedSizeRunRead(int classID)
+{
+    return classID >= 0 && classID < kClassIDCount ? g_FixedSizeRunReads[classID] : nullptr;
+}
+
 SerializedFile::~SerializedFile()
 {
     ReleaseHeldBlock();
@@ -879,6 +892,72 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
         }
     }
     ReadThroughCursor(*entry, pathID, mode, object, produced);
+}
+
+int SerializedFile::ReadObjectRun(int32_t firstPathID, const int32_t* instanceIDs, int count, ObjectCreationMode mode,
+                                  bool isPersistent, Object** objects)
+{
+    // Only a file whose objects ReadObject's short path reads, once its
+    // cursor is made, and whose table has no gaps, so the run's rows follow
+    // one another.
+    const uint32_t first = uint32_t(firstPathID) - uint32_t(m_DenseFirstPathID);
+    if (count <= 0 || !m_PlainReads || m_CursorBusy || !m_Cursor || first >= m_DenseRows)
+        return 0;
+    count = int(std::min<uint32_t>(uint32_t(count), m_DenseRows - first));
+    const SerializedObjectEntry* rows = m_Objects.data() + first;
+    const int classID = rows->classID;
+    const int index = mode == kCreateObjectDontRegister;
+    const uint32_t tearDowns = g_ClassRegistryTearDowns.load(std::memory_order_relaxed);
+    if (classID != m_ShortClassID || index != m_ShortIndex || tearDowns != m_RecordTearDowns)
+        TakeShortClass(classID, index, tearDowns);
+    if (m_ShortClassID != classID || m_ShortFixedSize <= 0)
+        return 0;
+    const FixedSizeRunReadFunction read = FindFixedSizeRunRead(classID);
+    if (!read)
+        return 0;
+    FixedSizeRun run;
+    run.classID = classID;
+    run.size = m_ShortFixedSize;
+    run.record = m_Record;
+    run.arena = m_Arena.get();
+    run.mode = mode;
+    run.isPersistent = isPersistent;
+    run.options = m_ObjectReadOptions[index];
+    run.readOffset = m_ReadOffset;
+    int done = 0;
+    while (done < count)
+    {
+        // The block of the next object, when the held one does not have it.
+        const SerializedObjectEntry& next = rows[done];
+        const uint32_t start = m_ReadOffset + uint32_t(next.byteStart);
+        if (next.classID != classID || next.byteSize != run.size || next.destroyed)
+            break;
+        if (!HeldBytes(start, run.size) && !HoldBlockOf(start, run.size))
+            break;
+        run.rows = rows + done;
+        run.instanceIDs = instanceIDs + done;
+        run.objects = objects + done;
+        run.count = count - done;
+        run.heldStart = m_HeldStart;
+        run.heldValid = m_HeldValid;
+        run.heldBegin = m_HeldBegin;
+        run.shortRead = false;
+        m_CursorBusy = true;
+        const int made = read(run);
+        m_CursorBusy = false;
+        done += made;
+        if (__builtin_expect(run.shortRead, 0))
+        {
+            // As ReadObject: this object, and the class's later ones, by
+            // the checked reader.
+            const int last = done - 1;
+            RereadFixedSize(rows[last], firstPathID + last, mode, objects[last], true);
+            break;
+        }
+        if (made == 0)
+            break;
+    }
+    return done;
 }
 
 // The checked read of an object through the file's cursor.

@@ -125,6 +125,19 @@ public:
     // (they run past its range, or a count in them is corrupt) is reported
     // with the file's name and not kept: `object` is left null.
     void ReadObject(int32_t pathID, int32_t instanceID, ObjectCreationMode mode, bool isPersistent, Object*& object);
+    // Produces and reads the objects of the path ids firstPathID,
+    // firstPathID + 1, ... (`count` of them, instanceIDs[k] the id of the
+    // k-th) as ReadObject does each, setting objects[k], for as long as they
+    // run one row after another in the table, all of one class whose
+    // fixed-size read this file's reads have learned, each whole in a block
+    // of the source: one class look-up for the run and one loop an object.
+    // Returns how many of them it read (0 when the first is not such an
+    // object); the caller reads the next one with ReadObject, which reads
+    // and reports whatever the run read leaves. An object the run read
+    // made that read another number of bytes than its class's is read
+    // again by the checked reader, as ReadObject does, and counts as read.
+    int ReadObjectRun(int32_t firstPathID, const int32_t* instanceIDs, int count, ObjectCreationMode mode,
+                      bool isPersistent, Object** objects);
 
     const std::string& GetPathName() const { return m_PathName; }
     uint32_t GetOptions() const { return m_Options; }

@@ -642,18 +642,50 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
     }
 
     m_ActiveFiles.push_back(fileIndex);
-    for (int i = 0; i < count; ++i)
+    // Objects at consecutive path ids are read a stretch at a time by the
+    // file's run read where it takes them (runs of one class with a
+    // fixed-size read), each other one by itself. A class with a fixed-size
+    // read reads no other object, so its objects' awake entries, in the
+    // same order, are entered once the stretch is read.
+    const int kStretch = 256;
+    Object* made[kStretch];
+    const int32_t* ids = instanceIDs->data();
+    const int32_t* paths = pathIDs->data();
+    for (int i = 0; i < count;)
     {
-        int32_t id = (*instanceIDs)[size_t(i)];
-        bool loading;
+        int stretch = 0;
         {
             Mutex::AutoLock integration(m_IntegrationMutex);
-            loading = m_LoadingSet.count(id) != 0 || m_ThreadAwakeMap.count(id) != 0;
+            while (stretch < kStretch && i + stretch < count &&
+                   int64_t(paths[i + stretch]) == int64_t(paths[i]) + stretch)
+            {
+                const int32_t id = ids[i + stretch];
+                if (id == 0 || m_LoadingSet.count(id) != 0 || m_ThreadAwakeMap.count(id) != 0)
+                    break;
+                ++stretch;
+            }
         }
-        if (id != 0 && !loading)
-            ReadThreaded(fileIndex, (*pathIDs)[size_t(i)], id, !preallocate);
+        const int read = stretch > 0 ? file->ReadObjectRun(paths[i], ids + i, stretch, kCreateObjectDontRegister,
+                                                           !preallocate, made)
+                                     : 0;
+        if (read > 0)
+        {
+            for (int k = 0; k < read; ++k)
+                if (made[k])
+                    made[k]->PostLoadOnLoadingThread(1);
+            Mutex::AutoLock integration(m_IntegrationMutex);
+            for (int k = 0; k < read; ++k)
+            {
+                m_ThreadAwake.push_back({ids[i + k], made[k], true});
+                m_ThreadAwakeMap[ids[i + k]] = std::prev(m_ThreadAwake.end());
+            }
+        }
+        else if (stretch > 0)
+            ReadThreaded(fileIndex, paths[i], ids[i], !preallocate);
+        const int done = std::max(read, 1);
         if (progress)
-            ++*progress;
+            *progress += done;
+        i += done;
     }
     m_ActiveFiles.pop_back();
     // The pass is over: the blocks its reads kept locked can be freed.
