@@ -246,13 +246,22 @@ std::vector<bool> ClassesWithReferenceStatics(MonoImage* image)
 } // namespace
 
 // What the walk needs of a class, worked out once per state: whether its
-// instances can hold references, whether they match the filter, and where
-// their references lie (inline structs flattened into their holder), or for
-// an array how its elements are laid out.
+// instances hold references worth following, whether they match the filter,
+// and where those references lie (inline structs flattened into their
+// holder), or for an array how its elements are laid out. A reference is
+// worth following unless its declared type fixes the class of what it can
+// hold (a sealed class, an array of structs or of such a class) and that
+// class neither matches the filter nor holds a reference worth following:
+// a list of numbers or an array of strings leads to nothing the walk
+// reports, so it is neither listed nor read.
 struct ClassLayout
 {
     bool hasReferences = false;
     bool matches = false;
+    // Set while the class's layout is being worked out: a reference to a
+    // class met again on the way (a sealed node that refers to its own
+    // kind) counts as worth following.
+    bool pending = false;
     bool isArray = false;
     bool referenceElements = false;
     int elementSize = 0;
@@ -360,6 +369,9 @@ struct LivenessState
     // The layout of an object's class, found through its vtable.
     const ClassLayout& LayoutOf(MonoObject* object);
     bool HasReferences(MonoClass* klass) { return Layout(klass).hasReferences; }
+    // Whether a reference declared as the class can lead to an object the
+    // walk reports (ClassLayout).
+    bool WorthFollowing(MonoClass* declared);
     bool Matches(MonoClass* klass) const;
     // Meets a reference: the object is looked at (AddNow) a few references
     // later, once its header and its slot in the marked set have been
@@ -453,7 +465,8 @@ void LivenessState::CollectReferenceOffsets(MonoClass* klass, int base, std::vec
             }
             if (offset == -1)
                 NotReached(__FILE__, __LINE__);
-            offsets.push_back(base + offset);
+            if (WorthFollowing(fieldClass))
+                offsets.push_back(base + offset);
         }
     }
 }
@@ -464,8 +477,8 @@ const ClassLayout& LivenessState::Layout(MonoClass* klass)
     if (found != layouts.end())
         return found->second;
     // A class under examination counts as reference-free until it is known,
-    // so a recursive definition cannot loop.
-    layouts[klass] = ClassLayout();
+    // so a recursive definition cannot loop, and as worth following.
+    layouts[klass].pending = true;
     ClassLayout layout;
     layout.matches = Matches(klass);
     if (mono_class_get_rank(klass) > 0)
@@ -473,10 +486,16 @@ const ClassLayout& LivenessState::Layout(MonoClass* klass)
         layout.isArray = true;
         layout.elementClass = mono_class_get_element_class(klass);
         layout.elementSize = mono_array_element_size(klass);
-        layout.referenceElements = !mono_class_is_valuetype(layout.elementClass);
-        if (!layout.referenceElements)
+        if (!mono_class_is_valuetype(layout.elementClass))
+        {
+            layout.referenceElements = WorthFollowing(layout.elementClass);
+            layout.hasReferences = layout.referenceElements;
+        }
+        else
+        {
             layout.elementLayout = &Layout(layout.elementClass);
-        layout.hasReferences = layout.referenceElements || layout.elementLayout->hasReferences;
+            layout.hasReferences = layout.elementLayout->hasReferences;
+        }
     }
     else if (klass != mono_get_string_class())
     {
@@ -484,6 +503,28 @@ const ClassLayout& LivenessState::Layout(MonoClass* klass)
         layout.hasReferences = !layout.referenceOffsets.empty();
     }
     return layouts[klass] = layout;
+}
+
+// Whether every object a reference declared as the class can hold is of
+// that very class: a sealed class, or an array of structs or of such a
+// class (an array of structs holds only arrays of the same layout: the
+// arrays the runtime lets stand for one another are of numbers).
+bool HoldsOnlyItsOwnClass(MonoClass* klass)
+{
+    if (mono_class_get_rank(klass) > 0)
+    {
+        MonoClass* element = mono_class_get_element_class(klass);
+        return element && (mono_class_is_valuetype(element) || HoldsOnlyItsOwnClass(element));
+    }
+    return (mono_class_get_flags(klass) & MONO_TYPE_ATTR_SEALED) != 0;
+}
+
+bool LivenessState::WorthFollowing(MonoClass* declared)
+{
+    if (!declared || !HoldsOnlyItsOwnClass(declared))
+        return true;
+    const ClassLayout& layout = Layout(declared);
+    return layout.pending || layout.matches || layout.hasReferences;
 }
 
 bool LivenessState::Matches(MonoClass* klass) const
