@@ -273,6 +273,14 @@ struct ClassLayout
     std::vector<int> referenceOffsets;
 };
 
+// A listed object and its class's layout, looked up once when it is listed
+// (the layouts' map keeps its entries where they are as it grows).
+struct ListedObject
+{
+    MonoObject* object;
+    const ClassLayout* layout;
+};
+
 // What the walks learn of the classes, kept from one state to the next
 // while the domain, the filter and the script images stay the same (the
 // player loads its scripts once, so every asset unload after the first
@@ -299,11 +307,15 @@ struct LivenessClassCache
     std::unordered_map<MonoVTable*, const ClassLayout*> byVTable;
     bool staticsFound = false;
     std::vector<StaticSlot> statics;
-    // The room of the last state's set of listed objects and of its pins,
-    // kept for the next state: an asset unload lists some tens of thousands
-    // of objects, and room taken fresh for every one would have each of its
-    // pages faulted in and cleared again in the unload's frame.
+    // The room of the last state's set of listed objects, of its list of
+    // them, of its work stack and of its pins, kept for the next state: an
+    // asset unload lists thousands of objects and sizes its lists for the
+    // object table, and room taken fresh for every one would have each of
+    // its pages faulted in and cleared again, and given back, in the
+    // unload's frame.
     ObjectSet marked{0};
+    std::vector<ListedObject> listed;
+    std::vector<ListedObject> work;
     std::vector<uint32_t> pins;
     // Held by an open state, and by a preparation (which may run on another
     // thread) while it fills the cache.
@@ -344,13 +356,7 @@ std::vector<MonoImage*> ScriptImages()
 
 struct LivenessState
 {
-    // A listed object and its class's layout, looked up once when it is
-    // listed (the map's entries stay where they are as it grows).
-    struct Listed
-    {
-        MonoObject* object;
-        const ClassLayout* layout;
-    };
+    using Listed = ListedObject;
 
     uint32_t firstNewIndex = 0;
     std::vector<Listed> allObjects;
@@ -785,10 +791,14 @@ LivenessState* korva_liveness_begin(MonoClass* filterClass, uint32_t expectedCou
     state->cacheLock = std::unique_lock<std::mutex>(KeptClasses().mutex);
     KeptClasses().Open(mono_domain_get(), filterClass, ScriptImages());
     const size_t capacity = std::max(expectedCount, kMinimumCapacity);
+    state->allObjects.swap(KeptClasses().listed);
+    state->allObjects.clear();
     state->allObjects.reserve(capacity * 4);
     state->pins.swap(KeptClasses().pins);
     state->pins.clear();
     state->pins.reserve(capacity * 4);
+    state->workStack.swap(KeptClasses().work);
+    state->workStack.clear();
     state->workStack.reserve(capacity);
     state->marked.Swap(KeptClasses().marked);
     state->marked.Reset(capacity);
@@ -849,6 +859,8 @@ void korva_liveness_end(LivenessState* state)
         mono_gchandle_free(pin);
     // The state still holds the class cache: its room goes back there.
     KeptClasses().pins.swap(state->pins);
+    KeptClasses().listed.swap(state->allObjects);
+    KeptClasses().work.swap(state->workStack);
     KeptClasses().marked.Swap(state->marked);
     delete state;
 }
