@@ -246,13 +246,22 @@ std::vector<bool> ClassesWithReferenceStatics(MonoImage* image)
 } // namespace
 
 // What the walk needs of a class, worked out once per state: whether its
-// instances can hold references, whether they match the filter, and where
-// their references lie (inline structs flattened into their holder), or for
-// an array how its elements are laid out.
+// instances hold references worth following, whether they match the filter,
+// and where those references lie (inline structs flattened into their
+// holder), or for an array how its elements are laid out. A reference is
+// worth following unless its declared type fixes the class of what it can
+// hold (a sealed class, an array of structs or of such a class) and that
+// class neither matches the filter nor holds a reference worth following:
+// a list of numbers or an array of strings leads to nothing the walk
+// reports, so it is neither listed nor read.
 struct ClassLayout
 {
     bool hasReferences = false;
     bool matches = false;
+    // Set while the class's layout is being worked out: a reference to a
+    // class met again on the way (a sealed node that refers to its own
+    // kind) counts as worth following.
+    bool pending = false;
     bool isArray = false;
     bool referenceElements = false;
     int elementSize = 0;
@@ -262,6 +271,14 @@ struct ClassLayout
     // Offsets of the reference slots from the object's start (from the
     // data's start for a value type).
     std::vector<int> referenceOffsets;
+};
+
+// A listed object and its class's layout, looked up once when it is listed
+// (the layouts' map keeps its entries where they are as it grows).
+struct ListedObject
+{
+    MonoObject* object;
+    const ClassLayout* layout;
 };
 
 // What the walks learn of the classes, kept from one state to the next
@@ -290,11 +307,15 @@ struct LivenessClassCache
     std::unordered_map<MonoVTable*, const ClassLayout*> byVTable;
     bool staticsFound = false;
     std::vector<StaticSlot> statics;
-    // The room of the last state's set of listed objects and of its pins,
-    // kept for the next state: an asset unload lists some tens of thousands
-    // of objects, and room taken fresh for every one would have each of its
-    // pages faulted in and cleared again in the unload's frame.
+    // The room of the last state's set of listed objects, of its list of
+    // them, of its work stack and of its pins, kept for the next state: an
+    // asset unload lists thousands of objects and sizes its lists for the
+    // object table, and room taken fresh for every one would have each of
+    // its pages faulted in and cleared again, and given back, in the
+    // unload's frame.
     ObjectSet marked{0};
+    std::vector<ListedObject> listed;
+    std::vector<ListedObject> work;
     std::vector<uint32_t> pins;
     // Held by an open state, and by a preparation (which may run on another
     // thread) while it fills the cache.
@@ -335,13 +356,7 @@ std::vector<MonoImage*> ScriptImages()
 
 struct LivenessState
 {
-    // A listed object and its class's layout, looked up once when it is
-    // listed (the map's entries stay where they are as it grows).
-    struct Listed
-    {
-        MonoObject* object;
-        const ClassLayout* layout;
-    };
+    using Listed = ListedObject;
 
     uint32_t firstNewIndex = 0;
     std::vector<Listed> allObjects;
@@ -360,6 +375,9 @@ struct LivenessState
     // The layout of an object's class, found through its vtable.
     const ClassLayout& LayoutOf(MonoObject* object);
     bool HasReferences(MonoClass* klass) { return Layout(klass).hasReferences; }
+    // Whether a reference declared as the class can lead to an object the
+    // walk reports (ClassLayout).
+    bool WorthFollowing(MonoClass* declared);
     bool Matches(MonoClass* klass) const;
     // Meets a reference: the object is looked at (AddNow) a few references
     // later, once its header and its slot in the marked set have been
@@ -453,7 +471,8 @@ void LivenessState::CollectReferenceOffsets(MonoClass* klass, int base, std::vec
             }
             if (offset == -1)
                 NotReached(__FILE__, __LINE__);
-            offsets.push_back(base + offset);
+            if (WorthFollowing(fieldClass))
+                offsets.push_back(base + offset);
         }
     }
 }
@@ -464,8 +483,8 @@ const ClassLayout& LivenessState::Layout(MonoClass* klass)
     if (found != layouts.end())
         return found->second;
     // A class under examination counts as reference-free until it is known,
-    // so a recursive definition cannot loop.
-    layouts[klass] = ClassLayout();
+    // so a recursive definition cannot loop, and as worth following.
+    layouts[klass].pending = true;
     ClassLayout layout;
     layout.matches = Matches(klass);
     if (mono_class_get_rank(klass) > 0)
@@ -473,10 +492,16 @@ const ClassLayout& LivenessState::Layout(MonoClass* klass)
         layout.isArray = true;
         layout.elementClass = mono_class_get_element_class(klass);
         layout.elementSize = mono_array_element_size(klass);
-        layout.referenceElements = !mono_class_is_valuetype(layout.elementClass);
-        if (!layout.referenceElements)
+        if (!mono_class_is_valuetype(layout.elementClass))
+        {
+            layout.referenceElements = WorthFollowing(layout.elementClass);
+            layout.hasReferences = layout.referenceElements;
+        }
+        else
+        {
             layout.elementLayout = &Layout(layout.elementClass);
-        layout.hasReferences = layout.referenceElements || layout.elementLayout->hasReferences;
+            layout.hasReferences = layout.elementLayout->hasReferences;
+        }
     }
     else if (klass != mono_get_string_class())
     {
@@ -484,6 +509,28 @@ const ClassLayout& LivenessState::Layout(MonoClass* klass)
         layout.hasReferences = !layout.referenceOffsets.empty();
     }
     return layouts[klass] = layout;
+}
+
+// Whether every object a reference declared as the class can hold is of
+// that very class: a sealed class, or an array of structs or of such a
+// class (an array of structs holds only arrays of the same layout: the
+// arrays the runtime lets stand for one another are of numbers).
+bool HoldsOnlyItsOwnClass(MonoClass* klass)
+{
+    if (mono_class_get_rank(klass) > 0)
+    {
+        MonoClass* element = mono_class_get_element_class(klass);
+        return element && (mono_class_is_valuetype(element) || HoldsOnlyItsOwnClass(element));
+    }
+    return (mono_class_get_flags(klass) & MONO_TYPE_ATTR_SEALED) != 0;
+}
+
+bool LivenessState::WorthFollowing(MonoClass* declared)
+{
+    if (!declared || !HoldsOnlyItsOwnClass(declared))
+        return true;
+    const ClassLayout& layout = Layout(declared);
+    return layout.pending || layout.matches || layout.hasReferences;
 }
 
 bool LivenessState::Matches(MonoClass* klass) const
@@ -744,10 +791,14 @@ LivenessState* korva_liveness_begin(MonoClass* filterClass, uint32_t expectedCou
     state->cacheLock = std::unique_lock<std::mutex>(KeptClasses().mutex);
     KeptClasses().Open(mono_domain_get(), filterClass, ScriptImages());
     const size_t capacity = std::max(expectedCount, kMinimumCapacity);
+    state->allObjects.swap(KeptClasses().listed);
+    state->allObjects.clear();
     state->allObjects.reserve(capacity * 4);
     state->pins.swap(KeptClasses().pins);
     state->pins.clear();
     state->pins.reserve(capacity * 4);
+    state->workStack.swap(KeptClasses().work);
+    state->workStack.clear();
     state->workStack.reserve(capacity);
     state->marked.Swap(KeptClasses().marked);
     state->marked.Reset(capacity);
@@ -808,6 +859,8 @@ void korva_liveness_end(LivenessState* state)
         mono_gchandle_free(pin);
     // The state still holds the class cache: its room goes back there.
     KeptClasses().pins.swap(state->pins);
+    KeptClasses().listed.swap(state->allObjects);
+    KeptClasses().work.swap(state->workStack);
     KeptClasses().marked.Swap(state->marked);
     delete state;
 }

@@ -13,7 +13,10 @@
 // The walk reads the managed heap through the runtime's public embedding
 // interface: it follows every reference field by reflection over the
 // classes' field lists (objects, inline structs, arrays), never allocates a
-// managed object and never runs managed code. Every object it has listed is
+// managed object and never runs managed code. A field is left out when its
+// declared type fixes the class of what it holds (a sealed class, an array
+// of structs or of such a class) and that class can lead to nothing the
+// walk reports (a list of numbers, an array of strings). Every object it has listed is
 // pinned by a GC handle until the state is closed, so the addresses it
 // reports stay valid and no object is listed twice. What it learns of the
 // classes (their reference slots, the static fields that can hold

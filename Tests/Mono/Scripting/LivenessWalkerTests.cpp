@@ -130,6 +130,54 @@ TEST(LivenessWalker, StaticStructsAndArraysAreFollowed)
     EXPECT_EQ(1, assets.Count(reported.objects, 2));
 }
 
+// The walk skips a reference only where its declared type fixes the class
+// of what it holds and that class leads to nothing reported: an engine
+// object is reached through a field declared as an open class that holds
+// a subclass, at the end of a chain of a sealed class that refers to its
+// own kind, and in an array of that class; the unload keeps all three and
+// deletes one nothing holds. Without a filter the sealed class that leads
+// to no engine object is reported too.
+TEST(LivenessWalker, DeclaredTypesSkipOnlyWhatLeadsNowhere)
+{
+    UnloadIsolation isolation;
+    HeldAssets assets;
+    ASSERT_NE(nullptr, assets.wrappers[0]);
+    ScriptingArgumentList arguments;
+    for (ScriptingObjectPtr wrapper : assets.wrappers)
+        arguments.AddObject(wrapper);
+    CallStatic("DeclaredTypesProbe", "Hold", &arguments);
+
+    Reported reported;
+    LivenessState* state = korva_liveness_begin(GetMonoManager().GetClassForClassID(0), 0, &Collect, &reported);
+    korva_liveness_from_statics(state);
+    korva_liveness_end(state);
+    const char* const ways[3] = {"through an open class", "at a sealed chain's end", "in a sealed class's array"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(1, assets.Count(reported.objects, i)) << ways[i];
+
+    Reported everything;
+    state = korva_liveness_begin(nullptr, 0, &Collect, &everything);
+    korva_liveness_from_statics(state);
+    korva_liveness_end(state);
+    std::map<std::string, int> classes;
+    for (MonoObject* object : everything.objects)
+        ++classes[GetScriptingClassName(GetManagedObjectClass(object))];
+    EXPECT_EQ(1, classes["SealedNumbers"]);
+    EXPECT_EQ(4, classes["SealedLink"]);
+
+    Object* unheld = NewObject(kTextAssetClassID);
+    const int unheldID = unheld->GetInstanceID();
+    GetOrCreateManagedWrapper(unheld);
+    {
+        LogCapture console;
+        UnloadUnusedAssets(kUnloadFollowManagedReferences);
+    }
+    CallStatic("DeclaredTypesProbe", "Release");
+    EXPECT_EQ(nullptr, ObjectFromInstanceID(unheldID));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(nullptr, ObjectFromInstanceID(assets.ids[i])) << ways[i];
+}
+
 // The statics a walk starts from can be found ahead of it on another thread
 // in the managed runtime (the unload operation's loading thread): a walk
 // opened afterwards for the same filter takes them as found and still

@@ -71,6 +71,63 @@ namespace KorvaTests
         }
     }
 
+    // A class that holds no engine object itself, and a subclass that does:
+    // a field declared as the first can hold the second.
+    public class NumberBox
+    {
+        public int[] numbers;
+    }
+
+    public class AssetBox : NumberBox
+    {
+        public Object asset;
+    }
+
+    // A sealed class that refers to its own kind: the asset at a chain's end
+    // is reached through the links before it.
+    public sealed class SealedLink
+    {
+        public SealedLink next;
+        public Object asset;
+    }
+
+    // A sealed class that leads to no engine object.
+    public sealed class SealedNumbers
+    {
+        public int[] numbers;
+        public string name;
+    }
+
+    // Engine objects held behind fields whose declared types fix, or do not
+    // fix, the class of what they hold: an open class holding a subclass, a
+    // chain of sealed links and an array of them.
+    public class DeclaredTypesHolder
+    {
+        public NumberBox box;
+        public SealedLink chain;
+        public SealedLink[] links;
+        public SealedNumbers numbers;
+    }
+
+    public static class DeclaredTypesProbe
+    {
+        static DeclaredTypesHolder s_Holder;
+
+        public static void Hold(Object inSubclass, Object atChainEnd, Object inArray)
+        {
+            s_Holder = new DeclaredTypesHolder();
+            s_Holder.box = new AssetBox { numbers = new int[] { 1, 2 }, asset = inSubclass };
+            s_Holder.chain = new SealedLink { next = new SealedLink { next = new SealedLink { asset = atChainEnd } } };
+            s_Holder.links = new SealedLink[] { null, new SealedLink { asset = inArray } };
+            s_Holder.numbers = new SealedNumbers { numbers = new int[] { 3 }, name = "numbers" };
+        }
+
+        public static void Release()
+        {
+            s_Holder = null;
+        }
+    }
+
     public class HoldingBehaviour : MonoBehaviour
     {
         public Object held;
