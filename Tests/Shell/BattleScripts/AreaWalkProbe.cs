@@ -81,6 +81,12 @@ public class AreaWalkProbe : MonoBehaviour
         return string.Join(",", names.ToArray());
     }
 
+    // The maze has no revealed cell waiting for its request or its answer.
+    static bool CellsAnswered(Maze maze)
+    {
+        return maze != null && !maze.cellRequestRunning && maze.openQueueOfCells.Count == 0;
+    }
+
     // What a tap can change in front of the screen on top without opening a
     // screen or an overlay of the stack: the stage's dialogue, the stage
     // popup the map opens after it and the maze floor its board shows.
@@ -334,8 +340,12 @@ public class AreaWalkProbe : MonoBehaviour
             if (step == "challenges_speed_up_yes")
                 yield return StartCoroutine(Until(() => Top<ChallengeListScreen>() != null &&
                                                         Top<ChallengeListScreen>().listCountdown.GetSeconds() == 0, 30));
+            // The first floor's answer, then the cells it revealed: each is
+            // reported to the world in turn behind the request dialog, which
+            // dims the board until its answer comes.
             if (step == "maze_enter")
-                yield return StartCoroutine(Until(() => Top<MazeFloorPanel>() != null && Top<MazeFloorPanel>().shownFloor == 1, 30));
+                yield return StartCoroutine(Until(() => Top<MazeFloorPanel>() != null && Top<MazeFloorPanel>().shownFloor == 1 &&
+                                                        CellsAnswered(Top<MazeFloorPanel>().maze) && Front() == "" && ProbeSteps.ScreenSettled(), 30));
             Time.captureFramerate = 0;
             yield return StartCoroutine(Frames(6));
             GameObject top = stack.Top();

@@ -5,7 +5,9 @@ using System.Collections.Generic;
 // The toolkit's growable array list. Its storage is public so that geometry
 // code can read the first `count` slots directly; the list grows only when
 // an Add or an Insert finds it full, and Clear keeps the storage for reuse.
-public class GrowList<T> : IEnumerable<T>
+// Sealed: a list of values then holds no engine object by its type alone,
+// so an asset unload's liveness walk passes the UI's geometry lists by.
+public sealed class GrowList<T> : IEnumerable<T>
 {
     public const int MinimumCapacity = 32;
 

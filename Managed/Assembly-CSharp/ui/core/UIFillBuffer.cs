@@ -3,8 +3,9 @@ using KorvaEngine;
 // One widget's geometry between rebuilds: the quads its subclass fills in the
 // widget's own space, and the same positions moved into the panel's space
 // once per refill. The lists keep their storage, so a widget refilled with
-// the same amount of geometry allocates nothing.
-public class UIFillBuffer
+// the same amount of geometry allocates nothing. Sealed, as its lists are:
+// an asset unload's liveness walk passes a widget's buffer by.
+public sealed class UIFillBuffer
 {
     public GrowList<Vector3> vertices = new GrowList<Vector3>();
     public GrowList<Vector2> uvs = new GrowList<Vector2>();
