@@ -251,17 +251,12 @@ std::vector<bool> ClassesWithReferenceStatics(MonoImage* image)
 // holder), or for an array how its elements are laid out. A reference is
 // worth following unless its declared type fixes the class of what it can
 // hold (a sealed class, an array of structs or of such a class) and that
-// class neither matches the filter nor holds a reference worth following:
-// a list of numbers or an array of strings leads to nothing the walk
-// reports, so it is neither listed nor read.
+// class can lead to nothing the walk reports (LivenessState::LeadsToReport):
+// a list of numbers or an array of strings is neither listed nor read.
 struct ClassLayout
 {
     bool hasReferences = false;
     bool matches = false;
-    // Set while the class's layout is being worked out: a reference to a
-    // class met again on the way (a sealed node that refers to its own
-    // kind) counts as worth following.
-    bool pending = false;
     bool isArray = false;
     bool referenceElements = false;
     int elementSize = 0;
@@ -305,6 +300,9 @@ struct LivenessClassCache
     std::vector<MonoImage*> images;
     std::unordered_map<MonoClass*, ClassLayout> layouts;
     std::unordered_map<MonoVTable*, const ClassLayout*> byVTable;
+    // Whether a class whose references hold only its own kind can lead to
+    // an object the walk reports (LivenessState::LeadsToReport).
+    std::unordered_map<MonoClass*, uint8_t> leads;
     bool staticsFound = false;
     std::vector<StaticSlot> statics;
     // The room of the last state's set of listed objects, of its list of
@@ -332,6 +330,7 @@ struct LivenessClassCache
         images.swap(openImages);
         layouts.clear();
         byVTable.clear();
+        leads.clear();
         staticsFound = false;
         statics.clear();
     }
@@ -366,6 +365,7 @@ struct LivenessState
     ObjectSet marked{0};
     std::unordered_map<MonoClass*, ClassLayout>& layouts = KeptClasses().layouts;
     std::unordered_map<MonoVTable*, const ClassLayout*>& byVTable = KeptClasses().byVTable;
+    std::unordered_map<MonoClass*, uint8_t>& leads = KeptClasses().leads;
     void* userData = nullptr;
     LivenessReportCallback callback = nullptr;
     // The class cache is this state's until it closes.
@@ -378,6 +378,9 @@ struct LivenessState
     // Whether a reference declared as the class can lead to an object the
     // walk reports (ClassLayout).
     bool WorthFollowing(MonoClass* declared);
+    // Whether an object of exactly this class (or, for a struct, a value of
+    // it) can lead to an object the walk reports.
+    bool LeadsToReport(MonoClass* klass);
     bool Matches(MonoClass* klass) const;
     // Meets a reference: the object is looked at (AddNow) a few references
     // later, once its header and its slot in the marked set have been
@@ -483,8 +486,9 @@ const ClassLayout& LivenessState::Layout(MonoClass* klass)
     if (found != layouts.end())
         return found->second;
     // A class under examination counts as reference-free until it is known,
-    // so a recursive definition cannot loop, and as worth following.
-    layouts[klass].pending = true;
+    // so a recursive definition cannot loop (the layouts recurse only into
+    // inline structs, whose definitions cannot hold themselves).
+    layouts[klass] = ClassLayout();
     ClassLayout layout;
     layout.matches = Matches(klass);
     if (mono_class_get_rank(klass) > 0)
@@ -527,10 +531,54 @@ bool HoldsOnlyItsOwnClass(MonoClass* klass)
 
 bool LivenessState::WorthFollowing(MonoClass* declared)
 {
-    if (!declared || !HoldsOnlyItsOwnClass(declared))
-        return true;
-    const ClassLayout& layout = Layout(declared);
-    return layout.pending || layout.matches || layout.hasReferences;
+    return !declared || !HoldsOnlyItsOwnClass(declared) || LeadsToReport(declared);
+}
+
+// Worked out apart from the layouts, on the classes' field lists alone, so
+// that no layout is ever read while it is still being made: a class met
+// again while its own answer is being worked out (a sealed node that refers
+// to its own kind, a struct whose array or sealed box holds the struct
+// again) counts as leading somewhere. So a "nowhere" answer never rests on
+// an unfinished one, and it is kept; a "somewhere" may be more than is
+// needed, which only follows a reference for nothing.
+bool LivenessState::LeadsToReport(MonoClass* klass)
+{
+    enum : uint8_t
+    {
+        kWorking,
+        kNowhere,
+        kSomewhere
+    };
+    auto found = leads.find(klass);
+    if (found != leads.end())
+        return found->second != kNowhere;
+    leads[klass] = kWorking;
+    bool somewhere = Matches(klass);
+    if (!somewhere && mono_class_get_rank(klass) > 0)
+    {
+        MonoClass* element = mono_class_get_element_class(klass);
+        somewhere = mono_class_is_valuetype(element) ? LeadsToReport(element) : WorthFollowing(element);
+    }
+    else if (!somewhere && klass != mono_get_string_class())
+    {
+        for (MonoClass* k = klass; k && !somewhere; k = mono_class_get_parent(k))
+        {
+            void* iterator = nullptr;
+            while (MonoClassField* field = mono_class_get_fields(k, &iterator))
+            {
+                if (IsStaticField(field) || !FieldCanContainReferences(field))
+                    continue;
+                MonoClass* fieldClass = mono_class_from_mono_type(mono_field_get_type(field));
+                if (IsValueTypeNotEnum(fieldClass) ? LeadsToReport(fieldClass) : WorthFollowing(fieldClass))
+                {
+                    somewhere = true;
+                    break;
+                }
+            }
+        }
+    }
+    leads[klass] = somewhere ? kSomewhere : kNowhere;
+    return somewhere;
 }
 
 bool LivenessState::Matches(MonoClass* klass) const

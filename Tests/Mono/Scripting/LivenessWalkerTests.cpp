@@ -178,6 +178,27 @@ TEST(LivenessWalker, DeclaredTypesSkipOnlyWhatLeadsNowhere)
         EXPECT_NE(nullptr, ObjectFromInstanceID(assets.ids[i])) << ways[i];
 }
 
+// A struct that leads back to its own kind through an array of it or a
+// sealed box holding it: the array and the box are looked at while the
+// struct's own answer is unfinished, and what they hold is still reported.
+TEST(LivenessWalker, AStructCycleThroughAnArrayOrASealedBoxKeepsWhatItHolds)
+{
+    UnloadIsolation isolation;
+    HeldAssets assets;
+    ASSERT_NE(nullptr, assets.wrappers[0]);
+    ScriptingArgumentList arguments;
+    for (ScriptingObjectPtr wrapper : assets.wrappers)
+        arguments.AddObject(wrapper);
+    CallStatic("StructCycleProbe", "Hold", &arguments);
+    Reported reported;
+    LivenessState* state = korva_liveness_begin(GetMonoManager().GetClassForClassID(0), 0, &Collect, &reported);
+    korva_liveness_from_statics(state);
+    korva_liveness_end(state);
+    CallStatic("StructCycleProbe", "Release");
+    EXPECT_EQ(1, assets.Count(reported.objects, 0)) << "in a child node of a struct tree";
+    EXPECT_EQ(1, assets.Count(reported.objects, 1)) << "behind a sealed box holding the struct";
+}
+
 // The statics a walk starts from can be found ahead of it on another thread
 // in the managed runtime (the unload operation's loading thread): a walk
 // opened afterwards for the same filter takes them as found and still

@@ -109,6 +109,49 @@ namespace KorvaTests
         public SealedNumbers numbers;
     }
 
+    // Structs that lead back to their own kind through a reference: a tree
+    // node whose children are an array of nodes, and an entry whose sealed
+    // box holds another entry. Each array or box is met while its struct's
+    // answer is still being worked out.
+    public struct TreeNode
+    {
+        public TreeNode[] children;
+        public Object asset;
+    }
+
+    public struct BoxedEntry
+    {
+        public EntryBox next;
+        public Object asset;
+    }
+
+    public sealed class EntryBox
+    {
+        public BoxedEntry entry;
+    }
+
+    public class StructCycleHolder
+    {
+        public TreeNode root;
+        public BoxedEntry entry;
+    }
+
+    public static class StructCycleProbe
+    {
+        static StructCycleHolder s_Holder;
+
+        public static void Hold(Object inChildNode, Object behindBox, Object unused)
+        {
+            s_Holder = new StructCycleHolder();
+            s_Holder.root.children = new TreeNode[] { new TreeNode { asset = inChildNode } };
+            EntryBox box = new EntryBox();
+            box.entry.asset = behindBox;
+            s_Holder.entry.next = box;
+        }
+
+        public static void Release() { s_Holder = null; }
+    }
+
     public static class DeclaredTypesProbe
     {
         static DeclaredTypesHolder s_Holder;
