@@ -37,32 +37,30 @@ static std::string Format(const char* format, ...)
 
 SerializedFile::SerializedFile() = default;
 
-// The classes' fixed-size reads by class id, filled while the program starts.
-static FixedSizeReadFunction g_FixedSizeReads[kClassIDCount];
-
-void RegisterFixedSizeRead(int classID, FixedSizeReadFunction read)
+// The classes' fixed-size reads, of one object and of a run, by class id,
+// filled while the program starts.
+template <typename Function>
+struct ReadsByClassID
 {
-    if (classID >= 0 && classID < kClassIDCount)
-        g_FixedSizeReads[classID] = read;
-}
+    Function entries[kClassIDCount];
+    void Set(int classID, Function read)
+    {
+        if (classID >= 0 && classID < kClassIDCount)
+            entries[classID] = read;
+    }
+    Function Find(int classID) const { return classID >= 0 && classID < kClassIDCount ? entries[classID] : nullptr; }
+};
 
-FixedSizeReadFunction FindFixedSizeRead(int classID)
-{
-    return classID >= 0 && classID < kClassIDCount ? g_FixedSizeReads[classID] : nullptr;
-}
+static ReadsByClassID<FixedSizeReadFunction> g_FixedSizeReads;
+static ReadsByClassID<FixedSizeRunReadFunction> g_FixedSizeRunReads;
 
-static FixedSizeRunReadFunction g_FixedSizeRunReads[kClassIDCount];
+void RegisterFixedSizeRead(int classID, FixedSizeReadFunction read) { g_FixedSizeReads.Set(classID, read); }
 
-void RegisterFixedSizeRunRead(int classID, FixedSizeRunReadFunction read)
-{
-    if (classID >= 0 && classID < kClassIDCount)
-        g_FixedSizeRunReads[classID] = read;
-}
+FixedSizeReadFunction FindFixedSizeRead(int classID) { return g_FixedSizeReads.Find(classID); }
 
-FixedSizeRunReadFunction FindFixedSizeRunRead(int classID)
-{
-    return classID >= 0 && classID < kClassIDCount ? g_FixedSizeRunReads[classID] : nullptr;
-}
+void RegisterFixedSizeRunRead(int classID, FixedSizeRunReadFunction read) { g_FixedSizeRunReads.Set(classID, read); }
+
+FixedSizeRunReadFunction FindFixedSizeRunRead(int classID) { return g_FixedSizeRunReads.Find(classID); }
 
 SerializedFile::~SerializedFile()
 {
@@ -883,7 +881,7 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
         if (at)
         {
             m_CursorBusy = true;
-            const bool whole = g_FixedSizeReads[classID](
+            const bool whole = g_FixedSizeReads.entries[classID](
                 *object, at, at + size, reinterpret_cast<uintptr_t>(at) - start, m_ObjectReadOptions[index]);
             m_CursorBusy = false;
             if (__builtin_expect(!whole, 0))

@@ -29,6 +29,16 @@ void Collect(MonoObject** objects, int count, void* userData)
     reported.batchSizes.push_back(count);
 }
 
+// What a walk from the statics reports, of the engine objects only.
+Reported EngineObjectsFromStatics()
+{
+    Reported reported;
+    LivenessState* state = korva_liveness_begin(GetMonoManager().GetClassForClassID(0), 0, &Collect, &reported);
+    korva_liveness_from_statics(state);
+    korva_liveness_end(state);
+    return reported;
+}
+
 // Three run-time assets and their wrappers; whatever the test leaves alive
 // goes at the end.
 struct HeldAssets
@@ -51,12 +61,12 @@ struct HeldAssets
             if (Object* asset = ObjectFromInstanceID(id))
                 DestroyTestObject(asset);
     }
-    void HoldFromStatics()
+    void HoldFromStatics(const char* probe = "LivenessProbes")
     {
         ScriptingArgumentList arguments;
         for (ScriptingObjectPtr wrapper : wrappers)
             arguments.AddObject(wrapper);
-        CallStatic("LivenessProbes", "Hold", &arguments);
+        CallStatic(probe, "Hold", &arguments);
     }
     int Count(const std::vector<MonoObject*>& objects, int which) const
     {
@@ -136,27 +146,22 @@ TEST(LivenessWalker, StaticStructsAndArraysAreFollowed)
 // a subclass, at the end of a chain of a sealed class that refers to its
 // own kind, and in an array of that class; the unload keeps all three and
 // deletes one nothing holds. Without a filter the sealed class that leads
-// to no engine object is reported too.
+// to no engine object is reported too. A struct cycle through an array or
+// a sealed box keeps what it holds.
 TEST(LivenessWalker, DeclaredTypesSkipOnlyWhatLeadsNowhere)
 {
     UnloadIsolation isolation;
     HeldAssets assets;
     ASSERT_NE(nullptr, assets.wrappers[0]);
-    ScriptingArgumentList arguments;
-    for (ScriptingObjectPtr wrapper : assets.wrappers)
-        arguments.AddObject(wrapper);
-    CallStatic("DeclaredTypesProbe", "Hold", &arguments);
+    assets.HoldFromStatics("DeclaredTypesProbe");
 
-    Reported reported;
-    LivenessState* state = korva_liveness_begin(GetMonoManager().GetClassForClassID(0), 0, &Collect, &reported);
-    korva_liveness_from_statics(state);
-    korva_liveness_end(state);
+    const Reported reported = EngineObjectsFromStatics();
     const char* const ways[3] = {"through an open class", "at a sealed chain's end", "in a sealed class's array"};
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(1, assets.Count(reported.objects, i)) << ways[i];
 
     Reported everything;
-    state = korva_liveness_begin(nullptr, 0, &Collect, &everything);
+    LivenessState* state = korva_liveness_begin(nullptr, 0, &Collect, &everything);
     korva_liveness_from_statics(state);
     korva_liveness_end(state);
     std::map<std::string, int> classes;
@@ -176,27 +181,17 @@ TEST(LivenessWalker, DeclaredTypesSkipOnlyWhatLeadsNowhere)
     EXPECT_EQ(nullptr, ObjectFromInstanceID(unheldID));
     for (int i = 0; i < 3; ++i)
         EXPECT_NE(nullptr, ObjectFromInstanceID(assets.ids[i])) << ways[i];
-}
 
-// A struct that leads back to its own kind through an array of it or a
-// sealed box holding it: the array and the box are looked at while the
-// struct's own answer is unfinished, and what they hold is still reported.
-TEST(LivenessWalker, AStructCycleThroughAnArrayOrASealedBoxKeepsWhatItHolds)
-{
-    UnloadIsolation isolation;
-    HeldAssets assets;
-    ASSERT_NE(nullptr, assets.wrappers[0]);
-    ScriptingArgumentList arguments;
-    for (ScriptingObjectPtr wrapper : assets.wrappers)
-        arguments.AddObject(wrapper);
-    CallStatic("StructCycleProbe", "Hold", &arguments);
-    Reported reported;
-    LivenessState* state = korva_liveness_begin(GetMonoManager().GetClassForClassID(0), 0, &Collect, &reported);
-    korva_liveness_from_statics(state);
-    korva_liveness_end(state);
+    // A struct that leads back to its own kind through an array of it or a
+    // sealed box holding it: the array and the box are looked at while the
+    // struct's own answer is unfinished, and what they hold is still
+    // reported.
+    HeldAssets cycled;
+    cycled.HoldFromStatics("StructCycleProbe");
+    const Reported throughCycles = EngineObjectsFromStatics();
     CallStatic("StructCycleProbe", "Release");
-    EXPECT_EQ(1, assets.Count(reported.objects, 0)) << "in a child node of a struct tree";
-    EXPECT_EQ(1, assets.Count(reported.objects, 1)) << "behind a sealed box holding the struct";
+    EXPECT_EQ(1, cycled.Count(throughCycles.objects, 0)) << "in a child node of a struct tree";
+    EXPECT_EQ(1, cycled.Count(throughCycles.objects, 1)) << "behind a sealed box holding the struct";
 }
 
 // The statics a walk starts from can be found ahead of it on another thread
