@@ -447,10 +447,10 @@ private:
     size_t m_NextMet = 0;
 };
 
-// The reference slots of the instance fields of the class and its
-// ancestors, `base` added to each field's offset; inline structs that can
-// hold references are walked in place.
-void LivenessState::CollectReferenceOffsets(MonoClass* klass, int base, std::vector<int>& offsets)
+// Calls visit(field, its class) on each instance field of the class and its
+// ancestors that can hold a reference, until visit returns false.
+template <typename Visit>
+static void ForEachReferenceField(MonoClass* klass, Visit visit)
 {
     for (MonoClass* k = klass; k; k = mono_class_get_parent(k))
     {
@@ -459,25 +459,35 @@ void LivenessState::CollectReferenceOffsets(MonoClass* klass, int base, std::vec
         {
             if (IsStaticField(field) || !FieldCanContainReferences(field))
                 continue;
-            MonoType* type = mono_field_get_type(field);
-            MonoClass* fieldClass = mono_class_from_mono_type(type);
-            const int offset = int(mono_field_get_offset(field));
-            if (IsValueTypeNotEnum(fieldClass))
-            {
-                if (mono_type_get_type(type) == MONO_TYPE_GENERICINST)
-                    LIVENESS_ASSERT(fieldClass != nullptr);
-                // Field offsets of a value type count from a boxed object's
-                // header.
-                if (Layout(fieldClass).hasReferences)
-                    CollectReferenceOffsets(fieldClass, base + offset - int(sizeof(MonoObject)), offsets);
-                continue;
-            }
-            if (offset == -1)
-                NotReached(__FILE__, __LINE__);
-            if (WorthFollowing(fieldClass))
-                offsets.push_back(base + offset);
+            if (!visit(field, mono_class_from_mono_type(mono_field_get_type(field))))
+                return;
         }
     }
+}
+
+// The reference slots of the instance fields of the class and its
+// ancestors, `base` added to each field's offset; inline structs that can
+// hold references are walked in place.
+void LivenessState::CollectReferenceOffsets(MonoClass* klass, int base, std::vector<int>& offsets)
+{
+    ForEachReferenceField(klass, [&](MonoClassField* field, MonoClass* fieldClass) {
+        const int offset = int(mono_field_get_offset(field));
+        if (IsValueTypeNotEnum(fieldClass))
+        {
+            if (mono_type_get_type(mono_field_get_type(field)) == MONO_TYPE_GENERICINST)
+                LIVENESS_ASSERT(fieldClass != nullptr);
+            // Field offsets of a value type count from a boxed object's
+            // header.
+            if (Layout(fieldClass).hasReferences)
+                CollectReferenceOffsets(fieldClass, base + offset - int(sizeof(MonoObject)), offsets);
+            return true;
+        }
+        if (offset == -1)
+            NotReached(__FILE__, __LINE__);
+        if (WorthFollowing(fieldClass))
+            offsets.push_back(base + offset);
+        return true;
+    });
 }
 
 const ClassLayout& LivenessState::Layout(MonoClass* klass)
@@ -560,23 +570,10 @@ bool LivenessState::LeadsToReport(MonoClass* klass)
         somewhere = mono_class_is_valuetype(element) ? LeadsToReport(element) : WorthFollowing(element);
     }
     else if (!somewhere && klass != mono_get_string_class())
-    {
-        for (MonoClass* k = klass; k && !somewhere; k = mono_class_get_parent(k))
-        {
-            void* iterator = nullptr;
-            while (MonoClassField* field = mono_class_get_fields(k, &iterator))
-            {
-                if (IsStaticField(field) || !FieldCanContainReferences(field))
-                    continue;
-                MonoClass* fieldClass = mono_class_from_mono_type(mono_field_get_type(field));
-                if (IsValueTypeNotEnum(fieldClass) ? LeadsToReport(fieldClass) : WorthFollowing(fieldClass))
-                {
-                    somewhere = true;
-                    break;
-                }
-            }
-        }
-    }
+        ForEachReferenceField(klass, [&](MonoClassField*, MonoClass* fieldClass) {
+            somewhere = IsValueTypeNotEnum(fieldClass) ? LeadsToReport(fieldClass) : WorthFollowing(fieldClass);
+            return !somewhere;
+        });
     leads[klass] = somewhere ? kSomewhere : kNowhere;
     return somewhere;
 }

@@ -25,6 +25,9 @@ const uint32_t kMarkedBit = 0x20000000;
 const uint32_t kPersistentBit = 0x40000000;
 const int kHideFlagDontSaveValue = 4;
 const int32_t kFlatArrayLimit = 64000;
+// The objects lie far apart in memory and each is read once a pass: each
+// one is asked for this many objects ahead.
+const size_t kAhead = 8;
 
 enum
 {
@@ -154,9 +157,6 @@ public:
         FindObjectsOfClass(0, &all, false);
         m_Entries.reserve(all.size());
         m_Stack.reserve(all.size());
-        // The objects lie far apart in memory and each is read once a pass:
-        // each one is asked for a few objects ahead.
-        const size_t kAhead = 8;
         for (size_t i = 0; i < all.size(); ++i)
         {
             if (i + kAhead < all.size())
@@ -205,7 +205,6 @@ public:
     {
         int32_t largest = 0;
         size_t unmarked = 0;
-        const size_t kAhead = 8;
         for (size_t k = 0; k < m_Entries.size(); ++k)
         {
             if (k + kAhead < m_Entries.size() && !(m_Entries[k + kAhead].flags & kMarkedBit))

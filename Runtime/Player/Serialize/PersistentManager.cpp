@@ -501,15 +501,22 @@ bool PersistentManager::ReloadObjectFromDisk(Object& object)
     return true;
 }
 
+std::list<PersistentManager::ThreadAwake>::iterator PersistentManager::EnterThreadAwake(int32_t instanceID, Object* object,
+                                                                                      bool completed)
+{
+    m_ThreadAwake.push_back({instanceID, object, completed});
+    const std::list<ThreadAwake>::iterator it = std::prev(m_ThreadAwake.end());
+    m_ThreadAwakeMap[instanceID] = it;
+    return it;
+}
+
 void PersistentManager::ReadThreaded(int32_t fileIndex, int32_t pathID, int32_t instanceID, bool persistent)
 {
     SerializedFile* file = m_Streams[size_t(fileIndex)].stream.get();
     std::list<ThreadAwake>::iterator it;
     {
         Mutex::AutoLock integration(m_IntegrationMutex);
-        m_ThreadAwake.push_back({instanceID, nullptr, false});
-        it = std::prev(m_ThreadAwake.end());
-        m_ThreadAwakeMap[instanceID] = it;
+        it = EnterThreadAwake(instanceID, nullptr, false);
     }
     Object* object = nullptr;
     file->ReadObject(pathID, instanceID, kCreateObjectDontRegister, persistent, object);
@@ -675,10 +682,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
                     made[k]->PostLoadOnLoadingThread(1);
             Mutex::AutoLock integration(m_IntegrationMutex);
             for (int k = 0; k < read; ++k)
-            {
-                m_ThreadAwake.push_back({ids[i + k], made[k], true});
-                m_ThreadAwakeMap[ids[i + k]] = std::prev(m_ThreadAwake.end());
-            }
+                EnterThreadAwake(ids[i + k], made[k], true);
         }
         else if (stretch > 0)
             ReadThreaded(fileIndex, paths[i], ids[i], !preallocate);

@@ -141,6 +141,9 @@ private:
     void DestroyStream(int32_t fileIndex);
     std::string ResolveAbsolutePath(const std::string& path);
     void ReadThreaded(int32_t fileIndex, int32_t pathID, int32_t instanceID, bool persistent);
+    // Enters an object's awake entry, last in load order; the integration
+    // mutex is held.
+    std::list<ThreadAwake>::iterator EnterThreadAwake(int32_t instanceID, Object* object, bool completed);
     void IntegrateEntry(std::list<ThreadAwake>::iterator it);
     bool IsInThreadAwakeOrLoading(int32_t instanceID);
 

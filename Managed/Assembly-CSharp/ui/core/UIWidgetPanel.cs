@@ -224,15 +224,7 @@ public class UIWidgetPanel : MonoBehaviour
     public void UnregisterWidget(UIWidget w)
     {
         if (w != null && m_Widgets.Remove(w))
-        {
-            Material m = w.GetMaterial();
-            if (m != null)
-            {
-                m_ChangedMaterials.Add(m);
-                if (!m_RefillMaterials.Contains(m))
-                    m_RefillMaterials.Add(m);
-            }
-        }
+            AddRefillMaterial(w.GetMaterial());
     }
 
     public void MarkMaterialChanged(Material m, bool resort)
