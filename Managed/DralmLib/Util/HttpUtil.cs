@@ -300,6 +300,13 @@ namespace Dralm
         static void LogFailure(Uri address, Exception e)
         {
             string origin = address != null ? address.GetLeftPart(UriPartial.Authority) : "an address";
+            // The runtime ends the request's thread as the player quits: the
+            // request was left, not refused or lost on the way.
+            if (e is System.Threading.ThreadAbortException)
+            {
+                PlatformLog.Text("DralmLib: the request to " + origin + " was left unfinished as its thread ended");
+                return;
+            }
             string reason = e.GetType().Name;
             string hint = "";
             WebException web = e as WebException;
