@@ -44,6 +44,53 @@ namespace DralmLib.Tests
             Assert.AreEqual(worker.ManagedThreadId, ran, "an answer on a worker thread is delivered there");
         }
 
+        // A request whose thread the runtime ends (as it ends them all when
+        // the player quits) is logged as left unfinished, not as failed: a
+        // road reads "failed" as a bad answer of the world. Any other
+        // exception still names its reason.
+        [Test]
+        public void ARequestWhoseThreadIsEndedIsLoggedAsLeftAndAnyOtherFailureAsFailed()
+        {
+            MethodInfo log = typeof(HttpUtil).GetMethod("LogFailure", BindingFlags.NonPublic | BindingFlags.Static);
+            Assert.IsNotNull(log, "the transport's failure log");
+            Uri address = new Uri("https://127.0.0.1:4443/api/cards");
+            List<string> lines = new List<string>();
+            Action<string> kept = PlatformLog.TextAction;
+            PlatformLog.TextAction = text => { lock (lines) lines.Add(text); };
+            try
+            {
+                using (ManualResetEvent waiting = new ManualResetEvent(false))
+                {
+                    Thread request = new Thread(() => {
+                        try
+                        {
+                            waiting.Set();
+                            Thread.Sleep(Timeout.Infinite);
+                        }
+                        catch (ThreadAbortException e)
+                        {
+                            log.Invoke(null, new object[] {address, e});
+                        }
+                    });
+                    request.Start();
+                    Assert.IsTrue(waiting.WaitOne(10000), "the request's thread started");
+                    request.Abort();
+                    Assert.IsTrue(request.Join(10000), "the request's thread ended");
+                }
+                log.Invoke(null, new object[] {address, new System.Net.WebException("refused", System.Net.WebExceptionStatus.ConnectFailure)});
+                lock (lines)
+                {
+                    Assert.AreEqual(2, lines.Count, string.Join(" | ", lines.ToArray()));
+                    Assert.AreEqual("DralmLib: the request to https://127.0.0.1:4443 was left unfinished as its thread ended", lines[0]);
+                    Assert.AreEqual("DralmLib: the request to https://127.0.0.1:4443 failed (ConnectFailure)", lines[1]);
+                }
+            }
+            finally
+            {
+                PlatformLog.TextAction = kept;
+            }
+        }
+
         [Test]
         public void ABodyReachesOnlyItsOwnOriginAndNothingGoesFromHttpsToHttp()
         {
