@@ -56,6 +56,34 @@ public:
     // Frees a slot that Place returned (the object is already destroyed).
     // Inline for a free on the block owner's thread.
     static void Free(void* slot);
+
+    // Slots for many objects of one size and label placed one after another
+    // on the owner's thread, as a file's read makes a run of objects of one
+    // class: what Place checks of the request, the thread and the lane's
+    // current block is checked once when the run starts, each object then
+    // takes the block's next free or untouched slot (as Place would give
+    // it), and the run's placements are counted once, when it ends. Next
+    // gives null when the run cannot start or the block has no slot left
+    // that way; the caller then places that object through Place (which may
+    // move the lane to another block) and starts the run again after it.
+    struct Block;
+    class RunPlacement
+    {
+    public:
+        RunPlacement() = default;
+        RunPlacement(const RunPlacement&) = delete;
+        RunPlacement& operator=(const RunPlacement&) = delete;
+        ~RunPlacement() { End(); }
+        // Ends the run before (if any) and starts one in `arena` (null: none).
+        void Start(ObjectArena* arena, size_t size, MemLabel label);
+        void* Next();
+        // Counts the run's placements in its block; Next gives null after it.
+        void End();
+
+    private:
+        Block* m_Block = nullptr;
+        int64_t m_Placed = 0;
+    };
     // Whether `memory` lies in a block of any arena still mapped; takes a
     // lock, for the rare frees that do not know where an object lives.
     static bool IsPlaced(const void* memory);
@@ -224,6 +252,49 @@ inline void* ObjectArena::Place(size_t size, MemLabel label)
             }
         }
     return PlaceSlow(size, label);
+}
+
+inline void ObjectArena::RunPlacement::Start(ObjectArena* arena, size_t size, MemLabel label)
+{
+    End();
+    // Place's checks, made once for the run.
+    if (arena && size - 1 < kMaxObjectSize && size % 8 == 0 && arena->m_OwnerThread == CurrentThreadTag() &&
+        g_AllocatorRouterActive.load(std::memory_order_acquire))
+        if (Block* block = arena->m_Lanes[size / 8].current; block && block->label == label)
+            m_Block = block;
+}
+
+inline void* ObjectArena::RunPlacement::Next()
+{
+    Block* const block = m_Block;
+    if (!block)
+        return nullptr;
+    // Place's order: the owner's own frees, then the untouched end while
+    // no other thread has freed a slot.
+    void* slot = block->local;
+    if (slot)
+        block->local = NextFree(slot);
+    else if (!block->freed.load(std::memory_order_relaxed) && size_t(EndOf(block) - block->bump) >= block->slotSize)
+    {
+        slot = block->bump;
+        block->bump += block->slotSize;
+    }
+    else
+        return nullptr;
+    ++m_Placed;
+    SanitizerPoisoning::Unpoison(slot, block->objectSize);
+    return slot;
+}
+
+inline void ObjectArena::RunPlacement::End()
+{
+    if (m_Placed)
+    {
+        m_Block->placed.store(m_Block->placed.load(std::memory_order_relaxed) + m_Placed, std::memory_order_relaxed);
+        t_RouterHeapAllocations += size_t(m_Placed);
+        m_Placed = 0;
+    }
+    m_Block = nullptr;
 }
 
 inline void ObjectArena::Free(void* slot)

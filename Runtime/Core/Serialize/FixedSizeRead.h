@@ -6,6 +6,8 @@
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/ClassRecordCreation.h"
+#include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/ObjectArena.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/SerializeTraits.h"
@@ -147,11 +149,80 @@ typedef int (*FixedSizeRunReadFunction)(FixedSizeRun& run);
 void RegisterFixedSizeRunRead(int classID, FixedSizeRunReadFunction read);
 FixedSizeRunReadFunction FindFixedSizeRunRead(int classID);
 
-// One call for the run, one loop an object: the row's checks, the object's
-// making and the class's transfer inlined, nothing stored between objects
-// but the object itself. A row's class and destroyed mark are compared as
-// one word, and its range with one compare against the last start in the
-// held block an object of the run's size fits at.
+// An object of `Class` made in an arena slot taken for it, with the id given
+// and not entered in the table: what CreateObjectFromClassRecord makes with
+// kCreateObjectDontRegister and a non-zero id from the class's record whose
+// constructor is ConstructObjectIn<Class>, with the constructor inlined.
+template <class Class> inline Object* ConstructUnregisteredInSlot(void* slot, int classID, int32_t instanceID)
+{
+    ObjectArena::t_SlotBeingFilled = slot;
+    Object* object = new (slot) Class(kMemBaseObject, kCreateObjectDontRegister);
+    ObjectArena::t_SlotBeingFilled = nullptr;
+    object->MarkPlacedInArena();
+    object->SetInstanceID(instanceID);
+    object->SetCachedClassID(classID);
+    return object;
+}
+
+// A run's object made the ordinary way, when its slot cannot be taken with
+// the run's (the arena's next block, the heap, or a new id from the table):
+// the run's placement ends before it and starts again after it, in whatever
+// block the lane then holds. Out of the run's loop, which it would crowd.
+__attribute__((noinline)) Object* CreateRunObjectAlone(const FixedSizeRun& run, ObjectArena::RunPlacement& placement,
+                                                       bool inPlace, int32_t instanceID);
+
+// The making and reading of a run's rows that passed its checks, one loop
+// for each value of the persistent mark so the loop tests none.
+template <class Class, bool IsPersistent> inline int ReadFixedSizeRows(FixedSizeRun& run, int taken)
+{
+    const SerializedObjectEntry* row = run.rows;
+    const int32_t* id = run.instanceIDs;
+    Object** out = run.objects;
+    Object** const outEnd = out + taken;
+    const int32_t size = run.size;
+    const uint32_t firstOffset = run.readOffset - run.heldStart;
+    const uint8_t* const heldBegin = run.heldBegin;
+    const uintptr_t originOfBlock = reinterpret_cast<uintptr_t>(heldBegin) - run.heldStart;
+    const uint32_t options = run.options;
+    const ClassRecord* const record = run.record;
+    // The run's objects take their slots together when the load makes them
+    // unregistered in its arena with the class's own constructor, as
+    // CreateObjectFromClassRecord would place them one by one.
+    const bool inPlace =
+        run.arena && run.mode == kCreateObjectDontRegister && record->construct == &ConstructObjectIn<Class>;
+    const int classID = record->classID;
+    ObjectArena::RunPlacement placement;
+    if (inPlace)
+        placement.Start(run.arena, size_t(record->size), kMemBaseObject);
+    for (; out != outEnd; ++out, ++row, ++id)
+    {
+        const int32_t instanceID = *id;
+        Object* object;
+        void* slot = instanceID != 0 ? placement.Next() : nullptr;
+        if (__builtin_expect(slot != nullptr, 1))
+            object = ConstructUnregisteredInSlot<Class>(slot, classID, instanceID);
+        else if (!(object = CreateRunObjectAlone(run, placement, inPlace, instanceID)))
+            return int(out - run.objects);
+        object->SetPersistentFlag(IsPersistent);
+        *out = object;
+        const uint8_t* at = heldBegin + (firstOffset + uint32_t(row->byteStart));
+        FixedSizeReader reader(at, at + size, originOfBlock, options);
+        static_cast<Class&>(*object).Transfer(reader);
+        if (__builtin_expect(!reader.EndedAtObjectEnd(), 0))
+        {
+            run.shortRead = true;
+            return int(out - run.objects) + 1;
+        }
+    }
+    return taken;
+}
+
+// One call for the run: the rows' checks first, then one loop that makes
+// and reads an object a row that passed, the object's making and the
+// class's transfer inlined and nothing stored between objects but the
+// object itself. A row's class and destroyed mark are compared as one word,
+// and its range with one compare against the last start in the held block
+// an object of the run's size fits at.
 template <class Class> __attribute__((flatten)) int ReadFixedSizeRun(FixedSizeRun& run)
 {
     static_assert(offsetof(SerializedObjectEntry, destroyed) == offsetof(SerializedObjectEntry, classID) + 2,
@@ -159,46 +230,31 @@ template <class Class> __attribute__((flatten)) int ReadFixedSizeRun(FixedSizeRu
     const int count = run.count;
     if (count <= 0 || uint32_t(run.size) > run.heldValid)
         return 0;
-    const SerializedObjectEntry* row = run.rows;
-    // Class id in the low half, destroyed mark (0) in the high half.
-    const uint32_t classWord = uint32_t(uint16_t(run.classID));
+    // The rows the run takes: from the first on, while the row is of the
+    // run's class (class id in the low half of the word, destroyed mark 0
+    // in the high half), of its size, at a 4-byte boundary of the stream
+    // and inside the held block (start - heldStart <= lastOffset, as
+    // unsigned: a start before the block wraps round past it).
+    const SerializedObjectEntry* const rows = run.rows;
     const int32_t size = run.size;
-    // start - heldStart <= lastOffset, as unsigned, for the object to lie
-    // in the block (a start before the block wraps round past it).
+    const uint32_t classWord = uint32_t(uint16_t(run.classID));
     const uint32_t lastOffset = run.heldValid - uint32_t(size);
-    const uint32_t heldStart = run.heldStart;
-    const uint8_t* const heldBegin = run.heldBegin;
-    const uint32_t firstOffset = run.readOffset - heldStart;
-    const uintptr_t originOfBlock = reinterpret_cast<uintptr_t>(heldBegin) - heldStart;
-    const uint32_t options = run.options;
-    const ClassRecord* const record = run.record;
-    ObjectArena* const arena = run.arena;
-    const ObjectCreationMode mode = run.mode;
-    const bool isPersistent = run.isPersistent;
-    const int32_t* const instanceIDs = run.instanceIDs;
-    Object** const objects = run.objects;
-    for (int k = 0; k < count; ++k, ++row)
+    const uint32_t firstOffset = run.readOffset - run.heldStart;
+    const uint32_t readOffset = run.readOffset;
+    int taken = 0;
+    for (; taken < count; ++taken)
     {
+        const SerializedObjectEntry& row = rows[taken];
         uint32_t word;
-        std::memcpy(&word, &row->classID, sizeof(word));
-        const uint32_t offset = firstOffset + uint32_t(row->byteStart);
-        if (word != classWord || row->byteSize != size || ((offset + heldStart) & 3) != 0 || offset > lastOffset)
-            return k;
-        Object* object = CreateObjectFromClassRecord(record, instanceIDs[k], kMemBaseObject, mode, arena);
-        if (!object)
-            return k;
-        object->SetPersistentFlag(isPersistent);
-        objects[k] = object;
-        const uint8_t* at = heldBegin + offset;
-        FixedSizeReader reader(at, at + size, originOfBlock, options);
-        static_cast<Class&>(*object).Transfer(reader);
-        if (__builtin_expect(!reader.EndedAtObjectEnd(), 0))
-        {
-            run.shortRead = true;
-            return k + 1;
-        }
+        std::memcpy(&word, &row.classID, sizeof(word));
+        const uint32_t start = uint32_t(row.byteStart);
+        if (word != classWord || row.byteSize != size || ((readOffset + start) & 3) != 0 ||
+            firstOffset + start > lastOffset)
+            break;
     }
-    return count;
+    if (taken == 0)
+        return 0;
+    return run.isPersistent ? ReadFixedSizeRows<Class, true>(run, taken) : ReadFixedSizeRows<Class, false>(run, taken);
 }
 
 #define KORVA_FIXED_SIZE_READ_NAME2(a, b) a##b
@@ -209,5 +265,5 @@ template <class Class> __attribute__((flatten)) int ReadFixedSizeRun(FixedSizeRu
 // Transfer is defined.
 #define IMPLEMENT_FIXED_SIZE_READ(Class)                                                                               \
     static const bool KORVA_FIXED_SIZE_READ_NAME(g_FixedSizeRead, __COUNTER__) =                                       \
-        (RegisterFixedSizeRead(Class::GetClassIDStatic(), &ReadFixedSizeObject<Class>),                               \
+        (RegisterFixedSizeRead(Class::GetClassIDStatic(), &ReadFixedSizeObject<Class>),                                \
          RegisterFixedSizeRunRead(Class::GetClassIDStatic(), &ReadFixedSizeRun<Class>), true);

@@ -62,6 +62,16 @@ void RegisterFixedSizeRunRead(int classID, FixedSizeRunReadFunction read) { g_Fi
 
 FixedSizeRunReadFunction FindFixedSizeRunRead(int classID) { return g_FixedSizeRunReads.Find(classID); }
 
+Object* CreateRunObjectAlone(const FixedSizeRun& run, ObjectArena::RunPlacement& placement, bool inPlace,
+                             int32_t instanceID)
+{
+    placement.End();
+    Object* object = CreateObjectFromClassRecord(run.record, instanceID, kMemBaseObject, run.mode, run.arena);
+    if (inPlace)
+        placement.Start(run.arena, size_t(run.record->size), kMemBaseObject);
+    return object;
+}
+
 SerializedFile::~SerializedFile()
 {
     ReleaseHeldBlock();

@@ -4,7 +4,8 @@
 // thread, under either of a lane's labels) are used before a block is
 // mapped, blocks outlive the arena while objects live in them, other
 // threads free but never place, and a file's reads place their objects in
-// the file's arena.
+// the file's arena, a run of them taking its slots together as one-by-one
+// reads take theirs.
 #include "Tests/Core/Objects/ObjectTestSupport.h"
 
 #include <gtest/gtest-spi.h>
@@ -27,6 +28,7 @@
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/FixedSizeRead.h"
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/SerializedFile.h"
 #include "Runtime/Core/Serialize/SerializedFileWriter.h"
@@ -48,6 +50,7 @@ template <class TransferFunction> void ArenaTestObject::Transfer(TransferFunctio
     transfer.Transfer(m_Value, "m_Value");
 }
 IMPLEMENT_OBJECT_SERIALIZE(ArenaTestObject)
+IMPLEMENT_FIXED_SIZE_READ(ArenaTestObject)
 
 namespace
 {
@@ -565,7 +568,152 @@ void ObjectsReadFromAFileOutliveIt()
     EXPECT_EQ(mapped, ObjectArena::GetMappedBlockCount());
     DeleteRecursive(path.substr(0, path.rfind('/')));
 }
+// What one of a file's reads left of an object, as the object table, the
+// statistics and the unload see it.
+struct ReadObjectState
+{
+    int32_t value, instanceID;
+    int classID;
+    bool placed, heap, persistent, registered;
+    MemLabel label;
+    bool operator==(const ReadObjectState& o) const
+    {
+        return value == o.value && instanceID == o.instanceID && classID == o.classID && placed == o.placed &&
+               heap == o.heap && persistent == o.persistent && registered == o.registered && label == o.label;
+    }
+};
+
+ReadObjectState StateOf(Object* object)
+{
+    return {static_cast<ArenaTestObject*>(object)->m_Value,
+            object->GetInstanceID(),
+            object->GetCachedClassID(),
+            object->IsPlacedInArena(),
+            object->IsHeapAllocated(),
+            object->IsPersistent(),
+            FindObjectLocked(object->GetInstanceID()) == object,
+            object->GetMemoryLabel()};
+}
+
+// A run's objects take their arena slots together, and leave what the
+// one-object read leaves: the same values, ids, class, placement and heap
+// marks, table entries and statistics, across the end of an arena block
+// (where the run's placement runs out part-way and the object after it is
+// made alone, in a new block) and past an object asked for without an id
+// (made alone, with a new id from the table). Entered in the table as a
+// load enters them, they are found, and deleting them takes them out of the
+// table and gives every slot and block back.
+void ARunsObjectsTakeTheirSlotsTogether()
+{
+    // Three blocks' worth of objects at 48-byte slots.
+    const int kCount = 900;
+    const int kWithoutID = 300;
+    const std::string path = WriteNumbersFile(kCount);
+    std::vector<int32_t> ids(kCount + 1);
+    for (int pathID = 1; pathID <= kCount; ++pathID)
+        ids[size_t(pathID)] = pathID == kWithoutID ? 0 : 300000 + 2 * pathID;
+    // What a side's reads add to the objects' heap and to this thread's
+    // heap allocations, and the blocks they map.
+    struct Added
+    {
+        size_t bytes, count, heapCalls, blocks;
+        bool operator==(const Added& o) const
+        {
+            return bytes == o.bytes && count == o.count && heapCalls == o.heapCalls && blocks == o.blocks;
+        }
+    };
+    // The table's own memory, made with its first entry, is not the reads'.
+    DeleteObject(CreateObjectFromClassID(212, 0, kMemBaseObject, kCreateObjectDefault));
+    const size_t mapped = ObjectArena::GetMappedBlockCount();
+    std::vector<Object*> byRun(kCount + 1, nullptr), oneByOne(kCount + 1, nullptr);
+    int readByRun = 0;
+    const auto readSide = [&](std::vector<Object*>& objects, bool runs)
+    {
+        SerializedFile file;
+        EXPECT_TRUE(file.InitializeRead(path, nullptr, 4096, 2, 0, 0));
+        const Figures start = Figures::Now();
+        const size_t blocks = ObjectArena::GetMappedBlockCount();
+        for (int pathID = 1; pathID <= kCount;)
+        {
+            const int n = std::min(256, kCount - pathID + 1);
+            int done = runs ? file.ReadObjectRun(pathID, &ids[size_t(pathID)], n, kCreateObjectDontRegister, true,
+                                                 &objects[size_t(pathID)])
+                            : 0;
+            if (runs)
+                readByRun += done;
+            if (done == 0)
+            {
+                file.ReadObject(pathID, ids[size_t(pathID)], kCreateObjectDontRegister, true,
+                                objects[size_t(pathID)]);
+                done = 1;
+            }
+            pathID += done;
+        }
+        const Figures end = Figures::Now();
+        return Added{end.allocated - start.allocated, end.count - start.count, end.heapCalls - start.heapCalls,
+                     ObjectArena::GetMappedBlockCount() - blocks};
+    };
+    const Added runsAdded = readSide(byRun, true);
+    const Added oneByOneAdded = readSide(oneByOne, false);
+    EXPECT_EQ(3u, runsAdded.blocks);
+    EXPECT_EQ(size_t(kCount) * sizeof(ArenaTestObject), runsAdded.bytes);
+    EXPECT_TRUE(runsAdded == oneByOneAdded)
+        << "by runs: " << runsAdded.bytes << " bytes, " << runsAdded.count << " objects, " << runsAdded.heapCalls
+        << " heap calls, " << runsAdded.blocks << " blocks; one by one: " << oneByOneAdded.bytes << ", "
+        << oneByOneAdded.count << ", " << oneByOneAdded.heapCalls << ", " << oneByOneAdded.blocks;
+    // All but the first object (read before the file knows its class's
+    // size) and the one without an id come by the run read.
+    EXPECT_EQ(kCount - 2, readByRun);
+    for (int pathID = 1; pathID <= kCount; ++pathID)
+    {
+        Object* run = byRun[size_t(pathID)];
+        Object* one = oneByOne[size_t(pathID)];
+        ASSERT_TRUE(run && one) << pathID;
+        ReadObjectState got = StateOf(run), want = StateOf(one);
+        if (pathID == kWithoutID)
+        {
+            // Each has an id of its own, from the table, and is in it.
+            EXPECT_NE(0, got.instanceID);
+            EXPECT_NE(want.instanceID, got.instanceID);
+            want.instanceID = got.instanceID;
+        }
+        EXPECT_TRUE(got == want) << "object " << pathID << ": id " << got.instanceID << " class " << got.classID
+                                 << " value " << got.value << " placed " << got.placed << " heap " << got.heap
+                                 << " registered " << got.registered;
+        EXPECT_EQ(1000 + pathID, got.value);
+        EXPECT_TRUE(got.placed && got.heap && got.persistent) << pathID;
+        EXPECT_EQ(pathID == kWithoutID, got.registered) << pathID;
+    }
+    // Entered in the table as a load enters them, found, and deleted.
+    LockObjectTable();
+    for (int pathID = 1; pathID <= kCount; ++pathID)
+        if (pathID != kWithoutID)
+            Object::RegisterLoadedObject(byRun[size_t(pathID)]);
+    UnlockObjectTable();
+    const size_t liveBytes = ObjectHeap().AllocatedBytes(), liveCount = ObjectHeap().AllocationCount();
+    for (int pathID = 1; pathID <= kCount; ++pathID)
+    {
+        Object* object = byRun[size_t(pathID)];
+        const int32_t id = object->GetInstanceID();
+        EXPECT_EQ(object, FindObjectLocked(id)) << pathID;
+        DeleteObject(object);
+        EXPECT_EQ(nullptr, FindObjectLocked(id)) << pathID;
+        if (pathID == kWithoutID)
+            DeleteObject(oneByOne[size_t(pathID)]);
+        else
+            Object::DestroyAndFree(oneByOne[size_t(pathID)]);
+    }
+    EXPECT_EQ(liveCount - 2 * kCount, ObjectHeap().AllocationCount());
+    EXPECT_EQ(liveBytes - 2 * kCount * sizeof(ArenaTestObject), ObjectHeap().AllocatedBytes());
+    EXPECT_EQ(mapped, ObjectArena::GetMappedBlockCount());
+    DeleteRecursive(path.substr(0, path.rfind('/')));
+}
 } // namespace
+
+TEST_F(ObjectArenaTest, ARunsObjectsTakeTheirSlotsTogether)
+{
+    EXPECT_WITH_SET_UP_MEMORY(ARunsObjectsTakeTheirSlotsTogether());
+}
 
 TEST_F(ObjectArenaTest, PlacedObjectsCountAsHeapObjects)
 {
