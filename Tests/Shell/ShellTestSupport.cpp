@@ -1057,7 +1057,8 @@ static bool StartWorld(const std::string& folder, const std::string& options)
 {
     const std::string peers = std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py";
     return std::system((std::string(KORVA_PYTHON) + " " + peers + " start --world " + folder + " --protocol " +
-                        KORVA_PROTOCOL_JSON + " --kit " + KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent " + options +
+                        KORVA_PROTOCOL_JSON + " --kit " + KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent --tls " +
+                        KORVA_PEERS_TLS_DIR + " " + options +
                         " >> " + folder + ".log 2>&1")
                            .c_str()) == 0;
 }

@@ -335,7 +335,8 @@ std::vector<PlatformJson> ReadJsonLines(const std::string& path);
 bool JoinDeployments(const std::string& firstFile, const std::string& secondFile, PlatformJson* joined);
 
 // The playable world (Tools/Peers/world.py) for one test, in a folder of its
-// own: every peer on the kit's server scenarios; stopped when the test ends.
+// own: every peer on the kit's server scenarios, on the build folder's
+// shared test CA (its keys its own); stopped when the test ends.
 class TestWorld
 {
 public:
