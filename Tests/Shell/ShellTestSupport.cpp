@@ -69,12 +69,7 @@ public:
                 std::printf("kept for the failure: %s\n", folder.c_str());
             return;
         }
-        for (const std::string& folder : TempFolders())
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-        TempFolders().clear();
+        RemoveTempFolders();
     }
 };
 ::testing::Environment* const s_TempFolderCleanup = ::testing::AddGlobalTestEnvironment(new TempFolderCleanup);
@@ -125,6 +120,16 @@ std::string MakeTempFolder(const char* prefix)
         return std::string();
     TempFolders().push_back(made);
     return std::string(made);
+}
+
+void RemoveTempFolders()
+{
+    for (const std::string& folder : TempFolders())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    TempFolders().clear();
 }
 
 void WriteTextFile(const std::string& path, const std::string& text)
