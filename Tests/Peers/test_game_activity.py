@@ -10,6 +10,7 @@ Needs the registry's JSON table in PROTOCOL_JSON.
 import json
 import os
 import sys
+import shutil
 import tempfile
 import unittest
 
@@ -31,7 +32,9 @@ class Activity(unittest.TestCase):
     def setUp(self):
         a = self.a
         self.folder = tempfile.mkdtemp(prefix="korva-activity-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
         self.content = tempfile.mkdtemp(prefix="korva-activity-content-")
+        self.addCleanup(shutil.rmtree, self.content, True)
         os.makedirs(os.path.join(self.content, "pictures", "events"))
         with open(os.path.join(self.content, "pictures", "events", "e1.png"), "wb") as f:
             f.write(b"\x89PNG")

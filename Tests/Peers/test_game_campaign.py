@@ -10,6 +10,7 @@ Needs the registry's JSON table in PROTOCOL_JSON.
 import copy
 import json
 import os
+import shutil
 import sys
 import tempfile
 import threading
@@ -37,6 +38,7 @@ class CampaignRoutes(unittest.TestCase):
 
     def make(self, **scenario):
         self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder, True)
         scenario.setdefault("player", {"energy": 30, "gold": 500, "gem": 50})
         return game_campaign.Campaign(PROTOCOL, scenario, self.folder, game_battle.Battles(PROTOCOL))
 

@@ -8,6 +8,7 @@ Needs the registry's JSON table in PROTOCOL_JSON.
 import json
 import os
 import sys
+import shutil
 import tempfile
 import unittest
 
@@ -39,6 +40,7 @@ class Inventory(unittest.TestCase):
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="korva-inventory-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
         self.inv = game_inventory.Inventory(PROTOCOL, json.loads(json.dumps(GIVEN)), self.folder)
 
     def record(self):
@@ -88,7 +90,7 @@ class Inventory(unittest.TestCase):
         # optional count, never beyond its table; growth kind 0 keeps it.
         option = PROTOCOL["Records"]["OptionA"]
         for growth, count, level in ((1, 1, "4"), (1, 5, "4"), (0, 1, "3"), (1, 0, "3")):
-            inv = game_inventory.Inventory(PROTOCOL, json.loads(json.dumps(GIVEN)), tempfile.mkdtemp(prefix="korva-inventory-"))
+            inv = game_inventory.Inventory(PROTOCOL, json.loads(json.dumps(GIVEN)), tempfile.mkdtemp(dir=self.folder))
             inv.card_templates["K"]["growth"] = growth
             inv.cards["t"].update({"exp": 80, option: count})
             with self.subTest(growth=growth, count=count):

@@ -8,6 +8,7 @@ Needs the registry's JSON table in PROTOCOL_JSON.
 """
 import os
 import sys
+import shutil
 import tempfile
 import unittest
 
@@ -23,6 +24,7 @@ class ShopsTest(unittest.TestCase):
         if PROTOCOL is None:
             raise unittest.SkipTest("PROTOCOL_JSON names the registry table")
         self.folder = tempfile.mkdtemp(prefix="shops-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
         sh = PROTOCOL["Shops"]
         self.sh = sh
         self.gems = PROTOCOL["Player"]["Currency"]
@@ -139,6 +141,7 @@ class ShopsTest(unittest.TestCase):
 
     def test_the_platforms_credited_receipts_are_confirmed_purchases(self):
         payments = tempfile.mkdtemp(prefix="shops-payment-")
+        self.addCleanup(shutil.rmtree, payments, True)
         with open(os.path.join(payments, "requests.jsonl"), "w", encoding="utf-8") as f:
             f.write('{"service": "inAppPurchaseJson", "credited": true, "transaction": "s1", "product": "gem.10"}\n')
             f.write('{"service": "inAppPurchaseJson", "credited": false, "transaction": "s1", "product": "gem.10"}\n')

@@ -11,6 +11,7 @@ import json
 import os
 import struct
 import sys
+import shutil
 import tempfile
 import time
 import unittest
@@ -37,6 +38,7 @@ class TerritoryTest(unittest.TestCase):
         if PROTOCOL is None:
             raise unittest.SkipTest("PROTOCOL_JSON names the registry table")
         self.folder = tempfile.mkdtemp(prefix="territory-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
         with open(SAMPLE) as f:
             self.scenario = json.load(f)["territory"]
         self.pushes = []

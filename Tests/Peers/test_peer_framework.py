@@ -6,6 +6,7 @@ import os
 import signal
 import subprocess
 import sys
+import shutil
 import tempfile
 import textwrap
 import time
@@ -337,6 +338,7 @@ class Framework(unittest.TestCase):
 
     def test_a_state_file_is_private_before_its_first_byte_whatever_the_umask(self):
         folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
         path = os.path.join(folder, "accounts.json")
         modes = []
         real_fsync = os.fsync
@@ -364,6 +366,7 @@ class Framework(unittest.TestCase):
 
     def test_the_request_record_masks_secrets_cuts_long_texts_and_stays_bounded(self):
         folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
         path = os.path.join(folder, "requests.jsonl")
         log = peerlib.RequestLog(path, secrets=("token",), limit=4000)
         self.assertEqual(0o600, os.stat(path).st_mode & 0o777)

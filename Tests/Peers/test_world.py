@@ -1284,7 +1284,9 @@ class SharedWorld(WorldCase):
         with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as f:
             self.log_in("veteran", json.load(f)["veteran"]["password"])
         self.assertEqual(levels[18], self.game("Player", (), self.cookie)[1][c["PlayerNextExp"]])
-        players = game_world.Players(self.p, {"levels": {"19": 5, "20": 9}, "top_level": 20}, tempfile.mkdtemp())
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
+        players = game_world.Players(self.p, {"levels": {"19": 5, "20": 9}, "top_level": 20}, folder)
         top = self.p["Player"]["Sentinel"]
         self.assertEqual([5, top, top], [players.experience_span({self.p["Player"]["Level"]: n})[c["PlayerNextExp"]]
                                        for n in (19, 20, 7)])

@@ -382,6 +382,9 @@ TEST(AppControllerDeathTest, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStop
             const bool failed = ::testing::Test::HasFailure();
             std::fprintf(stderr, "launch test %s\n", failed ? "failed" : "passed");
             std::fflush(stderr);
+            // The child's bundle goes with it, unless kept for the failure.
+            if (!failed)
+                RemoveTempFolders();
             std::_Exit(failed ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "launch test passed\n");

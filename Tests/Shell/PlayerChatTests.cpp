@@ -69,8 +69,7 @@ public:
     }
     ~ChatPeer()
     {
-        std::system(
-            (std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state).c_str());
+        StopPeer(state);
     }
     std::vector<std::string> Records(const std::string& needle) const
     {

@@ -78,7 +78,7 @@ public:
     }
     ~GameDataPeer()
     {
-        std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state).c_str());
+        StopPeer(state);
     }
     std::string Requests() const { return ReadText(state + "/requests.jsonl"); }
     std::string state, log;

@@ -146,7 +146,7 @@ public:
         if (!started)
             log = ReadText(state + ".log");
     }
-    ~LoginPeer() { std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state).c_str()); }
+    ~LoginPeer() { StopPeer(state); }
     std::string Requests() const { return ReadText(state + "/requests.jsonl"); }
     int Count(const std::string& name) const
     {
@@ -176,11 +176,12 @@ int LoginRun(const std::string& bundle, const LoginPeer& peer, std::string* outp
 std::string LoginDeployment(const std::string& bundle, const LoginPeer& game, const LoginPeer& payment)
 {
     const std::string deployment = bundle + "/deployment.json";
-    const std::string merge = std::string(KORVA_PYTHON) + " -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
-                              "json.load(open(sys.argv[2])).items() if k not in a}); a['scramble_key']='4bf000ff'; "
-                              "json.dump(a, open(sys.argv[3], 'w'))\" " +
-                              game.state + "/deployment.json " + payment.state + "/deployment.json " + deployment;
-    return std::system(merge.c_str()) == 0 ? deployment : "";
+    PlatformJson joined;
+    if (!JoinDeployments(game.state + "/deployment.json", payment.state + "/deployment.json", &joined))
+        return "";
+    joined.Set("scramble_key", PlatformJson::String("4bf000ff"));
+    WriteTextFile(deployment, joined.Write());
+    return deployment;
 }
 
 // The recorded requests of one route, one line each: the field names in the
@@ -188,11 +189,18 @@ std::string LoginDeployment(const std::string& bundle, const LoginPeer& game, co
 // The same of a peer's state folder.
 std::string LoginFieldOrdersIn(const std::string& state, const std::string& name)
 {
-    const std::string out = state + "/fields-" + name + ".txt";
-    const std::string list = std::string(KORVA_PYTHON) + " -c \"import json,sys\nfor l in open(sys.argv[1]):\n r=json.loads(l)\n if r.get('name')==sys.argv[2]: "
-                             "print(','.join(f[0] for f in r.get('form', [])))\" " +
-                             state + "/requests.jsonl " + name + " > " + out;
-    return std::system(list.c_str()) == 0 ? ReadText(out) : "";
+    std::string orders;
+    for (const PlatformJson& record : ReadJsonLines(state + "/requests.jsonl"))
+    {
+        if (record.TextOf("name") != name)
+            continue;
+        std::string fields;
+        if (const PlatformJson* form = record.Find("form"))
+            for (const PlatformJson& pair : form->items)
+                fields += (fields.empty() ? "" : ",") + (pair.items.empty() ? std::string() : pair.items[0].text);
+        orders += fields + "\n";
+    }
+    return orders;
 }
 
 std::string LoginFieldOrders(const LoginPeer& peer, const std::string& name) { return LoginFieldOrdersIn(peer.state, name); }
@@ -339,19 +347,26 @@ TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
 // The payment platform's value of `member` in every call of `service`, in order.
 std::string LoginPlatformValues(const LoginPeer& peer, const std::string& service, const std::string& member)
 {
-    const std::string out = peer.state + "/values-" + service + "-" + member + ".txt";
-    const std::string list = std::string(KORVA_PYTHON) + " -c \"import json,sys\nfor l in open(sys.argv[1]):\n r=json.loads(l)\n if r.get('service')==sys.argv[2]: "
-                             "print(r.get('parameters', r.get('callPara', {})).get(sys.argv[3], '-'))\" " +
-                             peer.state + "/requests.jsonl " + service + " " + member + " > " + out;
-    return std::system(list.c_str()) == 0 ? ReadText(out) : "";
+    std::string values;
+    for (const PlatformJson& record : ReadJsonLines(peer.state + "/requests.jsonl"))
+    {
+        if (record.TextOf("service") != service)
+            continue;
+        const PlatformJson* parameters = record.Find("parameters");
+        if (parameters == nullptr)
+            parameters = record.Find("callPara");
+        const PlatformJson* value = parameters != nullptr ? parameters->Find(member) : nullptr;
+        values += (value == nullptr ? "-" : value->kind == PlatformJson::kString ? value->text : value->Write()) + "\n";
+    }
+    return values;
 }
 
 std::string LoginPlatformServices(const LoginPeer& peer)
 {
-    const std::string out = peer.state + "/services.txt";
-    const std::string list = std::string(KORVA_PYTHON) + " -c \"import json,sys\nfor l in open(sys.argv[1]):\n r=json.loads(l)\n print(r.get('service', '-'))\" " +
-                             peer.state + "/requests.jsonl > " + out;
-    return std::system(list.c_str()) == 0 ? ReadText(out) : "";
+    std::string services;
+    for (const PlatformJson& record : ReadJsonLines(peer.state + "/requests.jsonl"))
+        services += (record.Find("service") != nullptr ? record.TextOf("service") : "-") + "\n";
+    return services;
 }
 
 // A content folder for the game server: the verification picture's page and
@@ -752,7 +767,7 @@ TEST(PlayerLogin, TheGameBundlesLogInShowsAMessageForEachBadAnswerAndSavesNothin
         const std::string deployment = LoginDeployment(home, game, payment);
         ASSERT_FALSE(deployment.empty());
         if (!c.payment)
-            std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + payment.state).c_str());
+            StopPeer(payment.state);
         std::string output;
         EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-bad-secret", &output, "", "", c.line)) << output;
         EXPECT_TRUE(LinesInOrder(output, {"TitleScreen: start tapped", "LoginScreen: account log-in", c.line}));

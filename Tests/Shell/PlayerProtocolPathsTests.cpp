@@ -5,6 +5,7 @@
 // peer's record shows each request as the game's requester builds it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -41,9 +42,7 @@ public:
     }
     ~GameServerPeer()
     {
-        const std::string stop =
-            std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state;
-        std::system(stop.c_str());
+        StopPeer(state);
     }
     std::string state, log;
     bool started = false;
@@ -63,13 +62,14 @@ int RunAgainstPeer(const std::string& bundle, const GameServerPeer& peer, bool t
 
 TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedTls)
 {
-    // The registry's path names, read by the peers' own reader of its table.
-    const std::string namesFile = MakeTempFolder("korva-paths") + "/names.txt";
-    const std::string list = std::string(KORVA_PYTHON) + " -c \"import json,sys; print('\\n'.join(sorted(json.load(open(sys.argv[1]))"
-                             "['Paths'])))\" " +
-                             std::string(KORVA_PROTOCOL_JSON) + " > " + namesFile;
-    ASSERT_EQ(0, std::system(list.c_str()));
-    const std::vector<std::string> names = Lines(ReadText(namesFile));
+    // The registry's path names, from its JSON table.
+    PlatformJson protocol;
+    ASSERT_TRUE(PlatformJson::Parse(ReadText(KORVA_PROTOCOL_JSON), &protocol));
+    ASSERT_NE(nullptr, protocol.Find("Paths"));
+    std::vector<std::string> names;
+    for (const auto& path : protocol.Find("Paths")->members)
+        names.push_back(path.first);
+    std::sort(names.begin(), names.end());
     ASSERT_GT(names.size(), 20u);
 
     std::string error;

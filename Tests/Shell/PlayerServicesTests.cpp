@@ -137,8 +137,7 @@ public:
     }
     ~ServicesGameServer()
     {
-        std::system(
-            (std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state).c_str());
+        StopPeer(state);
     }
     std::string state, log;
     bool started = false;
@@ -574,10 +573,9 @@ TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
     ASSERT_TRUE(payment.started) << payment.log;
     // One deployment file naming both peers.
     const std::string deployment = bundle + "/deployment.json";
-    ASSERT_EQ(0, std::system((std::string(KORVA_PYTHON) + " -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
-                              "json.load(open(sys.argv[2])).items() if k not in a}); json.dump(a, open(sys.argv[3], 'w'))\" " +
-                              game.state + "/deployment.json " + payment.state + "/deployment.json " + deployment)
-                                 .c_str()));
+    PlatformJson joined;
+    ASSERT_TRUE(JoinDeployments(game.state + "/deployment.json", payment.state + "/deployment.json", &joined));
+    WriteTextFile(deployment, joined.Write());
     const std::string home = bundle + "/home";
     std::string output;
     EXPECT_EQ(0, ServicesRun(bundle, deployment, "", &output)) << output;

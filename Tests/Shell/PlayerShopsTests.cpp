@@ -393,30 +393,28 @@ struct ShopsPurchaseRig
         // peer is "localhost", trusted through a runtime store in a home of
         // the run's own.
         const std::string deployment = bundle + "/deployment.json";
-        if (std::system((std::string(KORVA_PYTHON) + " -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
-                         "json.load(open(sys.argv[2])).items() if k not in a}); json.dump(a, open(sys.argv[3], 'w'))\" " +
-                         game->state + "/deployment.json " + payment->state + "/deployment.json " + deployment)
-                            .c_str()) != 0)
+        PlatformJson joined;
+        if (!JoinDeployments(game->state + "/deployment.json", payment->state + "/deployment.json", &joined))
         {
             problem = "the deployments could not be joined";
             return;
         }
-        std::string both = ReadText(deployment);
+        std::string both = joined.Write();
         ReplaceAll(both, "\"https://127.0.0.1:", "\"https://localhost:");
         WriteTextFile(deployment, both);
         // The same with the native payment service's platform pairs on a
         // port nobody listens on: a run whose receipt cannot reach the
         // platform.
         const std::string unreachable = bundle + "/deployment-no-platform.json";
-        const std::string rewrite = std::string(KORVA_PYTHON) + " -c \"import json,sys; a=json.load(open(sys.argv[1])); "
-                                    "a.update({k: 'https://localhost:1' for k in ('payment_test_address', "
-                                    "'payment_release_address', 'payment_other_address')}); "
-                                    "json.dump(a, open(sys.argv[2], 'w'))\" ";
-        if (std::system((rewrite + deployment + " " + unreachable).c_str()) != 0)
+        PlatformJson unreached;
+        if (!PlatformJson::Parse(both, &unreached))
         {
             problem = "the deployment without the platform could not be written";
             return;
         }
+        for (const char* pair : {"payment_test_address", "payment_release_address", "payment_other_address"})
+            unreached.Set(pair, PlatformJson::String("https://localhost:1"));
+        WriteTextFile(unreachable, unreached.Write());
         const std::string monoHome = bundle + "/mono-home";
         if (std::system(("HOME=" + monoHome + " XDG_CONFIG_HOME=" + monoHome + "/.config cert-sync --quiet --user " + KORVA_PEERS_TLS_DIR +
                          "/ca.pem > /dev/null 2>&1")

@@ -33,9 +33,7 @@ public:
     }
     ~PluginsTestPeer()
     {
-        std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state +
-                     " > /dev/null 2>&1")
-                        .c_str());
+        StopPeer(state);
     }
     PluginsTestPeer(const PluginsTestPeer&) = delete;
     PluginsTestPeer& operator=(const PluginsTestPeer&) = delete;

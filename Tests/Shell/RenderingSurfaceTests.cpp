@@ -409,8 +409,8 @@ TEST_F(RenderingSurfaceTest, DepthFormatFollowsTheDepthSettingAndPackedStencilSu
 
 TEST_F(RenderingSurfaceTest, APendingScreenshotIsCapturedFromTheRenderFramebufferWhenAllowed)
 {
-    std::string home = "/tmp/KorvaShellShotXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(&home[0]));
+    const std::string home = MakeTempFolder("KorvaShellShot");
+    ASSERT_FALSE(home.empty());
     CreateFolderChain(home + "/Documents");
     SetApplicationHomeFolder(home);
     GetScreenShotServices() = ScreenShotServices{};

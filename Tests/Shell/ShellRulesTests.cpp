@@ -21,6 +21,7 @@
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Tests/Shell/ShellTestSupport.h"
 
 TEST(FrameRate, DisplayLinkIntervalFollowsTheTargetFrameRate)
 {
@@ -325,8 +326,9 @@ TEST(AppDelegateListeners, FollowTheRepostedDelegateEventsTheyImplement)
 
 TEST(InfoPlistKeys, StatusBarAndOrientationAnswersComeFromTheBundlesInfoPlist)
 {
-    char folder[] = "/tmp/korva-plist-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string made = MakeTempFolder("korva-plist-");
+    ASSERT_FALSE(made.empty());
+    const char* folder = made.c_str();
     const std::string saved = getenv("KORVA_BUNDLE_PATH") ? getenv("KORVA_BUNDLE_PATH") : "";
     setenv("KORVA_BUNDLE_PATH", folder, 1);
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,20 +57,19 @@ std::vector<std::string>& TempFolders()
 
 // The temporary folders the tests made (bundles, homes, screenshots) are
 // removed when the process's tests are done. A run with a failure keeps them
-// for a look at what the player wrote.
+// for a look at what the player wrote, and names them.
 class TempFolderCleanup : public ::testing::Environment
 {
 public:
     void TearDown() override
     {
         if (::testing::UnitTest::GetInstance()->Failed())
-            return;
-        for (const std::string& folder : TempFolders())
         {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
+            for (const std::string& folder : TempFolders())
+                std::printf("kept for the failure: %s\n", folder.c_str());
+            return;
         }
-        TempFolders().clear();
+        RemoveTempFolders();
     }
 };
 ::testing::Environment* const s_TempFolderCleanup = ::testing::AddGlobalTestEnvironment(new TempFolderCleanup);
@@ -120,6 +120,16 @@ std::string MakeTempFolder(const char* prefix)
         return std::string();
     TempFolders().push_back(made);
     return std::string(made);
+}
+
+void RemoveTempFolders()
+{
+    for (const std::string& folder : TempFolders())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    TempFolders().clear();
 }
 
 void WriteTextFile(const std::string& path, const std::string& text)
@@ -913,11 +923,147 @@ double AmplitudeAt(const std::vector<float>& sound, size_t from, size_t length, 
     return 2 * std::sqrt(re * re + im * im) / double(length);
 }
 
+namespace
+{
+// The peers' scripts, as peer_ctl.py's PEERS names them: a pid is signalled
+// only while it runs one of these.
+const std::map<std::string, std::string>& PeerScripts()
+{
+    static const std::map<std::string, std::string> s_Scripts = {{"game_server", "game_server.py"},
+                                                                  {"ad_event", "ad_event.py"},
+                                                                  {"social", "social.py"},
+                                                                  {"payment", "payment.py"},
+                                                                  {"pages", "pages.py"}};
+    return s_Scripts;
+}
+
+// Whether the process lives (a zombie, whose parent has not reaped it yet,
+// counts as ended).
+bool ProcessRunning(pid_t pid)
+{
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size())
+        return false;
+    return stat[close + 2] != 'Z';
+}
+
+// Whether pid is a live process whose command line runs `script` (any of
+// the peers' scripts when empty).
+bool RunsPeerScript(pid_t pid, const std::string& script)
+{
+    const std::string command = ReadText("/proc/" + std::to_string(pid) + "/cmdline");
+    if (command.empty() || !ProcessRunning(pid))
+        return false;
+    for (size_t from = 0; from < command.size();)
+    {
+        size_t end = command.find('\0', from);
+        if (end == std::string::npos)
+            end = command.size();
+        const std::string part = command.substr(from, end - from);
+        from = end + 1;
+        for (const auto& peer : PeerScripts())
+        {
+            if (!script.empty() && peer.second != script)
+                continue;
+            const std::string tail = "/" + peer.second;
+            if (part.size() >= tail.size() && part.compare(part.size() - tail.size(), tail.size(), tail) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// SIGTERM to each (pid, script) that still runs its script, then a wait of
+// at most three seconds for them all, SIGKILL for any still running then.
+void EndPeerProcesses(const std::vector<std::pair<pid_t, std::string>>& peers)
+{
+    std::vector<std::pair<pid_t, std::string>> ending;
+    for (const auto& peer : peers)
+        if (RunsPeerScript(peer.first, peer.second) && kill(peer.first, SIGTERM) == 0)
+            ending.push_back(peer);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (const auto& peer : ending)
+    {
+        while (RunsPeerScript(peer.first, peer.second) && std::chrono::steady_clock::now() < deadline)
+            usleep(5000);
+        if (RunsPeerScript(peer.first, peer.second))
+            kill(peer.first, SIGKILL);
+    }
+}
+
+bool AllDigits(const std::string& text)
+{
+    return !text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+} // namespace
+
+void StopPeer(const std::string& state)
+{
+    const std::string pidFile = state + "/pid";
+    std::ifstream in(pidFile);
+    if (!in)
+        return; // no peer recorded (it did not start)
+    std::stringstream read;
+    read << in.rdbuf();
+    std::string text = read.str();
+    while (!text.empty() && std::isspace((unsigned char)text.back()))
+        text.pop_back();
+    if (!AllDigits(text) || std::stol(text) <= 1)
+    {
+        // Never a guess at which process to signal.
+        std::fprintf(stderr, "StopPeer: %s holds no pid; no peer is stopped\n", pidFile.c_str());
+        return;
+    }
+    EndPeerProcesses({{pid_t(std::stol(text)), std::string()}});
+    std::remove(pidFile.c_str());
+}
+
+void StopWorldPeers(const std::string& world)
+{
+    std::vector<std::pair<pid_t, std::string>> peers;
+    std::istringstream lines(ReadText(world + "/pids"));
+    for (std::string name, pid; lines >> name >> pid;)
+    {
+        const auto script = PeerScripts().find(name);
+        if (script != PeerScripts().end() && AllDigits(pid) && std::stol(pid) > 1)
+            peers.emplace_back(pid_t(std::stol(pid)), script->second);
+    }
+    EndPeerProcesses(peers);
+    std::remove((world + "/pids").c_str());
+}
+
+std::vector<PlatformJson> ReadJsonLines(const std::string& path)
+{
+    std::vector<PlatformJson> records;
+    std::istringstream lines(ReadText(path));
+    for (std::string line; std::getline(lines, line);)
+    {
+        PlatformJson record;
+        if (line.find_first_not_of(" \t\r") != std::string::npos && PlatformJson::Parse(line, &record))
+            records.push_back(std::move(record));
+    }
+    return records;
+}
+
+bool JoinDeployments(const std::string& firstFile, const std::string& secondFile, PlatformJson* joined)
+{
+    PlatformJson second;
+    if (!PlatformJson::Parse(ReadText(firstFile), joined) || !joined->IsObject() ||
+        !PlatformJson::Parse(ReadText(secondFile), &second) || !second.IsObject())
+        return false;
+    for (const auto& member : second.members)
+        if (joined->Find(member.first) == nullptr)
+            joined->Set(member.first, member.second);
+    return true;
+}
+
 static bool StartWorld(const std::string& folder, const std::string& options)
 {
     const std::string peers = std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py";
     return std::system((std::string(KORVA_PYTHON) + " " + peers + " start --world " + folder + " --protocol " +
-                        KORVA_PROTOCOL_JSON + " --kit " + KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent " + options +
+                        KORVA_PROTOCOL_JSON + " --kit " + KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent --tls " +
+                        KORVA_PEERS_TLS_DIR + " " + options +
                         " >> " + folder + ".log 2>&1")
                            .c_str()) == 0;
 }
@@ -930,7 +1076,7 @@ TestWorld::TestWorld(const std::string& startOptions) : m_Options(startOptions)
 
 bool TestWorld::Restart(const std::function<void(const std::string& folder)>& whileStopped)
 {
-    std::system((std::string(KORVA_PYTHON) + " " + KORVA_SOURCE_DIR + "/Tools/Peers/world.py stop --world " + m_Folder).c_str());
+    StopWorldPeers(m_Folder);
     if (whileStopped)
         whileStopped(m_Folder);
     m_Started = StartWorld(m_Folder, m_Options);
@@ -939,7 +1085,7 @@ bool TestWorld::Restart(const std::function<void(const std::string& folder)>& wh
 
 TestWorld::~TestWorld()
 {
-    std::system((std::string(KORVA_PYTHON) + " " + KORVA_SOURCE_DIR + "/Tools/Peers/world.py stop --world " + m_Folder).c_str());
+    StopWorldPeers(m_Folder);
 }
 
 std::string TestWorld::VeteranPassword(const std::string& account) const

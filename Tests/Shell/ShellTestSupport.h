@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Assets/Plugins/iOS/PlatformJson.h"
+
 typedef struct _MonoImage MonoImage;
 class GLESContext;
 
@@ -22,6 +24,9 @@ void StartEngineClasses();
 
 // A fresh folder under the system's temporary folder.
 std::string MakeTempFolder(const char* prefix);
+// Removes the temporary folders this process made so far: for a death
+// test's child, which ends by _Exit before the process's own clean-up.
+void RemoveTempFolders();
 void WriteTextFile(const std::string& path, const std::string& text);
 // Copies the sample bundle's first-level files ("mainData" and its shared
 // assets) into a data folder.
@@ -272,7 +277,6 @@ bool PngPixelNear(const std::string& png, unsigned x, unsigned yFromBottom, int 
 
 // The value of a form field in a peer's record of a request (its "form"
 // member: [name, value] pairs); "(none)" when the form has no such field.
-struct PlatformJson;
 std::string RecordedField(const PlatformJson& record, const std::string& field);
 
 // The fixture of a suite whose tests share one player run: the suite's
@@ -311,8 +315,31 @@ std::vector<float> LeftChannel(const std::string& wavPath);
 // `from` (one bin of a discrete Fourier transform).
 double AmplitudeAt(const std::vector<float>& sound, size_t from, size_t length, double hertz);
 
+// Ends the peer started by `peer_ctl.py start` whose pid its state folder
+// holds (state/pid), as `peer_ctl.py stop` does, without a Python process:
+// the pid is signalled only while it is a live process running one of the
+// peers' scripts (a pid file left by a peer that has ended may name a
+// process that took the pid since), first with SIGTERM, then, after three
+// seconds, with SIGKILL; the pid file goes. A pid file that holds no pid
+// stops nothing and says so.
+void StopPeer(const std::string& state);
+// Ends every peer of a playable world (the "peer pid" lines of its pids
+// file), as `world.py stop` does, with the same check for each pid: all are
+// asked to end first and awaited after, each within its three seconds.
+void StopWorldPeers(const std::string& world);
+
+// The records of a peer's JSON-lines file (requests.jsonl), one value a
+// line; a line that is no JSON is left out.
+std::vector<PlatformJson> ReadJsonLines(const std::string& path);
+
+// The deployment naming the peers of two fixtures: the members of the first
+// file, then those of the second that the first lacks; false when either
+// file holds no JSON object.
+bool JoinDeployments(const std::string& firstFile, const std::string& secondFile, PlatformJson* joined);
+
 // The playable world (Tools/Peers/world.py) for one test, in a folder of its
-// own: every peer on the kit's server scenarios; stopped when the test ends.
+// own: every peer on the kit's server scenarios, on the build folder's
+// shared test CA (its keys its own); stopped when the test ends.
 class TestWorld
 {
 public:

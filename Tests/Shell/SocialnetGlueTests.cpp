@@ -46,9 +46,7 @@ public:
     }
     ~SocialnetPeer()
     {
-        std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state +
-                     " > /dev/null 2>&1")
-                        .c_str());
+        StopPeer(state);
     }
     SocialnetGlue::Settings Settings() const
     {

@@ -787,7 +787,7 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
         EXPECT_FALSE(ProcessRuns(peer.second)) << peer.first << " " << peer.second << " still runs";
     EXPECT_NE(0, access((worldFolder + "/pids").c_str(), F_OK)) << "the pids file is gone with the peers";
     // Whatever failed above, nothing of the world is left running.
-    std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + worldFolder).c_str());
+    StopWorldPeers(worldFolder);
     EXPECT_TRUE(LinesInOrder(output, {"world: a new world in " + worldFolder, "TitleScreen: start tapped", "LoginScreen: account log-in",
                                       "LoginScreen: account answer code 0", "account: player information code 1",
                                       "RoleCreationScreen: role sent", "RoleCreationScreen: role created",
@@ -911,7 +911,7 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
         }
         run.join();
         XCloseDisplay(display);
-        std::system((std::string(KORVA_PYTHON) + " " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + worldFolder).c_str());
+        StopWorldPeers(worldFolder);
         const std::string output = printed.Text();
         EXPECT_EQ(0, status) << output;
         EXPECT_TRUE(recorded) << ReadText(players) << output.substr(output.size() > 6000 ? output.size() - 6000 : 0);

@@ -20,13 +20,19 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peerlib  # noqa: E402
 
-from cryptography.hazmat.primitives import padding
-from cryptography.hazmat.primitives.ciphers import Cipher, modes
 
-try:  # newer releases keep the old ciphers apart
-    from cryptography.hazmat.decrepit.ciphers.algorithms import TripleDES
-except ImportError:  # pragma: no cover - the Debian release
-    from cryptography.hazmat.primitives.ciphers.algorithms import TripleDES
+
+def _cipher(key, iv):
+    """The cipher and its padding, from the cryptography package, loaded at
+    the first signature: the package was a third of the peer's start, and
+    most runs send no ad event."""
+    from cryptography.hazmat.primitives import padding
+    from cryptography.hazmat.primitives.ciphers import Cipher, modes
+    try:  # newer releases keep the old ciphers apart
+        from cryptography.hazmat.decrepit.ciphers.algorithms import TripleDES
+    except ImportError:  # pragma: no cover - the Debian release
+        from cryptography.hazmat.primitives.ciphers.algorithms import TripleDES
+    return Cipher(TripleDES(key), modes.CBC(iv)), padding.PKCS7(64)
 
 
 def decipher(signature, key, iv):
@@ -37,9 +43,10 @@ def decipher(signature, key, iv):
         raise ValueError("the signature is not Base64: %s" % e)
     if not data or len(data) % 8:
         raise ValueError("the cipher text is not a whole number of 8-byte blocks")
-    decryptor = Cipher(TripleDES(key), modes.CBC(iv)).decryptor()
+    cipher, padding = _cipher(key, iv)
+    decryptor = cipher.decryptor()
     padded = decryptor.update(data) + decryptor.finalize()
-    unpadder = padding.PKCS7(64).unpadder()
+    unpadder = padding.unpadder()
     try:
         plain = unpadder.update(padded) + unpadder.finalize()
     except ValueError:
@@ -54,9 +61,10 @@ def decipher(signature, key, iv):
 
 def encipher(plain, key, iv):
     """The client's side, for tests: the signature of a plain text."""
-    padder = padding.PKCS7(64).padder()
+    cipher, padding = _cipher(key, iv)
+    padder = padding.padder()
     padded = padder.update(plain.encode("utf-8")) + padder.finalize()
-    encryptor = Cipher(TripleDES(key), modes.CBC(iv)).encryptor()
+    encryptor = cipher.encryptor()
     return base64.b64encode(encryptor.update(padded) + encryptor.finalize()).decode("ascii")
 
 

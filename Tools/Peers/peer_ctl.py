@@ -43,17 +43,15 @@ def make_keys(state, protocol):
         names["AppSecret"]: secrets.token_hex(16),
     }
     # The store's receipt key: the private half for the store layer, the
-    # public half for the payment platform.
-    from cryptography.hazmat.primitives import serialization
-    from cryptography.hazmat.primitives.asymmetric import ec
-    store_key = ec.generate_private_key(ec.SECP256R1())
+    # public half for the payment platform. Made by openssl, as the test CA
+    # is: loading the cryptography package for it was a third of a peer
+    # fixture's own start.
+    private_pem = peerlib.openssl_output("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256")
     private_file = os.path.join(state, "store.private.pem")
     with open(os.open(private_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "wb") as f:
-        f.write(store_key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
-                                        serialization.NoEncryption()))
+        f.write(private_pem)
     with open(os.path.join(state, "store.public.pem"), "wb") as f:
-        f.write(store_key.public_key().public_bytes(serialization.Encoding.PEM,
-                                                    serialization.PublicFormat.SubjectPublicKeyInfo))
+        f.write(peerlib.openssl_output("pkey", "-pubout", input=private_pem))
     keys[names["StoreKeyFile"]] = private_file
     path = os.path.join(state, "keys.json")
     peerlib.write_atomic(path, json.dumps(keys, indent=1, sort_keys=True) + "\n")

@@ -208,6 +208,15 @@ def _openssl(*args, cwd):
         raise PeerError("openssl %s failed: %s" % (args[0], result.stderr.decode(errors="replace").strip()))
 
 
+def openssl_output(*args, input=None):
+    """What an openssl command writes to its standard output (a key made
+    fresh, a public half), fed `input`."""
+    result = subprocess.run(["openssl"] + list(args), input=input, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if result.returncode != 0 or not result.stdout:
+        raise PeerError("openssl %s failed: %s" % (args[0], result.stderr.decode(errors="replace").strip()))
+    return result.stdout
+
+
 def make_test_ca(folder):
     """A throw-away CA and a server certificate for 127.0.0.1, ::1 and
     localhost, made by openssl in `folder` unless it holds them already with

@@ -12,9 +12,6 @@ import binascii
 import json
 import sys
 
-from cryptography.exceptions import InvalidSignature
-from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric import ec
 
 MEMBERS = ("transaction", "product", "quantity", "date")
 
@@ -35,6 +32,9 @@ def check(receipt, public_key):
         der = base64.b64decode(signature.encode("ascii"), validate=True)
     except (binascii.Error, UnicodeEncodeError):
         raise ReceiptError("the signature is not Base64")
+    from cryptography.exceptions import InvalidSignature
+    from cryptography.hazmat.primitives import hashes
+    from cryptography.hazmat.primitives.asymmetric import ec
     try:
         public_key.verify(der, signed.encode("utf-8"), ec.ECDSA(hashes.SHA256()))
     except InvalidSignature:
@@ -42,9 +42,33 @@ def check(receipt, public_key):
     return dict(pairs)
 
 
+class PublicKey:
+    """A public key in PEM, parsed by the cryptography package at its first
+    use: loading the package was a third of the payment peer's start, and
+    most runs check no receipt."""
+
+    def __init__(self, pem):
+        self._pem = pem
+        self._key = None
+
+    def verify(self, *args):
+        if self._key is None:
+            from cryptography.hazmat.primitives import serialization
+            try:
+                self._key = serialization.load_pem_public_key(self._pem)
+            except ValueError as e:
+                raise ReceiptError("the store's public key cannot be read: %s" % e)
+        return self._key.verify(*args)
+
+
 def load_public_key(path):
+    """The key of a PEM file; a file that holds no public key is refused at
+    once (ValueError)."""
     with open(path, "rb") as f:
-        return serialization.load_pem_public_key(f.read())
+        pem = f.read()
+    if b"-----BEGIN PUBLIC KEY-----" not in pem:
+        raise ValueError("%s holds no public key" % path)
+    return PublicKey(pem)
 
 
 def main(argv):

@@ -44,6 +44,7 @@ account at the platform peer's account store, as the registration screen
 does, with the password read from a file.
 """
 import argparse
+import fcntl
 import hashlib
 import json
 import os
@@ -731,7 +732,10 @@ def start_world(args):
         print("world: removed %d temporary file%s a killed writer left" % (left, "" if left == 1 else "s"))
     kept_ports = read_ports(world)
     protocol = peerlib.load_protocol(args.protocol)
-    tls = os.path.join(world, "tls")
+    # The world's own test CA, or the shared one of --tls (a test's world
+    # takes the build folder's, which the fixtures share).
+    shared_tls = os.path.abspath(args.tls) if getattr(args, "tls", None) else None
+    tls = shared_tls or os.path.join(world, "tls")
     paths = peerlib.make_test_ca(tls)
     keys_file, keys = world_keys(world, protocol)
     scenario_file = os.path.join(world, "scenario.json")
@@ -865,7 +869,7 @@ def start_world(args):
         if doc.get(names[key], "").startswith("https://127.0.0.1:"):
             doc[names[key]] = doc[names[key]].replace("https://127.0.0.1:", "https://localhost:", 1)
     try:
-        trust_store(world, paths["ca.pem"])
+        trust_store(world, paths["ca.pem"], shared_tls)
     except (OSError, subprocess.CalledProcessError) as e:
         stop_world(world)
         raise WorldError("the world's certificate store cannot be made: %s" % e)
@@ -925,12 +929,15 @@ def config_home(world):
     return os.path.join(world, "config", ".config")
 
 
-def trust_store(world, ca):
+def trust_store(world, ca, shared_tls=None):
     """Mono's certificate store of the world (below config_home), trusting
     the world's CA: the platform library's managed HTTPS reads it. The
     marker holds the digest of the CA the store trusts: a CA made anew (the
     old one running out) replaces the store's, which is made again from
-    the new CA alone, so the store never trusts a CA the world left."""
+    the new CA alone, so the store never trusts a CA the world left. With a
+    shared CA (--tls), the store made from it is kept in the CA's folder
+    once (it holds the CA's certificate only) and copied into each world:
+    cert-sync, a Mono process, was a fifth of a test world's start."""
     config = os.path.join(world, "config")
     marker = os.path.join(config, ".trusted")
     with open(ca, "rb") as f:
@@ -946,9 +953,38 @@ def trust_store(world, ca):
         shutil.rmtree(store)
     peerlib.private_folder(config)
     peerlib.private_folder(config_home(world))
-    env = dict(os.environ, HOME=config, XDG_CONFIG_HOME=config_home(world))
-    subprocess.run(["cert-sync", "--quiet", "--user", ca], env=env, stdout=subprocess.DEVNULL, check=True)
+    if shared_tls:
+        shutil.copytree(shared_store(shared_tls, ca, digest), store)
+    else:
+        sync_store(config, ca)
     peerlib.write_atomic(marker, digest + "\n")
+
+
+def sync_store(config, ca):
+    """cert-sync's user store below `config` (HOME) trusting the CA alone."""
+    env = dict(os.environ, HOME=config, XDG_CONFIG_HOME=os.path.join(config, ".config"))
+    subprocess.run(["cert-sync", "--quiet", "--user", ca], env=env, stdout=subprocess.DEVNULL, check=True)
+
+
+def shared_store(tls, ca, digest):
+    """The Mono store trusting the shared CA, made once in its folder (under
+    the CA's lock; made aside and renamed, so it is never seen half made);
+    the stores of CAs made before go."""
+    kept = os.path.join(tls, "store-" + digest)
+    with open(os.path.join(tls, ".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.isdir(kept):
+            making = kept + ".new"
+            if os.path.isdir(making):
+                shutil.rmtree(making)
+            peerlib.private_folder(making)
+            sync_store(making, ca)
+            os.rename(os.path.join(making, ".config", ".mono"), kept)
+            shutil.rmtree(making)
+            for name in os.listdir(tls):
+                if name.startswith("store-") and name != os.path.basename(kept):
+                    shutil.rmtree(os.path.join(tls, name), True)
+    return kept
 
 
 def peer_port_closed():
@@ -981,6 +1017,8 @@ def main(argv):
     s.add_argument("--protocol", required=True)
     s.add_argument("--kit", required=True, help="the content kit (its Server/ scenarios and Tables/)")
     s.add_argument("--fresh", action="store_true", help="start a new world")
+    s.add_argument("--tls", help="folder of a test CA shared with other worlds and fixtures (default: the world's "
+                                 "own, DIR/tls)")
     s.add_argument("--dead", choices=PEERS, help="leave this peer out: its address answers nothing")
     s.add_argument("--bundles", help="the game data's bundles folder, downloaded from the game server")
     s.add_argument("--guided", action="store_true",
