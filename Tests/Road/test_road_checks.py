@@ -444,6 +444,30 @@ class RoadTimeLimit(unittest.TestCase):
                 self.assertEqual("Hanging: the first frame\n", f.read())
 
 
+class ThePlayerTheRunPlays(unittest.TestCase):
+    def test_the_full_aot_player_only_where_the_build_folder_is_configured_with_it(self):
+        import subprocess
+        run = os.path.join(os.path.dirname(road.__file__), "..", "..", "scripts", "run")
+        for option, aot_there, played in (("ON", True, "aot"), ("OFF", True, "jit"), ("ON", False, "jit")):
+            with tempfile.TemporaryDirectory() as build:
+                os.makedirs(os.path.join(build, "Classes"))
+                # Stand-in players that say which one ran (-sample runs the
+                # player itself, with no world).
+                names = [("KorvaPlayer", "jit")] + ([("KorvaPlayerAot", "aot")] if aot_there else [])
+                for name, says in names:
+                    path = os.path.join(build, "Classes", name)
+                    with open(path, "w") as f:
+                        f.write("#!/bin/sh\necho %s\n" % says)
+                    os.chmod(path, 0o755)
+                with open(os.path.join(build, "CMakeCache.txt"), "w") as f:
+                    f.write("KORVA_FULL_AOT:BOOL=%s\n" % option)
+                env = dict(os.environ, KORVA_BUILD_DIR=build, KORVA_RUN_BUILT="1")
+                done = subprocess.run([run, "-sample"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                case = "option %s, full-AOT player %s" % (option, "built" if aot_there else "absent")
+                self.assertEqual(0, done.returncode, case + ": " + done.stderr.decode())
+                self.assertEqual(played, done.stdout.decode().strip(), case)
+
+
 class OneRunAtATime(unittest.TestCase):
     def test_a_second_headless_run_in_one_build_folder_is_refused_at_once_with_one_line(self):
         import fcntl

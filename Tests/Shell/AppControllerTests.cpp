@@ -390,6 +390,29 @@ TEST(AppControllerDeathTest, LaunchStartsOnTheNextTurnTicksRunFramesAndPauseStop
         ::testing::ExitedWithCode(0), "launch test passed\n");
 }
 
+// A death test's child is forked from the test process and inherits its
+// list of temporary folders, the process's home among them: the child's
+// clean-up removes the folders it made and leaves the parent's.
+TEST(TempFoldersDeathTest, AChildRemovesTheFoldersItMadeAndLeavesItsParentsAlone)
+{
+    const std::string parents = MakeTempFolder("korva-parent-");
+    ASSERT_FALSE(parents.empty());
+    EXPECT_EXIT(
+        {
+            const std::string childs = MakeTempFolder("korva-child-");
+            RemoveTempFolders();
+            struct stat info;
+            const bool childsGone = !childs.empty() && stat(childs.c_str(), &info) != 0;
+            const bool parentsKept = stat(parents.c_str(), &info) == 0;
+            std::fprintf(stderr, "child's folder %s, parent's folder %s\n", childsGone ? "removed" : "kept",
+                         parentsKept ? "kept" : "removed");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "child's folder removed, parent's folder kept\n");
+    struct stat info;
+    EXPECT_EQ(0, stat(parents.c_str(), &info)) << parents;
+}
+
 TEST(AppController, OpenURLPostsOnlyTheValuesItWasGiven)
 {
     KorvaAppController app;

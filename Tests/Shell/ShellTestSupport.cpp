@@ -49,9 +49,18 @@ public:
 };
 ::testing::Environment* const s_MainThread = ::testing::AddGlobalTestEnvironment(new MainThreadEnvironment);
 
-std::vector<std::string>& TempFolders()
+// Each folder with the process that made it: a death test's child, forked
+// from the test process, inherits the list and must leave the parent's
+// folders (its home among them) alone.
+struct TempFolder
 {
-    static std::vector<std::string> s_Folders;
+    pid_t madeBy;
+    std::string path;
+};
+
+std::vector<TempFolder>& TempFolders()
+{
+    static std::vector<TempFolder> s_Folders;
     return s_Folders;
 }
 
@@ -65,8 +74,8 @@ public:
     {
         if (::testing::UnitTest::GetInstance()->Failed())
         {
-            for (const std::string& folder : TempFolders())
-                std::printf("kept for the failure: %s\n", folder.c_str());
+            for (const TempFolder& folder : TempFolders())
+                std::printf("kept for the failure: %s\n", folder.path.c_str());
             return;
         }
         RemoveTempFolders();
@@ -118,18 +127,23 @@ std::string MakeTempFolder(const char* prefix)
     char* made = mkdtemp(&pattern[0]);
     if (!made)
         return std::string();
-    TempFolders().push_back(made);
+    TempFolders().push_back({getpid(), made});
     return std::string(made);
 }
 
 void RemoveTempFolders()
 {
-    for (const std::string& folder : TempFolders())
+    const pid_t self = getpid();
+    std::vector<TempFolder>& folders = TempFolders();
+    for (const TempFolder& folder : folders)
     {
+        if (folder.madeBy != self)
+            continue;
         std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        std::filesystem::remove_all(folder.path, ignored);
     }
-    TempFolders().clear();
+    folders.erase(std::remove_if(folders.begin(), folders.end(), [self](const TempFolder& folder) { return folder.madeBy == self; }),
+                  folders.end());
 }
 
 void WriteTextFile(const std::string& path, const std::string& text)

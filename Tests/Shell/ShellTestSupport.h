@@ -24,8 +24,9 @@ void StartEngineClasses();
 
 // A fresh folder under the system's temporary folder.
 std::string MakeTempFolder(const char* prefix);
-// Removes the temporary folders this process made so far: for a death
-// test's child, which ends by _Exit before the process's own clean-up.
+// Removes the temporary folders this process made so far (not those a
+// death test's child inherited from the test process that forked it): for
+// the child, which ends by _Exit before the process's own clean-up.
 void RemoveTempFolders();
 void WriteTextFile(const std::string& path, const std::string& text);
 // Copies the sample bundle's first-level files ("mainData" and its shared

@@ -954,7 +954,7 @@ def trust_store(world, ca, shared_tls=None):
     peerlib.private_folder(config)
     peerlib.private_folder(config_home(world))
     if shared_tls:
-        shutil.copytree(shared_store(shared_tls, ca, digest), store)
+        digest = copy_shared_store(shared_tls, ca, store)
     else:
         sync_store(config, ca)
     peerlib.write_atomic(marker, digest + "\n")
@@ -966,13 +966,18 @@ def sync_store(config, ca):
     subprocess.run(["cert-sync", "--quiet", "--user", ca], env=env, stdout=subprocess.DEVNULL, check=True)
 
 
-def shared_store(tls, ca, digest):
-    """The Mono store trusting the shared CA, made once in its folder (under
-    the CA's lock; made aside and renamed, so it is never seen half made);
-    the stores of CAs made before go."""
-    kept = os.path.join(tls, "store-" + digest)
+def copy_shared_store(tls, ca, store):
+    """Copies the Mono store trusting the shared CA to `store` and returns
+    the CA's digest. The store is made once in the CA's folder (made aside
+    and renamed, so it is never seen half made), and the stores of CAs made
+    before go; all of it, the CA's digest and the copy under the CA's lock,
+    so a world starting beside one that finds a renewed CA neither copies a
+    store being removed nor marks the new CA's store with the old digest."""
     with open(os.path.join(tls, ".lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
+        with open(ca, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+        kept = os.path.join(tls, "store-" + digest)
         if not os.path.isdir(kept):
             making = kept + ".new"
             if os.path.isdir(making):
@@ -984,7 +989,8 @@ def shared_store(tls, ca, digest):
             for name in os.listdir(tls):
                 if name.startswith("store-") and name != os.path.basename(kept):
                     shutil.rmtree(os.path.join(tls, name), True)
-    return kept
+        shutil.copytree(kept, store)
+    return digest
 
 
 def peer_port_closed():
