@@ -42,19 +42,9 @@ public:
     std::vector<PlatformJson> Requests(const std::string& service = "") const
     {
         std::vector<PlatformJson> out;
-        const std::string text = ReadText(state + "/requests.jsonl");
-        size_t at = 0;
-        while (at < text.size())
-        {
-            size_t end = text.find('\n', at);
-            if (end == std::string::npos)
-                end = text.size();
-            PlatformJson line;
-            if (PlatformJson::Parse(text.substr(at, end - at), &line) &&
-                (service.empty() || line.TextOf("service") == service))
-                out.push_back(line);
-            at = end + 1;
-        }
+        for (PlatformJson& record : ReadJsonLines(state + "/requests.jsonl"))
+            if (service.empty() || record.TextOf("service") == service)
+                out.push_back(std::move(record));
         return out;
     }
     std::string Setting(const std::string& name) const { return deployment.TextOf(name); }

@@ -21,7 +21,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peerlib  # noqa: E402
 
 
-
 def _cipher(key, iv):
     """The cipher and its padding, from the cryptography package, loaded at
     the first signature: the package was a third of the peer's start, and

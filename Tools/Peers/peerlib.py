@@ -202,19 +202,20 @@ def read_state(path, kind=dict):
     return doc
 
 
-def _openssl(*args, cwd):
-    result = subprocess.run(["openssl"] + list(args), cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if result.returncode != 0:
+def _openssl(*args, cwd=None, input=None, output=False):
+    """Runs an openssl command (in `cwd`, fed `input`) and gives what it
+    wrote to its standard output; with `output`, writing nothing fails too."""
+    result = subprocess.run(["openssl"] + list(args), cwd=cwd, input=input, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    if result.returncode != 0 or (output and not result.stdout):
         raise PeerError("openssl %s failed: %s" % (args[0], result.stderr.decode(errors="replace").strip()))
+    return result.stdout
 
 
 def openssl_output(*args, input=None):
     """What an openssl command writes to its standard output (a key made
     fresh, a public half), fed `input`."""
-    result = subprocess.run(["openssl"] + list(args), input=input, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if result.returncode != 0 or not result.stdout:
-        raise PeerError("openssl %s failed: %s" % (args[0], result.stderr.decode(errors="replace").strip()))
-    return result.stdout
+    return _openssl(*args, input=input, output=True)
 
 
 def make_test_ca(folder):

@@ -196,12 +196,23 @@ private:
         return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(slot) & ~(kBlockSize - 1));
     }
     static char* EndOf(Block* block) { return reinterpret_cast<char*>(block) + kBlockSize; }
-    // A placement on the owner's thread: only the owner writes `placed`.
-    static void CountPlacement(Block* block)
+    // Placements on the owner's thread: only the owner writes `placed`.
+    static void CountPlacement(Block* block, int64_t count = 1)
     {
-        block->placed.store(block->placed.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        ++t_RouterHeapAllocations;
+        block->placed.store(block->placed.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+        t_RouterHeapAllocations += size_t(count);
     }
+    // The lane's current block when a placement of `size` and `label` may
+    // take its next slot without the slow path: a size the lanes serve, the
+    // owner's thread, the router still set up, and the block of that label.
+    // Null otherwise. After the router's tear-down the heaps are gone (and
+    // the router is never set up again): the arena declines, as it does
+    // before set-up.
+    Block* FastBlockFor(size_t size, MemLabel label) const;
+    // The block's next slot on the owner's thread: the owner's own frees
+    // first, then (when no other thread freed any) the block's untouched
+    // end; null when neither has one.
+    static void* TakeFastSlot(Block* block);
     static int64_t LiveObjects(const Block* block);
     // The live objects and their bytes in the blocks placed for `heap`.
     static PlacedBlockTotals CountPlacedFor(const void* heap);
@@ -225,52 +236,17 @@ private:
     size_t m_BlocksSinceReport;
 };
 
-inline void* ObjectArena::Place(size_t size, MemLabel label)
+inline ObjectArena::Block* ObjectArena::FastBlockFor(size_t size, MemLabel label) const
 {
-    // After the router's tear-down the heaps are gone (and the router is
-    // never set up again): the arena declines, as it does before set-up.
     if (size - 1 < kMaxObjectSize && size % 8 == 0 && m_OwnerThread == CurrentThreadTag() &&
         g_AllocatorRouterActive.load(std::memory_order_acquire))
         if (Block* block = m_Lanes[size / 8].current; block && block->label == label)
-        {
-            // The owner's own frees first, then (when no other thread freed
-            // any) the block's untouched end; the rest takes the slow path.
-            void* slot = block->local;
-            if (slot)
-                block->local = NextFree(slot);
-            else if (!block->freed.load(std::memory_order_relaxed) &&
-                     size_t(EndOf(block) - block->bump) >= block->slotSize)
-            {
-                slot = block->bump;
-                block->bump += block->slotSize;
-            }
-            if (slot)
-            {
-                CountPlacement(block);
-                SanitizerPoisoning::Unpoison(slot, block->objectSize);
-                return slot;
-            }
-        }
-    return PlaceSlow(size, label);
+            return block;
+    return nullptr;
 }
 
-inline void ObjectArena::RunPlacement::Start(ObjectArena* arena, size_t size, MemLabel label)
+inline void* ObjectArena::TakeFastSlot(Block* block)
 {
-    End();
-    // Place's checks, made once for the run.
-    if (arena && size - 1 < kMaxObjectSize && size % 8 == 0 && arena->m_OwnerThread == CurrentThreadTag() &&
-        g_AllocatorRouterActive.load(std::memory_order_acquire))
-        if (Block* block = arena->m_Lanes[size / 8].current; block && block->label == label)
-            m_Block = block;
-}
-
-inline void* ObjectArena::RunPlacement::Next()
-{
-    Block* const block = m_Block;
-    if (!block)
-        return nullptr;
-    // Place's order: the owner's own frees, then the untouched end while
-    // no other thread has freed a slot.
     void* slot = block->local;
     if (slot)
         block->local = NextFree(slot);
@@ -279,7 +255,37 @@ inline void* ObjectArena::RunPlacement::Next()
         slot = block->bump;
         block->bump += block->slotSize;
     }
-    else
+    return slot;
+}
+
+inline void* ObjectArena::Place(size_t size, MemLabel label)
+{
+    // The rest takes the slow path.
+    if (Block* block = FastBlockFor(size, label))
+        if (void* slot = TakeFastSlot(block))
+        {
+            CountPlacement(block);
+            SanitizerPoisoning::Unpoison(slot, block->objectSize);
+            return slot;
+        }
+    return PlaceSlow(size, label);
+}
+
+inline void ObjectArena::RunPlacement::Start(ObjectArena* arena, size_t size, MemLabel label)
+{
+    End();
+    // Place's checks, made once for the run.
+    m_Block = arena ? arena->FastBlockFor(size, label) : nullptr;
+}
+
+inline void* ObjectArena::RunPlacement::Next()
+{
+    Block* const block = m_Block;
+    if (!block)
+        return nullptr;
+    // Place's order of slots, counted at the run's end.
+    void* slot = TakeFastSlot(block);
+    if (!slot)
         return nullptr;
     ++m_Placed;
     SanitizerPoisoning::Unpoison(slot, block->objectSize);
@@ -290,8 +296,7 @@ inline void ObjectArena::RunPlacement::End()
 {
     if (m_Placed)
     {
-        m_Block->placed.store(m_Block->placed.load(std::memory_order_relaxed) + m_Placed, std::memory_order_relaxed);
-        t_RouterHeapAllocations += size_t(m_Placed);
+        CountPlacement(m_Block, m_Placed);
         m_Placed = 0;
     }
     m_Block = nullptr;

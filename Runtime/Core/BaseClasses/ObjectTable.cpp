@@ -568,12 +568,7 @@ Object* CreateObjectFromClassRecord(const ClassRecord* record, int32_t instanceI
     Object* object = nullptr;
     if (arena && record->construct)
         if (void* slot = arena->Place(size_t(record->size), label))
-        {
-            ObjectArena::t_SlotBeingFilled = slot;
-            object = record->construct(slot, label, mode);
-            ObjectArena::t_SlotBeingFilled = nullptr;
-            object->MarkPlacedInArena();
-        }
+            object = ConstructInArenaSlot(slot, [&](void* at) { return record->construct(at, label, mode); });
     if (!object)
         object = record->factory(label, mode);
     if (!object)

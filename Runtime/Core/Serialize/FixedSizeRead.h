@@ -155,10 +155,8 @@ FixedSizeRunReadFunction FindFixedSizeRunRead(int classID);
 // constructor is ConstructObjectIn<Class>, with the constructor inlined.
 template <class Class> inline Object* ConstructUnregisteredInSlot(void* slot, int classID, int32_t instanceID)
 {
-    ObjectArena::t_SlotBeingFilled = slot;
-    Object* object = new (slot) Class(kMemBaseObject, kCreateObjectDontRegister);
-    ObjectArena::t_SlotBeingFilled = nullptr;
-    object->MarkPlacedInArena();
+    Object* object = ConstructInArenaSlot(
+        slot, [](void* at) { return ConstructObjectIn<Class>(at, kMemBaseObject, kCreateObjectDontRegister); });
     object->SetInstanceID(instanceID);
     object->SetCachedClassID(classID);
     return object;
