@@ -650,8 +650,10 @@ public class TerritoryProbe : MonoBehaviour
             yield return null;
             Log("back question up " + round);
             yield return StartCoroutine(Until(() => backPresses >= 2, 1200));
-            // The question the second press opens is loaded before it shows.
-            yield return StartCoroutine(Frames(30));
+            // The question the second press opens is loaded before it shows;
+            // one a press answered twice would come in the frames after it.
+            yield return StartCoroutine(Until(() => leaveQuestions.Count >= 2, 60));
+            yield return StartCoroutine(Frames(10));
             watchBackKey = false;
             Log("back key " + round + " presses " + backPresses + " questions " + leaveQuestions.Count + " open " + LeaveQuestions().Count +
                 " map front " + (map != null && stack.Top() == map.gameObject));
