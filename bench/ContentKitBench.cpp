@@ -22,16 +22,17 @@
 #include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
 #include "bench/PlayerRunSupport.h"
+#include "Tests/TempFolders.h"
 
 namespace
 {
 const std::string kKitFolder = std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent";
 const std::string kRegistry = std::string(KORVA_SOURCE_DIR) + "/Managed/Assembly-CSharp/PROTOCOL.md";
 
+// Removed by the case that made it, or when the process exits.
 std::string MakeBenchFolder()
 {
-    char folder[] = "/tmp/korva-kit-bench-XXXXXX";
-    return mkdtemp(folder) ? std::string(folder) : std::string();
+    return MakeProcessTempFolder("korva-kit-bench-");
 }
 
 bool BuildKit(const std::string& description, const std::string& output)

@@ -10,9 +10,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "Tests/TempFolders.h"
 
 struct ContentKitProbe
 {
+    // The kit's folder, removed with the probe.
+    const TempFolder made;
     std::string root, error;
 
     // `copies` are the files (the probe's assembly and what it needs) put
@@ -25,14 +28,14 @@ struct ContentKitProbe
     ContentKitProbe(const std::string& folderPrefix, const std::string& copies, const std::string& prefab,
                     const std::string& probeAssembly, const std::string& sampleBundle, const std::string& sourceDir,
                     const std::string& dataBuilder, const std::string& gameData)
+        : made(folderPrefix)
     {
-        std::string pattern = "/tmp/" + folderPrefix + "XXXXXX";
-        if (!mkdtemp(&pattern[0]))
+        if (!made.Made())
         {
             error = "no temporary folder";
             return;
         }
-        root = pattern;
+        root = made.Path();
         const std::string managed = root + "/assemblies/Managed";
         if (std::system(("mkdir -p " + managed + " && cp " + sampleBundle + "/Data/Managed/*.dll " + managed + " && cp " + copies +
                          " " + managed + " && cp -r " + sourceDir + "/Tools/DataBuilder/GameContent " + root + "/kit")
@@ -64,12 +67,6 @@ struct ContentKitProbe
                          "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " + managed + "/* " + root + "/Data/Managed/")
                             .c_str()) != 0)
             error = "the kit did not build";
-    }
-
-    ~ContentKitProbe()
-    {
-        if (!root.empty())
-            std::system(("rm -rf " + root).c_str());
     }
 
     ContentKitProbe(const ContentKitProbe&) = delete;

@@ -17,6 +17,7 @@
 #include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
 #include "bench/PlayerRunSupport.h"
+#include "Tests/TempFolders.h"
 
 namespace
 {
@@ -43,10 +44,10 @@ std::string MakeLevelBundle(int renderingPath)
     d.insert(d.find(camera) + camera.size(), "  m_RenderingPath = " + std::to_string(renderingPath) + "\n");
     d.insert(d.find(shared) + shared.size(), "object 4 Material\n  m_Name = \"Pixel Lit Material\"\n  m_Shader = ref "
                                              "\"library/korva default resources\" 10321\n");
-    char folder[] = "/tmp/korva-deferred-bench-XXXXXX";
-    if (!mkdtemp(folder))
+    // Removed by the caller, or when the process exits.
+    const std::string root = MakeProcessTempFolder("korva-deferred-bench-");
+    if (root.empty())
         return std::string();
-    const std::string root = folder;
     std::ofstream(root + "/level.txt") << d;
     // The images the description names lie beside it; its script fields are
     // laid out with the sample bundle's assemblies.

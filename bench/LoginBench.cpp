@@ -21,6 +21,7 @@
 #include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
 #include "bench/PlayerRunSupport.h"
+#include "Tests/TempFolders.h"
 
 namespace
 {
@@ -57,17 +58,18 @@ template <typename Row> std::string LoginBenchRows(size_t bytes, Row row)
 // The bundle, the five tables and the peer serving them, made once.
 struct LoginBenchSetup
 {
+    // Removed with the set-up, after its peer stopped.
+    const TempFolder made{"korva-login-bench-"};
     std::string root, state, error;
 
     LoginBenchSetup()
     {
-        char pattern[] = "/tmp/korva-login-bench-XXXXXX";
-        if (!mkdtemp(pattern))
+        if (!made.Made())
         {
             error = "no temporary folder";
             return;
         }
-        root = pattern;
+        root = made.Path();
         std::string d = LoginBenchRead(KORVA_SAMPLE_DESCRIPTION);
         if (!LoginBenchReplace(d, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
                                "m_ClassName = \"LoadingBenchProbe\"\n  m_AssemblyName = \"LoginProbe.dll\"") ||
@@ -158,8 +160,6 @@ struct LoginBenchSetup
             std::system((std::string(KORVA_PYTHON) + " " + KORVA_SOURCE_DIR + "/Tools/Peers/peer_ctl.py stop --state " + state +
                          " > /dev/null 2>&1")
                             .c_str());
-        if (!root.empty())
-            std::system(("rm -rf " + root).c_str());
     }
 };
 

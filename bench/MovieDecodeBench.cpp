@@ -17,6 +17,7 @@ extern "C" {
 #include "Tests/Shell/TestMovieClip.h"
 #include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
+#include "Tests/TempFolders.h"
 
 // Decoding and converting every picture of a 640 x 480 clip to BGRA: the
 // movie player's decoder against a bare libavcodec decode with sws_scale of
@@ -31,7 +32,9 @@ const std::string& Clip()
     static std::string path;
     if (path.empty())
     {
-        path = "/tmp/korva-movie-bench-" + std::to_string(getpid()) + ".mp4";
+        // The folder goes when the process exits.
+        const std::string folder = MakeProcessTempFolder("korva-movie-bench-");
+        path = folder + "/clip.mp4";
         std::string error;
         if (!WriteTestMovie(path, 640, 480, kFrames, 30, &error))
             std::fprintf(stderr, "%s\n", error.c_str());
@@ -152,6 +155,5 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::remove(Clip().c_str());
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include "Tests/TempFolders.h"
 
 namespace PlayerScriptBench
 {
@@ -52,10 +53,10 @@ inline std::string MakeBenchBundle(const Setup& setup)
         return std::string();
     for (size_t at = d.find(script); at != std::string::npos; at = d.find(script, at + bench.size()))
         d.replace(at, script.size(), bench);
-    std::string pattern = std::string("/tmp/korva-") + setup.folderName + "-XXXXXX";
-    if (!mkdtemp(&pattern[0]))
+    // Removed by the caller, or when the process exits.
+    const std::string root = MakeProcessTempFolder(std::string("korva-") + setup.folderName + "-");
+    if (root.empty())
         return std::string();
-    const std::string root = pattern;
     std::ofstream(root + "/level.txt") << d;
     // The images the description names lie beside it; its script fields are
     // laid out with the sample bundle's assemblies.

@@ -14,9 +14,12 @@
 #include <string>
 
 #include "bench/PlayerRunSupport.h"
+#include "Tests/TempFolders.h"
 
 struct ProbeLevelKit
 {
+    // The level's folder, removed with the kit.
+    const TempFolder made;
     std::string root, error;
 
     // `copies` are the files (the probe's assembly and what it needs) put
@@ -25,14 +28,14 @@ struct ProbeLevelKit
     ProbeLevelKit(const std::string& folderPrefix, const std::string& copies, const std::string& probeClass,
                   const std::string& probeAssembly, const std::string& sampleBundle, const std::string& sampleDescription,
                   const std::string& dataBuilder)
+        : made(folderPrefix)
     {
-        std::string pattern = "/tmp/" + folderPrefix + "XXXXXX";
-        if (!mkdtemp(&pattern[0]))
+        if (!made.Made())
         {
             error = "no temporary folder";
             return;
         }
-        root = pattern;
+        root = made.Path();
         const std::string managed = root + "/assemblies/Managed";
         const std::string content = sampleDescription.substr(0, sampleDescription.rfind('/')) + "/SampleContent";
         if (std::system(("mkdir -p " + managed + " && cp " + sampleBundle + "/Data/Managed/*.dll " + managed + " && cp " + copies + " " +
@@ -70,12 +73,6 @@ struct ProbeLevelKit
         return RunPlayerForFigures("KORVA_BUNDLE_PATH=" + root + " KORVA_HOME=" + root + "/home MESA_GLES_VERSION_OVERRIDE=2.0 " + player +
                                        " -frames 20000 2>/dev/null",
                                    prefix.c_str(), done.c_str());
-    }
-
-    ~ProbeLevelKit()
-    {
-        if (!root.empty())
-            std::system(("rm -rf " + root).c_str());
     }
 };
 

@@ -22,6 +22,7 @@
 #include "Runtime/Textures/TextureClasses.h"
 #include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
+#include "Tests/TempFolders.h"
 
 namespace
 {
@@ -50,6 +51,8 @@ struct BenchScene
     SubstanceArchive* archive = nullptr;
     ProceduralTexture* texture = nullptr;
     ProceduralMaterial* material = nullptr;
+    // The output cache's home, removed with the scene.
+    const TempFolder made{"korva-procedural-bench-"};
     std::string home;
 
     BenchScene(int behaviour)
@@ -67,8 +70,7 @@ struct BenchScene
             RecordAllClassEntries();
             InitializeRecordedClasses();
         }
-        char pattern[] = "/tmp/korva_procedural_bench_XXXXXX";
-        home = mkdtemp(pattern);
+        home = made.Path();
         SetApplicationHomeFolder(home);
         mkdir((home + "/Library").c_str(), 0755);
         archive = static_cast<SubstanceArchive*>(CreateObjectFromClassID(184, 0, kMemDefault, kCreateObjectDefault));
@@ -103,7 +105,6 @@ struct BenchScene
         DeleteObject(texture);
         DeleteObject(archive);
         DestroyBundleDiskCache();
-        DeleteRecursive(home);
         SetApplicationHomeFolder("");
     }
 };

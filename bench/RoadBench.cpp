@@ -73,6 +73,7 @@
 #include "bench/BenchIterations.h"
 #include "bench/KitProbeBench.h"
 #include "bench/PlayerRunSupport.h"
+#include "Tests/TempFolders.h"
 
 namespace
 {
@@ -564,26 +565,6 @@ void SetRoadCounters(benchmark::State& state, const RoadPlayer& player, const Ro
         state.SkipWithError("the road did not time its frames on home and in battle");
 }
 
-// A temporary folder of the bench's, removed with all it holds when the
-// bench leaves, on every path (a failed run's too).
-struct BenchFolder
-{
-    std::string path;
-    explicit BenchFolder(const char* prefix)
-    {
-        std::string name = std::string("/tmp/") + prefix + "XXXXXX";
-        if (mkdtemp(&name[0]))
-            path = name;
-    }
-    ~BenchFolder()
-    {
-        if (!path.empty())
-            std::system(("rm -rf " + path).c_str());
-    }
-    BenchFolder(const BenchFolder&) = delete;
-    BenchFolder& operator=(const BenchFolder&) = delete;
-};
-
 using RoadCounters = void (*)(benchmark::State&, const RoadPlayer&, const RoadTally&);
 
 // Plays the road of the kind once on each player an iteration, in turns
@@ -597,13 +578,15 @@ using RoadCounters = void (*)(benchmark::State&, const RoadPlayer&, const RoadTa
 void PlayRoadOnPlayers(benchmark::State& state, const char* folderPrefix, const RoadRunKind& kind,
                        RoadCounters setCounters)
 {
-    const BenchFolder folder(folderPrefix);
-    if (folder.path.empty())
+    // Removed with all it holds when the bench leaves, on every path (a
+    // failed run's too).
+    const TempFolder folder(folderPrefix);
+    if (!folder.Made())
     {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string& root = folder.path;
+    const std::string& root = folder.Path();
     const std::string stamps = root + "/Stamps";
     mkdir(stamps.c_str(), 0700);
     // A run through a stage plays the whole road's file up to that stage.

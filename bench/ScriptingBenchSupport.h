@@ -11,6 +11,7 @@
 #include <string>
 
 #include <stdlib.h>
+#include "Tests/TempFolders.h"
 
 namespace ScriptingBench
 {
@@ -20,15 +21,15 @@ namespace ScriptingBench
     std::exit(1);
 }
 
-// Makes the folder below /tmp and copies the engine assembly and each given
-// assembly (by path) into its Managed/ folder; returns the data folder.
+// Makes the folder below /tmp (removed when the process exits, if not
+// before) and copies the engine assembly and each given assembly (by path)
+// into its Managed/ folder; returns the data folder.
 inline std::string MakeDataFolder(const char* engineAssembly, std::initializer_list<const char*> assemblies)
 {
     namespace fs = std::filesystem;
-    char pattern[] = "/tmp/korva-bench-XXXXXX";
-    if (!mkdtemp(pattern))
+    const std::string dataFolder = MakeProcessTempFolder("korva-bench-");
+    if (dataFolder.empty())
         Fail("cannot make the data folder");
-    const std::string dataFolder = pattern;
     const fs::path managed = fs::path(dataFolder) / "Managed";
     fs::create_directories(managed);
     fs::copy_file(engineAssembly, managed / fs::path(engineAssembly).filename());

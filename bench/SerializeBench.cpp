@@ -46,6 +46,7 @@
 #include "Tools/DataBuilder/SerializedFileBuilder.h"
 #include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
+#include "Tests/TempFolders.h"
 
 // A small component: a few numbers, a flag and a reference (24 bytes).
 class BenchComponent : public Korva::Component
@@ -91,8 +92,8 @@ void StartEngine()
     RegisterClassCallbacks(203, &BenchComponent::RegisterClassInfo, nullptr, nullptr, nullptr);
     InitializeRecordedClasses();
     CreatePathNamePersistentManager();
-    char pattern[] = "/tmp/korva-serialize-benchXXXXXX";
-    g_Folder = mkdtemp(pattern);
+    // Removed at the end of main, or when the process exits.
+    g_Folder = MakeProcessTempFolder("korva-serialize-bench-");
     SetBaseFolder(g_Folder);
     started = true;
 }

@@ -20,6 +20,7 @@
 
 #include "bench/BenchIterations.h"
 #include "bench/PlayerRunSupport.h"
+#include "Tests/TempFolders.h"
 
 namespace
 {
@@ -47,17 +48,18 @@ bool ServicesBenchReplace(std::string& text, const std::string& from, const std:
 // The bundle, the peer and its address, made once for every case.
 struct ServicesBenchSetup
 {
+    // Removed with the set-up, after its peer stopped.
+    const TempFolder made{"korva-services-bench-"};
     std::string root, state, address, error;
 
     ServicesBenchSetup()
     {
-        char pattern[] = "/tmp/korva-services-bench-XXXXXX";
-        if (!mkdtemp(pattern))
+        if (!made.Made())
         {
             error = "no temporary folder";
             return;
         }
-        root = pattern;
+        root = made.Path();
         std::string d = ServicesBenchRead(KORVA_SAMPLE_DESCRIPTION);
         if (!ServicesBenchReplace(d, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
                                   "m_ClassName = \"ServicesBenchProbe\"\n  m_AssemblyName = \"ServicesProbe.dll\"") ||
@@ -113,8 +115,6 @@ struct ServicesBenchSetup
             std::system((std::string(KORVA_PYTHON) + " " + KORVA_SOURCE_DIR + "/Tools/Peers/peer_ctl.py stop --state " + state +
                          " > /dev/null 2>&1")
                             .c_str());
-        if (!root.empty())
-            std::system(("rm -rf " + root).c_str());
     }
 };
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "Runtime/Player/Streams/KorvaWebStream.h"
 #include "Runtime/Player/Streams/StreamDigests.h"
 #include "Tools/DataBuilder/WebStreamWriter.h"
+#include "Tests/TempFolders.h"
 
 // A 10 MB bundle body shaped like serialised assets: vertex streams of
 // slowly varying floats, index lists and names, compressed once with the
@@ -68,15 +70,17 @@ struct Fixture
         WebStreamHeader header;
         ParseWebStreamHeader(header, stream.data(), stream.data() + stream.size());
         compressed.assign(stream.begin() + header.headerSize, stream.end());
-        // lzmp takes its input by its ".lzma" name.
-        char path[] = "/tmp/korva-stream-benchXXXXXX.lzma";
-        int fd = mkstemps(path, 5);
-        if (fd < 0 || write(fd, compressed.data(), compressed.size()) != ssize_t(compressed.size()))
+        // lzmp takes its input by its ".lzma" name; the folder goes when
+        // the process exits.
+        const std::string folder = MakeProcessTempFolder("korva-stream-bench-");
+        if (folder.empty())
             std::abort();
-        close(fd);
-        compressedPath = path;
+        compressedPath = folder + "/stream.lzma";
+        std::ofstream out(compressedPath, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(compressed.data()), std::streamsize(compressed.size()));
+        if (!out.flush())
+            std::abort();
     }
-    ~Fixture() { unlink(compressedPath.c_str()); }
 };
 
 Fixture& GetFixture()

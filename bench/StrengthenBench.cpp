@@ -18,22 +18,24 @@
 
 #include "bench/BenchIterations.h"
 #include "bench/PlayerRunSupport.h"
+#include "Tests/TempFolders.h"
 
 namespace
 {
 struct StrengthenBenchKit
 {
+    // Removed with the set-up, after its peer stopped.
+    const TempFolder made{"korva-strengthen-bench-"};
     std::string root, error;
 
     StrengthenBenchKit()
     {
-        char pattern[] = "/tmp/korva-strengthen-bench-XXXXXX";
-        if (!mkdtemp(pattern))
+        if (!made.Made())
         {
             error = "no temporary folder";
             return;
         }
-        root = pattern;
+        root = made.Path();
         const std::string managed = root + "/assemblies/Managed";
         const std::string content = std::string(KORVA_SAMPLE_DESCRIPTION).substr(0, std::string(KORVA_SAMPLE_DESCRIPTION).rfind('/')) +
                                     "/SampleContent";
@@ -68,8 +70,6 @@ struct StrengthenBenchKit
 
     ~StrengthenBenchKit()
     {
-        if (!root.empty())
-            std::system(("rm -rf " + root).c_str());
     }
 };
 

@@ -17,6 +17,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
+#include "Tests/TempFolders.h"
 
 TEST(InfoPlist, ReadsTextsNumbersBooleansAndArrays)
 {
@@ -198,9 +199,9 @@ TEST(ApplicationOptions, ParsesTheOptionsAndRejectsMalformedOnes)
 // (found by fuzzing: the conversion of such a value was undefined).
 TEST(UserDefaultsStore, FloatValuesReadAsIntegersSaturate)
 {
-    char pattern[] = "/tmp/korva-defaults-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string path = std::string(pattern) + "/store";
+    const TempFolder folder("korva-defaults-");
+    ASSERT_TRUE(folder.Made());
+    const std::string path = folder.Path() + "/store";
     {
         std::ofstream out(path);
         out << "KorvaUserDefaults 1\nd\tbig\t1e300\nd\tsmall\t-1e300\nf\tnan\tnan\nf\tinf\tinf\nd\tplain\t-2.75\n";
@@ -221,6 +222,4 @@ TEST(UserDefaultsStore, FloatValuesReadAsIntegersSaturate)
         ASSERT_TRUE(store.ValueForKey(c.key, &value)) << c.key;
         EXPECT_EQ(c.integer, value.integer) << c.key;
     }
-    std::remove(path.c_str());
-    rmdir(pattern);
 }

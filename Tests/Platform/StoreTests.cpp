@@ -14,6 +14,7 @@
 
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Store/PaymentQueue.h"
+#include "Tests/TempFolders.h"
 
 using Store::PaymentQueue;
 using Store::Product;
@@ -51,8 +52,8 @@ class StoreQueue : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/korva-store-XXXXXX";
-        folder = mkdtemp(pattern);
+        ASSERT_TRUE(made.Made());
+        folder = made.Path();
         key = folder + "/key.pem";
         publicKey = folder + "/public.pem";
         const std::string make = "openssl ecparam -genkey -name prime256v1 -noout -out " + key +
@@ -61,7 +62,6 @@ protected:
         ASSERT_EQ(0, std::system(make.c_str()));
         transactions = folder + "/Store/Transactions";
     }
-    void TearDown() override { std::system(("rm -rf " + folder).c_str()); }
 
     // The payment platform's check of a receipt: 0 when its signature holds.
     int CheckReceipt(const std::string& receipt)
@@ -73,6 +73,8 @@ protected:
         return WEXITSTATUS(std::system(command.c_str()));
     }
 
+    // Removed with the fixture, however the test ends.
+    const TempFolder made{"korva-store-"};
     std::string folder, key, publicKey, transactions;
 };
 } // namespace

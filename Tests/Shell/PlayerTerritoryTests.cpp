@@ -8,8 +8,10 @@
 // from a player and one naming a plot outside the 33 (both dropped); the
 // action gates at balance 290, a purchase and finish-now change the balance
 // only by the server's answers; the card offer polls every 5 s of the
-// virtual clock. The same run then opens the region map over the territory
-// map and challenges the current region's first site. Screenshots before and
+// virtual clock; two presses of the back key in a row on the map's leave
+// question close it and ask it again, once. The same run then opens the
+// region map over the territory map and challenges the current region's
+// first site. Screenshots before and
 // after the fight: the plots' owners by their pixels; of the kit's side
 // board and side overview (opened by their paths): their emblems and the
 // own-side marker; of the kit's card offer (which makes the kit's amount
@@ -74,7 +76,13 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     // frame 40 or so on an idle machine, later under load), and never
     // before it.
     WriteTextFile(bundle + "/flow.txt", "400 when TerritoryProbe map up before the tap\n400 wait TerritoryProbe map up before the tap\n"
-                                        "400 touch 1 began 70 250\n402 touch 1 ended 70 250\n");
+                                        "400 touch 1 began 70 250\n402 touch 1 ended 70 250\n"
+                                        // Two presses of the back key in two frames in a row once
+                                        // the map's leave question is up, in each of two rounds.
+                                        "410 wait TerritoryProbe back question up 1\n"
+                                        "412 key escape down\n413 key escape up\n413 key escape down\n414 key escape up\n"
+                                        "420 wait TerritoryProbe back question up 2\n"
+                                        "422 key escape down\n423 key escape up\n423 key escape down\n424 key escape up\n");
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                                "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
@@ -192,6 +200,17 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_EQ("side members closed True", ProbeLine(output, kTerritoryProbe, "side members closed")) << output;
     EXPECT_EQ("side board closed True", ProbeLine(output, kTerritoryProbe, "side board closed")) << output;
     EXPECT_EQ("side overview closed True", ProbeLine(output, kTerritoryProbe, "side overview closed")) << output;
+
+    // The back key on the map's leave question: the first press closes the
+    // question only, the second (in the next frame, the map's first as the
+    // front again when the stack polls the key after the map) is the map's,
+    // which asks once more; nothing takes the map down.
+    EXPECT_EQ("back key front True first False popups 0", ProbeLine(output, kTerritoryProbe, "back key front")) << output;
+    // Whichever of the stack and the map sees the key first in a frame.
+    for (const char* round : {"1", "2"})
+        EXPECT_EQ(std::string("back key ") + round + " presses 2 questions 2 open 1 map front True",
+                  ProbeLine(output, kTerritoryProbe, std::string("back key ") + round))
+            << output;
 
     // The same run then opens the region map over the territory map: region
     // 2 current without its lock marker, two pips left of the series; the

@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Tests/TempFolders.h"
 
 // A fresh folder under /tmp for each test, removed afterwards; the base
 // folder is cleared again after every test.
@@ -16,15 +17,13 @@ class TemporaryFolderTest : public testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/korva-files-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Folder = pattern;
+        m_Folder = TempFolders::Make("korva-files-");
+        ASSERT_FALSE(m_Folder.empty());
     }
     void TearDown() override
     {
         ClearBaseFolder();
-        if (!m_Folder.empty())
-            DeleteRecursive(m_Folder);
+        TempFolders::Remove(m_Folder);
     }
 
     std::string PathOf(const std::string& name) const { return m_Folder + "/" + name; }

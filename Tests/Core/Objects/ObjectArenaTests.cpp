@@ -33,6 +33,7 @@
 #include "Runtime/Core/Serialize/SerializedFile.h"
 #include "Runtime/Core/Serialize/SerializedFileWriter.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+#include "Tests/TempFolders.h"
 
 // One stored number.
 class ArenaTestObject : public Object
@@ -507,11 +508,12 @@ void PlacementsBetweenReadsRaiseThePeak()
         << "peak before: " << peak << ", allocated: " << allocated << ", placed: " << count * objectSize;
 }
 
-// A file of `count` objects of class 212 whose numbers are 1000 + path id.
-std::string WriteNumbersFile(int count)
+// A file of `count` objects of class 212 whose numbers are 1000 + path id,
+// in the test's folder.
+std::string WriteNumbersFile(const TempFolder& folder, int count)
 {
-    char pattern[] = "/tmp/korva-arena-XXXXXX";
-    std::string path = std::string(mkdtemp(pattern)) + "/numbers.assets";
+    EXPECT_TRUE(folder.Made());
+    std::string path = folder.Path() + "/numbers.assets";
     SerializedFileWriter writer;
     for (int id = 1; id <= count; ++id)
     {
@@ -525,7 +527,8 @@ std::string WriteNumbersFile(int count)
 void ObjectsReadFromAFileOutliveIt()
 {
     const int kCount = 1000;
-    const std::string path = WriteNumbersFile(kCount);
+    const TempFolder folder("korva-arena-");
+    const std::string path = WriteNumbersFile(folder, kCount);
     const size_t mapped = ObjectArena::GetMappedBlockCount();
     const size_t count = ObjectHeap().AllocationCount();
     std::vector<Object*> objects;
@@ -608,7 +611,8 @@ void ARunsObjectsTakeTheirSlotsTogether()
     // Three blocks' worth of objects at 48-byte slots.
     const int kCount = 900;
     const int kWithoutID = 300;
-    const std::string path = WriteNumbersFile(kCount);
+    const TempFolder folder("korva-arena-");
+    const std::string path = WriteNumbersFile(folder, kCount);
     std::vector<int32_t> ids(kCount + 1);
     for (int pathID = 1; pathID <= kCount; ++pathID)
         ids[size_t(pathID)] = pathID == kWithoutID ? 0 : 300000 + 2 * pathID;

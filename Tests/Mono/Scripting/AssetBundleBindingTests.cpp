@@ -14,6 +14,7 @@
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 #include "Tests/Mono/Scripting/WebProbeSupport.h"
+#include "Tests/TempFolders.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 #include "Tools/LoopbackHttp/LoopbackHttpServer.h"
 
@@ -41,14 +42,13 @@ object 4 GameObject
 object 5 Transform
 )";
 
-// Builds the bundle into a fresh folder; the builder's persistent manager
+// Builds the bundle into the test's folder; the builder's persistent manager
 // is replaced by a fresh one for the test world, as the player starts.
-std::string BuildCrystalBundle(const char* name)
+std::string BuildCrystalBundle(const TempFolder& bundles, const char* name)
 {
-    char pattern[] = "/tmp/korva-bundles-XXXXXX";
-    if (!mkdtemp(pattern))
+    if (!bundles.Made())
         return "";
-    const std::string folder = pattern;
+    const std::string folder = bundles.Path();
     const std::string text = std::string(kCrystalBundle) + "bundle " + name + " raw 3 CAB-crystals\n";
     DataDescription description;
     std::string error;
@@ -100,7 +100,8 @@ const char kUseAnswer[] = "True|False|Crystal|5|Crystal|2|4|True|True|Crystal|Nu
 // are found by folded name and type, and unloading makes it unusable.
 TEST(AssetBundleBindings, ABundleFromMemoryOffersItsAssetsUntilUnloaded)
 {
-    const std::string path = BuildCrystalBundle("crystals.raw");
+    const TempFolder bundles("korva-bundles-");
+    const std::string path = BuildCrystalBundle(bundles, "crystals.raw");
     ASSERT_FALSE(path.empty());
     std::string bytes;
     ASSERT_TRUE(ReadFileToString(path, bytes));
@@ -126,7 +127,8 @@ TEST(AssetBundleBindings, ABundleFromMemoryOffersItsAssetsUntilUnloaded)
 
 TEST(AssetBundleBindings, ABundleFileOpensInPlaceAndAMissingOneIsNull)
 {
-    const std::string path = BuildCrystalBundle("crystals.file");
+    const TempFolder bundles("korva-bundles-");
+    const std::string path = BuildCrystalBundle(bundles, "crystals.file");
     ASSERT_FALSE(path.empty());
     ScriptingArgumentList arguments;
     arguments.AddString(path.c_str());
@@ -163,7 +165,8 @@ TEST(AssetBundleBindings, ABundleFileOpensInPlaceAndAMissingOneIsNull)
 TEST(AssetBundleBindings, ADownloadedBundleIsTheRequestsAssetBundleOnceItIsDone)
 {
     RegisterPlatformWebRequests();
-    const std::string path = BuildCrystalBundle("crystals.bundle");
+    const TempFolder bundles("korva-bundles-");
+    const std::string path = BuildCrystalBundle(bundles, "crystals.bundle");
     ASSERT_FALSE(path.empty());
     std::string bytes;
     ASSERT_TRUE(ReadFileToString(path, bytes));

@@ -16,6 +16,7 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Player/Bundles/BundleDiskCache.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
+#include "Tests/TempFolders.h"
 
 namespace
 {
@@ -35,8 +36,8 @@ class CachingBindings : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_NE(nullptr, mkdtemp(home));
-        SetApplicationHomeFolder(home);
+        ASSERT_TRUE(made.Made());
+        SetApplicationHomeFolder(made.Path());
         DestroyBundleDiskCache();
         FakeBundle(GetBundleFolderPath(kUrl, 3));
         FakeBundle(GetBundleCacheRoot() + "/Other/b1");
@@ -48,7 +49,6 @@ protected:
     {
         DestroyBundleDiskCache();
         SetApplicationHomeFolder("");
-        std::system(("rm -rf " + std::string(home)).c_str());
     }
     std::string Call(const char* method, const std::string& argument)
     {
@@ -56,7 +56,8 @@ protected:
         arguments.AddString(argument.c_str());
         return CallStaticString("CachingProbes", method, &arguments);
     }
-    char home[32] = "/tmp/korva-caching-XXXXXX";
+    // The application's home, removed with the fixture.
+    const TempFolder made{"korva-caching-"};
 };
 } // namespace
 

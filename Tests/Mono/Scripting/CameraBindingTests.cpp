@@ -18,6 +18,7 @@
 #include "Tests/GfxDevice/OffscreenTarget.h"
 #include "iPhonePlayer-armv7Generated/EngineBindings.h"
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
+#include "Tests/TempFolders.h"
 
 // Cameras, lights, textures, the screen and the quality levels as scripts
 // use them, on the real runtime and a real ES 2.0 device.
@@ -192,9 +193,9 @@ TEST_F(ScriptedRenderingTest, RenderTextureSettingsAsScriptsSeeThem)
 // again by the quality settings of the next start.
 TEST(QualityBindings, ALevelSwitchIsStoredAndSurvivesARestart)
 {
-    char pattern[] = "/tmp/korva-quality-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    UserDefaults defaults(std::string(pattern) + "/preferences");
+    const TempFolder folder("korva-quality-");
+    ASSERT_TRUE(folder.Made());
+    UserDefaults defaults(folder.Path() + "/preferences");
     PlayerPrefs::SetUserDefaultsForTests(&defaults);
     const QualitySettingsServices saved = GetQualitySettingsServices();
     GetQualitySettingsServices().prefsGetInt = [](const char* key, int value)
@@ -235,7 +236,6 @@ TEST(QualityBindings, ALevelSwitchIsStoredAndSurvivesARestart)
 
     GetQualitySettingsServices() = saved;
     PlayerPrefs::SetUserDefaultsForTests(nullptr);
-    std::system(("rm -rf " + std::string(pattern)).c_str());
 }
 
 // Buffers keep their sizes and leave read-back arrays unchanged on this

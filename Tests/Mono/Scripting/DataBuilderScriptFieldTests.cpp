@@ -17,6 +17,7 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
+#include "Tests/TempFolders.h"
 
 using namespace ScriptComponentFixture;
 
@@ -41,9 +42,8 @@ class DataBuilderScripts : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/korva-builder-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Folder = pattern;
+        ASSERT_TRUE(m_Made.Made());
+        m_Folder = m_Made.Path();
         CreatePathNamePersistentManager();
         SetBaseFolder(m_Folder);
     }
@@ -52,7 +52,6 @@ protected:
         CleanupPersistentManager();
         MonoBehaviour::RegisterFieldRenames();
         ClearBaseFolder();
-        std::filesystem::remove_all(m_Folder);
     }
     bool Build(const std::string& text, std::string& error)
     {
@@ -68,6 +67,8 @@ protected:
         CreatePathNamePersistentManager();
         return ObjectFromInstanceID(GetPersistentManagerInstance()->InstanceIDForPath(file, pathID));
     }
+    // Removed with the fixture, however the test ends.
+    const TempFolder m_Made{"korva-builder-"};
     std::string m_Folder;
 };
 

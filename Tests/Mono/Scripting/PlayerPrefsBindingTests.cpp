@@ -10,33 +10,24 @@
 #include "Classes/PlayerPrefs.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
+#include "Tests/TempFolders.h"
 
 using namespace ScriptComponentFixture;
 
 namespace
 {
-// A preferences file in a folder of its own, removed at the end. Each Run is
+// A preferences file in a folder of its own, removed with it. Each Run is
 // one run of the player: a new store over the file serves the scripts'
 // preferences while the named probes of PrefsProbes run, in order.
 class PrefsFile
 {
 public:
-    PrefsFile()
-    {
-        char pattern[] = "/tmp/korva-prefs-XXXXXX";
-        if (mkdtemp(pattern))
-            m_Folder = pattern;
-    }
-    ~PrefsFile()
-    {
-        if (!m_Folder.empty())
-            std::system(("rm -rf " + m_Folder).c_str());
-    }
-    bool Made() const { return !m_Folder.empty(); }
+    PrefsFile() : m_Folder("korva-prefs-") {}
+    bool Made() const { return m_Folder.Made(); }
 
     std::vector<std::string> Run(std::initializer_list<const char*> probes)
     {
-        UserDefaults store(m_Folder + "/preferences");
+        UserDefaults store(m_Folder.Path() + "/preferences");
         PlayerPrefs::SetUserDefaultsForTests(&store);
         std::vector<std::string> results;
         for (const char* probe : probes)
@@ -46,7 +37,7 @@ public:
     }
 
 private:
-    std::string m_Folder;
+    const TempFolder m_Folder;
 };
 
 typedef std::vector<std::string> Results;

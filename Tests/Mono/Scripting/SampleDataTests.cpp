@@ -32,6 +32,7 @@
 #include "Tests/SampleDescriptionSupport.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 #include "Tools/DataBuilder/SampleAvatars.h"
+#include "Tests/TempFolders.h"
 
 namespace
 {
@@ -65,18 +66,19 @@ bool BuildSample(const std::string& folder, std::string& error)
 // the test ends.
 struct BuiltSample
 {
+    // Removed last, after the manager that reads it.
+    const TempFolder made{"korva-sample-"};
     std::string folder, error;
     bool built = false;
 
     BuiltSample()
     {
-        char pattern[] = "/tmp/korva-sample-XXXXXX";
-        if (!mkdtemp(pattern))
+        if (!made.Made())
         {
             error = "no temporary folder";
             return;
         }
-        folder = pattern;
+        folder = made.Path();
         CreatePathNamePersistentManager();
         SetBaseFolder(folder);
         built = BuildSample(folder, error);
@@ -91,7 +93,6 @@ struct BuiltSample
         // class set-up filled; the environment's classes stay set up.
         MonoBehaviour::RegisterFieldRenames();
         ClearBaseFolder();
-        std::filesystem::remove_all(folder);
     }
 };
 } // namespace

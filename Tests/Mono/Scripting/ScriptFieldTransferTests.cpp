@@ -17,6 +17,7 @@
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Tests/Mono/Scripting/ScriptComponentFixture.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
+#include "Tests/TempFolders.h"
 
 namespace
 {
@@ -406,9 +407,9 @@ TEST(ScriptFieldTransfer, CutStreamsFailAtEveryLength)
 
 TEST(ScriptFieldTransfer, DataBuilderWritesScriptFieldsThatLoadBack)
 {
-    char pattern[] = "/tmp/korva-fields-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    const std::string folder = pattern;
+    const TempFolder made("korva-fields-");
+    ASSERT_TRUE(made.Made());
+    const std::string folder = made.Path();
     CreatePathNamePersistentManager();
     SetBaseFolder(folder);
     const char* text = "file fieldlevel\n"
@@ -465,7 +466,6 @@ TEST(ScriptFieldTransfer, DataBuilderWritesScriptFieldsThatLoadBack)
     CleanupPersistentManager();
     MonoBehaviour::RegisterFieldRenames();
     ClearBaseFolder();
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ScriptFieldTransfer, ValueTypesUseTheEngineLayouts)

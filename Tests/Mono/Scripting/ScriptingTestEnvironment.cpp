@@ -51,6 +51,7 @@ void RecordComponentRuleTestClasses();
 void RecordModuleHookTestClasses();
 
 #include "Classes/RegisterMonoModulesAot.h"
+#include "Tests/TempFolders.h"
 
 // Defined only where compiled modules are linked (ScriptingTestsAot); null in
 // the JIT build of the same objects.
@@ -203,9 +204,10 @@ public:
     void SetUp() override
     {
         s_World = new ScriptingTestWorld();
-        char pattern[] = "/tmp/korva-scripting-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        s_World->dataFolder = pattern;
+        // Removed here at the end, or when the process exits where the
+        // end is not reached.
+        s_World->dataFolder = MakeProcessTempFolder("korva-scripting-");
+        ASSERT_FALSE(s_World->dataFolder.empty());
         std::string managed = s_World->dataFolder + "/Managed";
         std::filesystem::create_directories(managed);
         CopyFile(KORVA_ENGINE_DLL, managed + "/KorvaEngine.dll");

@@ -16,6 +16,7 @@
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 #include "Tests/Mono/Scripting/WebProbeSupport.h"
 #include "Tools/LoopbackHttp/LoopbackHttpServer.h"
+#include "Tests/TempFolders.h"
 
 using LoopbackHttp::Request;
 using LoopbackHttp::Response;
@@ -151,9 +152,9 @@ TEST_F(WWWBindings, ErrorsReachTheScript)
 
 TEST_F(WWWBindings, ACachedDownloadGivesNoBytesAndReportsItsError)
 {
-    char folder[] = "/tmp/korva-wwwcache-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    SetApplicationHomeFolder(folder);
+    const TempFolder folder("korva-wwwcache-");
+    ASSERT_TRUE(folder.Made());
+    SetApplicationHomeFolder(folder.Path());
     server.Route("/bundle", [](const Request&, Response& r) { r.Send(404, ""); });
     {
         LogCapture log;
@@ -172,5 +173,4 @@ TEST_F(WWWBindings, ACachedDownloadGivesNoBytesAndReportsItsError)
     CallStaticString("WebProbes", "Disposed");
     DestroyBundleDiskCache();
     SetApplicationHomeFolder("");
-    std::system(("rm -rf " + std::string(folder)).c_str());
 }

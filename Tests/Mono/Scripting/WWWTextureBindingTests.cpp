@@ -17,6 +17,7 @@
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 #include "Tests/Mono/Scripting/WebProbeSupport.h"
 #include "Tools/LoopbackHttp/LoopbackHttpServer.h"
+#include "Tests/TempFolders.h"
 
 using LoopbackHttp::Request;
 using LoopbackHttp::Response;
@@ -63,9 +64,9 @@ TEST_F(WWWTextures, ThePngArrivesInNewAndExistingTextures)
 
 TEST_F(WWWTextures, ACachedDownloadGivesNoTexture)
 {
-    char folder[] = "/tmp/korva-wwwtexture-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    SetApplicationHomeFolder(folder);
+    const TempFolder folder("korva-wwwtexture-");
+    ASSERT_TRUE(folder.Made());
+    SetApplicationHomeFolder(folder.Path());
     {
         LogCapture log;
         // The texture is null and the existing one is left as it was.
@@ -75,5 +76,4 @@ TEST_F(WWWTextures, ACachedDownloadGivesNoTexture)
     }
     DestroyBundleDiskCache();
     SetApplicationHomeFolder("");
-    std::system(("rm -rf " + std::string(folder)).c_str());
 }

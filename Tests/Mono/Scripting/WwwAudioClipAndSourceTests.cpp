@@ -28,6 +28,7 @@
 #include "Tests/Mono/Scripting/ScriptingTestEnvironment.h"
 #include "Tests/Mono/Scripting/WebProbeSupport.h"
 #include "Tools/LoopbackHttp/LoopbackHttpServer.h"
+#include "Tests/TempFolders.h"
 
 using LoopbackHttp::Request;
 using LoopbackHttp::Response;
@@ -148,9 +149,9 @@ TEST_F(AudioBindings, DownloadsBecomeClipsByTheirURLsTypeOrAGivenOneAndOggDecode
 {
     RegisterPlatformWebRequests();
     const std::string wav = AudioBindingWav({16384, -8192, 4096, 0});
-    char folder[] = "/tmp/korva-audiobindings-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    const std::string dir = folder;
+    const TempFolder folder("korva-audiobindings-");
+    ASSERT_TRUE(folder.Made());
+    const std::string dir = folder.Path();
     ASSERT_EQ(0, std::system(("sox -D -n -r 44100 -c 1 -b 16 '" + dir +
                               "/t.wav' synth 0.5 sine 440 vol 0.5 2>/dev/null && "
                               "oggenc -Q '" +
@@ -158,7 +159,6 @@ TEST_F(AudioBindings, DownloadsBecomeClipsByTheirURLsTypeOrAGivenOneAndOggDecode
                                  .c_str()));
     std::ifstream in(dir + "/t.ogg", std::ios::binary);
     const std::string ogg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::system(("rm -rf '" + dir + "'").c_str());
     LoopbackHttp::Server server;
     server.Route("/sounds/tone.wav",
                  [&](const Request&, Response& r) {
@@ -281,9 +281,9 @@ TEST_F(AudioBindings, AScriptFilterPlaysAsTheSoundOfASourceWithoutAClipUntilItGo
 }
 TEST_F(AudioBindings, TheMicrophoneNeedsLeaveListsClashingNamesApartAndRecordsTheChosenDevicesFile)
 {
-    char folder[] = "/tmp/korva-audiomic-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    const std::string dir = folder;
+    const TempFolder folder("korva-audiomic-");
+    ASSERT_TRUE(folder.Made());
+    const std::string dir = folder.Path();
     ASSERT_EQ(0, std::system(("sox -D -n -r 22050 -c 1 -b 16 '" + dir + "/tone.wav' synth 1 sine 300 vol 0.5 && " +
                               "sox -D -n -r 22050 -c 1 -b 16 '" + dir + "/quiet.wav' trim 0 1")
                                  .c_str()));
@@ -323,7 +323,6 @@ TEST_F(AudioBindings, TheMicrophoneNeedsLeaveListsClashingNamesApartAndRecordsTh
     EXPECT_EQ("stopped", CallAudio("EndRecord", "Mic 1"));
     authorization.SetGrantedMode(granted);
     AudioKit::SetRecordDrivers(nullptr, 0);
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST_F(AudioBindingsOnDevice, AScriptFilterRunsOnTheMixerThreadAndIsSkippedWithAnErrorWhileNoThreadSlotIsFree)

@@ -12,7 +12,8 @@ using T = ProtocolNames.Territory;
 // through the battle screen whose start pushes three lines (a forged sender,
 // a plot outside the 33 and plot 20's new owner) and whose win takes plot 7,
 // finish-now against the peer, the action panels' gates at the new balance,
-// the timed card offer's polls on the virtual clock, the side screens, then
+// the timed card offer's polls on the virtual clock, the side screens, the
+// back key on the map's leave question (one answer for each press), then
 // the region map over the territory map with a site challenged. Screenshots:
 // map.png before the fight, after.png after it, regions.png of the region
 // map.
@@ -28,10 +29,32 @@ public class TerritoryProbe : MonoBehaviour
     // holds the tap until the map is up, however long that takes.
     int pressFrame;
 
+    // While the back-key step watches: the presses of the back key the
+    // input file made, and every leave question seen in those frames (by
+    // instance), so that a press answered twice or not at all shows.
+    bool watchBackKey;
+    int backPresses;
+    readonly HashSet<int> leaveQuestions = new HashSet<int>();
+
     void Update()
     {
         if (pressFrame == 0 && Input.touchCount > 0 && Input.GetTouch(0).phase == TouchStage.Began)
             pressFrame = Time.frameCount;
+        if (!watchBackKey)
+            return;
+        if (Input.GetKeyDown(KeyCode.Escape))
+            ++backPresses;
+        foreach (ConfirmPopup question in LeaveQuestions())
+            leaveQuestions.Add(question.GetInstanceID());
+    }
+
+    static List<ConfirmPopup> LeaveQuestions()
+    {
+        List<ConfirmPopup> found = new List<ConfirmPopup>();
+        foreach (ConfirmPopup p in FindObjectsOfType(typeof(ConfirmPopup)))
+            if (p != null && p.label != null && p.label.GetTextKey() == ProtocolNames.TextKeys.TerritoryLeave)
+                found.Add(p);
+        return found;
     }
 
     static IEnumerator Until(Func<bool> condition, int frames)
@@ -145,6 +168,7 @@ public class TerritoryProbe : MonoBehaviour
             new KeyValuePair<string, Func<IEnumerator>>("offer", OfferStep),
             new KeyValuePair<string, Func<IEnumerator>>("amount picker", AmountPickerStep),
             new KeyValuePair<string, Func<IEnumerator>>("side board", SideBoardStep),
+            new KeyValuePair<string, Func<IEnumerator>>("back key", BackKeyStep),
             new KeyValuePair<string, Func<IEnumerator>>("regions", RegionsStep),
             new KeyValuePair<string, Func<IEnumerator>>("refused leave", RefusedLeaveStep)
         };
@@ -598,6 +622,45 @@ public class TerritoryProbe : MonoBehaviour
         board.OnBack();
         yield return StartCoroutine(Until(() => FindObjectOfType(typeof(SideBoardScreen)) == null, 600));
         Log("side board closed " + (FindObjectOfType(typeof(SideBoardScreen)) == null));
+    }
+
+    IEnumerator BackKeyStep()
+    {
+        // The map is the front again (the side screens closed). Its back
+        // button asks whether to leave; the input file's first press of the
+        // back key takes that question down, its second comes in the very
+        // next frame: the map asks again, once, and the stack does not take
+        // the map down as well. The second round has the configuration's
+        // update (the stack's poll of the key) run after the map's, so that
+        // the map is first the front in the frame after the closing press,
+        // the frame of the second press.
+        Log("back key front " + (stack.Top() == map.gameObject) + " first " + (stack.First() == map.gameObject) + " popups " + stack.popupQueue.Count);
+        for (int round = 1; round <= 2; ++round)
+        {
+            if (round == 2)
+            {
+                GameConfig.Instance.enabled = false;
+                GameConfig.Instance.enabled = true;
+            }
+            map.OnBack();
+            yield return StartCoroutine(UntilAnswered(() => LeaveQuestions().Count == 1 && stack.IsPopupShown()));
+            backPresses = 0;
+            leaveQuestions.Clear();
+            watchBackKey = true;
+            yield return null;
+            Log("back question up " + round);
+            yield return StartCoroutine(Until(() => backPresses >= 2, 1200));
+            // The question the second press opens is loaded before it shows;
+            // one a press answered twice would come in the frames after it.
+            yield return StartCoroutine(Until(() => leaveQuestions.Count >= 2, 60));
+            yield return StartCoroutine(Frames(10));
+            watchBackKey = false;
+            Log("back key " + round + " presses " + backPresses + " questions " + leaveQuestions.Count + " open " + LeaveQuestions().Count +
+                " map front " + (map != null && stack.Top() == map.gameObject));
+            foreach (ConfirmPopup question in LeaveQuestions())
+                question.OnBackKey(false);
+            yield return StartCoroutine(Frames(3));
+        }
     }
 
     IEnumerator RegionsStep()

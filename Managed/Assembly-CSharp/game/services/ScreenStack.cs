@@ -685,9 +685,11 @@ public class ScreenStack
         OnBackKey();
     }
 
-    // The frame whose press of the back key a screen's own poll answered
-    // (the territory map's): the stack leaves that press alone, whichever of
-    // the two saw the key first, so one press does one thing.
+    // The press of the back key answered last, by the frame it went down
+    // in (a key goes down at most once a frame): the stack's own answer or
+    // that of a screen's own poll (the territory map's). Neither answers a
+    // press taken already, whichever of the two saw the key first, so one
+    // press does one thing and the next press is answered again.
     int backKeyTakenAt = -1;
 
     public void TakeBackKey() { backKeyTakenAt = Time.frameCount; }
@@ -752,13 +754,17 @@ public class ScreenStack
             connector.HideToolbar();
         if (BackKeyIgnored())
             return;
+        // The press that takes the exit question or a popup down is theirs:
+        // the screen beneath, the front from now on, does not answer it too.
         if (exitPopup != null)
         {
+            TakeBackKey();
             exitPopup.SendMessage(CloseMessage, SendMessageOptions.DontRequireReceiver);
             return;
         }
         if (popupQueue.Count > 0)
         {
+            TakeBackKey();
             PopupPanel panel = popupQueue.Peek() != null ? popupQueue.Peek().GetComponent<PopupPanel>() : null;
             if (panel != null)
                 panel.OnBackKey(true);

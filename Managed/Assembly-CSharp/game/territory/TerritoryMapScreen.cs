@@ -90,25 +90,18 @@ public class TerritoryMapScreen : MonoBehaviour
         InvokeRepeating(RefreshTimer, 0f, refreshPeriod);
     }
 
-    // The back key is the map's only while the map is the front, and has
-    // been since an earlier frame: a screen or a popup opened over it (the
-    // side overview and its lists, the leave question itself) takes the key
-    // for itself, and the press that takes such a screen down is that
-    // screen's, so the map beneath neither asks whether to leave the
-    // territory nor goes back under it. While the map is the front the
-    // press is its own alone: the screen stack does not take the map down
-    // as well.
-    int m_FrontSince = -1;
-
+    // The back key is the map's only while the map is the front: a screen
+    // or a popup opened over it (the side overview and its lists, the leave
+    // question itself) takes the key for itself. Each press is answered
+    // once: a press the stack answered (the one that took a popup or a
+    // screen above the map down) is taken for its frame and left alone
+    // here, whichever of the two polls the key first, and the next press is
+    // the map's, also in the map's first frame as the front. While the map
+    // is the front the press is its own alone: the screen stack does not
+    // take the map down as well.
     public void PollBackKey()
     {
-        bool front = IsFront();
-        int frame = Time.frameCount;
-        if (!front)
-            m_FrontSince = -1;
-        else if (m_FrontSince < 0)
-            m_FrontSince = frame;
-        if (!Input.GetKeyDown(KeyCode.Escape) || !front || m_FrontSince >= frame)
+        if (!Input.GetKeyDown(KeyCode.Escape) || !IsFront())
             return;
         // The press is the map's only where the stack would take the map
         // back (a guided sequence, a notice or a transition asks whether to
