@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -47,17 +45,12 @@ std::string LitCubeLevel(int renderingPath, bool deferredOnly)
 // The screenshot's pixels as RGBA rows, empty when it does not read.
 std::vector<uint8_t> ReadShot(const std::string& path, int& width, int& height)
 {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
     std::vector<uint8_t> pixels;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return pixels;
-    image.format = PNG_FORMAT_RGBA;
-    pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+    unsigned w = 0, h = 0;
+    if (!ReadPng(path, pixels, w, h))
         pixels.clear();
-    width = int(image.width);
-    height = int(image.height);
+    width = int(w);
+    height = int(h);
     return pixels;
 }
 

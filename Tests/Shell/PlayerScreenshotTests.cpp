@@ -1,7 +1,10 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,4 +53,47 @@ TEST(PlayerScreenshot, AScriptsScreenshotIsTheFrameWrittenIntoTheDocumentsFolder
         {"just right of the inset", 160, 100, 102, 153, 230},
     };
     ExpectProbes(rgba, width, height, probes);
+}
+
+// The tests that read no pixel run their players without the rasteriser's
+// fill (LP_NO_RAST), and a shot of such a run holds whatever the colour
+// buffer kept. A pixel check added to one of them later must not pass by
+// chance: reading a shot then fails the test and says why, through ReadPng
+// and every reader built on it; with the fill (LP_NO_RAST=0) the same file
+// reads as written.
+TEST(PlayerScreenshot, AShotReadWhileThePlayersRunWithoutTheFillFailsTheTest)
+{
+    const std::string png = MakeTempFolder("korva-unfilled-") + "/shot.png";
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 2;
+    image.height = 1;
+    image.format = PNG_FORMAT_RGBA;
+    const uint8_t written[] = {255, 0, 0, 255, 0, 0, 255, 255};
+    ASSERT_TRUE(png_image_write_to_file(&image, png.c_str(), 0, written, 0, nullptr)) << png;
+    const char* had = std::getenv("LP_NO_RAST");
+    const std::string kept = had ? had : "";
+
+    setenv("LP_NO_RAST", "1", 1);
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    bool read = true;
+    EXPECT_NONFATAL_FAILURE(read = ReadPng(png, rgba, width, height), "without the rasteriser's fill (LP_NO_RAST is set)");
+    EXPECT_FALSE(read);
+    std::string seen;
+    bool near = true;
+    EXPECT_NONFATAL_FAILURE(near = PngPixelNear(png, 0, 0, 255, 0, 0, 8, &seen), "reads the pixels of " + png);
+    EXPECT_FALSE(near);
+    // A run whose shots a person looks at gets its fill back.
+    EXPECT_EQ(" LP_NO_RAST=0", FilledFramesEnvironment());
+
+    setenv("LP_NO_RAST", "0", 1);
+    EXPECT_TRUE(ReadPng(png, rgba, width, height));
+    EXPECT_EQ(std::vector<uint8_t>(written, written + sizeof(written)), rgba);
+    EXPECT_EQ("", FilledFramesEnvironment());
+
+    if (had)
+        setenv("LP_NO_RAST", kept.c_str(), 1);
+    else
+        unsetenv("LP_NO_RAST");
 }

@@ -120,6 +120,15 @@ static std::string CrawlDevice()
     return shots && std::string(shots) == "1" ? "" : " KORVA_DEVICE_MODEL=iPhone2,1";
 }
 
+// The crawls read no pixel, and run without the rasteriser's fill
+// (Tests/Shell/CMakeLists.txt); with KORVA_CRAWL_SHOTS=1 their shots are the
+// contact sheet a person looks at, so the player fills its frames again.
+static std::string CrawlFill()
+{
+    const char* shots = std::getenv("KORVA_CRAWL_SHOTS");
+    return shots && std::string(shots) == "1" ? FilledFramesEnvironment() : "";
+}
+
 // The tap crawler after the social walk's road from the title: the walk
 // (KORVA_LAUNCH_WALK) logs in by taps and leaves the player on home, then
 // the crawler taps from there. Its lines are printed; the output.
@@ -142,7 +151,7 @@ std::string RunCrawlFromTitle(TestWorld& world, const std::string& road, int tap
     RunPlayer("KORVA_LAUNCH_WALK=\"" + road + "\" KORVA_CRAWL_AFTER_WALK=1 KORVA_CRAWL_BACK_KEY=1 KORVA_CRAWL_PER_FRONT=4 KORVA_CRAWL_TAPS=" + std::to_string(taps) +
                   " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_CRAWL_PREFAB_PATHS=\"" + KitPrefabPaths() + "\" KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
                   "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() +
-                  "/config XDG_CONFIG_HOME=" + world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt" + CrawlDevice(),
+                  "/config XDG_CONFIG_HOME=" + world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt" + CrawlDevice() + CrawlFill(),
               "-frames 200000" + CrawlBackKeyInput(bundle, taps + 300), &output);
     WriteTextFile(bundle + "/output.txt", output);
     size_t from = 0;
@@ -493,7 +502,7 @@ std::string RunCrawlFromHome(TestWorld& world, const std::string& player, int ta
                   (frontTaps.empty() ? "" : " KORVA_CRAWL_FRONT_TAPS=\"" + frontTaps + "\"") + " KORVA_CRAWL_EXPECT=\"" + KitScreenNames() + "\" KORVA_CRAWL_PREFAB_PATHS=\"" + KitPrefabPaths() +
                   "\" KORVA_CRAWL_NO_OPS=" + CrawlNoOps() + " KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
                   "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() + "/config XDG_CONFIG_HOME=" +
-                  world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt" + CrawlDevice(),
+                  world.Folder() + "/config/.config KORVA_STORE_SCRIPT=" + world.Folder() + "/store.txt" + CrawlDevice() + CrawlFill(),
               "-frames 200000" + CrawlBackKeyInput(bundle, taps + 300), &output);
     WriteTextFile(bundle + "/output.txt", output);
     // The crawler's table as it logged it.

@@ -435,8 +435,26 @@ GLESContext* MakeCurrentES2Context(std::string* error)
     return context;
 }
 
+bool FramesUnfilled()
+{
+    const char* noRast = std::getenv("LP_NO_RAST");
+    return noRast && std::string(noRast) != "0";
+}
+
+std::string FilledFramesEnvironment() { return FramesUnfilled() ? " LP_NO_RAST=0" : ""; }
+
 bool ReadPng(const std::string& path, std::vector<uint8_t>& rgba, unsigned& width, unsigned& height)
 {
+    // Every picture a test reads comes through here. In a run without the
+    // fill the picture is whatever the colour buffer held, so a check of it
+    // could pass (or fail) by chance: the test fails instead, and says why.
+    if (FramesUnfilled())
+    {
+        ADD_FAILURE() << "this test reads the pixels of " << path
+                      << ", but its players ran without the rasteriser's fill (LP_NO_RAST is set): take the test out of "
+                         "the list of tests that read no pixel in Tests/Shell/CMakeLists.txt";
+        return false;
+    }
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str()))

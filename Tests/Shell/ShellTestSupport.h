@@ -169,7 +169,19 @@ std::string MakeSmallBundleWithScript(const std::string& scriptClass, std::strin
 // A new OpenGL ES 2.0 context, made current; null (and why in error) when
 // either fails.
 GLESContext* MakeCurrentES2Context(std::string* error);
-// The PNG's pixels as RGBA rows, top row first, read with libpng.
+// Whether this test's players draw without the rasteriser's fill: Mesa's
+// LP_NO_RAST is set (to anything but "0") in the test's environment, as the
+// registration of the tests that read no pixel sets it
+// (Tests/Shell/CMakeLists.txt). The GL calls, the vertices and the set-up
+// of each draw still run; the colour buffer keeps whatever it held.
+bool FramesUnfilled();
+// The environment prefix (a leading space) that gives a player its fill
+// back where FramesUnfilled(), for a run whose shots a person looks at (a
+// contact sheet the README promises) rather than the test; "" otherwise.
+std::string FilledFramesEnvironment();
+// The PNG's pixels as RGBA rows, top row first, read with libpng. Every
+// reader of a shot or frame goes through it; where FramesUnfilled() it
+// fails the test (the pixels mean nothing) and returns false.
 bool ReadPng(const std::string& path, std::vector<uint8_t>& rgba, unsigned& width, unsigned& height);
 const uint8_t* PixelAt(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, unsigned x,
                        unsigned yFromBottom);
