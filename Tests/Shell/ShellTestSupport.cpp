@@ -1072,10 +1072,18 @@ bool JoinDeployments(const std::string& firstFile, const std::string& secondFile
     return true;
 }
 
+// The world's command: world.py run by the peers' launcher, which imports
+// it, so that its compiled code is kept between a run's many world starts
+// and account registrations.
+static std::string WorldCommand()
+{
+    const std::string peers = std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/";
+    return std::string(KORVA_PYTHON) + " " + peers + "launch.py " + peers + "world.py";
+}
+
 static bool StartWorld(const std::string& folder, const std::string& options)
 {
-    const std::string peers = std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py";
-    return std::system((std::string(KORVA_PYTHON) + " " + peers + " start --world " + folder + " --protocol " +
+    return std::system((WorldCommand() + " start --world " + folder + " --protocol " +
                         KORVA_PROTOCOL_JSON + " --kit " + KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent --tls " +
                         KORVA_PEERS_TLS_DIR + " " + options +
                         " >> " + folder + ".log 2>&1")
@@ -1156,7 +1164,7 @@ bool TestWorld::Register(const std::string& name, const std::string& password)
 {
     const std::string file = m_Folder + ".password";
     WriteTextFile(file, password + "\n");
-    return std::system((std::string(KORVA_PYTHON) + " " + KORVA_SOURCE_DIR + "/Tools/Peers/world.py account --world " + m_Folder +
+    return std::system((WorldCommand() + " account --world " + m_Folder +
                         " --protocol " + KORVA_PROTOCOL_JSON + " " + name + " " + file + " > /dev/null")
                            .c_str()) == 0;
 }

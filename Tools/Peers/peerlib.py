@@ -321,10 +321,20 @@ def _make_test_ca_locked(folder):
     return paths
 
 
+# The one key-exchange group the peers and their test clients offer. With
+# the library's default list of groups, OpenSSL 3.0 spends some milliseconds
+# of CPU on each side of every handshake going through that list (most of a
+# handshake's cost; the world's tests make thousands). X25519 is the group
+# every client of the peers offers first (OpenSSL, the player's libcurl,
+# Mono), so a handshake needs no second round either.
+KEY_EXCHANGE_GROUP = "X25519"
+
+
 def server_context(ca_paths):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.minimum_version = ssl.TLSVersion.TLSv1_2
     context.load_cert_chain(ca_paths["server.pem"], ca_paths["server.key"])
+    context.set_ecdh_curve(KEY_EXCHANGE_GROUP)
     return context
 
 
@@ -333,6 +343,7 @@ def client_context(ca_file):
     context = ssl.create_default_context(cafile=ca_file)
     context.check_hostname = True
     context.verify_mode = ssl.CERT_REQUIRED
+    context.set_ecdh_curve(KEY_EXCHANGE_GROUP)
     return context
 
 

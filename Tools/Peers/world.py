@@ -774,19 +774,33 @@ def start_world(args):
     doc = dict(keys)
     doc.update({names["AllowedHosts"]: ["127.0.0.1"], names["CaFile"]: paths["ca.pem"]})
     started = []
-    # The peers are all started first and their ports awaited after: none
-    # needs another's address to start, and each takes a moment to write
-    # its port.
+    # The peers are all started first and their ports awaited after: each
+    # takes a moment to write its port. The game server alone needs
+    # another's address: the event board's links name pages of the world's
+    # page peer by path, which its scenario gives as whole addresses of that
+    # peer. The page peer starts first and the game server last, once the
+    # page peer's port is written; the others start meanwhile.
     waiting = []
     ports = {}
-    # The event board's links name pages of the world's page peer by path:
-    # that peer starts first, so the game server's scenario gives them as
-    # whole addresses of it.
     pages = event_pages(args.kit)
     pages_file = os.path.join(world, "pages.json")
     peerlib.write_atomic(pages_file, json.dumps({"pages": pages}, indent=1, ensure_ascii=False) + "\n")
+
+    def await_port(entry):
+        peer, state, process, log, logged = entry
+        try:
+            port = peerlib.wait_for_port(os.path.join(state, "port"), process=process)
+        except peerlib.PeerError as e:
+            # The peer's own last line says why (an unreadable state
+            # file is named there, with -fresh).
+            raise peerlib.PeerError(last_line(log, logged) or str(e))
+        peer_ctl.add_address(doc, protocol, peer, port)
+        ports[peer] = port
+        if peer == "game_server":
+            ports[SOCKET_PORT] = peerlib.wait_for_port(os.path.join(state, "socket_port"), process=process)
+
     try:
-        for peer in ("pages",) + tuple(p for p in PEERS if p != "pages"):
+        for peer in ("pages",) + tuple(p for p in PEERS if p not in ("pages", "game_server")) + ("game_server",):
             state = os.path.join(world, peer)
             peerlib.private_folder(state)
             for stale in ("port", "pid", "socket_port"):
@@ -795,8 +809,7 @@ def start_world(args):
             if peer == "payment":
                 shutil.copyfile(os.path.join(world, "keys", "store.public.pem"),
                                 os.path.join(state, "store.public.pem"))
-            command = [sys.executable, os.path.join(HERE, peer_ctl.PEERS[peer]), "--state", state, "--protocol",
-                       args.protocol, "--tls", tls]
+            command = peer_ctl.peer_command(peer) + ["--state", state, "--protocol", args.protocol, "--tls", tls]
             if peer in ("ad_event", "social", "payment"):
                 command += ["--keys", keys_file]
             if peer in ("game_server", "payment"):
@@ -806,6 +819,9 @@ def start_world(args):
             if peer == "pages":
                 command += ["--scenario", pages_file]
             if peer == "game_server":
+                for entry in [entry for entry in waiting if entry[0] == "pages"]:
+                    waiting.remove(entry)
+                    await_port(entry)
                 if ports.get("pages"):
                     link_events(scenario, "https://127.0.0.1:%d" % ports["pages"], pages)
                     peerlib.write_atomic(scenario_file, json.dumps(scenario, indent=1, ensure_ascii=False) + "\n")
@@ -832,29 +848,10 @@ def start_world(args):
                 with open(os.path.join(world, "pids"), "a") as f:
                     f.write("%s %d\n" % (peer, process.pid))
                 waiting.append((peer, state, process, log, logged))
-                if peer == "pages":
-                    # Awaited at once: the game server's scenario names it.
-                    waiting.pop()
-                    try:
-                        port = peerlib.wait_for_port(os.path.join(state, "port"), process=process)
-                    except peerlib.PeerError as e:
-                        raise peerlib.PeerError(last_line(log, logged) or str(e))
-                    peer_ctl.add_address(doc, protocol, peer, port)
-                    ports[peer] = port
                 continue
             peer_ctl.add_address(doc, protocol, peer, port)
-        for peer, state, process, log, logged in waiting:
-            try:
-                port = peerlib.wait_for_port(os.path.join(state, "port"), process=process)
-            except peerlib.PeerError as e:
-                # The peer's own last line says why (an unreadable state
-                # file is named there, with -fresh).
-                said = last_line(log, logged)
-                raise peerlib.PeerError(said or str(e))
-            peer_ctl.add_address(doc, protocol, peer, port)
-            ports[peer] = port
-            if peer == "game_server":
-                ports[SOCKET_PORT] = peerlib.wait_for_port(os.path.join(state, "socket_port"), process=process)
+        for entry in waiting:
+            await_port(entry)
     except (peerlib.PeerError, OSError) as e:
         stop_world(world)
         raise WorldError("a peer did not start: %s" % e)
