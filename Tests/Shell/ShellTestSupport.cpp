@@ -10,6 +10,7 @@
 #include <mono/jit/jit.h>
 #include <mono/metadata/assembly.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1158,6 +1159,53 @@ bool KeepEarlierArrival(const TestWorld& world, const std::string& account, cons
     store.SetString(key + activity.TextOf("DateSuffix"), date);
     store.SetString(key + activity.TextOf("ValueSuffix"), std::to_string(signInDays));
     return store.Synchronize();
+}
+
+bool SetKeptPlayerMembers(const std::string& playersFile, const std::string& account, const std::string& below,
+                          const std::string& membersJson)
+{
+    PlatformJson members;
+    if (!PlatformJson::Parse(membersJson, &members) || !members.IsObject())
+        return false;
+    PlatformJson players = PlatformJson::Object();
+    const bool existed = access(playersFile.c_str(), F_OK) == 0;
+    if (existed && (!PlatformJson::Parse(ReadText(playersFile), &players) || !players.IsObject()))
+        return false;
+    const PlatformJson* found = players.Find(account);
+    if (found != nullptr && !found->IsObject())
+        return false;
+    PlatformJson entry = found != nullptr ? *found : PlatformJson::Object();
+    PlatformJson* target = &entry;
+    PlatformJson inner;
+    if (!below.empty())
+    {
+        const PlatformJson* member = entry.Find(below);
+        if (member == nullptr || !member->IsObject())
+            return false;
+        inner = *member;
+        target = &inner;
+    }
+    for (const auto& member : members.members)
+        target->Set(member.first, member.second);
+    if (!below.empty())
+        entry.Set(below, inner);
+    players.Set(account, entry);
+    std::string text;
+    if (!players.Write(&text))
+        return false;
+    // An existing file is rewritten in place (its mode stays); a new one is
+    // made private from its first byte.
+    const int fd = open(playersFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return false;
+    bool written = true;
+    for (size_t at = 0; written && at < text.size();)
+    {
+        const ssize_t n = write(fd, text.data() + at, text.size() - at);
+        written = n > 0;
+        at += written ? size_t(n) : 0;
+    }
+    return close(fd) == 0 && written;
 }
 
 bool TestWorld::Register(const std::string& name, const std::string& password)
