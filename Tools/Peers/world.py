@@ -752,7 +752,6 @@ def start_world(args):
     # transport), the later ones answered by the world's rules.
     for name in getattr(args, "down", None) or ():
         scenario["answers"][name] = [{"fault": "status", "status": 503}, {"check": True}]
-    peerlib.write_atomic(scenario_file, json.dumps(scenario, indent=1, ensure_ascii=False) + "\n")
     payment_file = os.path.join(world, "payment.json")
     peerlib.write_atomic(payment_file, json.dumps(payment_scenario(protocol), indent=1) + "\n")
     peerlib.write_atomic(os.path.join(world, STORE_SCRIPT), store_script())
@@ -824,7 +823,10 @@ def start_world(args):
                     await_port(entry)
                 if ports.get("pages"):
                     link_events(scenario, "https://127.0.0.1:%d" % ports["pages"], pages)
-                    peerlib.write_atomic(scenario_file, json.dumps(scenario, indent=1, ensure_ascii=False) + "\n")
+                # Written once the links are whole, and without indents: an
+                # indented dump takes Python's own encoder, several times
+                # slower than the compact one on the world's largest file.
+                peerlib.write_atomic(scenario_file, json.dumps(scenario, ensure_ascii=False) + "\n")
                 command += ["--scenario", scenario_file, "--content", content, "--bound"]
                 if kept_ports.get(SOCKET_PORT):
                     command += ["--socket-port", str(kept_ports[SOCKET_PORT])]
