@@ -773,17 +773,18 @@ def start_world(args):
     doc = dict(keys)
     doc.update({names["AllowedHosts"]: ["127.0.0.1"], names["CaFile"]: paths["ca.pem"]})
     started = []
-    # The peers are all started first and their ports awaited after: each
-    # takes a moment to write its port. The game server alone needs
-    # another's address: the event board's links name pages of the world's
-    # page peer by path, which its scenario gives as whole addresses of that
-    # peer. The page peer starts first and the game server last, once the
-    # page peer's port is written; the others start meanwhile.
+    # The peers are all started first and their ports awaited after: none
+    # waits for another, and each takes a moment to write its port. The
+    # game server's scenario names the page peer's address (the event
+    # board's links name its pages by path, which the scenario gives as
+    # whole addresses): the world binds the page peer's listening socket
+    # itself, on its kept port where that is free, and hands it over.
     waiting = []
     ports = {}
     pages = event_pages(args.kit)
     pages_file = os.path.join(world, "pages.json")
     peerlib.write_atomic(pages_file, json.dumps({"pages": pages}, indent=1, ensure_ascii=False) + "\n")
+    pages_socket = None
 
     def await_port(entry):
         peer, state, process, log, logged = entry
@@ -799,7 +800,10 @@ def start_world(args):
             ports[SOCKET_PORT] = peerlib.wait_for_port(os.path.join(state, "socket_port"), process=process)
 
     try:
-        for peer in ("pages",) + tuple(p for p in PEERS if p not in ("pages", "game_server")) + ("game_server",):
+        if args.dead != "pages":
+            pages_socket = listening_socket(kept_ports.get("pages"))
+            ports["pages"] = pages_socket.getsockname()[1]
+        for peer in ("pages",) + tuple(p for p in PEERS if p != "pages"):
             state = os.path.join(world, peer)
             peerlib.private_folder(state)
             for stale in ("port", "pid", "socket_port"):
@@ -815,12 +819,9 @@ def start_world(args):
                 command += ["--accounts", accounts]
             if peer == "payment":
                 command += ["--scenario", payment_file]
-            if peer == "pages":
-                command += ["--scenario", pages_file]
+            if peer == "pages" and pages_socket is not None:
+                command += ["--scenario", pages_file, "--listen-fd", str(pages_socket.fileno())]
             if peer == "game_server":
-                for entry in [entry for entry in waiting if entry[0] == "pages"]:
-                    waiting.remove(entry)
-                    await_port(entry)
                 if ports.get("pages"):
                     link_events(scenario, "https://127.0.0.1:%d" % ports["pages"], pages)
                 # Written once the links are whole, and without indents: an
@@ -830,7 +831,7 @@ def start_world(args):
                 command += ["--scenario", scenario_file, "--content", content, "--bound"]
                 if kept_ports.get(SOCKET_PORT):
                     command += ["--socket-port", str(kept_ports[SOCKET_PORT])]
-            if kept_ports.get(peer):
+            if kept_ports.get(peer) and peer != "pages":
                 command += ["--port", str(kept_ports[peer])]
             if args.dead == peer:
                 # A dead peer: its address is taken and closed again, so the
@@ -843,9 +844,13 @@ def start_world(args):
                 if os.path.exists(log) and os.path.getsize(log) > peerlib.RequestLog.LIMIT:
                     os.replace(log, log + ".1")
                 logged = os.path.getsize(log) if os.path.exists(log) else 0
+                handed = (pages_socket.fileno(),) if peer == "pages" else ()
                 with open(os.open(log, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600), "a") as err:
                     process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=err, stderr=err,
-                                               start_new_session=True, close_fds=True)
+                                               start_new_session=True, close_fds=True, pass_fds=handed)
+                if handed:
+                    # The page peer holds it now; the world's copy goes.
+                    pages_socket.close()
                 started.append((peer, process.pid))
                 with open(os.path.join(world, "pids"), "a") as f:
                     f.write("%s %d\n" % (peer, process.pid))
@@ -855,6 +860,8 @@ def start_world(args):
         for entry in waiting:
             await_port(entry)
     except (peerlib.PeerError, OSError) as e:
+        if pages_socket is not None:
+            pages_socket.close()
         stop_world(world)
         raise WorldError("a peer did not start: %s" % e)
     for name, port in sorted(ports.items()):
@@ -990,6 +997,24 @@ def copy_shared_store(tls, ca, store):
                     shutil.rmtree(os.path.join(tls, name), True)
         shutil.copytree(kept, store)
     return digest
+
+
+def listening_socket(kept_port):
+    """A listening socket on 127.0.0.1 for a peer the world hands it to: on
+    the port kept from the last run, a free one (with a line) when another
+    program holds that."""
+    import socket
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        # As the peers' own servers bind: a port left in TIME_WAIT by the
+        # last run is taken again.
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        peerlib.bind_kept_port(lambda port: s.bind(("127.0.0.1", port)), kept_port or 0, "page peer")
+        s.listen(128)
+    except OSError:
+        s.close()
+        raise
+    return s
 
 
 def peer_port_closed():
