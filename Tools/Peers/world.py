@@ -915,11 +915,12 @@ def write_veterans(world, protocol, accounts_file, veterans):
     DIR/veterans.json (mode 0600: account -> {"password", "role"}), where a
     person or a walk that plays one of them reads it."""
     store = world_accounts.PlatformAccounts(protocol, accounts_file)
-    kept = {}
+    kept, entries = {}, []
     for account, veteran in sorted(veterans.items()):
         password = secrets.token_urlsafe(12)
-        store.set_password(account, password, veteran.get("server"))
+        entries.append((account, password, veteran.get("server")))
         kept[account] = {"password": password, "role": veteran["role"]}
+    store.set_passwords(entries)
     path = os.path.join(world, VETERANS_FILE)
     # Made private before a password is in it, then put in place whole.
     fd = os.open(path + ".tmp", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
