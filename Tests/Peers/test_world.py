@@ -54,8 +54,10 @@ BUNDLES = os.environ.get("BUNDLES", "")
 
 
 def world(*args):
-    return subprocess.run([sys.executable, os.path.join(PEERS, "world.py")] + list(args), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, text=True)
+    """world.py's command, run as the test support runs it (by the peers'
+    launcher, which keeps its compiled code)."""
+    return subprocess.run([sys.executable, os.path.join(PEERS, "launch.py"), os.path.join(PEERS, "world.py")] + list(args),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 
 class WorldCase(unittest.TestCase):
@@ -301,7 +303,9 @@ class World(WorldCase):
         # first).
         self.addCleanup(shutil.rmtree, root, True)
         self.folder = os.path.join(root, "World")
-        self.addCleanup(world, "stop", "--world", self.folder)
+        # Stopped in this process: the stop command's own run is a case of
+        # its own.
+        self.addCleanup(world_peers.stop_world, self.folder)
 
     def test_two_players_in_one_world_befriend_each_other_share_a_group_and_chat(self):
         self.start()
@@ -908,7 +912,7 @@ class SharedWorld(WorldCase):
 
     @classmethod
     def tearDownClass(cls):
-        world("stop", "--world", cls.folder)
+        world_peers.stop_world(cls.folder)
         shutil.rmtree(cls.root, True)
 
     def setUp(self):

@@ -34,13 +34,17 @@ class WorldRefusals(WorldTestCase):
         for locale in sorted(set(cls.p["Locales"].values())):
             with open(os.path.join(KIT, "Texts", "strings_%s.json" % locale), encoding="utf-8") as f:
                 cls.texts[locale] = set(v for v in json.load(f).values() if isinstance(v, str))
+        # The texts with values to fill in ($0, $1, ...) among a sentence's
+        # letters ("$0 ($1)" is no refusal's text), each as the pattern of
+        # the text filled in: made once, not for every message of the walk.
+        cls.filled = {locale: [re.compile(re.sub(r"\\\$\d", ".+", re.escape(text)), re.S) for text in sorted(texts)
+                               if "$" in text and len(re.sub(r"\$\d|\W", "", text)) >= 6]
+                      for locale, texts in cls.texts.items()}
 
     def is_kit_text(self, message, locale):
         """Whether the message is a text of the locale's table, its $0, $1,
-        ... filled in with some values (a text of a sentence's letters
-        around them: "$0 ($1)" is no refusal's text)."""
-        return any(message == text or ("$" in text and len(re.sub(r"\$\d|\W", "", text)) >= 6 and re.fullmatch(
-            re.sub(r"\\\$\d", ".+", re.escape(text)), message, re.S)) for text in self.texts[locale])
+        ... filled in with some values."""
+        return message in self.texts[locale] or any(pattern.fullmatch(message) for pattern in self.filled[locale])
 
     def send(self, name, form=(), session=None, locale=None):
         """The answer document of a request (None for a 404)."""

@@ -34,8 +34,10 @@ KIT = os.environ.get("KIT", "")
 
 
 def world(*args):
-    return subprocess.run([sys.executable, os.path.join(PEERS, "world.py")] + list(args), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, text=True)
+    """world.py's command, run as the test support runs it (by the peers'
+    launcher, which keeps its compiled code)."""
+    return subprocess.run([sys.executable, os.path.join(PEERS, "launch.py"), os.path.join(PEERS, "world.py")] + list(args),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 
 class WorldTestCase(unittest.TestCase):

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -312,13 +313,11 @@ size_t MarkedOn(const std::string& png, const ScreenRect& r, int red, int green,
 // Sets members of an account's kept player record in the stopped world.
 void SetKeptRecord(const std::string& folder, const std::string& account, const std::string& membersJson)
 {
-    std::system((std::string(KORVA_PYTHON) + " -c 'import json, glob, sys\n"
-                 "for path in glob.glob(sys.argv[1] + \"/**/players.json\", recursive=True):\n"
-                 "    players = json.load(open(path))\n"
-                 "    players[sys.argv[2]][\"record\"].update(json.loads(sys.argv[3]))\n"
-                 "    json.dump(players, open(path, \"w\"))' " +
-                 folder + " " + account + " '" + membersJson + "'")
-                    .c_str());
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error))
+        if (it->path().filename() == "players.json")
+            EXPECT_TRUE(SetKeptPlayerMembers(it->path().string(), account, "record", membersJson)) << it->path();
 }
 } // namespace
 

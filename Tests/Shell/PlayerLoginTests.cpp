@@ -1445,13 +1445,7 @@ namespace
 // player (its kept "login" or "content" members) before its first log-in.
 void AnnounceToPlayer(const std::string& folder, const std::string& account, const std::string& membersJson)
 {
-    const std::string players = folder + "/game_server/players.json";
-    std::system((std::string(KORVA_PYTHON) + " -c 'import json, os, sys\n"
-                 "players = json.load(open(sys.argv[1])) if os.path.exists(sys.argv[1]) else {}\n"
-                 "players.setdefault(sys.argv[2], {}).update(json.loads(sys.argv[3]))\n"
-                 "json.dump(players, open(sys.argv[1], \"w\"))' " +
-                 players + " " + account + " '" + membersJson + "'")
-                    .c_str());
+    EXPECT_TRUE(SetKeptPlayerMembers(folder + "/game_server/players.json", account, "", membersJson)) << account;
 }
 
 const char* const kTypedLogIn = "tap Start;wait LaunchScreen;tap Account;type %s;tap Password;type %s;release;tap Enter;";

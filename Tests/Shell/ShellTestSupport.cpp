@@ -10,6 +10,7 @@
 #include <mono/jit/jit.h>
 #include <mono/metadata/assembly.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1090,10 +1091,18 @@ bool JoinDeployments(const std::string& firstFile, const std::string& secondFile
     return true;
 }
 
+// The world's command: world.py run by the peers' launcher, which imports
+// it, so that its compiled code is kept between a run's many world starts
+// and account registrations.
+static std::string WorldCommand()
+{
+    const std::string peers = std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/";
+    return std::string(KORVA_PYTHON) + " " + peers + "launch.py " + peers + "world.py";
+}
+
 static bool StartWorld(const std::string& folder, const std::string& options)
 {
-    const std::string peers = std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py";
-    return std::system((std::string(KORVA_PYTHON) + " " + peers + " start --world " + folder + " --protocol " +
+    return std::system((WorldCommand() + " start --world " + folder + " --protocol " +
                         KORVA_PROTOCOL_JSON + " --kit " + KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent --tls " +
                         KORVA_PEERS_TLS_DIR + " " + options +
                         " >> " + folder + ".log 2>&1")
@@ -1170,11 +1179,58 @@ bool KeepEarlierArrival(const TestWorld& world, const std::string& account, cons
     return store.Synchronize();
 }
 
+bool SetKeptPlayerMembers(const std::string& playersFile, const std::string& account, const std::string& below,
+                          const std::string& membersJson)
+{
+    PlatformJson members;
+    if (!PlatformJson::Parse(membersJson, &members) || !members.IsObject())
+        return false;
+    PlatformJson players = PlatformJson::Object();
+    const bool existed = access(playersFile.c_str(), F_OK) == 0;
+    if (existed && (!PlatformJson::Parse(ReadText(playersFile), &players) || !players.IsObject()))
+        return false;
+    const PlatformJson* found = players.Find(account);
+    if (found != nullptr && !found->IsObject())
+        return false;
+    PlatformJson entry = found != nullptr ? *found : PlatformJson::Object();
+    PlatformJson* target = &entry;
+    PlatformJson inner;
+    if (!below.empty())
+    {
+        const PlatformJson* member = entry.Find(below);
+        if (member == nullptr || !member->IsObject())
+            return false;
+        inner = *member;
+        target = &inner;
+    }
+    for (const auto& member : members.members)
+        target->Set(member.first, member.second);
+    if (!below.empty())
+        entry.Set(below, inner);
+    players.Set(account, entry);
+    std::string text;
+    if (!players.Write(&text))
+        return false;
+    // An existing file is rewritten in place (its mode stays); a new one is
+    // made private from its first byte.
+    const int fd = open(playersFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return false;
+    bool written = true;
+    for (size_t at = 0; written && at < text.size();)
+    {
+        const ssize_t n = write(fd, text.data() + at, text.size() - at);
+        written = n > 0;
+        at += written ? size_t(n) : 0;
+    }
+    return close(fd) == 0 && written;
+}
+
 bool TestWorld::Register(const std::string& name, const std::string& password)
 {
     const std::string file = m_Folder + ".password";
     WriteTextFile(file, password + "\n");
-    return std::system((std::string(KORVA_PYTHON) + " " + KORVA_SOURCE_DIR + "/Tools/Peers/world.py account --world " + m_Folder +
+    return std::system((WorldCommand() + " account --world " + m_Folder +
                         " --protocol " + KORVA_PROTOCOL_JSON + " " + name + " " + file + " > /dev/null")
                            .c_str()) == 0;
 }

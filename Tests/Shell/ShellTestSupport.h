@@ -391,6 +391,16 @@ private:
 // has no such account or the store cannot be written.
 bool KeepEarlierArrival(const TestWorld& world, const std::string& account, const std::string& home, int daysAgo, int signInDays);
 
+// Sets members of one player's entry in the game server's kept players file
+// (players.json) of a stopped world, without a Python process: the members
+// of the JSON object `membersJson` go over those of the entry's member
+// `below` (the entry itself when empty, made when the file or the entry is
+// missing; a missing `below` member is an error). The file keeps its mode;
+// one made here is its user's alone, as the peers' files are. False, with
+// the file unchanged, when it or the members are no JSON object.
+bool SetKeptPlayerMembers(const std::string& playersFile, const std::string& account, const std::string& below,
+                          const std::string& membersJson);
+
 // A tap walk from home in the playable world (SocialWalkProbe's
 // KORVA_TAP_WALK steps) as `walkPlayer` ("account password role") for at
 // most `frames` frames, on a kit bundle of its own (folder name `prefix`);

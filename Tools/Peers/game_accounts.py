@@ -268,6 +268,11 @@ class Content:
     def __init__(self, protocol, folder):
         self.p = protocol
         self.folder = folder
+        # Each locale's text table as last read, by the file's identity and
+        # change time: most answers and every refusal look texts up, and
+        # reading the table anew was most of a refusal's time. A file that
+        # changes (a kit edited while the world runs) is read again.
+        self._texts = {}
 
     def table(self, name, locale=None):
         """The table's data; the card table's names and kinds and the skill and item
@@ -330,9 +335,18 @@ class Content:
         path = safe_file(os.path.join(self.folder, "texts"), "strings_%s.json" % code)
         if path is None:
             return {}
-        with open(path, encoding="utf-8") as f:
-            texts = json.load(f)
-        return texts if isinstance(texts, dict) else {}
+        try:
+            info = os.stat(path)
+        except OSError:
+            return {}
+        seen = (info.st_dev, info.st_ino, info.st_size, info.st_mtime_ns)
+        kept = self._texts.get(path)
+        if kept is None or kept[0] != seen:
+            with open(path, encoding="utf-8") as f:
+                texts = json.load(f)
+            kept = self._texts[path] = (seen, texts if isinstance(texts, dict) else {})
+        # A copy: a caller may fill in or change what it was given.
+        return dict(kept[1])
 
     def file_for(self, path):
         """(whether the path is a content download, its file or None when

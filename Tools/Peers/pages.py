@@ -83,8 +83,8 @@ def main(argv):
     pages = peerlib.load_scenario(args.scenario).get("pages", {})
     context = peerlib.server_context(peerlib.make_test_ca(args.tls))
     log = peerlib.RequestLog(os.path.join(args.state, "requests.jsonl"))
-    server = peerlib.HttpsServer(args.host, context, Handler, port=args.port, pages=pages, log=log,
-                                 scheme=protocol["WebPage"]["Scheme"])
+    server = peerlib.HttpsServer(args.host, context, Handler, port=args.port, listen_fd=args.listen_fd, pages=pages,
+                                 log=log, scheme=protocol["WebPage"]["Scheme"])
     return peerlib.serve(server, args.state)
 
 

@@ -30,6 +30,14 @@ PEERS = {"game_server": "game_server.py", "ad_event": "ad_event.py", "social": "
          "pages": "pages.py"}
 
 
+def peer_command(peer):
+    """The command that starts a peer (its arguments follow): its script
+    run by launch.py, which imports it, so that its compiled code is kept
+    between starts; the script's path is on the command line, where a stop
+    finds it."""
+    return [sys.executable, os.path.join(HERE, "launch.py"), os.path.join(HERE, PEERS[peer])]
+
+
 def make_keys(state, protocol):
     """Fresh per fixture: no key or secret is fixed anywhere. The peer reads
     them from keys.json, the client from the deployment file."""
@@ -97,8 +105,8 @@ def start(args):
     paths = peerlib.make_test_ca(tls)
     protocol = peerlib.load_protocol(args.protocol)
     keys_file, keys = make_keys(state, protocol)
-    command = [sys.executable, os.path.join(HERE, PEERS[args.peer]), "--state", state, "--protocol",
-               args.protocol, "--tls", tls, "--host", args.host]
+    command = peer_command(args.peer) + ["--state", state, "--protocol", args.protocol, "--tls", tls, "--host",
+                                         args.host]
     if args.peer in ("ad_event", "social", "payment"):
         command += ["--keys", keys_file]
     if args.scenario:

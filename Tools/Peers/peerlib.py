@@ -321,10 +321,20 @@ def _make_test_ca_locked(folder):
     return paths
 
 
+# The one key-exchange group the peers and their test clients offer. With
+# the library's default list of groups, OpenSSL 3.0 spends some milliseconds
+# of CPU on each side of every handshake going through that list (most of a
+# handshake's cost; the world's tests make thousands). X25519 is the group
+# every client of the peers offers first (OpenSSL, the player's libcurl,
+# Mono), so a handshake needs no second round either.
+KEY_EXCHANGE_GROUP = "X25519"
+
+
 def server_context(ca_paths):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.minimum_version = ssl.TLSVersion.TLSv1_2
     context.load_cert_chain(ca_paths["server.pem"], ca_paths["server.key"])
+    context.set_ecdh_curve(KEY_EXCHANGE_GROUP)
     return context
 
 
@@ -333,6 +343,7 @@ def client_context(ca_file):
     context = ssl.create_default_context(cafile=ca_file)
     context.check_hostname = True
     context.verify_mode = ssl.CERT_REQUIRED
+    context.set_ecdh_curve(KEY_EXCHANGE_GROUP)
     return context
 
 
@@ -497,18 +508,37 @@ def _http_classes():
     class HttpsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
         """An HTTP server on a loopback address and a port the system picks, TLS
         on every connection. Keyword arguments become attributes the handlers
-        read (the peer's state, its log)."""
+        read (the peer's state, its log). With `listen_fd` it serves on that
+        listening socket, which the program that started it bound (on a
+        loopback address, checked here) and handed over."""
 
         daemon_threads = True
 
-        def __init__(self, host, context, handler, port=0, **attributes):
+        def __init__(self, host, context, handler, port=0, listen_fd=None, **attributes):
             require_loopback(host)
             if ":" in host:
                 self.address_family = socket.AF_INET6
             self.context = context
             for name, value in attributes.items():
                 setattr(self, name, value)
-            bind_kept_port(lambda chosen: super(HttpsServer, self).__init__((host, chosen), handler), port, "peer")
+            if listen_fd is None:
+                bind_kept_port(lambda chosen: super(HttpsServer, self).__init__((host, chosen), handler), port, "peer")
+                return
+            given = socket.socket(fileno=listen_fd)
+            try:
+                address = given.getsockname()
+                require_loopback(address[0])
+                if given.type != socket.SOCK_STREAM or given.getsockopt(socket.SOL_SOCKET, socket.SO_ACCEPTCONN) != 1:
+                    raise PeerError("the socket handed over is no listening stream socket")
+            except (OSError, PeerError):
+                given.close()
+                raise
+            self.address_family = given.family
+            super().__init__(address[:2], handler, bind_and_activate=False)
+            self.socket.close()
+            self.socket = given
+            self.server_address = address
+            self.server_name, self.server_port = socket.getfqdn(address[0]), address[1]
 
         def get_request(self):
             # The handshake runs on the request's own thread (the handler's
@@ -608,6 +638,9 @@ def parse_arguments(ap, argv, peer_name):
     ap.add_argument("--host", default="127.0.0.1")
     ap.add_argument("--port", type=int, default=0,
                     help="the port to answer on (one kept from an earlier run); a free one when it is busy")
+    ap.add_argument("--listen-fd", type=int,
+                    help="a listening socket on a loopback address that the starting program bound and handed over "
+                         "(the world, which names the peer's address before the peer has started)")
     args = ap.parse_args(argv)
     try:
         require_loopback(args.host)

@@ -752,7 +752,6 @@ def start_world(args):
     # transport), the later ones answered by the world's rules.
     for name in getattr(args, "down", None) or ():
         scenario["answers"][name] = [{"fault": "status", "status": 503}, {"check": True}]
-    peerlib.write_atomic(scenario_file, json.dumps(scenario, indent=1, ensure_ascii=False) + "\n")
     payment_file = os.path.join(world, "payment.json")
     peerlib.write_atomic(payment_file, json.dumps(payment_scenario(protocol), indent=1) + "\n")
     peerlib.write_atomic(os.path.join(world, STORE_SCRIPT), store_script())
@@ -775,17 +774,35 @@ def start_world(args):
     doc.update({names["AllowedHosts"]: ["127.0.0.1"], names["CaFile"]: paths["ca.pem"]})
     started = []
     # The peers are all started first and their ports awaited after: none
-    # needs another's address to start, and each takes a moment to write
-    # its port.
+    # waits for another, and each takes a moment to write its port. The
+    # game server's scenario names the page peer's address (the event
+    # board's links name its pages by path, which the scenario gives as
+    # whole addresses): the world binds the page peer's listening socket
+    # itself, on its kept port where that is free, and hands it over.
     waiting = []
     ports = {}
-    # The event board's links name pages of the world's page peer by path:
-    # that peer starts first, so the game server's scenario gives them as
-    # whole addresses of it.
     pages = event_pages(args.kit)
     pages_file = os.path.join(world, "pages.json")
     peerlib.write_atomic(pages_file, json.dumps({"pages": pages}, indent=1, ensure_ascii=False) + "\n")
+    pages_socket = None
+
+    def await_port(entry):
+        peer, state, process, log, logged = entry
+        try:
+            port = peerlib.wait_for_port(os.path.join(state, "port"), process=process)
+        except peerlib.PeerError as e:
+            # The peer's own last line says why (an unreadable state
+            # file is named there, with -fresh).
+            raise peerlib.PeerError(last_line(log, logged) or str(e))
+        peer_ctl.add_address(doc, protocol, peer, port)
+        ports[peer] = port
+        if peer == "game_server":
+            ports[SOCKET_PORT] = peerlib.wait_for_port(os.path.join(state, "socket_port"), process=process)
+
     try:
+        if args.dead != "pages":
+            pages_socket = listening_socket(kept_ports.get("pages"))
+            ports["pages"] = pages_socket.getsockname()[1]
         for peer in ("pages",) + tuple(p for p in PEERS if p != "pages"):
             state = os.path.join(world, peer)
             peerlib.private_folder(state)
@@ -795,24 +812,26 @@ def start_world(args):
             if peer == "payment":
                 shutil.copyfile(os.path.join(world, "keys", "store.public.pem"),
                                 os.path.join(state, "store.public.pem"))
-            command = [sys.executable, os.path.join(HERE, peer_ctl.PEERS[peer]), "--state", state, "--protocol",
-                       args.protocol, "--tls", tls]
+            command = peer_ctl.peer_command(peer) + ["--state", state, "--protocol", args.protocol, "--tls", tls]
             if peer in ("ad_event", "social", "payment"):
                 command += ["--keys", keys_file]
             if peer in ("game_server", "payment"):
                 command += ["--accounts", accounts]
             if peer == "payment":
                 command += ["--scenario", payment_file]
-            if peer == "pages":
-                command += ["--scenario", pages_file]
+            if peer == "pages" and pages_socket is not None:
+                command += ["--scenario", pages_file, "--listen-fd", str(pages_socket.fileno())]
             if peer == "game_server":
                 if ports.get("pages"):
                     link_events(scenario, "https://127.0.0.1:%d" % ports["pages"], pages)
-                    peerlib.write_atomic(scenario_file, json.dumps(scenario, indent=1, ensure_ascii=False) + "\n")
+                # Written once the links are whole, and without indents: an
+                # indented dump takes Python's own encoder, several times
+                # slower than the compact one on the world's largest file.
+                peerlib.write_atomic(scenario_file, json.dumps(scenario, ensure_ascii=False) + "\n")
                 command += ["--scenario", scenario_file, "--content", content, "--bound"]
                 if kept_ports.get(SOCKET_PORT):
                     command += ["--socket-port", str(kept_ports[SOCKET_PORT])]
-            if kept_ports.get(peer):
+            if kept_ports.get(peer) and peer != "pages":
                 command += ["--port", str(kept_ports[peer])]
             if args.dead == peer:
                 # A dead peer: its address is taken and closed again, so the
@@ -825,37 +844,24 @@ def start_world(args):
                 if os.path.exists(log) and os.path.getsize(log) > peerlib.RequestLog.LIMIT:
                     os.replace(log, log + ".1")
                 logged = os.path.getsize(log) if os.path.exists(log) else 0
+                handed = (pages_socket.fileno(),) if peer == "pages" else ()
                 with open(os.open(log, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600), "a") as err:
                     process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=err, stderr=err,
-                                               start_new_session=True, close_fds=True)
+                                               start_new_session=True, close_fds=True, pass_fds=handed)
+                if handed:
+                    # The page peer holds it now; the world's copy goes.
+                    pages_socket.close()
                 started.append((peer, process.pid))
                 with open(os.path.join(world, "pids"), "a") as f:
                     f.write("%s %d\n" % (peer, process.pid))
                 waiting.append((peer, state, process, log, logged))
-                if peer == "pages":
-                    # Awaited at once: the game server's scenario names it.
-                    waiting.pop()
-                    try:
-                        port = peerlib.wait_for_port(os.path.join(state, "port"), process=process)
-                    except peerlib.PeerError as e:
-                        raise peerlib.PeerError(last_line(log, logged) or str(e))
-                    peer_ctl.add_address(doc, protocol, peer, port)
-                    ports[peer] = port
                 continue
             peer_ctl.add_address(doc, protocol, peer, port)
-        for peer, state, process, log, logged in waiting:
-            try:
-                port = peerlib.wait_for_port(os.path.join(state, "port"), process=process)
-            except peerlib.PeerError as e:
-                # The peer's own last line says why (an unreadable state
-                # file is named there, with -fresh).
-                said = last_line(log, logged)
-                raise peerlib.PeerError(said or str(e))
-            peer_ctl.add_address(doc, protocol, peer, port)
-            ports[peer] = port
-            if peer == "game_server":
-                ports[SOCKET_PORT] = peerlib.wait_for_port(os.path.join(state, "socket_port"), process=process)
+        for entry in waiting:
+            await_port(entry)
     except (peerlib.PeerError, OSError) as e:
+        if pages_socket is not None:
+            pages_socket.close()
         stop_world(world)
         raise WorldError("a peer did not start: %s" % e)
     for name, port in sorted(ports.items()):
@@ -909,11 +915,12 @@ def write_veterans(world, protocol, accounts_file, veterans):
     DIR/veterans.json (mode 0600: account -> {"password", "role"}), where a
     person or a walk that plays one of them reads it."""
     store = world_accounts.PlatformAccounts(protocol, accounts_file)
-    kept = {}
+    kept, entries = {}, []
     for account, veteran in sorted(veterans.items()):
         password = secrets.token_urlsafe(12)
-        store.set_password(account, password, veteran.get("server"))
+        entries.append((account, password, veteran.get("server")))
         kept[account] = {"password": password, "role": veteran["role"]}
+    store.set_passwords(entries)
     path = os.path.join(world, VETERANS_FILE)
     # Made private before a password is in it, then put in place whole.
     fd = os.open(path + ".tmp", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
@@ -991,6 +998,24 @@ def copy_shared_store(tls, ca, store):
                     shutil.rmtree(os.path.join(tls, name), True)
         shutil.copytree(kept, store)
     return digest
+
+
+def listening_socket(kept_port):
+    """A listening socket on 127.0.0.1 for a peer the world hands it to: on
+    the port kept from the last run, a free one (with a line) when another
+    program holds that."""
+    import socket
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        # As the peers' own servers bind: a port left in TIME_WAIT by the
+        # last run is taken again.
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        peerlib.bind_kept_port(lambda port: s.bind(("127.0.0.1", port)), kept_port or 0, "page peer")
+        s.listen(128)
+    except OSError:
+        s.close()
+        raise
+    return s
 
 
 def peer_port_closed():

@@ -195,16 +195,23 @@ class PlatformAccounts:
         each start). An account without a kept server keeps `server` (the
         default server when none is given); a kept one stays, so a server
         the player chose survives the world's restarts."""
+        self.set_passwords([(name, password, server)])
+
+    def set_passwords(self, entries):
+        """set_password for each (name, password, server) in order, under
+        one lock and with one write of the store (the world's start sets
+        every veteran's)."""
         def change(accounts):
-            salt = secrets.token_bytes(16)
-            account = accounts.get(name)
-            if account is None:
-                account = {"id": str(len(accounts) + 1001), "uid": "u" + secrets.token_hex(6)}
-                self._new_session(account)
-                accounts[name] = account
-            account.update({"salt": salt.hex(), "hash": self._hash(password, salt)})
-            account.setdefault("server", str(server or SERVER_KEY))
-            return None, True
+            for name, password, server in entries:
+                salt = secrets.token_bytes(16)
+                account = accounts.get(name)
+                if account is None:
+                    account = {"id": str(len(accounts) + 1001), "uid": "u" + secrets.token_hex(6)}
+                    self._new_session(account)
+                    accounts[name] = account
+                account.update({"salt": salt.hex(), "hash": self._hash(password, salt)})
+                account.setdefault("server", str(server or SERVER_KEY))
+            return None, bool(entries)
         return self._locked(change)
 
     @staticmethod
