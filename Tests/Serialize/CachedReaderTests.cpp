@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/CacheReaderBase.h"
 #include "Runtime/Core/Serialize/CachedReader.h"
@@ -241,6 +242,12 @@ TEST_F(CachedReaderTest, BlockSourcesAndSinks)
     EXPECT_TRUE(capture.Contains("Could not open file " + m_Folder.File("missing") + " for read"));
     uint8_t byte;
     EXPECT_FALSE(missing.DirectRead(&byte, 0, 1));
+    // A folder opens, but only a regular file has bytes to read: it reads
+    // as empty, as a missing file does.
+    ASSERT_TRUE(CreateDirectory(m_Folder.File("folder")));
+    FileCacherRead folder(m_Folder.File("folder"), 16, 2);
+    EXPECT_EQ(0u, folder.GetFileLength());
+    EXPECT_FALSE(folder.DirectRead(&byte, 0, 1));
 
     dynamic_array<uint8_t> out;
     MemoryCacheWriter writer(out);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Runtime/Core/Files/File.h"
@@ -29,13 +30,19 @@ uint8_t* CacheWriterBase::GetAddressOfMemory()
 FileCacherRead::FileCacherRead(const std::string& path, int32_t blockSize, int32_t maxBlocks)
     : m_Path(MakeAbsolutePath(path)), m_BlockSize(blockSize), m_MaxBlocks(maxBlocks)
 {
-    m_FileLength = IsRegularFile(m_Path) ? uint32_t(std::min<size_t>(FileSizeAtPath(m_Path), 0xFFFFFFFFu)) : 0;
     m_File = open(m_Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_File < 0)
     {
         ErrorString("Could not open file " + m_Path + " for read");
-        m_FileLength = 0;
+        return;
     }
+    // The length of what was opened, asked of the descriptor itself: one
+    // call, and the length is that of the file the reads read, even when
+    // the path is replaced meanwhile. Anything but a regular file reads as
+    // empty.
+    struct stat status;
+    if (fstat(m_File, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        m_FileLength = uint32_t(std::min<uint64_t>(uint64_t(status.st_size), 0xFFFFFFFFu));
 }
 
 // The read-ahead window's size: a pass through a file of small blocks

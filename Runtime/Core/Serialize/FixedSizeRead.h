@@ -163,22 +163,32 @@ template <class Class> inline Object* ConstructUnregisteredInSlot(void* slot, in
 }
 
 // A run's object made the ordinary way, when its slot cannot be taken with
-// the run's (the arena's next block, the heap, or a new id from the table):
-// the run's placement ends before it and starts again after it, in whatever
-// block the lane then holds. Out of the run's loop, which it would crowd.
-__attribute__((noinline)) Object* CreateRunObjectAlone(const FixedSizeRun& run, ObjectArena::RunPlacement& placement,
-                                                       bool inPlace, int32_t instanceID);
+// the run's (the arena's next block, the heap, or a new id from the table).
+// The caller ends the run's placement before it and starts it again after
+// it, in whatever block the lane then holds, so the placement's address
+// never leaves the run's loop. Out of the loop, which it would crowd.
+__attribute__((noinline)) Object* CreateRunObjectAlone(const FixedSizeRun& run, int32_t instanceID);
 
-// The making and reading of a run's rows that passed its checks, one loop
-// for each value of the persistent mark so the loop tests none.
-template <class Class, bool IsPersistent> inline int ReadFixedSizeRows(FixedSizeRun& run, int taken)
+// The run's rows, each checked and then made and read in one pass, one loop
+// for each value of the persistent mark so the loop tests none. A row is
+// taken while it is of the run's class (class id in the low half of a word
+// whose high half is the destroyed mark, 0), of the run's size, at a 4-byte
+// boundary of the stream and inside the held block (start - heldStart <=
+// lastOffset, as unsigned: a start before the block wraps round past it);
+// the first row that is not ends the run before its object is made.
+template <class Class, bool IsPersistent> inline int ReadFixedSizeRows(FixedSizeRun& run)
 {
+    static_assert(offsetof(SerializedObjectEntry, destroyed) == offsetof(SerializedObjectEntry, classID) + 2,
+                  "a row's class and destroyed mark are one word");
     const SerializedObjectEntry* row = run.rows;
     const int32_t* id = run.instanceIDs;
     Object** out = run.objects;
-    Object** const outEnd = out + taken;
+    Object** const outEnd = out + run.count;
     const int32_t size = run.size;
-    const uint32_t firstOffset = run.readOffset - run.heldStart;
+    const uint32_t classWord = uint32_t(uint16_t(run.classID));
+    const uint32_t lastOffset = run.heldValid - uint32_t(size);
+    const uint32_t readOffset = run.readOffset;
+    const uint32_t firstOffset = readOffset - run.heldStart;
     const uint8_t* const heldBegin = run.heldBegin;
     const uintptr_t originOfBlock = reinterpret_cast<uintptr_t>(heldBegin) - run.heldStart;
     const uint32_t options = run.options;
@@ -194,16 +204,29 @@ template <class Class, bool IsPersistent> inline int ReadFixedSizeRows(FixedSize
         placement.Start(run.arena, size_t(record->size), kMemBaseObject);
     for (; out != outEnd; ++out, ++row, ++id)
     {
+        uint32_t word;
+        std::memcpy(&word, &row->classID, sizeof(word));
+        const uint32_t start = uint32_t(row->byteStart);
+        if (word != classWord || row->byteSize != size || ((readOffset + start) & 3) != 0 ||
+            firstOffset + start > lastOffset)
+            break;
         const int32_t instanceID = *id;
         Object* object;
         void* slot = instanceID != 0 ? placement.Next() : nullptr;
         if (__builtin_expect(slot != nullptr, 1))
             object = ConstructUnregisteredInSlot<Class>(slot, classID, instanceID);
-        else if (!(object = CreateRunObjectAlone(run, placement, inPlace, instanceID)))
-            return int(out - run.objects);
+        else
+        {
+            placement.End();
+            object = CreateRunObjectAlone(run, instanceID);
+            if (!object)
+                break;
+            if (inPlace)
+                placement.Start(run.arena, size_t(record->size), kMemBaseObject);
+        }
         object->SetPersistentFlag(IsPersistent);
         *out = object;
-        const uint8_t* at = heldBegin + (firstOffset + uint32_t(row->byteStart));
+        const uint8_t* at = heldBegin + (firstOffset + start);
         FixedSizeReader reader(at, at + size, originOfBlock, options);
         static_cast<Class&>(*object).Transfer(reader);
         if (__builtin_expect(!reader.EndedAtObjectEnd(), 0))
@@ -212,47 +235,17 @@ template <class Class, bool IsPersistent> inline int ReadFixedSizeRows(FixedSize
             return int(out - run.objects) + 1;
         }
     }
-    return taken;
+    return int(out - run.objects);
 }
 
-// One call for the run: the rows' checks first, then one loop that makes
-// and reads an object a row that passed, the object's making and the
-// class's transfer inlined and nothing stored between objects but the
-// object itself. A row's class and destroyed mark are compared as one word,
-// and its range with one compare against the last start in the held block
-// an object of the run's size fits at.
+// One call for the run: one loop that checks a row, makes its object and
+// reads it, the object's making and the class's transfer inlined and
+// nothing stored between objects but the object itself.
 template <class Class> __attribute__((flatten)) int ReadFixedSizeRun(FixedSizeRun& run)
 {
-    static_assert(offsetof(SerializedObjectEntry, destroyed) == offsetof(SerializedObjectEntry, classID) + 2,
-                  "a row's class and destroyed mark are one word");
-    const int count = run.count;
-    if (count <= 0 || uint32_t(run.size) > run.heldValid)
+    if (run.count <= 0 || uint32_t(run.size) > run.heldValid)
         return 0;
-    // The rows the run takes: from the first on, while the row is of the
-    // run's class (class id in the low half of the word, destroyed mark 0
-    // in the high half), of its size, at a 4-byte boundary of the stream
-    // and inside the held block (start - heldStart <= lastOffset, as
-    // unsigned: a start before the block wraps round past it).
-    const SerializedObjectEntry* const rows = run.rows;
-    const int32_t size = run.size;
-    const uint32_t classWord = uint32_t(uint16_t(run.classID));
-    const uint32_t lastOffset = run.heldValid - uint32_t(size);
-    const uint32_t firstOffset = run.readOffset - run.heldStart;
-    const uint32_t readOffset = run.readOffset;
-    int taken = 0;
-    for (; taken < count; ++taken)
-    {
-        const SerializedObjectEntry& row = rows[taken];
-        uint32_t word;
-        std::memcpy(&word, &row.classID, sizeof(word));
-        const uint32_t start = uint32_t(row.byteStart);
-        if (word != classWord || row.byteSize != size || ((readOffset + start) & 3) != 0 ||
-            firstOffset + start > lastOffset)
-            break;
-    }
-    if (taken == 0)
-        return 0;
-    return run.isPersistent ? ReadFixedSizeRows<Class, true>(run, taken) : ReadFixedSizeRows<Class, false>(run, taken);
+    return run.isPersistent ? ReadFixedSizeRows<Class, true>(run) : ReadFixedSizeRows<Class, false>(run);
 }
 
 #define KORVA_FIXED_SIZE_READ_NAME2(a, b) a##b

@@ -62,14 +62,9 @@ void RegisterFixedSizeRunRead(int classID, FixedSizeRunReadFunction read) { g_Fi
 
 FixedSizeRunReadFunction FindFixedSizeRunRead(int classID) { return g_FixedSizeRunReads.Find(classID); }
 
-Object* CreateRunObjectAlone(const FixedSizeRun& run, ObjectArena::RunPlacement& placement, bool inPlace,
-                             int32_t instanceID)
+Object* CreateRunObjectAlone(const FixedSizeRun& run, int32_t instanceID)
 {
-    placement.End();
-    Object* object = CreateObjectFromClassRecord(run.record, instanceID, kMemBaseObject, run.mode, run.arena);
-    if (inPlace)
-        placement.Start(run.arena, size_t(run.record->size), kMemBaseObject);
-    return object;
+    return CreateObjectFromClassRecord(run.record, instanceID, kMemBaseObject, run.mode, run.arena);
 }
 
 SerializedFile::~SerializedFile()
@@ -398,13 +393,15 @@ void DecodeNativeObjectRowsOnce(const uint8_t* table, int32_t count, uint32_t da
         if (!InPlace)
             std::memcpy(&entry, row, kObjectEntrySize);
         const int32_t pathID = int32_t(ObjectRowWord<false>(row));
-        const int32_t byteStart = int32_t(ObjectRowWord<false>(row + 4));
-        const int32_t byteSize = int32_t(ObjectRowWord<false>(row + 8));
-        // Both non-negative when the row passes, so the sum stays inside
-        // 64 bits; the start is then below the limit, itself below 2 GB.
-        anyBad |= (pathID <= previous) | ((byteStart | byteSize) < 0) | (int64_t(byteStart) + byteSize > limit);
+        const uint32_t byteStart = ObjectRowWord<false>(row + 4);
+        const uint32_t byteSize = ObjectRowWord<false>(row + 8);
+        // The start and size taken unsigned: a negative one is then 2 GB or
+        // more, past the limit (itself below 2 GB), so one sum and one
+        // compare check that both are non-negative and that the object
+        // ends inside the file.
+        anyBad |= (pathID <= previous) | (int64_t(uint64_t(byteStart) + byteSize) > limit);
         previous = pathID;
-        entry.byteStart = int32_t(uint32_t(byteStart) + dataOffset);
+        entry.byteStart = int32_t(byteStart + dataOffset);
         if (int32_t(ObjectRowWord<false>(row + 12)) == kRetiredClassID)
             entry.typeID = kItsClassID;
         if (int16_t(ObjectRowHalf<false>(row + 16)) == kRetiredClassID)
