@@ -831,6 +831,14 @@ class World(WorldCase):
         self.assertFalse(os.path.exists(os.path.join(self.folder, "pids")), "no peer was started")
         self.start("--fresh")
         self.assertIn("korva-world 1", open(os.path.join(self.folder, "layout")).read())
+        # A fresh start over a world whose peers still run ends them before
+        # their folder goes, so none is left running without a record.
+        with open(os.path.join(self.folder, "pids")) as f:
+            first = [line.split() for line in f]
+        self.assertEqual(5, len(first))
+        self.start("--fresh")
+        for peer, pid in first:
+            self.assertFalse(world_peers.running_peer(int(pid), peer), peer)
 
     def test_home_shows_the_kits_banner_and_counts_down_the_rest_of_the_worlds_day(self):
         if not BUNDLES:

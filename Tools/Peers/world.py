@@ -718,8 +718,12 @@ def stop_world(world):
 
 def start_world(args):
     world = os.path.abspath(args.world)
+    # Peers of an earlier run that did not end (a killed run command, or a
+    # run still going) go first; a fresh world's go before the folder that
+    # records them is removed.
+    if args.fresh:
+        stop_world(world)
     new = check_layout(world, args.fresh)
-    # Peers of an earlier run that did not end (a killed run command) go first.
     stop_world(world)
     # The world is its user's alone; a writer killed mid-write left its
     # temporary file, which goes now that no peer writes.
