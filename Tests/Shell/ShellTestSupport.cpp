@@ -35,6 +35,7 @@
 #include "Runtime/Mono/Shell/ManagedRuntime.h"
 #include "Runtime/Player/Startup/PlayerRuntimeServices.h"
 #include "Runtime/Player/Streams/StreamDigests.h"
+#include "Tests/TempFolders.h"
 
 namespace
 {
@@ -53,15 +54,15 @@ public:
 // Each folder with the process that made it: a death test's child, forked
 // from the test process, inherits the list and must leave the parent's
 // folders (its home among them) alone.
-struct TempFolder
+struct MadeFolder
 {
     pid_t madeBy;
     std::string path;
 };
 
-std::vector<TempFolder>& TempFolders()
+std::vector<MadeFolder>& MadeFolders()
 {
-    static std::vector<TempFolder> s_Folders;
+    static std::vector<MadeFolder> s_Folders;
     return s_Folders;
 }
 
@@ -75,7 +76,7 @@ public:
     {
         if (::testing::UnitTest::GetInstance()->Failed())
         {
-            for (const TempFolder& folder : TempFolders())
+            for (const MadeFolder& folder : MadeFolders())
                 std::printf("kept for the failure: %s\n", folder.path.c_str());
             return;
         }
@@ -124,26 +125,22 @@ MonoImage* ShellTestAssembly()
 
 std::string MakeTempFolder(const char* prefix)
 {
-    std::string pattern = std::string("/tmp/") + prefix + "XXXXXX";
-    char* made = mkdtemp(&pattern[0]);
-    if (!made)
-        return std::string();
-    TempFolders().push_back({getpid(), made});
-    return std::string(made);
+    const std::string made = TempFolders::Make(prefix);
+    if (!made.empty())
+        MadeFolders().push_back({getpid(), made});
+    return made;
 }
 
 void RemoveTempFolders()
 {
     const pid_t self = getpid();
-    std::vector<TempFolder>& folders = TempFolders();
-    for (const TempFolder& folder : folders)
+    std::vector<MadeFolder>& folders = MadeFolders();
+    for (const MadeFolder& folder : folders)
     {
-        if (folder.madeBy != self)
-            continue;
-        std::error_code ignored;
-        std::filesystem::remove_all(folder.path, ignored);
+        if (folder.madeBy == self)
+            TempFolders::Remove(folder.path);
     }
-    folders.erase(std::remove_if(folders.begin(), folders.end(), [self](const TempFolder& folder) { return folder.madeBy == self; }),
+    folders.erase(std::remove_if(folders.begin(), folders.end(), [self](const MadeFolder& folder) { return folder.madeBy == self; }),
                   folders.end());
 }
 
