@@ -413,6 +413,33 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual("timed " + ChatCenter.UnexpectedHeartAckLine, string.Join("|", log));
         }
 
+        // The connection's first check period is nearly over when the login
+        // is accepted: its heartbeat gets a whole period to be answered.
+        [Test]
+        public void ALoginJustBeforeACheckGivesItsHeartbeatAWholePeriod()
+        {
+            float time = 0;
+            ChatCenter center = Center(() => time, new List<string>());
+            center.Connect();
+            center.client.connected = true;
+            time = 4.99f;
+            center.OnLoginAck(Packet(101, BitConverter.GetBytes(1)));
+            Assert.AreEqual(1, center.heartbeats.Count);
+
+            time = 5.1f;
+            center.KeepAlive();
+            Assert.IsTrue(center.client.IsConnected(), "the heartbeat went out a moment ago");
+            Assert.IsTrue(center.loggedIn);
+            center.OnHeartAck(Packet(2, new byte[0]));
+            time = 10.1f;
+            center.KeepAlive();
+            Assert.AreEqual(1, center.heartbeats.Count, "the next heartbeat one period after the login's");
+            time = 15.2f;
+            center.KeepAlive();
+            Assert.IsFalse(center.loggedIn, "an unanswered heartbeat still reconnects at the next check");
+            center.Retire();
+        }
+
         [Test]
         public void TheMessageListKeepsTheNewestHundred()
         {

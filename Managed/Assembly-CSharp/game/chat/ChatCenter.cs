@@ -260,6 +260,11 @@ public class ChatCenter : MonoBehaviour
         loggedIn = true;
         failedAttempts = 0;
         checksToSkip = 0;
+        // The login's heartbeat starts a check period of its own: counted
+        // from the connection's start, a login that lands just before a
+        // check would have its heartbeat judged unanswered a moment after it
+        // went out, and a sound connection would be torn down.
+        lastCheck = now();
         SendHeartbeat();
         EnterGroupChannel();
         if (messages.Count == 0)
