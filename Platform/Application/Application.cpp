@@ -279,6 +279,16 @@ int ApplicationMain(int argc, char** argv, const char* principalClassName, const
         }
         UseWindowSystemDisplay(X11WindowDisplay());
         loop.SetEventSource(PumpX11WindowEvents);
+        // A window that is gone (destroyed, its display's connection lost, its
+        // surface refused by EGL) ends the run as closing it does; no frame is
+        // drawn into it again.
+        SetWindowPresentChecks(X11WindowIsUsable,
+                               [](const std::string& failure)
+                               {
+                                   ConsolePrint("-> the window cannot show frames any more: %s; the run ends\n",
+                                                failure.c_str());
+                                   RunLoop::Main().Stop();
+                               });
         ConsolePrint("-> opened a %ux%u window on the X11 display\n", width, height);
     }
     InstallStopSignals();

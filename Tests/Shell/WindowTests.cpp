@@ -150,6 +150,14 @@ unsigned long PixelAboveCube(Display* display, Window window, int width, int hei
     return WindowPixel(display, window, width / 2, height / 4);
 }
 
+// The sample level's sky, which its main camera clears the screen to (its
+// front face is 0.4, 0.6, 0.9).
+bool IsSky(unsigned long p)
+{
+    const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+    return std::abs(r - 102) <= 2 && std::abs(g - 153) <= 2 && std::abs(b - 230) <= 2;
+}
+
 // Waits for what the window shows, looking every 50 ms. A loaded machine
 // draws the window's frames slowly; the bound (two minutes) only keeps a
 // run that never gets there from looking on for ever, and the run's own
@@ -193,12 +201,7 @@ TEST(Window, ARunForAPersonShowsTheFramesInAnX11WindowAndEndsWhenItIsClosed)
         ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
         EXPECT_EQ(640, attributes.width);
         EXPECT_EQ(960, attributes.height);
-        auto isSky = [](unsigned long p)
-        {
-            const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
-            return std::abs(r - 102) <= 2 && std::abs(g - 153) <= 2 && std::abs(b - 230) <= 2;
-        };
-        EXPECT_TRUE(WaitFor([&]() { return isSky(PixelAboveCube(display, window, 640, 960)); }))
+        EXPECT_TRUE(WaitFor([&]() { return IsSky(PixelAboveCube(display, window, 640, 960)); }))
             << std::hex << PixelAboveCube(display, window, 640, 960);
 
         // Closing the window ends the run like the end of its ticks.
@@ -998,6 +1001,69 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
         EXPECT_EQ(0, status) << output;
         EXPECT_TRUE(recorded) << ReadText(players) << output.substr(output.size() > 6000 ? output.size() - 6000 : 0);
         EXPECT_TRUE(LinesInOrder(output, {"RoleCreationScreen: role sent", "RoleCreationScreen: role created"})) << output;
+    }
+}
+
+namespace
+{
+// The player the tests run (as RunPlayer picks it).
+std::string TestPlayer()
+{
+#ifdef KORVA_AOT_PLAYER_EXE
+    return TestPlayerIsFullAot() ? KORVA_AOT_PLAYER_EXE : KORVA_PLAYER_EXE;
+#else
+    return KORVA_PLAYER_EXE;
+#endif
+}
+} // namespace
+
+// Another client takes the window away while it shows the frames: it
+// destroys the window, or has the server close the player's connection. The
+// run notices and ends as a closed window ends it, saying why, well within
+// its ticks; a run that went on drawing into the window's lost connection
+// would spin in the driver's swap for ever.
+TEST(Window, ARunWhoseWindowGoesAwayEndsAsWhenItIsClosed)
+{
+    struct Case
+    {
+        const char* how;
+        bool killClient;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"destroyed", false, "-> the window was destroyed on the X11 display; the run ends"},
+        {"client killed", true, "-> the connection to the X11 display was lost; the run ends"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        VirtualDisplay server;
+        ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
+        BackgroundRun run("exec env DISPLAY=" + server.Name() + " KORVA_BUNDLE_PATH=" + KORVA_SAMPLE_BUNDLE + " " +
+                          TestPlayer() + " -window -frames 1800 2>&1");
+        Display* display = XOpenDisplay(server.Name().c_str());
+        ASSERT_NE(nullptr, display);
+        Window window = 0;
+        EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
+        // The window shows the level's frames before it goes.
+        EXPECT_TRUE(WaitFor([&]() { return IsSky(PixelAboveCube(display, window, 640, 960)); }));
+        if (window)
+        {
+            const XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
+            if (c.killClient)
+                XKillClient(display, window);
+            else
+                XDestroyWindow(display, window);
+            XSync(display, False);
+            XSetErrorHandler(previous);
+        }
+        const bool ended = run.Join(60);
+        XCloseDisplay(display);
+        const std::string output = run.printed.Text();
+        EXPECT_TRUE(ended) << "the run went on after its window went away:\n" << output;
+        EXPECT_EQ(0, run.ExitStatus()) << output;
+        EXPECT_TRUE(LinesInOrder(output, {c.line, "-> applicationWillTerminate()"})) << output;
+        EXPECT_EQ(std::string::npos, output.find("after 1800 display-link ticks")) << output;
     }
 }
 
