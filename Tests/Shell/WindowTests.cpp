@@ -726,8 +726,13 @@ public:
         while (!m_Ended && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const bool ended = m_Ended;
-        if (!ended)
+        // Killed again until it has ended: a command only just forked may
+        // not have its process group yet.
+        while (!m_Ended)
+        {
             printed.EndWhole();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         m_Thread.join();
         return ended;
     }
