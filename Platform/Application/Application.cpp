@@ -31,9 +31,24 @@ std::map<std::string, ApplicationDelegateFactory>& DelegateClasses()
     return s_Classes;
 }
 
-void StopOnSignal(int)
+// SIGTERM and SIGINT end a run as a closed window does: the handler only
+// marks the signal, and the run loop ends at its next turn, so the run goes
+// through the application's end (its delegate's calls, the last frame's
+// screenshot) and exits as it would at its end.
+void InstallStopSignals()
 {
-    RunLoop::Main().Stop();
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = RunLoop::StopOnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+const char* StopSignalName(int signal)
+{
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
 } // namespace
 
@@ -264,10 +279,19 @@ int ApplicationMain(int argc, char** argv, const char* principalClassName, const
         }
         UseWindowSystemDisplay(X11WindowDisplay());
         loop.SetEventSource(PumpX11WindowEvents);
+        // A window that is gone (destroyed, its display's connection lost, its
+        // surface refused by EGL) ends the run as closing it does; no frame is
+        // drawn into it again.
+        SetWindowPresentChecks(X11WindowIsUsable,
+                               [](const std::string& failure)
+                               {
+                                   ConsolePrint("-> the window cannot show frames any more: %s; the run ends\n",
+                                                failure.c_str());
+                                   RunLoop::Main().Stop();
+                               });
         ConsolePrint("-> opened a %ux%u window on the X11 display\n", width, height);
     }
-    std::signal(SIGINT, StopOnSignal);
-    std::signal(SIGTERM, StopOnSignal);
+    InstallStopSignals();
 
     LaunchOptions launch;
     s_Delegate->DidFinishLaunching(launch);
@@ -276,6 +300,8 @@ int ApplicationMain(int argc, char** argv, const char* principalClassName, const
 
     const uint64_t limit = (s_Options.window && !s_Options.framesGiven) ? 0 : s_Options.frames;
     loop.Run(limit);
+    if (RunLoop::StopSignal() != 0)
+        ConsolePrint("-> %s received; the run ends\n", StopSignalName(RunLoop::StopSignal()));
     ConsolePrint("-> run loop finished after %llu display-link ticks\n", (unsigned long long)loop.DisplayTicks());
 
     bool screenshotFailed = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "Platform/Application/DisplayLink.h"
@@ -9,6 +10,10 @@
 
 namespace
 {
+// Set by a signal handler, read by the loops: a plain store of a
+// sig_atomic_t is all a handler may safely do.
+volatile std::sig_atomic_t s_StopSignal = 0;
+
 double WallSeconds()
 {
     using namespace std::chrono;
@@ -90,7 +95,7 @@ void RunLoop::Run(uint64_t maxDisplayTicks)
     // A display link fires at least once a second; a bounded headless run
     // whose links never fire that often ends instead of spinning forever.
     const uint64_t refreshLimit = maxDisplayTicks * kRefreshRate + 10 * kRefreshRate;
-    while (!m_Stopped)
+    while (!m_Stopped && s_StopSignal == 0)
     {
         if (maxDisplayTicks != 0 && m_DisplayTicks - start >= maxDisplayTicks)
             break;
@@ -109,7 +114,19 @@ void RunLoop::Run(uint64_t maxDisplayTicks)
 
 void RunLoop::Stop()
 {
+    // A lock-free store, so that a signal handler may make it.
+    static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set from signal handlers");
     m_Stopped = true;
+}
+
+void RunLoop::StopOnSignal(int signal)
+{
+    s_StopSignal = signal;
+}
+
+int RunLoop::StopSignal()
+{
+    return s_StopSignal;
 }
 
 double RunLoop::Now() const

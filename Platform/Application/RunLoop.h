@@ -41,6 +41,12 @@ public:
     // Safe from any thread and from a signal handler.
     void Stop();
     bool IsStopped() const { return m_Stopped; }
+    // For a signal handler (it only stores the signal's number): every run
+    // loop stops at its next turn, and Run() returns at once from then on,
+    // also when the signal came before it started (a run being launched).
+    static void StopOnSignal(int signal);
+    // The signal that stopped the loops; 0 when none has.
+    static int StopSignal();
 
     // Called at the start of every turn to take in the window system's
     // events (a run for a person); none by default.

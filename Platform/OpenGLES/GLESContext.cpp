@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 struct GLESContext
@@ -38,6 +39,30 @@ const GLESLayer* s_WindowLayer = nullptr;
 EGLContext s_WindowContext = EGL_NO_CONTEXT;
 GLuint s_WindowProgram = 0, s_WindowTexture = 0, s_WindowFramebuffer = 0;
 bool s_WindowFailed = false;
+std::function<bool()> s_WindowUsable;
+std::function<void(const std::string&)> s_WindowLost;
+
+bool WindowUsable()
+{
+    if (s_WindowUsable && !s_WindowUsable())
+        s_WindowFailed = true;
+    return !s_WindowFailed;
+}
+
+// A window call that failed: when EGL says the surface or the native window
+// under it is gone, no frame goes to the window again and the window's
+// owner is told; other failures leave the window as it is.
+void NoteWindowCallFailed(const char* what)
+{
+    const EGLint error = eglGetError();
+    if (error != EGL_BAD_SURFACE && error != EGL_BAD_NATIVE_WINDOW)
+        return;
+    s_WindowFailed = true;
+    char text[96];
+    std::snprintf(text, sizeof(text), "%s failed (EGL error 0x%04X)", what, (unsigned)error);
+    if (s_WindowLost)
+        s_WindowLost(text);
+}
 
 // The window's own context, sharing objects (the layer's renderbuffer) with
 // the context that presents.
@@ -85,14 +110,16 @@ bool PrepareWindowContext(const GLESContext* share)
 // Copies the layer's presented drawable into the window and shows it.
 void ShowLayerInWindow(const GLESContext* context, const GLESLayer* layer)
 {
-    if (s_WindowFailed)
+    if (!WindowUsable())
         return;
     if (!PrepareWindowContext(context))
     {
         std::fprintf(stdout, "the window cannot show frames: %s\n", EGLErrorText("window context").c_str());
         s_WindowFailed = true;
     }
-    else if (eglMakeCurrent(s_Display, s_WindowSurface, s_WindowSurface, s_WindowContext))
+    else if (!eglMakeCurrent(s_Display, s_WindowSurface, s_WindowSurface, s_WindowContext))
+        NoteWindowCallFailed("eglMakeCurrent on the window");
+    else
     {
         glBindFramebuffer(GL_FRAMEBUFFER, s_WindowFramebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, layer->drawableRenderbuffer);
@@ -112,7 +139,10 @@ void ShowLayerInWindow(const GLESContext* context, const GLESLayer* layer)
             glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
             glEnableVertexAttribArray(0);
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-            eglSwapBuffers(s_Display, s_WindowSurface);
+            // The window is looked at once more right before the swap: it
+            // may have gone while the frame was drawn.
+            if (WindowUsable() && !eglSwapBuffers(s_Display, s_WindowSurface))
+                NoteWindowCallFailed("eglSwapBuffers");
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
@@ -369,6 +399,12 @@ bool UseWindowSystemDisplay(void* nativeDisplay)
         return false;
     s_WindowSystemDisplay = nativeDisplay;
     return true;
+}
+
+void SetWindowPresentChecks(std::function<bool()> usable, std::function<void(const std::string& failure)> lost)
+{
+    s_WindowUsable = std::move(usable);
+    s_WindowLost = std::move(lost);
 }
 
 bool AttachLayerToWindow(const GLESLayer* layer, unsigned long nativeWindow, std::string* error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // The GL layer and context of the platform, over EGL on Mesa. The process
@@ -44,6 +45,14 @@ bool UseWindowSystemDisplay(void* nativeDisplay);
 // window (an X11 Window). False, with the reason, when the window's surface
 // cannot be made.
 bool AttachLayerToWindow(const GLESLayer* layer, unsigned long nativeWindow, std::string* error);
+// The window's checks around each frame it is shown: `usable` is asked
+// before the frame is drawn into the window and again right before it is
+// swapped (false: the window or its display is gone, and no frame goes to
+// it again; a swap into a window whose display connection has gone can
+// spin in the driver); `lost` is told once, with what failed, when EGL
+// refuses the window's surface for good (EGL_BAD_SURFACE or
+// EGL_BAD_NATIVE_WINDOW), after which no frame goes to it either.
+void SetWindowPresentChecks(std::function<bool()> usable, std::function<void(const std::string& failure)> lost);
 
 // A new context of the given API level (2 here), sharing objects with share
 // when given. Null on failure, with the reason in error.

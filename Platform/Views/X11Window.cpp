@@ -13,6 +13,7 @@
 
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Input/InputSource.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 
 namespace
 {
@@ -24,6 +25,64 @@ Atom s_DeleteWindow = 0;
 // method makes); without an input method only Latin-1 can be looked up.
 XIM s_InputMethod = nullptr;
 XIC s_InputContext = nullptr;
+
+// The window gone from under the run (destroyed by another client, or the
+// display's connection lost): the run makes no X11 call on the display
+// again. Only closing the window still does, and not on a lost connection.
+bool s_Gone = false;
+bool s_ConnectionLost = false;
+// Xlib's handlers are the process's, not the display's: those in place
+// before the window opened keep every other display's errors.
+XErrorHandler s_PreviousErrorHandler = nullptr;
+XIOErrorHandler s_PreviousIOErrorHandler = nullptr;
+
+// The run ends as when the window is closed, saying why. Called from Xlib's
+// handlers too, so it makes no X11 call.
+void EndRunForGoneWindow(const char* why)
+{
+    if (s_Gone)
+        return;
+    s_Gone = true;
+    ConsolePrint("-> %s; the run ends\n", why);
+    RunLoop::Main().Stop();
+}
+
+// An error that names the window as a window or drawable means it has been
+// destroyed (a request made before its destroy notice came in). Once the
+// window is gone, the display's later errors are those of requests about
+// what went, and are ignored as the run ends. Every other error goes where
+// it went before the window opened (by default Xlib's, which prints it and
+// exits).
+int OnX11Error(Display* display, XErrorEvent* error)
+{
+    if (display == s_X11Display && s_X11Display)
+    {
+        const bool aboutWindow =
+            (error->error_code == BadWindow || error->error_code == BadDrawable) && error->resourceid == s_Window;
+        if (aboutWindow)
+            EndRunForGoneWindow("the window was destroyed on the X11 display");
+        if (aboutWindow || s_Gone)
+            return 0;
+    }
+    return s_PreviousErrorHandler ? s_PreviousErrorHandler(display, error) : 0;
+}
+
+// The display's connection is lost (the server ended, or it closed the
+// connection): Xlib's default would exit the process at once. The run ends
+// instead, and Xlib returns to its caller (the display's exit handler does
+// nothing), every later call on the display being a failed one.
+int OnX11IOError(Display* display)
+{
+    if (display == s_X11Display && s_X11Display)
+    {
+        s_ConnectionLost = true;
+        EndRunForGoneWindow("the connection to the X11 display was lost");
+        return 0;
+    }
+    return s_PreviousIOErrorHandler ? s_PreviousIOErrorHandler(display) : 0;
+}
+
+void KeepRunningAfterIOError(Display*, void*) {}
 
 // Opens the input method the user's locale and XMODIFIERS name (the
 // server's own when there is none) and a context on the window that takes
@@ -257,6 +316,11 @@ bool OpenX11Window(unsigned width, unsigned height, const char* title, std::stri
         *error = std::string("cannot open the X11 display '") + name + "'";
         return false;
     }
+    s_Gone = false;
+    s_ConnectionLost = false;
+    s_PreviousErrorHandler = XSetErrorHandler(&OnX11Error);
+    s_PreviousIOErrorHandler = XSetIOErrorHandler(&OnX11IOError);
+    XSetIOErrorExitHandler(s_X11Display, &KeepRunningAfterIOError, nullptr);
     const int screen = DefaultScreen(s_X11Display);
     // White until the first frame arrives, so a shown frame is plain to see.
     s_Window = XCreateSimpleWindow(s_X11Display, RootWindow(s_X11Display, screen), 0, 0, width, height, 0,
@@ -314,23 +378,46 @@ void CloseX11Window()
 {
     if (!s_X11Display)
         return;
-    if (s_InputContext)
-        XDestroyIC(s_InputContext);
-    if (s_InputMethod)
-        XCloseIM(s_InputMethod);
+    // A display whose connection is lost takes no more calls: what Xlib
+    // holds for it stays with the process. One whose window another client
+    // destroyed still closes (the errors about the window are ignored).
+    if (!s_ConnectionLost)
+    {
+        if (s_InputContext)
+            XDestroyIC(s_InputContext);
+        if (s_InputMethod)
+            XCloseIM(s_InputMethod);
+        XDestroyWindow(s_X11Display, s_Window);
+        XCloseDisplay(s_X11Display);
+    }
     s_InputContext = nullptr;
     s_InputMethod = nullptr;
-    XDestroyWindow(s_X11Display, s_Window);
-    XCloseDisplay(s_X11Display);
     s_X11Display = nullptr;
     s_Window = 0;
+    s_Gone = false;
+    s_ConnectionLost = false;
+    XSetErrorHandler(s_PreviousErrorHandler);
+    XSetIOErrorHandler(s_PreviousIOErrorHandler);
+}
+
+bool X11WindowIsUsable()
+{
+    if (!s_X11Display || s_Gone)
+        return false;
+    // The window's destroy notice, taken from the queue or from what the
+    // server has sent so far; reading finds a closed connection too (the IO
+    // error handler then ends the run).
+    XEvent event;
+    if (XCheckTypedWindowEvent(s_X11Display, s_Window, DestroyNotify, &event))
+        EndRunForGoneWindow("the window was destroyed on the X11 display");
+    return !s_Gone;
 }
 
 void PumpX11WindowEvents()
 {
-    if (!s_X11Display)
+    if (!s_X11Display || s_Gone)
         return;
-    while (XPending(s_X11Display) > 0)
+    while (!s_Gone && XPending(s_X11Display) > 0)
     {
         XEvent event;
         XNextEvent(s_X11Display, &event);
@@ -363,6 +450,12 @@ void PumpX11WindowEvents()
             // in the new one.
             if (event.xmapping.request == MappingKeyboard || event.xmapping.request == MappingModifier)
                 XRefreshKeyboardMapping(&event.xmapping);
+            break;
+        case DestroyNotify:
+            // Another client destroyed the window (the player destroys it
+            // only as it closes the display).
+            if (event.xdestroywindow.window == s_Window)
+                EndRunForGoneWindow("the window was destroyed on the X11 display");
             break;
         case ClientMessage:
             // The window manager (or anyone) asked the window to close.

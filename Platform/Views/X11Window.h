@@ -5,7 +5,8 @@
 // The window of a run for a person (-window): one X11 window of the main
 // screen's pixel size that shows the main screen's presented frames through
 // EGL on the same X11 display. Its pointer and key events go to the input
-// source; closing it ends the run loop. Main thread only.
+// source; closing it ends the run loop, and so does its going away (see
+// X11WindowIsUsable). Main thread only.
 
 // Opens the display named by DISPLAY and maps the window; false, with the
 // reason, when there is no display to open.
@@ -18,6 +19,14 @@ unsigned long X11WindowHandle();
 void CloseX11Window();
 // Handles the window's pending events (one run-loop turn's worth).
 void PumpX11WindowEvents();
+// False once the window is gone: destroyed on the display by another client
+// (the server's notice of it, or an X error naming it), or the display's
+// connection lost. The first time the window is found gone, the console
+// says why and the main run loop stops, as when the window is closed; no
+// X11 call is made on the display after that. The question looks at what
+// the server has sent without waiting, so a connection that closed since
+// the last turn's events is found here.
+bool X11WindowIsUsable();
 // The input source's key name for an X11 key symbol name ("Escape" ->
 // "escape", "Left" -> "left", "KP_Enter" -> "enter"); empty for keys the
 // engine does not name.

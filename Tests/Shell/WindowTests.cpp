@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -149,6 +150,14 @@ unsigned long PixelAboveCube(Display* display, Window window, int width, int hei
     return WindowPixel(display, window, width / 2, height / 4);
 }
 
+// The sample level's sky, which its main camera clears the screen to (its
+// front face is 0.4, 0.6, 0.9).
+bool IsSky(unsigned long p)
+{
+    const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+    return std::abs(r - 102) <= 2 && std::abs(g - 153) <= 2 && std::abs(b - 230) <= 2;
+}
+
 // Waits for what the window shows, looking every 50 ms. A loaded machine
 // draws the window's frames slowly; the bound (two minutes) only keeps a
 // run that never gets there from looking on for ever, and the run's own
@@ -192,12 +201,7 @@ TEST(Window, ARunForAPersonShowsTheFramesInAnX11WindowAndEndsWhenItIsClosed)
         ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
         EXPECT_EQ(640, attributes.width);
         EXPECT_EQ(960, attributes.height);
-        auto isSky = [](unsigned long p)
-        {
-            const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
-            return std::abs(r - 102) <= 2 && std::abs(g - 153) <= 2 && std::abs(b - 230) <= 2;
-        };
-        EXPECT_TRUE(WaitFor([&]() { return isSky(PixelAboveCube(display, window, 640, 960)); }))
+        EXPECT_TRUE(WaitFor([&]() { return IsSky(PixelAboveCube(display, window, 640, 960)); }))
             << std::hex << PixelAboveCube(display, window, 640, 960);
 
         // Closing the window ends the run like the end of its ticks.
@@ -606,23 +610,62 @@ public:
     // a read that waited for a full buffer would hold back a line the test
     // waits for until the command had printed more (a player in the window
     // prints little between its screens), and the test would wait on with it.
+    // The command's shell runs in a process group of its own, which a test
+    // that gives up on the run can end whole (EndWhole); a command that
+    // begins with exec makes its program the shell's process (Signal).
     int Run(const std::string& command)
     {
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
+        int out[2];
+        if (pipe(out) != 0)
             return -1;
+        const char* text = command.c_str();
+        const pid_t child = fork();
+        if (child < 0)
+        {
+            close(out[0]);
+            close(out[1]);
+            return -1;
+        }
+        if (child == 0)
+        {
+            setpgid(0, 0);
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            execl("/bin/sh", "sh", "-c", text, (char*)nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        m_Pid = child;
         char buffer[4096];
         for (;;)
         {
-            const ssize_t n = read(fileno(pipe), buffer, sizeof(buffer));
+            const ssize_t n = read(out[0], buffer, sizeof(buffer));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 break;
             Append(buffer, size_t(n));
         }
-        const int result = pclose(pipe);
+        close(out[0]);
+        int result = 0;
+        while (waitpid(child, &result, 0) < 0 && errno == EINTR)
+        {
+        }
         return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    }
+    // A signal to the command's own process, once it has started.
+    bool Signal(int signal)
+    {
+        const pid_t pid = m_Pid;
+        return pid > 0 && kill(pid, signal) == 0;
+    }
+    // Kills every process of the command's group (a run that did not end).
+    void EndWhole()
+    {
+        const pid_t pid = m_Pid;
+        if (pid > 0)
+            killpg(pid, SIGKILL);
     }
     void Append(const char* bytes, size_t size)
     {
@@ -653,6 +696,53 @@ public:
 private:
     std::mutex m_Lock;
     std::string m_Text;
+    std::atomic<pid_t> m_Pid{0};
+};
+
+// A command run by RunOutput on a thread of its own, which the test waits
+// for a bounded time: a run that does not end by then is killed whole, and
+// the wait says so.
+class BackgroundRun
+{
+public:
+    explicit BackgroundRun(const std::string& command)
+        : m_Thread(
+              [this, command]()
+              {
+                  m_Status = printed.Run(command);
+                  m_Ended = true;
+              })
+    {
+    }
+    ~BackgroundRun()
+    {
+        if (m_Thread.joinable())
+            Join(0);
+    }
+    // True when the command ended within the seconds given.
+    bool Join(double seconds)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (!m_Ended && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool ended = m_Ended;
+        // Killed again until it has ended: a command only just forked may
+        // not have its process group yet.
+        while (!m_Ended)
+        {
+            printed.EndWhole();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        m_Thread.join();
+        return ended;
+    }
+    int ExitStatus() const { return m_Status; }
+    RunOutput printed;
+
+private:
+    std::atomic<bool> m_Ended{false};
+    std::atomic<int> m_Status{-1};
+    std::thread m_Thread;
 };
 
 // The role screen's line once it is placed and set up: its taps may follow.
@@ -917,4 +1007,104 @@ TEST(Window, APersonTypesARoleNameInHebrewOrJapaneseAndTheWorldRecordsIt)
         EXPECT_TRUE(recorded) << ReadText(players) << output.substr(output.size() > 6000 ? output.size() - 6000 : 0);
         EXPECT_TRUE(LinesInOrder(output, {"RoleCreationScreen: role sent", "RoleCreationScreen: role created"})) << output;
     }
+}
+
+namespace
+{
+// The player the tests run (as RunPlayer picks it).
+std::string TestPlayer()
+{
+#ifdef KORVA_AOT_PLAYER_EXE
+    return TestPlayerIsFullAot() ? KORVA_AOT_PLAYER_EXE : KORVA_PLAYER_EXE;
+#else
+    return KORVA_PLAYER_EXE;
+#endif
+}
+} // namespace
+
+// Another client takes the window away while it shows the frames: it
+// destroys the window, or has the server close the player's connection. The
+// run notices and ends as a closed window ends it, saying why, well within
+// its ticks; a run that went on drawing into the window's lost connection
+// would spin in the driver's swap for ever.
+TEST(Window, ARunWhoseWindowGoesAwayEndsAsWhenItIsClosed)
+{
+    struct Case
+    {
+        const char* how;
+        bool killClient;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"destroyed", false, "-> the window was destroyed on the X11 display; the run ends"},
+        {"client killed", true, "-> the connection to the X11 display was lost; the run ends"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        VirtualDisplay server;
+        ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
+        BackgroundRun run("exec env DISPLAY=" + server.Name() + " KORVA_BUNDLE_PATH=" + KORVA_SAMPLE_BUNDLE + " " +
+                          TestPlayer() + " -window -frames 1800 2>&1");
+        Display* display = XOpenDisplay(server.Name().c_str());
+        ASSERT_NE(nullptr, display);
+        Window window = 0;
+        EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
+        // The window shows the level's frames before it goes.
+        EXPECT_TRUE(WaitFor([&]() { return IsSky(PixelAboveCube(display, window, 640, 960)); }));
+        if (window)
+        {
+            const XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
+            if (c.killClient)
+                XKillClient(display, window);
+            else
+                XDestroyWindow(display, window);
+            XSync(display, False);
+            XSetErrorHandler(previous);
+        }
+        const bool ended = run.Join(60);
+        XCloseDisplay(display);
+        const std::string output = run.printed.Text();
+        EXPECT_TRUE(ended) << "the run went on after its window went away:\n" << output;
+        EXPECT_EQ(0, run.ExitStatus()) << output;
+        EXPECT_TRUE(LinesInOrder(output, {c.line, "-> applicationWillTerminate()"})) << output;
+        EXPECT_EQ(std::string::npos, output.find("after 1800 display-link ticks")) << output;
+    }
+}
+
+// A person's run of the README's command is ended with SIGTERM sent to the
+// command alone (as a service manager or a test harness stops it): the
+// player's run ends at its next frame through the application's end, the
+// command exits with SIGTERM's status, and every peer of the world it
+// started is stopped.
+TEST(Window, ASIGTERMToTheRunCommandEndsTheWindowsRunAndStopsItsPeers)
+{
+    VirtualDisplay server;
+    ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
+    const std::string folder = MakeTempFolder("korva-window-term-");
+    const std::string worldFolder = folder + "/World";
+    BackgroundRun run("exec env DISPLAY=" + server.Name() + " KORVA_WORLD_DIR=" + worldFolder + " KORVA_BUILD_DIR=" +
+                      KORVA_BUILD_DIR + " KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE +
+                      " KORVA_RUN_BUILT=1 KORVA_AUDIO_OUTPUT=none " + KORVA_SOURCE_DIR +
+                      "/scripts/run -window -frames 18000 2>&1");
+    Display* display = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(nullptr, display);
+    Window window = 0;
+    EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
+    const std::vector<std::pair<std::string, pid_t>> peers = RecordedPeers(worldFolder);
+    // The run is under way: its frames show in the window.
+    EXPECT_TRUE(window && WaitFor([&]() { return IsOrange(WindowPixel(display, window, 320, 680)); }));
+    EXPECT_TRUE(run.printed.Signal(SIGTERM));
+    const bool ended = run.Join(60);
+    XCloseDisplay(display);
+    const std::string output = run.printed.Text();
+    EXPECT_TRUE(ended) << "the run went on after SIGTERM:\n" << output;
+    EXPECT_EQ(143, run.ExitStatus()) << output;
+    EXPECT_TRUE(LinesInOrder(output, {"-> SIGTERM received; the run ends", "-> applicationWillTerminate()"})) << output;
+    EXPECT_EQ(5u, peers.size()) << ReadText(worldFolder + "/pids");
+    for (const auto& peer : peers)
+        EXPECT_FALSE(ProcessRuns(peer.second)) << peer.first << " " << peer.second << " still runs";
+    EXPECT_NE(0, access((worldFolder + "/pids").c_str(), F_OK)) << "the pids file is gone with the peers";
+    // Whatever failed above, nothing of the world is left running.
+    StopWorldPeers(worldFolder);
 }
