@@ -71,7 +71,9 @@ template <class TransferFunction> void BenchComponent::Transfer(TransferFunction
     transfer.Transfer(m_D, "m_D");
 }
 IMPLEMENT_OBJECT_SERIALIZE(BenchComponent)
-IMPLEMENT_FIXED_SIZE_READ(BenchComponent)
+// Its fields are the same whatever its state, as the engine's fixed-size
+// components' are, so its runs are read without a check of each field.
+IMPLEMENT_FIXED_EXTENT_READ(BenchComponent)
 
 namespace
 {

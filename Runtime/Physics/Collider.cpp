@@ -28,10 +28,12 @@ IMPLEMENT_OBJECT_SERIALIZE(SphereCollider)
 IMPLEMENT_OBJECT_SERIALIZE(CapsuleCollider)
 IMPLEMENT_OBJECT_SERIALIZE(RaycastCollider)
 IMPLEMENT_OBJECT_SERIALIZE(MeshCollider)
-// The primitive colliders' stored forms are fixed runs of values.
-IMPLEMENT_FIXED_SIZE_READ(BoxCollider)
-IMPLEMENT_FIXED_SIZE_READ(SphereCollider)
-IMPLEMENT_FIXED_SIZE_READ(CapsuleCollider)
+// The primitive colliders' stored forms are fixed runs of values, the same
+// fields whatever a collider's state (whether a class stores a material is
+// the class's own).
+IMPLEMENT_FIXED_EXTENT_READ(BoxCollider)
+IMPLEMENT_FIXED_EXTENT_READ(SphereCollider)
+IMPLEMENT_FIXED_EXTENT_READ(CapsuleCollider)
 
 namespace
 {

@@ -28,11 +28,12 @@ IMPLEMENT_OBJECT_SERIALIZE(TestLevelManager)
 IMPLEMENT_OBJECT_SERIALIZE(TestScript)
 // The classes without strings or arrays are read as the engine's fixed-size
 // components are, so every read test of them also checks that read against
-// the checked one. The script's layout depends on its m_HasExtra: its
-// objects of the other layout must still be read as the checked reader
-// reads them.
-IMPLEMENT_FIXED_SIZE_READ(TestBehaviour)
-IMPLEMENT_FIXED_SIZE_READ(TestLevelManager)
+// the checked one; the behaviour and the manager read the same fields
+// whatever their state, so their runs take the reader without per-field
+// checks. The script's layout depends on its m_HasExtra: its objects of the
+// other layout must still be read as the checked reader reads them.
+IMPLEMENT_FIXED_EXTENT_READ(TestBehaviour)
+IMPLEMENT_FIXED_EXTENT_READ(TestLevelManager)
 IMPLEMENT_FIXED_SIZE_READ(TestScript)
 
 std::vector<int32_t> TestScript::s_Order;

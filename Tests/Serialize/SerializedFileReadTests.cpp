@@ -609,6 +609,74 @@ TEST_F(SerializedFileReadTest, FixedSizeReadsTranslateReferences)
     }
 }
 
+namespace
+{
+// Fields of every kind a fixed-size class reads, with padding between them
+// that depends on where the fields before it ended.
+struct MixedFields
+{
+    bool flag = false;
+    int32_t number = 0;
+    bool first = false, second = false, third = false;
+    PPtr<Object> target;
+    int16_t half = 0;
+    float ratio = 0;
+    uint8_t byte = 0;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(flag, "flag");
+        transfer.Align();
+        transfer.Transfer(number, "number");
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+        transfer.Transfer(third, "third");
+        transfer.Align();
+        transfer.Transfer(target, "target");
+        transfer.Transfer(half, "half");
+        transfer.Align();
+        transfer.Align();
+        transfer.Transfer(ratio, "ratio");
+        transfer.Transfer(byte, "byte");
+        transfer.Align();
+    }
+};
+} // namespace
+
+// The run read's reader for classes of one stored extent reads the fields
+// the bounded reader reads from the same bytes, padding counted as the
+// stream counts it, and ends where the bounded reader ends, for objects at
+// every 4-byte boundary of a block and under either reference option.
+TEST_F(SerializedFileReadTest, FixedExtentReadsReadWhatTheBoundedReaderReads)
+{
+    const size_t kSize = 32;
+    ReadBytes block(64 + kSize, 0);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(0x11 * (i % 13) + 3);
+    for (const uint32_t options : {0u, uint32_t(kTransferFileRefs)})
+    {
+        for (size_t start = 0; start + kSize <= block.size(); start += 4)
+        {
+            const uint8_t* at = block.data() + start;
+            MixedFields bounded, extent;
+            FixedSizeReader boundedReader(at, at + kSize, reinterpret_cast<uintptr_t>(block.data()), options);
+            bounded.Transfer(boundedReader);
+            ASSERT_TRUE(boundedReader.EndedAtObjectEnd()) << start;
+            FixedExtentReader extentReader(at, options);
+            extent.Transfer(extentReader);
+            EXPECT_EQ(kSize, extentReader.Extent()) << start;
+            EXPECT_EQ(bounded.flag, extent.flag) << start;
+            EXPECT_EQ(bounded.number, extent.number) << start;
+            EXPECT_EQ(bounded.first, extent.first) << start;
+            EXPECT_EQ(bounded.second, extent.second) << start;
+            EXPECT_EQ(bounded.third, extent.third) << start;
+            EXPECT_EQ(bounded.target.GetInstanceID(), extent.target.GetInstanceID()) << start;
+            EXPECT_EQ(bounded.half, extent.half) << start;
+            EXPECT_EQ(bounded.ratio, extent.ratio) << start;
+            EXPECT_EQ(bounded.byte, extent.byte) << start;
+        }
+    }
+}
+
 // Objects of alternating classes, each with a fixed-size read of its own
 // stored size, read by either creation mode: every object is made as its
 // own class with its own values, and once a mode's reads have learned a

@@ -94,6 +94,66 @@ private:
     uint32_t m_Options;
 };
 
+// The run read's reader for a class whose every object, whatever its state,
+// reads the same fields (IMPLEMENT_FIXED_EXTENT_READ): once the row's stored
+// size is checked against the size the file's checked reads learned for the
+// class, its fields are read at offsets from the object's first byte with
+// no check of each against the object's end; the offsets are constants once
+// the class's transfer is inlined. Padding counts from the stream's start,
+// as the checked reader counts it: the run takes only objects that start at
+// a 4-byte boundary of the stream, so the object's own offset aligns alike.
+// The offset reached is compared with the object's size once, after the
+// last field: a class that reads another extent after all ends the run
+// there, and its object is read again by the checked reader.
+class FixedExtentReader
+{
+public:
+    FixedExtentReader(const uint8_t* at, uint32_t options) : m_At(at), m_Options(options) {}
+
+    uint32_t GetFlags() const { return m_Options; }
+    bool IsReading() const { return true; }
+    bool IsWriting() const { return false; }
+    bool IsRemapping() const { return false; }
+    bool IsDescribing() const { return false; }
+    void SetVersion(int) {}
+    bool HasFailed() const { return false; }
+
+    template <class T> void Transfer(T& data, const char*, uint32_t = 0) { SerializeTraits<T>::Transfer(data, *this); }
+
+    template <class T> void TransferBasicData(T& data)
+    {
+        static_assert(sizeof(T) <= 8, "a basic value of at most eight bytes");
+        T v;
+        std::memcpy(&v, Take(sizeof(T)), sizeof(T));
+        data = v;
+    }
+    void TransferBasicData(bool& data) { data = (*Take(1) & 1) != 0; }
+    void TransferPPtr(int32_t& instanceID)
+    {
+        int32_t fileID, pathID;
+        const uint8_t* at = Take(2 * sizeof(int32_t));
+        std::memcpy(&fileID, at, sizeof(fileID));
+        std::memcpy(&pathID, at + sizeof(fileID), sizeof(pathID));
+        instanceID = BinaryStreamReader::StoredReferenceInstanceID(fileID, pathID, m_Options);
+    }
+    void Align() { m_Offset += (0 - m_Offset) & 3; }
+
+    // The bytes the fields took.
+    size_t Extent() const { return m_Offset; }
+
+private:
+    const uint8_t* Take(size_t size)
+    {
+        const uint8_t* at = m_At + m_Offset;
+        m_Offset += size;
+        return at;
+    }
+
+    const uint8_t* m_At;
+    size_t m_Offset = 0;
+    uint32_t m_Options;
+};
+
 // A class's read through FixedSizeReader of the object whose bytes are
 // [at, end): true when it stopped at `end`. Registered by class id: only the
 // class itself, never one derived from it, is read this way.
@@ -176,7 +236,7 @@ __attribute__((noinline)) Object* CreateRunObjectAlone(const FixedSizeRun& run, 
 // boundary of the stream and inside the held block (start - heldStart <=
 // lastOffset, as unsigned: a start before the block wraps round past it);
 // the first row that is not ends the run before its object is made.
-template <class Class, bool IsPersistent> inline int ReadFixedSizeRows(FixedSizeRun& run)
+template <class Class, bool IsPersistent, bool FixedExtent> inline int ReadFixedSizeRows(FixedSizeRun& run)
 {
     static_assert(offsetof(SerializedObjectEntry, destroyed) == offsetof(SerializedObjectEntry, classID) + 2,
                   "a row's class and destroyed mark are one word");
@@ -227,9 +287,20 @@ template <class Class, bool IsPersistent> inline int ReadFixedSizeRows(FixedSize
         object->SetPersistentFlag(IsPersistent);
         *out = object;
         const uint8_t* at = heldBegin + (firstOffset + start);
-        FixedSizeReader reader(at, at + size, originOfBlock, options);
-        static_cast<Class&>(*object).Transfer(reader);
-        if (__builtin_expect(!reader.EndedAtObjectEnd(), 0))
+        bool whole;
+        if (FixedExtent)
+        {
+            FixedExtentReader reader(at, options);
+            static_cast<Class&>(*object).Transfer(reader);
+            whole = reader.Extent() == size_t(size);
+        }
+        else
+        {
+            FixedSizeReader reader(at, at + size, originOfBlock, options);
+            static_cast<Class&>(*object).Transfer(reader);
+            whole = reader.EndedAtObjectEnd();
+        }
+        if (__builtin_expect(!whole, 0))
         {
             run.shortRead = true;
             return int(out - run.objects) + 1;
@@ -241,11 +312,12 @@ template <class Class, bool IsPersistent> inline int ReadFixedSizeRows(FixedSize
 // One call for the run: one loop that checks a row, makes its object and
 // reads it, the object's making and the class's transfer inlined and
 // nothing stored between objects but the object itself.
-template <class Class> __attribute__((flatten)) int ReadFixedSizeRun(FixedSizeRun& run)
+template <class Class, bool FixedExtent = false> __attribute__((flatten)) int ReadFixedSizeRun(FixedSizeRun& run)
 {
     if (run.count <= 0 || uint32_t(run.size) > run.heldValid)
         return 0;
-    return run.isPersistent ? ReadFixedSizeRows<Class, true>(run) : ReadFixedSizeRows<Class, false>(run);
+    return run.isPersistent ? ReadFixedSizeRows<Class, true, FixedExtent>(run)
+                            : ReadFixedSizeRows<Class, false, FixedExtent>(run);
 }
 
 #define KORVA_FIXED_SIZE_READ_NAME2(a, b) a##b
@@ -258,3 +330,13 @@ template <class Class> __attribute__((flatten)) int ReadFixedSizeRun(FixedSizeRu
     static const bool KORVA_FIXED_SIZE_READ_NAME(g_FixedSizeRead, __COUNTER__) =                                       \
         (RegisterFixedSizeRead(Class::GetClassIDStatic(), &ReadFixedSizeObject<Class>),                                \
          RegisterFixedSizeRunRead(Class::GetClassIDStatic(), &ReadFixedSizeRun<Class>), true);
+
+// The same for a class whose every object reads the same fields whatever its
+// state (no field, count or layout that follows a setting or a value read):
+// its run read takes FixedExtentReader, with no check of each field against
+// the object's end. A class whose fields can change with its state takes
+// IMPLEMENT_FIXED_SIZE_READ.
+#define IMPLEMENT_FIXED_EXTENT_READ(Class)                                                                             \
+    static const bool KORVA_FIXED_SIZE_READ_NAME(g_FixedSizeRead, __COUNTER__) =                                       \
+        (RegisterFixedSizeRead(Class::GetClassIDStatic(), &ReadFixedSizeObject<Class>),                                \
+         RegisterFixedSizeRunRead(Class::GetClassIDStatic(), &ReadFixedSizeRun<Class, true>), true);

@@ -89,4 +89,5 @@ template <class TransferFunction> void MeshFilter::Transfer(TransferFunction& tr
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(MeshFilter)
-IMPLEMENT_FIXED_SIZE_READ(MeshFilter)
+// The back link and the mesh: the same fields whatever the filter's state.
+IMPLEMENT_FIXED_EXTENT_READ(MeshFilter)
