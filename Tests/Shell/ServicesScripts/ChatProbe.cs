@@ -1,5 +1,7 @@
 using System;
 using System.Collections;
+using System.Diagnostics;
+using System.Threading;
 using GameJson;
 using KorvaEngine;
 
@@ -11,6 +13,29 @@ using KorvaEngine;
 public class ChatProbe : MonoBehaviour
 {
     public const float LimitSeconds = 40f;
+
+    // A headless run's clock is the run loop's own, one refresh a tick
+    // however fast the frames go, while the peer answers by the wall clock:
+    // a frame that draws nothing passes the centre's 5-second checks in a
+    // fraction of a second of the wall's, and a connection still being made
+    // (its HTTP request, its TLS handshake) was taken as a login missing and
+    // started again. Each frame waits until the wall clock has caught up
+    // with the run's, so the run's seconds are never shorter than the
+    // wall's, as on a device.
+    readonly Stopwatch wall = Stopwatch.StartNew();
+    float runStart = -1f;
+
+    void Update()
+    {
+        if (runStart < 0f)
+        {
+            runStart = Time.realtimeSinceStartup;
+            wall.Restart();
+        }
+        double ahead = (Time.realtimeSinceStartup - runStart) - wall.Elapsed.TotalSeconds;
+        if (ahead > 0.001)
+            Thread.Sleep((int)(ahead * 1000.0));
+    }
 
     void Start()
     {
