@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -104,6 +105,59 @@ public:
     }
 };
 ::testing::Environment* const s_ProcessHome = ::testing::AddGlobalTestEnvironment(new ProcessHome);
+
+// The player tests that read no pixel (the list in Tests/Shell/CMakeLists.txt,
+// written to the build folder one test a line) run their players without
+// the rasteriser's fill: LP_NO_RAST=1 is set as a listed test starts and
+// unset as it ends, however the test was started (either CTest registration,
+// or by hand). An LP_NO_RAST the environment set already is kept.
+std::set<std::string>& UnfilledTests()
+{
+    static std::set<std::string> s_Tests;
+    return s_Tests;
+}
+
+class UnfilledTestsList : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        std::ifstream in(SHELL_UNFILLED_TESTS);
+        if (!in)
+        {
+            ADD_FAILURE() << "the list of tests that read no pixel, " << SHELL_UNFILLED_TESTS
+                          << ", cannot be read: configure the build folder again";
+            return;
+        }
+        std::string line;
+        while (std::getline(in, line))
+            if (!line.empty())
+                UnfilledTests().insert(line);
+    }
+};
+::testing::Environment* const s_UnfilledTestsList = ::testing::AddGlobalTestEnvironment(new UnfilledTestsList);
+
+class UnfilledFrames : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo& test) override
+    {
+        m_Set = UnfilledTests().count(std::string(test.test_suite_name()) + "." + test.name()) != 0 &&
+                std::getenv("LP_NO_RAST") == nullptr;
+        if (m_Set)
+            setenv("LP_NO_RAST", "1", 1);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (m_Set)
+            unsetenv("LP_NO_RAST");
+        m_Set = false;
+    }
+
+private:
+    bool m_Set = false;
+};
+const bool s_UnfilledFrames = (::testing::UnitTest::GetInstance()->listeners().Append(new UnfilledFrames), true);
 } // namespace
 
 MonoImage* ShellTestAssembly()

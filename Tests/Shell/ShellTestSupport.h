@@ -171,9 +171,9 @@ std::string MakeSmallBundleWithScript(const std::string& scriptClass, std::strin
 GLESContext* MakeCurrentES2Context(std::string* error);
 // Whether this test's players draw without the rasteriser's fill: Mesa's
 // LP_NO_RAST is set (to anything but "0") in the test's environment, as the
-// registration of the tests that read no pixel sets it
-// (Tests/Shell/CMakeLists.txt). The GL calls, the vertices and the set-up
-// of each draw still run; the colour buffer keeps whatever it held.
+// test support sets it as each test of the list of tests that read no pixel
+// (Tests/Shell/CMakeLists.txt) starts. The GL calls, the vertices and the
+// set-up of each draw still run; the colour buffer keeps whatever it held.
 bool FramesUnfilled();
 // The environment prefix (a leading space) that gives a player its fill
 // back where FramesUnfilled(), for a run whose shots a person looks at (a
