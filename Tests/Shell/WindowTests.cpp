@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -660,6 +661,7 @@ public:
         const pid_t pid = m_Pid;
         return pid > 0 && kill(pid, signal) == 0;
     }
+    pid_t Pid() const { return m_Pid; }
     // Kills every process of the command's group (a run that did not end).
     void EndWhole()
     {
@@ -1077,34 +1079,96 @@ TEST(Window, ARunWhoseWindowGoesAwayEndsAsWhenItIsClosed)
 // player's run ends at its next frame through the application's end, the
 // command exits with SIGTERM's status, and every peer of the world it
 // started is stopped.
+// The player process that the command with this pid started (0 while there
+// is none): its parent is the command, and its name begins "KorvaPlayer".
+pid_t PlayerChildOf(pid_t parent)
+{
+    std::vector<std::string> names;
+    if (DIR* proc = opendir("/proc"))
+    {
+        while (dirent* entry = readdir(proc))
+            if (std::isdigit((unsigned char)entry->d_name[0]))
+                names.push_back(entry->d_name);
+        closedir(proc);
+    }
+    for (const std::string& name : names)
+    {
+        const std::string stat = ReadText("/proc/" + name + "/stat");
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
+            continue;
+        if (stat.compare(open + 1, 11, "KorvaPlayer") != 0)
+            continue;
+        if (std::atoi(stat.c_str() + stat.find(' ', close + 3) + 1) == parent)
+            return pid_t(std::atoi(name.c_str()));
+    }
+    return 0;
+}
+
+// Two rounds: SIGTERM once the run's frames show, which the player answers
+// at its next frame; and SIGINT the moment the player's process is there,
+// before it has taken the signal (bash starts a background command with
+// SIGINT ignored, and a Ctrl-C that early was lost: the run went on).
 TEST(Window, ASIGTERMToTheRunCommandEndsTheWindowsRunAndStopsItsPeers)
 {
     VirtualDisplay server;
     ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
-    const std::string folder = MakeTempFolder("korva-window-term-");
-    const std::string worldFolder = folder + "/World";
-    BackgroundRun run("exec env DISPLAY=" + server.Name() + " KORVA_WORLD_DIR=" + worldFolder + " KORVA_BUILD_DIR=" +
-                      KORVA_BUILD_DIR + " KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE +
-                      " KORVA_RUN_BUILT=1 KORVA_AUDIO_OUTPUT=none " + KORVA_SOURCE_DIR +
-                      "/scripts/run -window -frames 18000 2>&1");
-    Display* display = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(nullptr, display);
-    Window window = 0;
-    EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
-    const std::vector<std::pair<std::string, pid_t>> peers = RecordedPeers(worldFolder);
-    // The run is under way: its frames show in the window.
-    EXPECT_TRUE(window && WaitFor([&]() { return IsOrange(WindowPixel(display, window, 320, 680)); }));
-    EXPECT_TRUE(run.printed.Signal(SIGTERM));
-    const bool ended = run.Join(60);
-    XCloseDisplay(display);
-    const std::string output = run.printed.Text();
-    EXPECT_TRUE(ended) << "the run went on after SIGTERM:\n" << output;
-    EXPECT_EQ(143, run.ExitStatus()) << output;
-    EXPECT_TRUE(LinesInOrder(output, {"-> SIGTERM received; the run ends", "-> applicationWillTerminate()"})) << output;
-    EXPECT_EQ(5u, peers.size()) << ReadText(worldFolder + "/pids");
-    for (const auto& peer : peers)
-        EXPECT_FALSE(ProcessRuns(peer.second)) << peer.first << " " << peer.second << " still runs";
-    EXPECT_NE(0, access((worldFolder + "/pids").c_str(), F_OK)) << "the pids file is gone with the peers";
-    // Whatever failed above, nothing of the world is left running.
-    StopWorldPeers(worldFolder);
+    const struct
+    {
+        int signal;
+        bool early;
+        int status;
+    } rounds[] = {{SIGTERM, false, 143}, {SIGINT, true, 130}};
+    for (const auto& round : rounds)
+    {
+        SCOPED_TRACE(round.early ? "SIGINT as the player starts" : "SIGTERM while the frames show");
+        const std::string folder = MakeTempFolder("korva-window-term-");
+        const std::string worldFolder = folder + "/World";
+        BackgroundRun run("exec env DISPLAY=" + server.Name() + " KORVA_WORLD_DIR=" + worldFolder +
+                          " KORVA_BUILD_DIR=" + KORVA_BUILD_DIR + " KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE +
+                          " KORVA_RUN_BUILT=1 KORVA_AUDIO_OUTPUT=none " + KORVA_SOURCE_DIR +
+                          "/scripts/run -window -frames 18000 2>&1");
+        std::vector<std::pair<std::string, pid_t>> peers;
+        if (round.early)
+        {
+            // Looked for every millisecond: the player takes SIGINT some
+            // tens of milliseconds after it starts.
+            bool started = false;
+            for (int tries = 0; tries < 120000 && !started; ++tries)
+            {
+                started = run.printed.Pid() > 0 && PlayerChildOf(run.printed.Pid()) != 0;
+                if (!started)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_TRUE(started) << run.printed.Text();
+            peers = RecordedPeers(worldFolder);
+        }
+        else
+        {
+            Display* display = XOpenDisplay(server.Name().c_str());
+            ASSERT_NE(nullptr, display);
+            Window window = 0;
+            EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
+            peers = RecordedPeers(worldFolder);
+            // The run is under way: its frames show in the window.
+            EXPECT_TRUE(window && WaitFor([&]() { return IsOrange(WindowPixel(display, window, 320, 680)); }));
+            XCloseDisplay(display);
+        }
+        EXPECT_TRUE(run.printed.Signal(round.signal));
+        const bool ended = run.Join(60);
+        const std::string output = run.printed.Text();
+        EXPECT_TRUE(ended) << "the run went on after the signal:\n" << output;
+        EXPECT_EQ(round.status, run.ExitStatus()) << output;
+        if (!round.early)
+        {
+            EXPECT_TRUE(LinesInOrder(output, {"-> SIGTERM received; the run ends", "-> applicationWillTerminate()"}))
+                << output;
+        }
+        EXPECT_EQ(5u, peers.size()) << ReadText(worldFolder + "/pids");
+        for (const auto& peer : peers)
+            EXPECT_FALSE(ProcessRuns(peer.second)) << peer.first << " " << peer.second << " still runs";
+        EXPECT_NE(0, access((worldFolder + "/pids").c_str(), F_OK)) << "the pids file is gone with the peers";
+        // Whatever failed above, nothing of the world is left running.
+        StopWorldPeers(worldFolder);
+    }
 }
