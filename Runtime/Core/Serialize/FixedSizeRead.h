@@ -14,6 +14,51 @@
 #include "Runtime/Core/Serialize/SerializedFile.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
 
+// What the two run readers share: the transfer's questions and each kind of
+// field, read from the bytes `Reader::Take(size)` gives; the readers differ
+// only in where those bytes come from and how far they may go.
+template <class Reader> class FixedFieldsReader
+{
+public:
+    uint32_t GetFlags() const { return m_Options; }
+    bool IsReading() const { return true; }
+    bool IsWriting() const { return false; }
+    bool IsRemapping() const { return false; }
+    bool IsDescribing() const { return false; }
+    void SetVersion(int) {}
+
+    template <class T> void Transfer(T& data, const char*, uint32_t = 0)
+    {
+        SerializeTraits<T>::Transfer(data, static_cast<Reader&>(*this));
+    }
+
+    template <class T> void TransferBasicData(T& data)
+    {
+        static_assert(sizeof(T) <= 8, "a basic value past the end reads from eight zero bytes");
+        T v;
+        std::memcpy(&v, Bytes(sizeof(T)), sizeof(T));
+        data = v;
+    }
+    // As the checked reader: bit 0 of the stored byte.
+    void TransferBasicData(bool& data) { data = (*Bytes(1) & 1) != 0; }
+    void TransferPPtr(int32_t& instanceID)
+    {
+        int32_t fileID, pathID;
+        const uint8_t* at = Bytes(2 * sizeof(int32_t));
+        std::memcpy(&fileID, at, sizeof(fileID));
+        std::memcpy(&pathID, at + sizeof(fileID), sizeof(pathID));
+        instanceID = BinaryStreamReader::StoredReferenceInstanceID(fileID, pathID, m_Options);
+    }
+
+protected:
+    explicit FixedFieldsReader(uint32_t options) : m_Options(options) {}
+
+    uint32_t m_Options;
+
+private:
+    const uint8_t* Bytes(size_t size) { return static_cast<Reader&>(*this).Take(size); }
+};
+
 // The read pass for the objects of a class whose stored form is a fixed run
 // of plain values, references and padding: a file's read checks once that
 // the object's whole range lies in the block it holds and that its stored
@@ -27,45 +72,19 @@
 // follows a setting) can ask for more bytes than the object has: such a
 // read stops at the object's end, reads zeros from then on, and fails, and
 // the file's read then reads the object with the checked reader.
-class FixedSizeReader
+class FixedSizeReader : public FixedFieldsReader<FixedSizeReader>
 {
 public:
     // `at` is the object's first byte and `end` the byte after its last;
     // `origin` the address the stream's position 0 would have, so padding is
     // counted from the stream's start as the checked reader counts it.
     FixedSizeReader(const uint8_t* at, const uint8_t* end, uintptr_t origin, uint32_t options)
-        : m_At(reinterpret_cast<uintptr_t>(at)), m_End(reinterpret_cast<uintptr_t>(end)), m_Origin(origin),
-          m_Options(options)
+        : FixedFieldsReader(options), m_At(reinterpret_cast<uintptr_t>(at)), m_End(reinterpret_cast<uintptr_t>(end)),
+          m_Origin(origin)
     {
     }
 
-    uint32_t GetFlags() const { return m_Options; }
-    bool IsReading() const { return true; }
-    bool IsWriting() const { return false; }
-    bool IsRemapping() const { return false; }
-    bool IsDescribing() const { return false; }
-    void SetVersion(int) {}
     bool HasFailed() const { return m_At > m_End; }
-
-    template <class T> void Transfer(T& data, const char*, uint32_t = 0) { SerializeTraits<T>::Transfer(data, *this); }
-
-    template <class T> void TransferBasicData(T& data)
-    {
-        static_assert(sizeof(T) <= 8, "a basic value past the end reads from eight zero bytes");
-        T v;
-        std::memcpy(&v, Take(sizeof(T)), sizeof(T));
-        data = v;
-    }
-    // As the checked reader: bit 0 of the stored byte.
-    void TransferBasicData(bool& data) { data = (*Take(1) & 1) != 0; }
-    void TransferPPtr(int32_t& instanceID)
-    {
-        int32_t fileID, pathID;
-        const uint8_t* at = Take(2 * sizeof(int32_t));
-        std::memcpy(&fileID, at, sizeof(fileID));
-        std::memcpy(&pathID, at + sizeof(fileID), sizeof(pathID));
-        instanceID = BinaryStreamReader::StoredReferenceInstanceID(fileID, pathID, m_Options);
-    }
     void Align() { m_At += (m_Origin - m_At) & 3; }
 
     // Whether the read stopped at the object's end without asking for a
@@ -75,6 +94,8 @@ public:
     bool EndedAtObjectEnd() const { return m_At == m_End; }
 
 private:
+    friend class FixedFieldsReader<FixedSizeReader>;
+
     // Where the next `size` bytes come from: the object's, when it has
     // them, else zeros; the cursor moves past them either way. A select,
     // not a branch: one compare a field.
@@ -91,7 +112,6 @@ private:
     uintptr_t m_At;
     uintptr_t m_End;
     uintptr_t m_Origin;
-    uint32_t m_Options;
 };
 
 // The run read's reader for a class whose every object, whatever its state,
@@ -105,43 +125,20 @@ private:
 // The offset reached is compared with the object's size once, after the
 // last field: a class that reads another extent after all ends the run
 // there, and its object is read again by the checked reader.
-class FixedExtentReader
+class FixedExtentReader : public FixedFieldsReader<FixedExtentReader>
 {
 public:
-    FixedExtentReader(const uint8_t* at, uint32_t options) : m_At(at), m_Options(options) {}
+    FixedExtentReader(const uint8_t* at, uint32_t options) : FixedFieldsReader(options), m_At(at) {}
 
-    uint32_t GetFlags() const { return m_Options; }
-    bool IsReading() const { return true; }
-    bool IsWriting() const { return false; }
-    bool IsRemapping() const { return false; }
-    bool IsDescribing() const { return false; }
-    void SetVersion(int) {}
     bool HasFailed() const { return false; }
-
-    template <class T> void Transfer(T& data, const char*, uint32_t = 0) { SerializeTraits<T>::Transfer(data, *this); }
-
-    template <class T> void TransferBasicData(T& data)
-    {
-        static_assert(sizeof(T) <= 8, "a basic value of at most eight bytes");
-        T v;
-        std::memcpy(&v, Take(sizeof(T)), sizeof(T));
-        data = v;
-    }
-    void TransferBasicData(bool& data) { data = (*Take(1) & 1) != 0; }
-    void TransferPPtr(int32_t& instanceID)
-    {
-        int32_t fileID, pathID;
-        const uint8_t* at = Take(2 * sizeof(int32_t));
-        std::memcpy(&fileID, at, sizeof(fileID));
-        std::memcpy(&pathID, at + sizeof(fileID), sizeof(pathID));
-        instanceID = BinaryStreamReader::StoredReferenceInstanceID(fileID, pathID, m_Options);
-    }
     void Align() { m_Offset += (0 - m_Offset) & 3; }
 
     // The bytes the fields took.
     size_t Extent() const { return m_Offset; }
 
 private:
+    friend class FixedFieldsReader<FixedExtentReader>;
+
     const uint8_t* Take(size_t size)
     {
         const uint8_t* at = m_At + m_Offset;
@@ -151,7 +148,6 @@ private:
 
     const uint8_t* m_At;
     size_t m_Offset = 0;
-    uint32_t m_Options;
 };
 
 // A class's read through FixedSizeReader of the object whose bytes are
