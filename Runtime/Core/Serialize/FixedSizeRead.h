@@ -322,17 +322,15 @@ template <class Class, bool FixedExtent = false> __attribute__((flatten)) int Re
 // Registers `Class`'s transfer as its fixed-size read and its run read (at
 // start-up); put it beside the class's IMPLEMENT_OBJECT_SERIALIZE, where its
 // Transfer is defined.
-#define IMPLEMENT_FIXED_SIZE_READ(Class)                                                                               \
+#define KORVA_REGISTER_FIXED_SIZE_READS(Class, FixedExtent)                                                           \
     static const bool KORVA_FIXED_SIZE_READ_NAME(g_FixedSizeRead, __COUNTER__) =                                       \
         (RegisterFixedSizeRead(Class::GetClassIDStatic(), &ReadFixedSizeObject<Class>),                                \
-         RegisterFixedSizeRunRead(Class::GetClassIDStatic(), &ReadFixedSizeRun<Class>), true);
+         RegisterFixedSizeRunRead(Class::GetClassIDStatic(), &ReadFixedSizeRun<Class, FixedExtent>), true);
+#define IMPLEMENT_FIXED_SIZE_READ(Class) KORVA_REGISTER_FIXED_SIZE_READS(Class, false)
 
 // The same for a class whose every object reads the same fields whatever its
 // state (no field, count or layout that follows a setting or a value read):
 // its run read takes FixedExtentReader, with no check of each field against
 // the object's end. A class whose fields can change with its state takes
 // IMPLEMENT_FIXED_SIZE_READ.
-#define IMPLEMENT_FIXED_EXTENT_READ(Class)                                                                             \
-    static const bool KORVA_FIXED_SIZE_READ_NAME(g_FixedSizeRead, __COUNTER__) =                                       \
-        (RegisterFixedSizeRead(Class::GetClassIDStatic(), &ReadFixedSizeObject<Class>),                                \
-         RegisterFixedSizeRunRead(Class::GetClassIDStatic(), &ReadFixedSizeRun<Class, true>), true);
+#define IMPLEMENT_FIXED_EXTENT_READ(Class) KORVA_REGISTER_FIXED_SIZE_READS(Class, true)
