@@ -161,12 +161,20 @@ private:
     bool FinalizeInit(uint32_t options);
     bool ReadHeader();
     // An object table already read into m_Objects as stored: its size in
-    // bytes (0: none) and its position in the source.
+    // bytes (0: none), its position in the source, and whether any of its
+    // rows failed the checks made as it was read.
     struct TableInPlace
     {
         uint32_t bytes;
         uint32_t position;
+        bool bad;
     };
+    // Reads the table (m_Objects, sized to its rows) from `position` of the
+    // source part by part, each part's rows checked and completed as the
+    // metadata's decoding of a table in this machine's byte order does once
+    // it is read; `bad` when any check failed (the rows are then decoded
+    // again from the source, row by row). False when a read fails.
+    bool ReadTableInPlace(uint32_t position, uint32_t dataOffset, uint32_t objectLimit, bool& bad);
     // `data` is the metadata, less the table's bytes when they are in place.
     bool ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit,
                        const TableInPlace& inPlace);
