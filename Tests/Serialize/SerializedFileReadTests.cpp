@@ -1186,6 +1186,21 @@ TEST_F(SerializedFileReadTest, EveryRowOfATableIsChecked)
                 std::memcpy(&lastStart, &bytes[rowAt(2 + moreRows, 1)], 4);
                 EXPECT_EQ(int32_t(dataOffset + lastStart), last.byteStart);
                 EXPECT_EQ(4, last.byteSize);
+                // A large table's rows start on a page (the kernel copies
+                // the table in at a fraction of its speed at some offsets
+                // from its place in the file), and still do once an absent
+                // entry marked destroyed has grown the table.
+                const auto onAPage = [&] { return reinterpret_cast<uintptr_t>(file.GetObjects().data()) % 4096; };
+                EXPECT_EQ(0u, onAPage());
+                const size_t capacity = file.GetObjects().capacity();
+                EXPECT_FALSE(file.MarkDestroyed(3));
+                ASSERT_EQ(size_t(4 + moreRows), file.GetObjects().size());
+                EXPECT_LT(capacity, file.GetObjects().capacity());
+                EXPECT_EQ(0u, onAPage());
+                EXPECT_EQ(3, file.GetObjects()[2].pathID);
+                EXPECT_EQ(1, file.GetObjects()[2].destroyed);
+                EXPECT_EQ(4, file.GetObjects()[3].pathID);
+                EXPECT_EQ(int32_t(dataOffset + storedStart), file.GetObjects()[3].byteStart);
             }
         }
         const std::string corrupted =
