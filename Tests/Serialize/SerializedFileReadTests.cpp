@@ -1139,10 +1139,14 @@ TEST_F(SerializedFileReadTest, PathIDsOutsideTheirBoundsRefuseTheFile)
 // decoded and refused alike.
 TEST_F(SerializedFileReadTest, EveryRowOfATableIsChecked)
 {
-    for (const int32_t moreRows : {0, 4000})
+    // A table of 60,003 rows is read in parts (52,428 rows each): its rows
+    // are checked across the parts' bounds as well.
+    for (const int32_t moreRows : {0, 4000, 60000})
     {
         SCOPED_TRACE(moreRows ? "a large table" : "a small table");
-        const auto threeRows = [moreRows]
+        SCOPED_TRACE(moreRows);
+        // Written once, copied for each damaged version.
+        const ReadBytes threeRows = [moreRows]
         {
             SerializedFileWriter writer;
             const uint8_t data[4] = {1, 0, 0, 0};
@@ -1154,12 +1158,12 @@ TEST_F(SerializedFileReadTest, EveryRowOfATableIsChecked)
             ReadBytes bytes;
             writer.WriteToBuffer(bytes);
             return bytes;
-        };
+        }();
         const auto rowAt = [](int row, int field) { return size_t(44 + 20 * row + 4 * field); };
         if (moreRows)
-            ASSERT_LT(65536u, GetBE(threeRows(), 0));
+            ASSERT_LT(65536u, GetBE(threeRows, 0));
         {
-            const ReadBytes bytes = threeRows();
+            const ReadBytes& bytes = threeRows;
             const uint32_t dataOffset = GetBE(bytes, 12);
             uint32_t storedStart;
             std::memcpy(&storedStart, &bytes[rowAt(2, 1)], 4);
@@ -1182,6 +1186,21 @@ TEST_F(SerializedFileReadTest, EveryRowOfATableIsChecked)
                 std::memcpy(&lastStart, &bytes[rowAt(2 + moreRows, 1)], 4);
                 EXPECT_EQ(int32_t(dataOffset + lastStart), last.byteStart);
                 EXPECT_EQ(4, last.byteSize);
+                // A large table's rows start on a page (the kernel copies
+                // the table in at a fraction of its speed at some offsets
+                // from its place in the file), and still do once an absent
+                // entry marked destroyed has grown the table.
+                const auto onAPage = [&] { return reinterpret_cast<uintptr_t>(file.GetObjects().data()) % 4096; };
+                EXPECT_EQ(0u, onAPage());
+                const size_t capacity = file.GetObjects().capacity();
+                EXPECT_FALSE(file.MarkDestroyed(3));
+                ASSERT_EQ(size_t(4 + moreRows), file.GetObjects().size());
+                EXPECT_LT(capacity, file.GetObjects().capacity());
+                EXPECT_EQ(0u, onAPage());
+                EXPECT_EQ(3, file.GetObjects()[2].pathID);
+                EXPECT_EQ(1, file.GetObjects()[2].destroyed);
+                EXPECT_EQ(4, file.GetObjects()[3].pathID);
+                EXPECT_EQ(int32_t(dataOffset + storedStart), file.GetObjects()[3].byteStart);
             }
         }
         const std::string corrupted =
@@ -1192,7 +1211,8 @@ TEST_F(SerializedFileReadTest, EveryRowOfATableIsChecked)
             int row, field;
             uint32_t value;
             std::string message;
-        } cases[] = {
+        };
+        std::vector<Case> cases = {
             {"the second path id equal to the first", 1, 0, 1, corrupted},
             {"the third path id below the second", 2, 0, 1, corrupted},
             {"the third path id 0", 2, 0, 0, "holds an object with path id 0, outside 1 to 1073741823."},
@@ -1210,9 +1230,18 @@ TEST_F(SerializedFileReadTest, EveryRowOfATableIsChecked)
             {"the last path id above the highest", 2 + moreRows, 0, 0x40000000u,
              "holds an object with path id 1073741824, outside 1 to 1073741823."},
         };
+        if (moreRows > 52428)
+        {
+            // Row r from the fourth on has path id r + 2.
+            cases.push_back({"a later part's first path id equal to the one before", 52428, 0, 52429, corrupted});
+            cases.push_back({"a later part's first path id below the one before", 52428, 0, 5, corrupted});
+            cases.push_back({"a size past the end in a later part", 55000, 2, 0x1000000, corrupted});
+            cases.push_back({"a path id above the highest in a later part", 55000, 0, 0x40000000u,
+                             "holds an object with path id 1073741824, outside 1 to 1073741823."});
+        }
         for (const Case& c : cases)
         {
-            ReadBytes bytes = threeRows();
+            ReadBytes bytes = threeRows;
             PutLE(bytes, rowAt(c.row, c.field), c.value);
             SerializedFile file;
             std::string output;

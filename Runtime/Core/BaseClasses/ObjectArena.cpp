@@ -6,6 +6,8 @@
 #include <new>
 #include <set>
 
+#include <pthread.h>
+
 #include "Runtime/Core/Memory/AllocatorRouter.h"
 #include "Runtime/Core/Memory/KorvaDefaultAllocator.h"
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
@@ -47,6 +49,65 @@ size_t s_MappedCount = 0; // the list's length
 // block): each report walks every mapped block, so a load's reports cost a
 // fixed walk per block it maps, however many blocks stay mapped.
 constexpr size_t kBlocksPerReportShare = 32;
+
+// Released blocks' pages kept mapped for the next blocks (of any arena) to
+// take, up to kKeptBlocks: a load of a small file maps one block and lets
+// it go with the file, and a block's mapping and release cost three system
+// calls and its first touches a fault a page, more than the rest of such a
+// load's making of its objects. Linked through their first word; poisoned
+// while kept. The lock is set up with the process, so the first block
+// taken allocates nothing, and is never torn down (blocks may be freed
+// during static destruction).
+constexpr size_t kKeptBlocks = 16;
+class KeptBlocksLocked
+{
+public:
+    KeptBlocksLocked() { pthread_mutex_lock(&s_Lock); }
+    ~KeptBlocksLocked() { pthread_mutex_unlock(&s_Lock); }
+    KeptBlocksLocked(const KeptBlocksLocked&) = delete;
+    KeptBlocksLocked& operator=(const KeptBlocksLocked&) = delete;
+
+private:
+    static pthread_mutex_t s_Lock;
+};
+pthread_mutex_t KeptBlocksLocked::s_Lock = PTHREAD_MUTEX_INITIALIZER;
+void* s_KeptBlocks = nullptr;
+size_t s_KeptCount = 0;
+
+// Pages for a block: a kept block's, else new ones.
+void* TakeBlockPages()
+{
+    {
+        KeptBlocksLocked lock;
+        if (void* pages = s_KeptBlocks)
+        {
+            SanitizerPoisoning::Unpoison(pages, ObjectArena::kBlockSize);
+            s_KeptBlocks = *static_cast<void**>(pages);
+            --s_KeptCount;
+            return pages;
+        }
+    }
+    return LowLevelAllocator::MapPages(ObjectArena::kBlockSize, ObjectArena::kBlockSize);
+}
+
+// Keeps a released block's pages, or unmaps them when enough are kept.
+void GiveBackBlockPages(void* pages)
+{
+    {
+        KeptBlocksLocked lock;
+        if (s_KeptCount < kKeptBlocks)
+        {
+            SanitizerPoisoning::Unpoison(pages, sizeof(void*));
+            *static_cast<void**>(pages) = s_KeptBlocks;
+            SanitizerPoisoning::Poison(pages, ObjectArena::kBlockSize);
+            s_KeptBlocks = pages;
+            ++s_KeptCount;
+            return;
+        }
+    }
+    SanitizerPoisoning::Unpoison(pages, ObjectArena::kBlockSize);
+    LowLevelAllocator::UnmapPages(pages, ObjectArena::kBlockSize);
+}
 } // namespace
 
 void ObjectArena::DropRoomLists(RoomLists* rooms)
@@ -75,8 +136,7 @@ void ObjectArena::ReleaseBlock(Block* block)
             block->nextMapped->previousMapped = block->previousMapped;
         --s_MappedCount;
     }
-    SanitizerPoisoning::Unpoison(block, ObjectArena::kBlockSize);
-    LowLevelAllocator::UnmapPages(block, ObjectArena::kBlockSize);
+    GiveBackBlockPages(block);
     DropRoomLists(rooms);
 }
 
@@ -134,7 +194,7 @@ ObjectArena::Block* ObjectArena::NewBlock(Lane& lane, size_t slotSize, size_t ob
         for (std::atomic<Block*>& head : m_Rooms->heads)
             head.store(nullptr, std::memory_order_relaxed);
     }
-    void* pages = LowLevelAllocator::MapPages(kBlockSize, kBlockSize);
+    void* pages = TakeBlockPages();
     if (!pages)
         return nullptr;
     m_Rooms->references.fetch_add(1, std::memory_order_relaxed);
@@ -347,6 +407,12 @@ size_t ObjectArena::GetMappedBlockCount()
 {
     std::lock_guard<std::mutex> lock(RegistryLock());
     return Registry().size();
+}
+
+size_t ObjectArena::GetKeptBlockCount()
+{
+    KeptBlocksLocked lock;
+    return s_KeptCount;
 }
 
 // `state` is read first: a free it shows came after the placement of its

@@ -12,7 +12,8 @@
 #include "Runtime/Core/Memory/SanitizerPoisoning.h"
 
 // The memory a load places its objects in: for every object size, blocks of
-// equal slots taken straight from the system's pages, so that making an
+// equal slots taken straight from the system's pages (a few released
+// blocks' pages are kept for the next blocks made), so that making an
 // object is a pop from a free list or a pointer bump and freeing it a push,
 // instead of a trip through the label's heap.
 //
@@ -92,6 +93,8 @@ public:
     size_t GetBlockCount() const;
     // Blocks mapped by all arenas and not yet released.
     static size_t GetMappedBlockCount();
+    // Released blocks whose pages are kept for the next blocks to take.
+    static size_t GetKeptBlockCount();
 
     struct RoomLists; // below
 

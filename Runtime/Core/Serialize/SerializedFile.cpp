@@ -217,7 +217,7 @@ bool SerializedFile::ReadHeader()
     // Not zero-filled first: the read either fills it or refuses the file.
     std::unique_ptr<uint8_t[]> metadata;
     uint32_t parsedLength = metadataLength;
-    TableInPlace inPlace = {0, 0};
+    TableInPlace inPlace = {0, 0, false};
     if (!m_Swapped && metadataLength >= kTableInPlaceMinimum)
     {
         // Mostly the metadata of a large file is its object table, stored
@@ -240,7 +240,7 @@ bool SerializedFile::ReadHeader()
             m_Objects.resize(size_t(rows));
             inPlace.bytes = tableBytes;
             inPlace.position = m_ReadOffset + metadataPosition + tableAt;
-            if (!m_Reader->DirectRead(m_Objects.data(), inPlace.position, tableBytes) ||
+            if (!ReadTableInPlace(inPlace.position, dataOffset, objectLimit, inPlace.bad) ||
                 (after && !m_Reader->DirectRead(joined.get() + tableAt, inPlace.position + tableBytes, after)))
             {
                 m_Objects.clear();
@@ -376,15 +376,20 @@ ObjectRowResult DecodeObjectRows(const uint8_t* table, int32_t count, uint32_t d
 // it (DecodeNativeObjectRowsInPlace). `bad` is set when any check fails.
 static_assert(sizeof(SerializedObjectEntry) == kObjectEntrySize, "an entry is laid out as a stored row");
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "unswapped rows are in this machine's byte order");
+
+// The rows [first, end) of the table, carried on from the rows before them
+// (`previousPathID`, the last one's path id, 0 before the first row;
+// `anyBad`, whether any earlier row failed), so that a table read in parts
+// is checked part by part as each arrives.
 template <bool InPlace>
-void DecodeNativeObjectRowsOnce(const uint8_t* table, int32_t count, uint32_t dataOffset, uint32_t objectLimit,
-                                SerializedObjectTable& out, bool& bad)
+void DecodeNativeObjectRowsPart(const uint8_t* table, int32_t first, int32_t end, uint32_t dataOffset,
+                                uint32_t objectLimit, SerializedObjectEntry* entries, int32_t& previousPathID,
+                                bool& anyBadSoFar)
 {
-    SerializedObjectEntry* entries = out.data();
     const int64_t limit = int64_t(objectLimit) - int64_t(dataOffset);
-    int32_t previous = 0;
+    int32_t previous = previousPathID;
     bool anyBad = false;
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = first; i < end; ++i)
     {
         // The checks read the row, not the entry just written: a load from
         // a wide store that crosses a cache line waits for it to land.
@@ -407,6 +412,17 @@ void DecodeNativeObjectRowsOnce(const uint8_t* table, int32_t count, uint32_t da
         if (int16_t(ObjectRowHalf<false>(row + 16)) == kRetiredClassID)
             entry.classID = kItsClassID;
     }
+    previousPathID = previous;
+    anyBadSoFar |= anyBad;
+}
+
+template <bool InPlace>
+void DecodeNativeObjectRowsOnce(const uint8_t* table, int32_t count, uint32_t dataOffset, uint32_t objectLimit,
+                                SerializedObjectTable& out, bool& bad)
+{
+    int32_t previous = 0;
+    bool anyBad = false;
+    DecodeNativeObjectRowsPart<InPlace>(table, 0, count, dataOffset, objectLimit, out.data(), previous, anyBad);
     bad = anyBad || previous > kMaxSerializedPathID;
 }
 
@@ -422,17 +438,16 @@ ObjectRowResult DecodeNativeObjectRows(const uint8_t* table, int32_t count, uint
 }
 
 // The same for a table read straight into its entries from `position` of
-// `source`: a table that fails a check is read again from there and decoded
-// row by row (each row read whole before its entry is written), so that it
-// is refused as a table read into the metadata is.
-ObjectRowResult DecodeNativeObjectRowsInPlace(SerializedObjectTable& out, uint32_t dataOffset, uint32_t objectLimit,
-                                              int64_t& badPathID, CacheReaderBase& source, uint32_t position)
+// `source` and checked as it was read (`bad`: whether any check failed, see
+// ReadTableInPlace): a table that failed a check is read again from there
+// and decoded row by row (each row read whole before its entry is written),
+// so that it is refused as a table read into the metadata is.
+ObjectRowResult DecodeNativeObjectRowsInPlace(SerializedObjectTable& out, bool bad, uint32_t dataOffset,
+                                              uint32_t objectLimit, int64_t& badPathID, CacheReaderBase& source,
+                                              uint32_t position)
 {
     const int32_t count = int32_t(out.size());
     uint8_t* const rows = reinterpret_cast<uint8_t*>(out.data());
-    bool bad = objectLimit > uint32_t(INT32_MAX);
-    if (!bad)
-        DecodeNativeObjectRowsOnce<true>(rows, count, dataOffset, objectLimit, out, bad);
     if (__builtin_expect(!bad, 1))
         return kObjectRowsDecoded;
     if (!source.DirectRead(rows, position, uint32_t(count) * kObjectEntrySize))
@@ -440,6 +455,38 @@ ObjectRowResult DecodeNativeObjectRowsInPlace(SerializedObjectTable& out, uint32
     return DecodeObjectRows<false, false>(rows, count, dataOffset, objectLimit, out, badPathID);
 }
 } // namespace
+
+// The table is read into its entries in parts of kTableReadPart bytes, each
+// checked and completed while it is still in the processor's cache, rather
+// than read whole and then walked again from memory: a table of a million
+// objects (20 MB) outgrows the cache before its checks reach it. Parts this
+// large add a system call for every megabyte, next to nothing.
+static const uint32_t kTableReadPart = 1024 * 1024;
+
+bool SerializedFile::ReadTableInPlace(uint32_t position, uint32_t dataOffset, uint32_t objectLimit, bool& bad)
+{
+    const int32_t count = int32_t(m_Objects.size());
+    SerializedObjectEntry* const entries = m_Objects.data();
+    const int32_t rowsAPart = int32_t(kTableReadPart / kObjectEntrySize);
+    // A file of 2 GB or more takes the row-by-row decoder (its checks need
+    // 64-bit starts); its table is read whole.
+    bad = objectLimit > uint32_t(INT32_MAX);
+    int32_t previous = 0;
+    bool anyBad = false;
+    for (int32_t first = 0; first < count;)
+    {
+        const int32_t end = bad ? count : std::min(count, first + rowsAPart);
+        if (!m_Reader->DirectRead(entries + first, position + uint32_t(first) * kObjectEntrySize,
+                                  uint32_t(end - first) * kObjectEntrySize))
+            return false;
+        if (!bad)
+            DecodeNativeObjectRowsPart<true>(reinterpret_cast<const uint8_t*>(entries), first, end, dataOffset,
+                                             objectLimit, entries, previous, anyBad);
+        first = end;
+    }
+    bad = bad || anyBad || previous > kMaxSerializedPathID;
+    return true;
+}
 
 bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit,
                                    const TableInPlace& inPlace)
@@ -500,8 +547,8 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
         // again here, are those the table was found after).
         if (swapped || longIDs || uint64_t(objectCount) * entrySize != inPlace.bytes)
             return false;
-        result =
-            DecodeNativeObjectRowsInPlace(m_Objects, dataOffset, objectLimit, badPathID, *m_Reader, inPlace.position);
+        result = DecodeNativeObjectRowsInPlace(m_Objects, inPlace.bad, dataOffset, objectLimit, badPathID, *m_Reader,
+                                               inPlace.position);
     }
     else
     {

@@ -56,6 +56,16 @@ struct SerializedObjectEntry
 // are left uninitialised when the table is sized (no fill of the whole
 // table, which on a large file costs about as much as decoding it). Rows
 // made one by one (an entry marked destroyed) are initialised as usual.
+//
+// A table of kPageAlignedTableBytes or more starts on a page: such a table
+// is read from the file straight into its rows, and the kernel's copy runs
+// at a tenth of its speed (1.7 against 15 GB/s, measured on the processors
+// the player runs on) when the destination lies 1 to 31 bytes past the
+// source's offset in a page. A table 44 bytes into the file, as a build
+// writes it, met that in one heap block out of a few, and then its copy
+// took a fifth of a 10,000-object load. From a page's start the copy is
+// slow only for a table that starts in the last 31 bytes of a page.
+static const size_t kPageAlignedTableBytes = 65536;
 template <class T> struct UninitialisedOnResize : std::allocator<T>
 {
     template <class U> struct rebind
@@ -64,6 +74,26 @@ template <class T> struct UninitialisedOnResize : std::allocator<T>
     };
     UninitialisedOnResize() = default;
     template <class U> UninitialisedOnResize(const UninitialisedOnResize<U>&) {}
+    // A large table's rows start at the first page boundary of a system
+    // block a page larger, whose address is kept in the word before them
+    // (an aligned request of the system heap maps and faults in fresh pages
+    // for every large table, where a plain one reuses what the last freed).
+    T* allocate(size_t n)
+    {
+        if (n * sizeof(T) < kPageAlignedTableBytes)
+            return std::allocator<T>::allocate(n);
+        void* block = ::operator new(n * sizeof(T) + 4096);
+        const uintptr_t rows = (reinterpret_cast<uintptr_t>(block) + 4096) & ~uintptr_t(4095);
+        reinterpret_cast<void**>(rows)[-1] = block;
+        return reinterpret_cast<T*>(rows);
+    }
+    void deallocate(T* at, size_t n)
+    {
+        if (n * sizeof(T) < kPageAlignedTableBytes)
+            std::allocator<T>::deallocate(at, n);
+        else
+            ::operator delete(reinterpret_cast<void**>(at)[-1]);
+    }
     template <class U> void construct(U* at) { ::new (static_cast<void*>(at)) U; }
     template <class U, class... Args> void construct(U* at, Args&&... args)
     {
@@ -161,12 +191,20 @@ private:
     bool FinalizeInit(uint32_t options);
     bool ReadHeader();
     // An object table already read into m_Objects as stored: its size in
-    // bytes (0: none) and its position in the source.
+    // bytes (0: none), its position in the source, and whether any of its
+    // rows failed the checks made as it was read.
     struct TableInPlace
     {
         uint32_t bytes;
         uint32_t position;
+        bool bad;
     };
+    // Reads the table (m_Objects, sized to its rows) from `position` of the
+    // source part by part, each part's rows checked and completed as the
+    // metadata's decoding of a table in this machine's byte order does once
+    // it is read; `bad` when any check failed (the rows are then decoded
+    // again from the source, row by row). False when a read fails.
+    bool ReadTableInPlace(uint32_t position, uint32_t dataOffset, uint32_t objectLimit, bool& bad);
     // `data` is the metadata, less the table's bytes when they are in place.
     bool ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit,
                        const TableInPlace& inPlace);

@@ -370,6 +370,33 @@ void BlocksLiveWhileTheirObjectsDo()
     Object::DestroyAndFree(kept.back());
     EXPECT_EQ(mapped, ObjectArena::GetMappedBlockCount());
     EXPECT_EQ(objects, ObjectHeap().AllocationCount());
+
+    // Released blocks' pages are kept, a bounded number of them, and the
+    // next block made (of any arena and size) takes them.
+    {
+        ObjectArena many;
+        for (size_t size = 16; size <= 16 * 20; size += 16)
+            ObjectArena::Free(many.Place(size, kMemBaseObject));
+        EXPECT_EQ(20u, many.GetBlockCount());
+    }
+    const size_t keptBlocks = ObjectArena::GetKeptBlockCount();
+    EXPECT_LT(0u, keptBlocks);
+    EXPECT_GE(16u, keptBlocks) << "at most 16 released blocks are kept";
+    EXPECT_EQ(mapped, ObjectArena::GetMappedBlockCount());
+    {
+        ObjectArena next;
+        ArenaTestObject* reused = Make(&next, 1000);
+        reused->m_Value = 77;
+        EXPECT_EQ(keptBlocks - 1, ObjectArena::GetKeptBlockCount());
+        EXPECT_EQ(mapped + 1, ObjectArena::GetMappedBlockCount());
+        EXPECT_TRUE(ObjectArena::IsPlaced(reused));
+        EXPECT_EQ(77, reused->m_Value);
+        EXPECT_EQ(objects + 1, ObjectHeap().AllocationCount());
+        Object::DestroyAndFree(reused);
+    }
+    EXPECT_EQ(keptBlocks, ObjectArena::GetKeptBlockCount());
+    EXPECT_EQ(mapped, ObjectArena::GetMappedBlockCount());
+    EXPECT_EQ(objects, ObjectHeap().AllocationCount());
 }
 
 void OtherThreadsFreeButDoNotPlace()
