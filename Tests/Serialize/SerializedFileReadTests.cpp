@@ -293,7 +293,11 @@ TEST_F(SerializedFileReadTest, EntriesAreFoundByPathIDWithAndWithoutGaps)
             const int classID = isLive || destroyed.count(pathID) ? 202 : added.count(pathID) ? 0 : -1;
             EXPECT_EQ(classID, file.GetClassID(pathID)) << pathID;
             Object* object = nullptr;
-            file.ReadObject(pathID, 1000000 + 2 * pathID, kCreateObjectDontRegister, true, object);
+            // An instance id of its own for each id near the table; the
+            // extremes, which no file holds, share one (twice either would
+            // overflow).
+            const int32_t instanceID = pathID >= -1 && pathID <= 13 ? 1000000 + 2 * pathID : 999990;
+            file.ReadObject(pathID, instanceID, kCreateObjectDontRegister, true, object);
             EXPECT_EQ(isLive, object != nullptr) << pathID;
             if (object)
             {
