@@ -38,6 +38,7 @@
 #include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
 #include "bench/ScriptingBenchSupport.h"
+#include "iPhonePlayer-armv7Generated/EngineBindings.h"
 
 namespace
 {
@@ -47,6 +48,14 @@ double s_AudioFilterClock = 1.0;
 double ReadAudioFilterClock()
 {
     return s_AudioFilterClock;
+}
+
+// The bridge's calls and the engine API's, as the player registers them:
+// the filter script's constructor is one of the engine API's.
+void RegisterBenchInternalCalls()
+{
+    RegisterScriptingBridgeInternalCalls();
+    RegisterEngineApiInternalCalls();
 }
 
 template <class T> void MakeAudioFilterManager(int index)
@@ -97,7 +106,7 @@ struct AudioFilterFixture
         system = audio->GetSystem();
         system->setOfflineCapacity(0);
 
-        SetRegisterInternalCallsFunction(&RegisterScriptingBridgeInternalCalls);
+        SetRegisterInternalCallsFunction(&RegisterBenchInternalCalls);
         SetScriptingDataFolder(dataFolder);
         if (!InitializeScriptingRuntime({managed, "/usr/lib/mono/4.5", "/usr/lib/mono/4.5/Facades"}, "/etc"))
             ScriptingBench::Fail("managed runtime failed to start");
