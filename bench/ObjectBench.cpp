@@ -280,8 +280,6 @@ void BM_ObjectTableOverDenseHashMap(benchmark::State& state)
     {
         insertErase =
             RunAlternatedPair(tableInsertErase, mapInsertErase, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
-        overSameMap =
-            RunAlternatedPair(tableInsertErase, sameMapInsertErase, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
         for (Object* object : objects)
         {
             Object::RegisterInstanceID(object);
@@ -293,6 +291,10 @@ void BM_ObjectTableOverDenseHashMap(benchmark::State& state)
             UnregisterInstanceIDUnlocked(object->GetInstanceID());
             map.erase(object->GetInstanceID());
         }
+        // After the find, so that the find meets the table and the dense
+        // map as it did before this pair was added.
+        overSameMap =
+            RunAlternatedPair(tableInsertErase, sameMapInsertErase, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
     }
     state.counters["insert_erase_ratio"] = insertErase.ratio;
     state.counters["insert_erase_table_ms"] = insertErase.firstNs / 1e6;
