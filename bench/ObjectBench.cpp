@@ -218,13 +218,33 @@ BENCHMARK(BM_UnorderedMap_Find)->Unit(benchmark::kMillisecond);
 // work on a bare dense_hash_map in short shuffled rounds
 // (bench/AlternatedPair.h): the medians of the rounds' ratios. The bare
 // map shrinks after the erases as a default one does; the table keeps its
-// size, so its inserts grow nothing again.
+// size, so its inserts grow nothing again. The insert+erase is also
+// alternated with a bare map of the table's own type, set up as the table
+// sets up its map: that ratio is what the table adds to its map (the lock
+// checks, the index of even ids, the lists by class), and the bare map's
+// time over the dense map's is the cost of the map's hash, which spreads
+// consecutive ids over the whole bucket array.
 void BM_ObjectTableOverDenseHashMap(benchmark::State& state)
 {
     std::vector<Object*>& objects = UnregisteredObjects();
     google::dense_hash_map<int32_t, Object*> map(0x20000);
     map.set_empty_key(-1);
     map.set_deleted_key(-2);
+    InstanceIDMap sameMap(0x20000);
+    sameMap.set_empty_key(-1);
+    sameMap.set_deleted_key(-2);
+    sameMap.min_load_factor(0.0f);
+    const auto sameMapInsertErase = [&]
+    {
+        for (Object* object : objects)
+            sameMap.insert(std::make_pair(object->GetInstanceID(), object));
+        for (Object* object : objects)
+        {
+            InstanceIDMap::iterator it = sameMap.find(object->GetInstanceID());
+            if (it != sameMap.end())
+                sameMap.erase(it);
+        }
+    };
     const auto tableInsertErase = [&]
     {
         LockObjectTable();
@@ -255,10 +275,11 @@ void BM_ObjectTableOverDenseHashMap(benchmark::State& state)
             benchmark::DoNotOptimize(it == map.end() ? nullptr : it->second);
         }
     };
-    AlternatedPairResult insertErase, find;
+    AlternatedPairResult insertErase, overSameMap, find;
     for (auto _ : state)
     {
-        insertErase = RunAlternatedPair(tableInsertErase, mapInsertErase, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
+        insertErase =
+            RunAlternatedPair(tableInsertErase, mapInsertErase, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
         for (Object* object : objects)
         {
             Object::RegisterInstanceID(object);
@@ -270,10 +291,16 @@ void BM_ObjectTableOverDenseHashMap(benchmark::State& state)
             UnregisterInstanceIDUnlocked(object->GetInstanceID());
             map.erase(object->GetInstanceID());
         }
+        // After the find, so that the find meets the table and the dense
+        // map as it did before this pair was added.
+        overSameMap =
+            RunAlternatedPair(tableInsertErase, sameMapInsertErase, KorvaBenchCount(21, 1), KorvaBenchCount(3, 1));
     }
     state.counters["insert_erase_ratio"] = insertErase.ratio;
     state.counters["insert_erase_table_ms"] = insertErase.firstNs / 1e6;
     state.counters["insert_erase_map_ms"] = insertErase.secondNs / 1e6;
+    state.counters["insert_erase_over_same_map_ratio"] = overSameMap.ratio;
+    state.counters["insert_erase_same_map_ms"] = overSameMap.secondNs / 1e6;
     state.counters["find_ratio"] = find.ratio;
     state.counters["find_table_ms"] = find.firstNs / 1e6;
     state.counters["find_map_ms"] = find.secondNs / 1e6;

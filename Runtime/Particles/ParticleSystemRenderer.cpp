@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -150,95 +152,226 @@ void BuildParticleDrawContext(ParticleDrawContext& c, const Matrix4x4f& view, in
         c.baseNormal = c.inverseView.MultiplyVector3(Vector3f(0, 0, 1)) * std::sin(a);
 }
 
+namespace
+{
+// The quads are written with SSE. Each lane does the single-precision
+// operations of the scalar form it stands for, in the same order (the build
+// contracts no multiply-adds), so every vertex keeps its bits. What changes:
+// the render mode and the sheet frames are chosen once per call, the sines and
+// cosines of a block of particles are taken before its corners (the call to
+// the maths library had the corners' values spilled and reloaded around it
+// for every particle), and a corner goes out in four 16-byte stores instead
+// of thirteen.
+inline __m128 ParticleQuadColumn(const Matrix4x4f& m, int column)
+{
+    return _mm_setr_ps(m[column * 4], m[column * 4 + 1], m[column * 4 + 2], 0.0f);
+}
+
+inline __m128 ParticleQuadVector(const Vector3f& v)
+{
+    return _mm_setr_ps(v.x, v.y, v.z, 0.0f);
+}
+
+inline float ParticleQuadBits(ColorRGBA32 color)
+{
+    float bits;
+    static_assert(sizeof(bits) == sizeof(color), "a colour is one word");
+    std::memcpy(&bits, &color, sizeof(bits));
+    return bits;
+}
+
+// One corner: position (x, y, z), normal (x, y, z), then the colour, the
+// texture coordinates and the next frame's in `tail` (colour, u, v, next u)
+// and `next` (next u, next v, blend, 0). The stores overlap by one word, each
+// writing over the unused w lane of the one before, so none passes the
+// corner's 52 bytes.
+inline void ParticleQuadStore(ParticleQuadVertex* out, __m128 position, __m128 normal, __m128 tail, __m128 next)
+{
+    float* base = reinterpret_cast<float*>(out);
+    _mm_storeu_ps(base, position);
+    _mm_storeu_ps(base + 3, normal);
+    _mm_storeu_ps(base + 6, tail);
+    _mm_storeu_ps(base + 9, next);
+}
+
+const float kParticleQuadCornerUV[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+
+template <int Mode, bool Frames>
+void ParticleQuadsOfMode(ParticleQuadVertex* out, const ParticleDrawContext& c, const Matrix4x4f& MV,
+                         const ParticleArrays& p, const ParticleDrawValues& values, uint32_t first, uint32_t end)
+{
+    const __m128 m0 = ParticleQuadColumn(MV, 0), m1 = ParticleQuadColumn(MV, 1), m2 = ParticleQuadColumn(MV, 2),
+                 m3 = ParticleQuadColumn(MV, 3);
+    const __m128 i0 = ParticleQuadColumn(c.inverseView, 0), i1 = ParticleQuadColumn(c.inverseView, 1);
+    // The inverse view's third column times the corner offset's z, which is 0.
+    const __m128 i2z = _mm_mul_ps(ParticleQuadColumn(c.inverseView, 2), _mm_setzero_ps());
+    const __m128 baseNormal = ParticleQuadVector(c.baseNormal);
+    // x + (-0) is x for every x, -0 included: the z lane of a billboard's
+    // corner offset, so the corner keeps the centre's z as it stands.
+    const __m128 keepXY = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+    const __m128 negativeZeroZW = _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f);
+    __m128 tails[4], nexts[4];
+    for (int v = 0; v < 4; ++v)
+    {
+        const float* uv = kParticleQuadCornerUV[v];
+        tails[v] = _mm_setr_ps(0.0f, uv[0], uv[1], uv[0]);
+        nexts[v] = _mm_setr_ps(uv[0], uv[1], 0.0f, 0.0f);
+    }
+    // The sines and cosines of a block of particles go first, so that the
+    // corners' loop holds its values in registers across no call.
+    const int kBlock = 64;
+    float sines[kBlock], cosines[kBlock];
+    for (uint32_t blockStart = first; blockStart < end; blockStart += kBlock)
+    {
+        const uint32_t blockEnd = std::min<uint32_t>(end, blockStart + kBlock);
+        if (Mode != kParticleRenderStretched)
+            for (uint32_t i = blockStart; i < blockEnd; ++i)
+            {
+                const uint32_t b = i - blockStart;
+                if (Mode == kParticleRenderBillboard)
+                {
+                    const float r = p.rotation[i];
+                    sines[b] = std::sin(r), cosines[b] = std::cos(r);
+                }
+                else
+                {
+                    const float theta = p.rotation[i] + 0.785398185f;
+                    sines[b] = std::sin(theta), cosines[b] = std::cos(theta);
+                }
+            }
+        for (uint32_t i = blockStart; i < blockEnd; ++i, out += 4)
+        {
+            const uint32_t b = i - blockStart;
+            const Vector3f& x = p.position[i];
+            const __m128 P4 =
+                _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m0, _mm_set1_ps(x.x)), _mm_mul_ps(m1, _mm_set1_ps(x.y))),
+                                      _mm_mul_ps(m2, _mm_set1_ps(x.z))),
+                           m3);
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, P4);
+            const Vector3f P(lanes[0], lanes[1], lanes[2]);
+            const float size = values.sizes[i];
+            const float s = std::min(size, P.z * c.sizeSlope + c.sizeConstant);
+            const float h = 0.5f * s;
+            const __m128 color = _mm_set_ss(ParticleQuadBits(values.colors[i]));
+            __m128 tail[4], next[4];
+            if (Frames)
+            {
+                float uv[4][2], nextUV[4][2];
+                const float f = values.frames[i] * c.tileCount;
+                const uint32_t k = f > 0.0f ? uint32_t(f) : 0u;
+                const float blend = f - float(k);
+                ParticleRendererTile(int(k), c, uv);
+                ParticleRendererTile(int(k + 1), c, nextUV);
+                for (int v = 0; v < 4; ++v)
+                {
+                    tail[v] = _mm_move_ss(_mm_setr_ps(0.0f, uv[v][0], uv[v][1], nextUV[v][0]), color);
+                    next[v] = _mm_setr_ps(nextUV[v][0], nextUV[v][1], blend, 0.0f);
+                }
+            }
+            else
+#pragma GCC unroll 4
+                for (int v = 0; v < 4; ++v)
+                {
+                    tail[v] = _mm_move_ss(tails[v], color);
+                    next[v] = nexts[v];
+                }
+            __m128 pos[4], nrm[4];
+            if (Mode == kParticleRenderBillboard)
+            {
+                const float sn = sines[b], cs = cosines[b];
+                const float d[4][2] = {
+                    {sn - cs, sn + cs}, {sn + cs, cs - sn}, {cs - sn, -sn - cs}, {-sn - cs, sn - cs}};
+                const __m128 H = _mm_set1_ps(h);
+#pragma GCC unroll 4
+                for (int v = 0; v < 4; ++v)
+                {
+                    const __m128 offset = _mm_mul_ps(H, _mm_setr_ps(d[v][0], d[v][1], 0.0f, 0.0f));
+                    pos[v] = _mm_add_ps(P4, _mm_or_ps(_mm_and_ps(offset, keepXY), negativeZeroZW));
+                    const __m128 side = _mm_add_ps(_mm_add_ps(_mm_mul_ps(i0, _mm_set1_ps(c.cornerWeight * d[v][0])),
+                                                              _mm_mul_ps(i1, _mm_set1_ps(c.cornerWeight * d[v][1]))),
+                                                   i2z);
+                    nrm[v] = _mm_add_ps(baseNormal, side);
+                }
+            }
+            else if (Mode == kParticleRenderStretched)
+            {
+                const Vector3f v = MV.MultiplyVector3(p.velocity[i] + p.animatedVelocity[i]);
+                const Vector3f d = v - c.cameraVelocity * c.cameraVelocityScale;
+                Vector3f Q = P;
+                float wx = 1.0f, wy = 0.0f;
+                const float sq = SqrMagnitude(d);
+                if (sq > 1e-5f)
+                {
+                    const float l = c.velocityScale + c.lengthScale * size / std::sqrt(sq);
+                    Q = P - d * l;
+                    wx = P.z * Q.y - P.y * Q.z;
+                    wy = P.x * Q.z - P.z * Q.x;
+                    const float len = std::sqrt(wx * wx + wy * wy);
+                    if (len != 0.0f)
+                    {
+                        wx /= len;
+                        wy /= len;
+                    }
+                }
+                pos[0] = ParticleQuadVector(Vector3f(P.x + h * wx, P.y + h * wy, P.z));
+                pos[1] = ParticleQuadVector(Vector3f(Q.x + h * wx, Q.y + h * wy, Q.z));
+                pos[2] = ParticleQuadVector(Vector3f(Q.x - h * wx, Q.y - h * wy, Q.z));
+                pos[3] = ParticleQuadVector(Vector3f(P.x - h * wx, P.y - h * wy, P.z));
+                const Vector3f side =
+                    c.inverseView.MultiplyVector3(Vector3f(c.cornerWeight * wx, c.cornerWeight * wy, 0));
+                nrm[0] = nrm[1] = ParticleQuadVector(c.baseNormal + side);
+                nrm[2] = nrm[3] = ParticleQuadVector(c.baseNormal - side);
+            }
+            else
+            {
+                const float sn = sines[b], cs = cosines[b];
+                const Vector3f e0 = c.axisA * cs + c.axisB * sn;
+                const Vector3f e1 = c.axisB * cs - c.axisA * sn;
+                pos[0] = ParticleQuadVector(P + e0 * h);
+                pos[1] = ParticleQuadVector(P + e1 * h);
+                pos[2] = ParticleQuadVector(P - e0 * h);
+                pos[3] = ParticleQuadVector(P - e1 * h);
+                const Vector3f e[4] = {e0, e1, e0 * -1.0f, e1 * -1.0f};
+                for (int k = 0; k < 4; ++k)
+                    nrm[k] = ParticleQuadVector(c.baseNormal + c.inverseView.MultiplyVector3(e[k] * c.cornerWeight));
+            }
+#pragma GCC unroll 4
+            for (int v = 0; v < 4; ++v)
+                ParticleQuadStore(out + v, pos[v], nrm[v], tail[v], next[v]);
+        }
+    }
+}
+
+template <int Mode>
+void ParticleQuadsOfModeWithFrames(ParticleQuadVertex* out, const ParticleDrawContext& c, const Matrix4x4f& MV,
+                                   const ParticleArrays& p, const ParticleDrawValues& values, uint32_t first,
+                                   uint32_t end)
+{
+    if (c.hasFrames && values.frames)
+        ParticleQuadsOfMode<Mode, true>(out, c, MV, p, values, first, end);
+    else
+        ParticleQuadsOfMode<Mode, false>(out, c, MV, p, values, first, end);
+}
+} // namespace
+
 void WriteParticleQuads(ParticleQuadVertex* out, const ParticleDrawContext& c, const Matrix4x4f& MV,
                         const ParticleArrays& p, const ParticleDrawValues& values, uint32_t first, uint32_t end)
 {
-    if (c.renderMode < 0 || c.renderMode > 3)
-        return;
-    for (uint32_t i = first; i < end; ++i, out += 4)
+    switch (c.renderMode)
     {
-        const Vector3f P = MV.MultiplyPoint3(p.position[i]);
-        const float size = values.sizes[i];
-        const float s = std::min(size, P.z * c.sizeSlope + c.sizeConstant);
-        const float h = 0.5f * s;
-        const ColorRGBA32 color = values.colors[i];
-        float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-        float next[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-        float blend = 0.0f;
-        if (c.hasFrames && values.frames)
-        {
-            const float f = values.frames[i] * c.tileCount;
-            const uint32_t k = f > 0.0f ? uint32_t(f) : 0u;
-            blend = f - float(k);
-            ParticleRendererTile(int(k), c, uv);
-            ParticleRendererTile(int(k + 1), c, next);
-        }
-        Vector3f pos[4], nrm[4];
-        if (c.renderMode == kParticleRenderBillboard)
-        {
-            const float r = p.rotation[i], sn = std::sin(r), cs = std::cos(r);
-            const float d[4][2] = {{sn - cs, sn + cs}, {sn + cs, cs - sn}, {cs - sn, -sn - cs}, {-sn - cs, sn - cs}};
-            for (int v = 0; v < 4; ++v)
-            {
-                pos[v] = Vector3f(P.x + h * d[v][0], P.y + h * d[v][1], P.z);
-                nrm[v] = c.baseNormal +
-                         c.inverseView.MultiplyVector3(Vector3f(c.cornerWeight * d[v][0], c.cornerWeight * d[v][1], 0));
-            }
-        }
-        else if (c.renderMode == kParticleRenderStretched)
-        {
-            const Vector3f v = MV.MultiplyVector3(p.velocity[i] + p.animatedVelocity[i]);
-            const Vector3f d = v - c.cameraVelocity * c.cameraVelocityScale;
-            Vector3f Q = P;
-            float wx = 1.0f, wy = 0.0f;
-            const float sq = SqrMagnitude(d);
-            if (sq > 1e-5f)
-            {
-                const float l = c.velocityScale + c.lengthScale * size / std::sqrt(sq);
-                Q = P - d * l;
-                wx = P.z * Q.y - P.y * Q.z;
-                wy = P.x * Q.z - P.z * Q.x;
-                const float len = std::sqrt(wx * wx + wy * wy);
-                if (len != 0.0f)
-                {
-                    wx /= len;
-                    wy /= len;
-                }
-            }
-            pos[0] = Vector3f(P.x + h * wx, P.y + h * wy, P.z);
-            pos[1] = Vector3f(Q.x + h * wx, Q.y + h * wy, Q.z);
-            pos[2] = Vector3f(Q.x - h * wx, Q.y - h * wy, Q.z);
-            pos[3] = Vector3f(P.x - h * wx, P.y - h * wy, P.z);
-            const Vector3f side = c.inverseView.MultiplyVector3(Vector3f(c.cornerWeight * wx, c.cornerWeight * wy, 0));
-            nrm[0] = nrm[1] = c.baseNormal + side;
-            nrm[2] = nrm[3] = c.baseNormal - side;
-        }
-        else
-        {
-            const float theta = p.rotation[i] + 0.785398185f;
-            const Vector3f e0 = c.axisA * std::cos(theta) + c.axisB * std::sin(theta);
-            const Vector3f e1 = c.axisB * std::cos(theta) - c.axisA * std::sin(theta);
-            pos[0] = P + e0 * h;
-            pos[1] = P + e1 * h;
-            pos[2] = P - e0 * h;
-            pos[3] = P - e1 * h;
-            const Vector3f e[4] = {e0, e1, e0 * -1.0f, e1 * -1.0f};
-            for (int k = 0; k < 4; ++k)
-                nrm[k] = c.baseNormal + c.inverseView.MultiplyVector3(e[k] * c.cornerWeight);
-        }
-        for (int v = 0; v < 4; ++v)
-        {
-            ParticleQuadVertex& q = out[v];
-            q.position = pos[v];
-            q.normal = nrm[v];
-            q.color = color;
-            q.uv[0] = uv[v][0];
-            q.uv[1] = uv[v][1];
-            q.tangent[0] = next[v][0];
-            q.tangent[1] = next[v][1];
-            q.tangent[2] = blend;
-            q.tangent[3] = 0.0f;
-        }
+    case kParticleRenderBillboard:
+        ParticleQuadsOfModeWithFrames<kParticleRenderBillboard>(out, c, MV, p, values, first, end);
+        break;
+    case kParticleRenderStretched:
+        ParticleQuadsOfModeWithFrames<kParticleRenderStretched>(out, c, MV, p, values, first, end);
+        break;
+    case kParticleRenderHorizontal:
+    case kParticleRenderVertical:
+        ParticleQuadsOfModeWithFrames<kParticleRenderHorizontal>(out, c, MV, p, values, first, end);
+        break;
+    default:
+        break;
     }
 }
 
@@ -826,8 +959,7 @@ void ParticleSystemRenderer::DrawGroup(ParticleSystemRenderer* const* renderers,
     void* memory = nullptr;
     const bool chunk = t <= kParticleQuadChunk;
     if (chunk &&
-        (!vbo.GetChunk(kParticleQuadChannels, uint32_t(4 * t), 0, DynamicVBO::kDrawQuads, &memory, nullptr) ||
-         !memory))
+        (!vbo.GetChunk(kParticleQuadChannels, uint32_t(4 * t), 0, DynamicVBO::kDrawQuads, &memory, nullptr) || !memory))
         return;
     int s = 0;
     for (int e = first; e < first + k; ++e)

@@ -5,12 +5,13 @@
 
 #include "Runtime/Core/Graphics/DynamicVBO.h"
 #include "Runtime/Core/Graphics/VertexChannels.h"
+#include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
-#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Tests/GfxDevice/OffscreenTarget.h"
 #include "Tests/Particles/ParticleTestSupport.h"
 
@@ -111,6 +112,112 @@ struct ParticleRendererOne
     }
 };
 
+// The corner-by-corner form of the quad writer, one scalar expression per
+// field, that the renderer's vectorised writer must match bit for bit.
+void ParticleRendererCornerTile(int j, const ParticleDrawContext& c, float uv[4][2])
+{
+    const int col = j % c.tilesX, row = j / c.tilesX;
+    const float u0 = float(col) * c.invTilesX, u1 = u0 + c.invTilesX;
+    const float vb = (1.0f - c.invTilesY) - float(row) * c.invTilesY, vt = vb + c.invTilesY;
+    uv[0][0] = u0, uv[0][1] = vt;
+    uv[1][0] = u1, uv[1][1] = vt;
+    uv[2][0] = u1, uv[2][1] = vb;
+    uv[3][0] = u0, uv[3][1] = vb;
+}
+
+void ParticleRendererCornerByCorner(ParticleQuadVertex* out, const ParticleDrawContext& c, const Matrix4x4f& MV,
+                                    const ParticleArrays& p, const ParticleDrawValues& values, uint32_t first,
+                                    uint32_t end)
+{
+    if (c.renderMode < 0 || c.renderMode > 3)
+        return;
+    for (uint32_t i = first; i < end; ++i, out += 4)
+    {
+        const Vector3f P = MV.MultiplyPoint3(p.position[i]);
+        const float size = values.sizes[i];
+        const float s = std::min(size, P.z * c.sizeSlope + c.sizeConstant);
+        const float h = 0.5f * s;
+        const ColorRGBA32 color = values.colors[i];
+        float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        float next[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        float blend = 0.0f;
+        if (c.hasFrames && values.frames)
+        {
+            const float f = values.frames[i] * c.tileCount;
+            const uint32_t k = f > 0.0f ? uint32_t(f) : 0u;
+            blend = f - float(k);
+            ParticleRendererCornerTile(int(k), c, uv);
+            ParticleRendererCornerTile(int(k + 1), c, next);
+        }
+        Vector3f pos[4], nrm[4];
+        if (c.renderMode == kParticleRenderBillboard)
+        {
+            const float r = p.rotation[i], sn = std::sin(r), cs = std::cos(r);
+            const float d[4][2] = {{sn - cs, sn + cs}, {sn + cs, cs - sn}, {cs - sn, -sn - cs}, {-sn - cs, sn - cs}};
+            for (int v = 0; v < 4; ++v)
+            {
+                pos[v] = Vector3f(P.x + h * d[v][0], P.y + h * d[v][1], P.z);
+                nrm[v] = c.baseNormal +
+                         c.inverseView.MultiplyVector3(Vector3f(c.cornerWeight * d[v][0], c.cornerWeight * d[v][1], 0));
+            }
+        }
+        else if (c.renderMode == kParticleRenderStretched)
+        {
+            const Vector3f v = MV.MultiplyVector3(p.velocity[i] + p.animatedVelocity[i]);
+            const Vector3f d = v - c.cameraVelocity * c.cameraVelocityScale;
+            Vector3f Q = P;
+            float wx = 1.0f, wy = 0.0f;
+            const float sq = SqrMagnitude(d);
+            if (sq > 1e-5f)
+            {
+                const float l = c.velocityScale + c.lengthScale * size / std::sqrt(sq);
+                Q = P - d * l;
+                wx = P.z * Q.y - P.y * Q.z;
+                wy = P.x * Q.z - P.z * Q.x;
+                const float len = std::sqrt(wx * wx + wy * wy);
+                if (len != 0.0f)
+                {
+                    wx /= len;
+                    wy /= len;
+                }
+            }
+            pos[0] = Vector3f(P.x + h * wx, P.y + h * wy, P.z);
+            pos[1] = Vector3f(Q.x + h * wx, Q.y + h * wy, Q.z);
+            pos[2] = Vector3f(Q.x - h * wx, Q.y - h * wy, Q.z);
+            pos[3] = Vector3f(P.x - h * wx, P.y - h * wy, P.z);
+            const Vector3f side = c.inverseView.MultiplyVector3(Vector3f(c.cornerWeight * wx, c.cornerWeight * wy, 0));
+            nrm[0] = nrm[1] = c.baseNormal + side;
+            nrm[2] = nrm[3] = c.baseNormal - side;
+        }
+        else
+        {
+            const float theta = p.rotation[i] + 0.785398185f;
+            const Vector3f e0 = c.axisA * std::cos(theta) + c.axisB * std::sin(theta);
+            const Vector3f e1 = c.axisB * std::cos(theta) - c.axisA * std::sin(theta);
+            pos[0] = P + e0 * h;
+            pos[1] = P + e1 * h;
+            pos[2] = P - e0 * h;
+            pos[3] = P - e1 * h;
+            const Vector3f e[4] = {e0, e1, e0 * -1.0f, e1 * -1.0f};
+            for (int k = 0; k < 4; ++k)
+                nrm[k] = c.baseNormal + c.inverseView.MultiplyVector3(e[k] * c.cornerWeight);
+        }
+        for (int v = 0; v < 4; ++v)
+        {
+            ParticleQuadVertex& q = out[v];
+            q.position = pos[v];
+            q.normal = nrm[v];
+            q.color = color;
+            q.uv[0] = uv[v][0];
+            q.uv[1] = uv[v][1];
+            q.tangent[0] = next[v][0];
+            q.tangent[1] = next[v][1];
+            q.tangent[2] = blend;
+            q.tangent[3] = 0.0f;
+        }
+    }
+}
+
 void ParticleRendererExpect(const Vector3f& v, float x, float y, float z, const char* what)
 {
     EXPECT_NEAR(v.x, x, 1e-4f) << what;
@@ -210,6 +317,89 @@ TEST(ParticleGeometryTest, SheetTilesStretchedTailsAndAxisQuads)
     q[0].position = Vector3f(7, 7, 7);
     WriteParticleQuads(q, ctx, view, still.arrays, still.values, 0, 1);
     EXPECT_EQ(q[0].position.x, 7.0f);
+}
+
+// Every render mode, with and without sheet frames, under a turned and moved
+// view and simulation, perspective and orthographic size limits: particles of
+// every rotation (none, small, large, negative), still and moving, sizes over
+// the limit, and ranges that start past the first particle. The vertices are
+// the corner-by-corner form's bytes, and nothing is written past the range.
+TEST(ParticleGeometryTest, QuadsAreTheBytesOfTheCornerByCornerForm)
+{
+    const uint32_t n = 37;
+    ParticleArrays a;
+    a.Resize(n);
+    std::vector<ColorRGBA32> colors(n);
+    std::vector<float> sizes(n), frames(n);
+    uint32_t seed = 12345;
+    const auto next = [&seed](float lo, float hi)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+    };
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        a.position[i] = Vector3f(next(-20, 20), next(-20, 20), next(-40, 40));
+        const bool still = i % 5 == 0;
+        a.velocity[i] = still ? Vector3f() : Vector3f(next(-3, 3), next(-3, 3), next(-3, 3));
+        a.animatedVelocity[i] = i % 3 == 0 ? Vector3f(next(-1, 1), 0, next(-1, 1)) : Vector3f();
+        const float rotations[] = {0.0f, next(-1, 1), next(-300, 300), -0.0f, next(1e4f, 1e5f)};
+        a.rotation[i] = rotations[i % 5];
+        colors[i] = ColorRGBA32(uint8_t(i * 37), uint8_t(255 - i), uint8_t(i * 11), uint8_t(128 + i));
+        sizes[i] = i % 7 == 0 ? 500.0f : next(0.01f, 4.0f);
+        frames[i] = i % 4 == 0 ? 0.0f : next(0.0f, 0.999f);
+    }
+    ParticleDrawValues values;
+    values.colors = colors.data();
+    values.sizes = sizes.data();
+    values.capacity = n;
+
+    Matrix4x4f view, simulation, MV;
+    view.SetTRS(Vector3f(1.5f, -2.0f, -30.0f), Quaternionf(0.2f, -0.4f, 0.1f, 0.89f), Vector3f(1, 1, 1));
+    simulation.SetTRS(Vector3f(-3.0f, 0.5f, 4.0f), Quaternionf(-0.3f, 0.1f, 0.5f, 0.8f), Vector3f(2, 0.5f, 1));
+    MultiplyAffine(view, simulation, MV);
+    // Under a bare shift with a z of -0, the first particle, at (-0, -0, -0),
+    // has its centre at a z of -0, which its corners keep.
+    Matrix4x4f shift;
+    shift.SetTranslate(Vector3f(0.5f, -0.5f, -0.0f));
+    a.position[0] = Vector3f(-0.0f, -0.0f, -0.0f);
+    const struct
+    {
+        int mode;
+        bool orthographic, frames;
+        float normalDirection, velocityScale, cameraVelocityScale;
+    } cases[] = {
+        {kParticleRenderBillboard, false, false, 1.0f, 0, 0},
+        {kParticleRenderBillboard, true, true, 0.3f, 0, 0},
+        {kParticleRenderStretched, false, false, 1.0f, 0.5f, 0.2f},
+        {kParticleRenderStretched, true, true, 0.7f, 0, 1},
+        {kParticleRenderHorizontal, false, true, 1.0f, 0, 0},
+        {kParticleRenderHorizontal, true, false, 0.2f, 0, 0},
+        {kParticleRenderVertical, false, false, 1.0f, 0, 0},
+        {kParticleRenderVertical, true, true, 0.5f, 0, 0},
+    };
+    for (const auto& k : cases)
+    {
+        ParticleDrawContext ctx;
+        BuildParticleDrawContext(ctx, view, k.mode, 0.25f, k.normalDirection, k.orthographic, 60.0f, 100.0f,
+                                 Vector3f(0.5f, -1.0f, 2.0f), 3, 2, k.frames);
+        ctx.velocityScale = k.velocityScale;
+        ctx.cameraVelocityScale = k.cameraVelocityScale;
+        values.frames = k.frames ? frames.data() : nullptr;
+        for (const Matrix4x4f* matrix : {&MV, &shift})
+            for (const uint32_t first : {0u, 5u})
+            {
+                std::vector<ParticleQuadVertex> expected((n - first) * 4 + 1), written((n - first) * 4 + 1);
+                std::memset(static_cast<void*>(expected.data()), 0xAB, expected.size() * sizeof(ParticleQuadVertex));
+                std::memset(static_cast<void*>(written.data()), 0xAB, written.size() * sizeof(ParticleQuadVertex));
+                ParticleRendererCornerByCorner(expected.data(), ctx, *matrix, a, values, first, n);
+                WriteParticleQuads(written.data(), ctx, *matrix, a, values, first, n);
+                for (size_t v = 0; v < written.size(); ++v)
+                    ASSERT_EQ(std::memcmp(&expected[v], &written[v], sizeof(ParticleQuadVertex)), 0)
+                        << "mode " << k.mode << ", frames " << k.frames << ", shift " << (matrix == &shift)
+                        << ", first " << first << ", vertex " << v;
+            }
+    }
 }
 
 TEST(ParticleGeometryTest, SortKeysOrderByDepthAndAgeWithoutOverflow)
