@@ -413,8 +413,42 @@ bool X11WindowIsUsable()
     return !s_Gone;
 }
 
+bool HoldX11Window()
+{
+    if (!s_X11Display || s_Gone)
+        return false;
+    XGrabServer(s_X11Display);
+    // A round trip under the hold: the window's attributes come back only
+    // while it is there (a BadWindow error, or a lost connection, goes
+    // through the handlers, which end the run); a destroy notice already
+    // read counts too.
+    XWindowAttributes attributes;
+    const bool there = XGetWindowAttributes(s_X11Display, s_Window, &attributes) != 0;
+    XEvent event;
+    if (!s_Gone && XCheckTypedWindowEvent(s_X11Display, s_Window, DestroyNotify, &event))
+        EndRunForGoneWindow("the window was destroyed on the X11 display");
+    if (!there)
+        EndRunForGoneWindow("the window was destroyed on the X11 display");
+    if (s_Gone)
+        ReleaseX11Window();
+    return !s_Gone;
+}
+
+void ReleaseX11Window()
+{
+    if (!s_X11Display || s_ConnectionLost)
+        return;
+    XUngrabServer(s_X11Display);
+    XFlush(s_X11Display);
+}
+
 void PumpX11WindowEvents()
 {
+    // A window that went away as the run started stopped a run loop that
+    // was not running yet, and the loop's start clears a stop: every turn
+    // stops it again.
+    if (s_Gone)
+        RunLoop::Main().Stop();
     if (!s_X11Display || s_Gone)
         return;
     while (!s_Gone && XPending(s_X11Display) > 0)

@@ -1024,36 +1024,66 @@ std::string TestPlayer()
 }
 } // namespace
 
-// Another client takes the window away while it shows the frames: it
-// destroys the window, or has the server close the player's connection. The
-// run notices and ends as a closed window ends it, saying why, well within
-// its ticks; a run that went on drawing into the window's lost connection
-// would spin in the driver's swap for ever.
+// Another client takes the window away: it destroys the window, or has the
+// server close the player's connection, while the window shows the frames
+// or the moment it is mapped, before the player has made its EGL surface
+// (the driver crashed making the surface of a destroyed window, and a start
+// whose connection had gone failed to start the graphics). The run notices
+// and ends as a closed window ends it, saying why, well within its ticks; a
+// run that went on drawing into the window's lost connection would spin in
+// the driver's swap for ever.
 TEST(Window, ARunWhoseWindowGoesAwayEndsAsWhenItIsClosed)
 {
     struct Case
     {
         const char* how;
         bool killClient;
+        bool atMapping;
         const char* line;
     };
     const Case cases[] = {
-        {"destroyed", false, "-> the window was destroyed on the X11 display; the run ends"},
-        {"client killed", true, "-> the connection to the X11 display was lost; the run ends"},
+        {"destroyed", false, false, "-> the window was destroyed on the X11 display; the run ends"},
+        {"client killed", true, false, "-> the connection to the X11 display was lost; the run ends"},
+        {"destroyed as it is mapped", false, true, "-> the window was destroyed on the X11 display; the run ends"},
+        {"client killed as it is mapped", true, true, "-> the connection to the X11 display was lost; the run ends"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.how);
         VirtualDisplay server;
         ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
-        BackgroundRun run("exec env DISPLAY=" + server.Name() + " KORVA_BUNDLE_PATH=" + KORVA_SAMPLE_BUNDLE + " " +
-                          TestPlayer() + " -window -frames 1800 2>&1");
         Display* display = XOpenDisplay(server.Name().c_str());
         ASSERT_NE(nullptr, display);
+        // The root's notices of its children, taken before the player starts.
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
+        BackgroundRun run("exec env DISPLAY=" + server.Name() + " KORVA_BUNDLE_PATH=" + KORVA_SAMPLE_BUNDLE + " " +
+                          TestPlayer() + " -window -frames 1800 2>&1");
         Window window = 0;
-        EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
-        // The window shows the level's frames before it goes.
-        EXPECT_TRUE(WaitFor([&]() { return IsSky(PixelAboveCube(display, window, 640, 960)); }));
+        if (c.atMapping)
+        {
+            // The window the moment the server maps it, looked for every
+            // millisecond.
+            for (int tries = 0; tries < 120000 && !window; ++tries)
+            {
+                while (!window && XPending(display) > 0)
+                {
+                    XEvent event;
+                    XNextEvent(display, &event);
+                    if (event.type == MapNotify)
+                        window = event.xmap.window;
+                }
+                if (!window)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_NE(0u, window) << run.printed.Text();
+        }
+        else
+        {
+            EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
+            // The window shows the level's frames before it goes.
+            EXPECT_TRUE(WaitFor([&]() { return IsSky(PixelAboveCube(display, window, 640, 960)); }));
+        }
         if (window)
         {
             const XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
