@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <cctype>
+#include <csignal>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -310,6 +311,13 @@ bool OpenX11Window(unsigned width, unsigned height, const char* title, std::stri
         *error = "no X11 display to open a window on (DISPLAY is not set)";
         return false;
     }
+    // The display's library writes to the server's socket without
+    // suppressing SIGPIPE: a connection the server closes between its check
+    // for input and a write (another client killing this one as the run
+    // starts) would end the process without a word. Ignored, the write
+    // fails and the connection is found lost through the IO error handler.
+    // (The managed runtime, once started, ignores SIGPIPE too.)
+    std::signal(SIGPIPE, SIG_IGN);
     s_X11Display = XOpenDisplay(name);
     if (!s_X11Display)
     {
