@@ -289,6 +289,7 @@ int ApplicationMain(int argc, char** argv, const char* principalClassName, const
                                                 failure.c_str());
                                    RunLoop::Main().Stop();
                                });
+        SetWindowSurfaceHold(HoldX11Window, ReleaseX11Window);
         ConsolePrint("-> opened a %ux%u window on the X11 display\n", width, height);
     }
     InstallStopSignals();

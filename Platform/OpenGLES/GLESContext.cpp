@@ -41,6 +41,18 @@ GLuint s_WindowProgram = 0, s_WindowTexture = 0, s_WindowFramebuffer = 0;
 bool s_WindowFailed = false;
 std::function<bool()> s_WindowUsable;
 std::function<void(const std::string&)> s_WindowLost;
+std::function<bool()> s_WindowHold;
+std::function<void()> s_WindowRelease;
+// Whether EGL runs on the window system's display: not when the window went
+// away before EGL started (see InitializeGLESPlatform).
+bool s_OnWindowSystem = false;
+
+// The window gone as far as its present checks can tell (its display's
+// connection lost, or the window destroyed).
+bool WindowGone()
+{
+    return s_WindowUsable && !s_WindowUsable();
+}
 
 bool WindowUsable()
 {
@@ -172,6 +184,35 @@ unsigned CompileGLESShader(unsigned type, const char* source)
     return shader;
 }
 
+namespace
+{
+// EGL's display on the window system or surfaceless, initialised; false,
+// with the reason in s_InitError, when it cannot be.
+bool StartDisplay(bool onWindowSystem)
+{
+    auto getPlatformDisplay = (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+    s_Display = EGL_NO_DISPLAY;
+    if (getPlatformDisplay)
+        s_Display = onWindowSystem
+                        ? getPlatformDisplay(EGL_PLATFORM_X11_KHR, s_WindowSystemDisplay, nullptr)
+                        : getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (s_Display == EGL_NO_DISPLAY)
+    {
+        s_InitError = onWindowSystem ? "no EGL display on the X11 display" : "no surfaceless EGL display";
+        return false;
+    }
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(s_Display, &major, &minor))
+    {
+        s_InitError = EGLErrorText("eglInitialize");
+        s_Display = EGL_NO_DISPLAY;
+        return false;
+    }
+    s_OnWindowSystem = onWindowSystem;
+    return true;
+}
+} // namespace
+
 bool InitializeGLESPlatform(std::string* error)
 {
     if (s_Tried)
@@ -184,30 +225,25 @@ bool InitializeGLESPlatform(std::string* error)
     // Mesa gives a later ES version for a 2.0 request unless told otherwise.
     setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
 
-    auto getPlatformDisplay = (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
-    if (getPlatformDisplay)
-        s_Display = s_WindowSystemDisplay
-                        ? getPlatformDisplay(EGL_PLATFORM_X11_KHR, s_WindowSystemDisplay, nullptr)
-                        : getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (s_Display == EGL_NO_DISPLAY)
+    // A window that went away before EGL starts (its display's connection
+    // lost as the run starts) has no display to start EGL on: EGL starts
+    // surfaceless, as for a headless run, and the window's owner ends the
+    // run. A connection lost while EGL starts on it fails the start, which
+    // is then made surfaceless too.
+    bool started = false;
+    if (s_WindowSystemDisplay && !WindowGone())
+        started = StartDisplay(true);
+    if (!started && (!s_WindowSystemDisplay || WindowGone()))
+        started = StartDisplay(false);
+    if (!started)
     {
-        s_InitError = s_WindowSystemDisplay ? "no EGL display on the X11 display" : "no surfaceless EGL display";
-        if (error)
-            *error = s_InitError;
-        return false;
-    }
-    EGLint major = 0, minor = 0;
-    if (!eglInitialize(s_Display, &major, &minor))
-    {
-        s_InitError = EGLErrorText("eglInitialize");
-        s_Display = EGL_NO_DISPLAY;
         if (error)
             *error = s_InitError;
         return false;
     }
     eglBindAPI(EGL_OPENGL_ES_API);
     // On a window system the configuration must also draw into windows.
-    const EGLint surfaceTypes = s_WindowSystemDisplay ? (EGL_PBUFFER_BIT | EGL_WINDOW_BIT) : EGL_PBUFFER_BIT;
+    const EGLint surfaceTypes = s_OnWindowSystem ? (EGL_PBUFFER_BIT | EGL_WINDOW_BIT) : EGL_PBUFFER_BIT;
     const EGLint attributes[] = {EGL_RENDERABLE_TYPE,
                                  EGL_OPENGL_ES2_BIT,
                                  EGL_SURFACE_TYPE,
@@ -407,6 +443,12 @@ void SetWindowPresentChecks(std::function<bool()> usable, std::function<void(con
     s_WindowLost = std::move(lost);
 }
 
+void SetWindowSurfaceHold(std::function<bool()> hold, std::function<void()> release)
+{
+    s_WindowHold = std::move(hold);
+    s_WindowRelease = std::move(release);
+}
+
 bool AttachLayerToWindow(const GLESLayer* layer, unsigned long nativeWindow, std::string* error)
 {
     if (!s_WindowSystemDisplay)
@@ -416,13 +458,29 @@ bool AttachLayerToWindow(const GLESLayer* layer, unsigned long nativeWindow, std
     }
     if (!InitializeGLESPlatform(error))
         return false;
+    if (!s_OnWindowSystem)
+    {
+        *error = "the window went away before its surface was made";
+        return false;
+    }
     if (s_WindowSurface == EGL_NO_SURFACE)
     {
+        // The driver makes the surface of a window that exists only: made
+        // for one another client has destroyed, it crashes. The window is
+        // held across the check that it is there and the surface's making.
+        if (s_WindowHold && !s_WindowHold())
+        {
+            *error = "the window went away before its surface was made";
+            return false;
+        }
         EGLNativeWindowType window = (EGLNativeWindowType)nativeWindow;
         s_WindowSurface = eglCreateWindowSurface(s_Display, s_Config, window, nullptr);
+        const std::string failure = s_WindowSurface == EGL_NO_SURFACE ? EGLErrorText("eglCreateWindowSurface") : "";
+        if (s_WindowHold && s_WindowRelease)
+            s_WindowRelease();
         if (s_WindowSurface == EGL_NO_SURFACE)
         {
-            *error = EGLErrorText("eglCreateWindowSurface");
+            *error = failure;
             return false;
         }
     }

@@ -53,6 +53,15 @@ bool AttachLayerToWindow(const GLESLayer* layer, unsigned long nativeWindow, std
 // refuses the window's surface for good (EGL_BAD_SURFACE or
 // EGL_BAD_NATIVE_WINDOW), after which no frame goes to it either.
 void SetWindowPresentChecks(std::function<bool()> usable, std::function<void(const std::string& failure)> lost);
+// The window system's hold around the making of the window's surface: `hold`
+// keeps every other client from destroying the window or closing the
+// display's connection until `release`, and says whether the window is
+// still there (false: it went away first, nothing is held, and no surface
+// is made). EGL makes the surface over the display's own connection, which
+// the hold does not stop. A window found gone by the present checks before
+// EGL starts, or as its start on the window's display fails, has EGL start
+// surfaceless instead, and no surface is made.
+void SetWindowSurfaceHold(std::function<bool()> hold, std::function<void()> release);
 
 // A new context of the given API level (2 here), sharing objects with share
 // when given. Null on failure, with the reason in error.

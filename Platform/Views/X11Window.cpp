@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <cctype>
+#include <csignal>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -310,6 +311,13 @@ bool OpenX11Window(unsigned width, unsigned height, const char* title, std::stri
         *error = "no X11 display to open a window on (DISPLAY is not set)";
         return false;
     }
+    // The display's library writes to the server's socket without
+    // suppressing SIGPIPE: a connection the server closes between its check
+    // for input and a write (another client killing this one as the run
+    // starts) would end the process without a word. Ignored, the write
+    // fails and the connection is found lost through the IO error handler.
+    // (The managed runtime, once started, ignores SIGPIPE too.)
+    std::signal(SIGPIPE, SIG_IGN);
     s_X11Display = XOpenDisplay(name);
     if (!s_X11Display)
     {
@@ -413,8 +421,42 @@ bool X11WindowIsUsable()
     return !s_Gone;
 }
 
+bool HoldX11Window()
+{
+    if (!s_X11Display || s_Gone)
+        return false;
+    XGrabServer(s_X11Display);
+    // A round trip under the hold: the window's attributes come back only
+    // while it is there (a BadWindow error, or a lost connection, goes
+    // through the handlers, which end the run); a destroy notice already
+    // read counts too.
+    XWindowAttributes attributes;
+    const bool there = XGetWindowAttributes(s_X11Display, s_Window, &attributes) != 0;
+    XEvent event;
+    if (!s_Gone && XCheckTypedWindowEvent(s_X11Display, s_Window, DestroyNotify, &event))
+        EndRunForGoneWindow("the window was destroyed on the X11 display");
+    if (!there)
+        EndRunForGoneWindow("the window was destroyed on the X11 display");
+    if (s_Gone)
+        ReleaseX11Window();
+    return !s_Gone;
+}
+
+void ReleaseX11Window()
+{
+    if (!s_X11Display || s_ConnectionLost)
+        return;
+    XUngrabServer(s_X11Display);
+    XFlush(s_X11Display);
+}
+
 void PumpX11WindowEvents()
 {
+    // A window that went away as the run started stopped a run loop that
+    // was not running yet, and the loop's start clears a stop: every turn
+    // stops it again.
+    if (s_Gone)
+        RunLoop::Main().Stop();
     if (!s_X11Display || s_Gone)
         return;
     while (!s_Gone && XPending(s_X11Display) > 0)

@@ -27,6 +27,14 @@ void PumpX11WindowEvents();
 // the server has sent without waiting, so a connection that closed since
 // the last turn's events is found here.
 bool X11WindowIsUsable();
+// Holds the display while the window's surface is made: the server carries
+// out no other client's request (a destroy of the window, a kill of this
+// connection) until ReleaseX11Window; this connection's own requests go on.
+// True while the window is there; false, holding nothing, once it has gone
+// (found as X11WindowIsUsable finds it, with its console line, the run
+// ending as for a later loss).
+bool HoldX11Window();
+void ReleaseX11Window();
 // The input source's key name for an X11 key symbol name ("Escape" ->
 // "escape", "Left" -> "left", "KP_Enter" -> "enter"); empty for keys the
 // engine does not name.

@@ -381,35 +381,51 @@ class ContactSheetPng(unittest.TestCase):
 
 
 class RoadInterrupt(unittest.TestCase):
-    def test_ctrl_c_ends_the_road_with_status_130_and_one_line(self):
-        # A "player" that only waits: road.py is interrupted while it runs.
+    def test_ctrl_c_or_sigterm_ends_the_road_and_its_player_with_the_signals_status_and_one_line(self):
+        # A "player" that only waits: road.py is signalled while it runs.
+        # Ctrl-C reaches the whole foreground group, road.py and its player;
+        # a SIGTERM sent to road.py alone (as scripts/run passes one on) is
+        # handed on to the player, which ends, and the road after it.
         import signal
         import subprocess
         import time
-        with tempfile.TemporaryDirectory() as folder:
-            player = os.path.join(folder, "player")
-            with open(player, "w") as f:
-                f.write("#!/bin/sh\nexec sleep 30\n")
-            os.chmod(player, 0o755)
-            road_file = os.path.join(folder, "game.road")
-            with open(road_file, "w") as f:
-                f.write("100 touch 1 began 1 1\n#stage s 200 \"s\"\n")
-            script = os.path.join(os.path.dirname(road.__file__), "road.py")
-            process = subprocess.Popen([sys.executable, script, "--road", road_file, "--world", os.path.join(folder, "w"),
-                                        "--player", player, "--bundle", folder, "--out", os.path.join(folder, "out"),
-                                        "--protocol", os.path.join(folder, "none.json")],
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
-            self.addCleanup(lambda: process.poll() is None and process.kill())
-            deadline = time.monotonic() + 20
-            while not os.path.exists(os.path.join(folder, "out", "road.input")) and time.monotonic() < deadline:
-                time.sleep(0.05)
-            time.sleep(0.3)
-            # Ctrl-C reaches the whole foreground group: road.py and its player.
-            os.killpg(process.pid, signal.SIGINT)
-            out, err = process.communicate(timeout=20)
-            self.assertEqual(130, process.returncode, err)
-            self.assertNotIn(b"Traceback", err)
-            self.assertEqual([b"road: interrupted"], err.strip().splitlines())
+        cases = [("Ctrl-C", signal.SIGINT, True, 130, b"road: interrupted"),
+                 ("SIGTERM to road.py alone", signal.SIGTERM, False, 143, b"road: SIGTERM received; the road ends")]
+        for name, signum, group, status, line in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                player = os.path.join(folder, "player")
+                with open(player, "w") as f:
+                    f.write("#!/bin/sh\necho $$ > %s/player.pid\nexec sleep 30\n" % folder)
+                os.chmod(player, 0o755)
+                road_file = os.path.join(folder, "game.road")
+                with open(road_file, "w") as f:
+                    f.write("100 touch 1 began 1 1\n#stage s 200 \"s\"\n")
+                script = os.path.join(os.path.dirname(road.__file__), "road.py")
+                process = subprocess.Popen([sys.executable, script, "--road", road_file, "--world",
+                                            os.path.join(folder, "w"), "--player", player, "--bundle", folder,
+                                            "--out", os.path.join(folder, "out"),
+                                            "--protocol", os.path.join(folder, "none.json")],
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+                self.addCleanup(lambda p=process: p.poll() is None and os.killpg(p.pid, signal.SIGKILL))
+                pid_file = os.path.join(folder, "player.pid")
+                deadline = time.monotonic() + 20
+                while not os.path.exists(pid_file) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                time.sleep(0.3)
+                with open(pid_file) as f:
+                    player_pid = int(f.read())
+                if group:
+                    os.killpg(process.pid, signum)
+                else:
+                    process.send_signal(signum)
+                out, err = process.communicate(timeout=20)
+                self.assertEqual(status, process.returncode, err)
+                self.assertNotIn(b"Traceback", err)
+                self.assertEqual([line], err.strip().splitlines())
+                # The player ended with the road (road.py reaped it: no such
+                # process is left, not even a zombie).
+                with self.assertRaises(ProcessLookupError):
+                    os.kill(player_pid, 0)
 
 
 class RoadTimeLimit(unittest.TestCase):

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1024,36 +1025,66 @@ std::string TestPlayer()
 }
 } // namespace
 
-// Another client takes the window away while it shows the frames: it
-// destroys the window, or has the server close the player's connection. The
-// run notices and ends as a closed window ends it, saying why, well within
-// its ticks; a run that went on drawing into the window's lost connection
-// would spin in the driver's swap for ever.
+// Another client takes the window away: it destroys the window, or has the
+// server close the player's connection, while the window shows the frames
+// or the moment it is mapped, before the player has made its EGL surface
+// (the driver crashed making the surface of a destroyed window, and a start
+// whose connection had gone failed to start the graphics). The run notices
+// and ends as a closed window ends it, saying why, well within its ticks; a
+// run that went on drawing into the window's lost connection would spin in
+// the driver's swap for ever.
 TEST(Window, ARunWhoseWindowGoesAwayEndsAsWhenItIsClosed)
 {
     struct Case
     {
         const char* how;
         bool killClient;
+        bool atMapping;
         const char* line;
     };
     const Case cases[] = {
-        {"destroyed", false, "-> the window was destroyed on the X11 display; the run ends"},
-        {"client killed", true, "-> the connection to the X11 display was lost; the run ends"},
+        {"destroyed", false, false, "-> the window was destroyed on the X11 display; the run ends"},
+        {"client killed", true, false, "-> the connection to the X11 display was lost; the run ends"},
+        {"destroyed as it is mapped", false, true, "-> the window was destroyed on the X11 display; the run ends"},
+        {"client killed as it is mapped", true, true, "-> the connection to the X11 display was lost; the run ends"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.how);
         VirtualDisplay server;
         ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
-        BackgroundRun run("exec env DISPLAY=" + server.Name() + " KORVA_BUNDLE_PATH=" + KORVA_SAMPLE_BUNDLE + " " +
-                          TestPlayer() + " -window -frames 1800 2>&1");
         Display* display = XOpenDisplay(server.Name().c_str());
         ASSERT_NE(nullptr, display);
+        // The root's notices of its children, taken before the player starts.
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
+        BackgroundRun run("exec env DISPLAY=" + server.Name() + " KORVA_BUNDLE_PATH=" + KORVA_SAMPLE_BUNDLE + " " +
+                          TestPlayer() + " -window -frames 1800 2>&1");
         Window window = 0;
-        EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
-        // The window shows the level's frames before it goes.
-        EXPECT_TRUE(WaitFor([&]() { return IsSky(PixelAboveCube(display, window, 640, 960)); }));
+        if (c.atMapping)
+        {
+            // The window the moment the server maps it, looked for every
+            // millisecond.
+            for (int tries = 0; tries < 120000 && !window; ++tries)
+            {
+                while (!window && XPending(display) > 0)
+                {
+                    XEvent event;
+                    XNextEvent(display, &event);
+                    if (event.type == MapNotify)
+                        window = event.xmap.window;
+                }
+                if (!window)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_NE(0u, window) << run.printed.Text();
+        }
+        else
+        {
+            EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
+            // The window shows the level's frames before it goes.
+            EXPECT_TRUE(WaitFor([&]() { return IsSky(PixelAboveCube(display, window, 640, 960)); }));
+        }
         if (window)
         {
             const XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
@@ -1074,73 +1105,124 @@ TEST(Window, ARunWhoseWindowGoesAwayEndsAsWhenItIsClosed)
     }
 }
 
-// A person's run of the README's command is ended with SIGTERM sent to the
-// command alone (as a service manager or a test harness stops it): the
-// player's run ends at its next frame through the application's end, the
-// command exits with SIGTERM's status, and every peer of the world it
-// started is stopped.
-// The player process that the command with this pid started (0 while there
-// is none): its parent is the command, and its name begins "KorvaPlayer".
-pid_t PlayerChildOf(pid_t parent)
+// The player process below the process with this pid (0 while there is
+// none): the command's child, or its child's (the road's player), whose
+// name begins "KorvaPlayer".
+pid_t PlayerBelow(pid_t ancestor)
 {
-    std::vector<std::string> names;
+    std::vector<std::pair<pid_t, pid_t>> parents; // pid, parent
+    std::vector<pid_t> players;
     if (DIR* proc = opendir("/proc"))
     {
         while (dirent* entry = readdir(proc))
-            if (std::isdigit((unsigned char)entry->d_name[0]))
-                names.push_back(entry->d_name);
+        {
+            if (!std::isdigit((unsigned char)entry->d_name[0]))
+                continue;
+            const std::string stat = ReadText(std::string("/proc/") + entry->d_name + "/stat");
+            const size_t open = stat.find('('), close = stat.rfind(')');
+            if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
+                continue;
+            const pid_t pid = pid_t(std::atoi(entry->d_name));
+            parents.emplace_back(pid, pid_t(std::atoi(stat.c_str() + stat.find(' ', close + 3) + 1)));
+            if (stat.compare(open + 1, 11, "KorvaPlayer") == 0)
+                players.push_back(pid);
+        }
         closedir(proc);
     }
-    for (const std::string& name : names)
-    {
-        const std::string stat = ReadText("/proc/" + name + "/stat");
-        const size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
-            continue;
-        if (stat.compare(open + 1, 11, "KorvaPlayer") != 0)
-            continue;
-        if (std::atoi(stat.c_str() + stat.find(' ', close + 3) + 1) == parent)
-            return pid_t(std::atoi(name.c_str()));
-    }
+    for (pid_t player : players)
+        for (pid_t pid = player, depth = 0; pid > 1 && depth < 64; ++depth)
+        {
+            const auto found = std::find_if(parents.begin(), parents.end(),
+                                            [&](const std::pair<pid_t, pid_t>& p) { return p.first == pid; });
+            if (found == parents.end())
+                break;
+            pid = found->second;
+            if (pid == ancestor)
+                return player;
+        }
     return 0;
 }
 
-// Two rounds: SIGTERM once the run's frames show, which the player answers
-// at its next frame; and SIGINT the moment the player's process is there,
+// A build folder of the test's own for the headless road of the README's
+// command, which writes its road and takes its road lock there: the
+// build's player, protocol table, game data and bundle, linked.
+std::string RoadBuildFolder(const std::string& folder)
+{
+    const std::string build = folder + "/build";
+    mkdir(build.c_str(), 0700);
+    for (const char* name : {"Classes", "Generated", "GameData", "GameBundle", "CMakeCache.txt"})
+        if (symlink((std::string(KORVA_BUILD_DIR) + "/" + name).c_str(), (build + "/" + name).c_str()) != 0)
+            ADD_FAILURE() << "cannot link " << name << " into " << build;
+    return build;
+}
+
+// A person's run of the README's command is ended with a signal sent to the
+// command alone (SIGTERM, as a service manager or a test harness stops it;
+// SIGINT): the player's run ends at its next frame through the application's
+// end, the command exits with the signal's status, and every peer of the
+// world it started is stopped, with no player left running. Three rounds:
+// SIGTERM once the window's frames show, which the player answers at its
+// next frame; SIGINT the moment the window's player process is there,
 // before it has taken the signal (bash starts a background command with
-// SIGINT ignored, and a Ctrl-C that early was lost: the run went on).
+// SIGINT ignored, and a Ctrl-C that early was lost: the run went on); and
+// SIGTERM to the headless road (the command with no options), once its
+// player is under way: the command ran the road in the foreground and held
+// the signal until the whole road had ended.
 TEST(Window, ASIGTERMToTheRunCommandEndsTheWindowsRunAndStopsItsPeers)
 {
     VirtualDisplay server;
     ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
+    enum Moment
+    {
+        kFramesShow,
+        kPlayerStarts,
+        kRoadPlays
+    };
     const struct
     {
         int signal;
-        bool early;
+        Moment moment;
         int status;
-    } rounds[] = {{SIGTERM, false, 143}, {SIGINT, true, 130}};
+        const char* name;
+    } rounds[] = {{SIGTERM, kFramesShow, 143, "SIGTERM while the frames show"},
+                  {SIGINT, kPlayerStarts, 130, "SIGINT as the player starts"},
+                  {SIGTERM, kRoadPlays, 143, "SIGTERM while the headless road plays"}};
     for (const auto& round : rounds)
     {
-        SCOPED_TRACE(round.early ? "SIGINT as the player starts" : "SIGTERM while the frames show");
+        SCOPED_TRACE(round.name);
         const std::string folder = MakeTempFolder("korva-window-term-");
         const std::string worldFolder = folder + "/World";
+        const bool road = round.moment == kRoadPlays;
+        const std::string build = road ? RoadBuildFolder(folder) : std::string(KORVA_BUILD_DIR);
         BackgroundRun run("exec env DISPLAY=" + server.Name() + " KORVA_WORLD_DIR=" + worldFolder +
-                          " KORVA_BUILD_DIR=" + KORVA_BUILD_DIR + " KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE +
-                          " KORVA_RUN_BUILT=1 KORVA_AUDIO_OUTPUT=none " + KORVA_SOURCE_DIR +
-                          "/scripts/run -window -frames 18000 2>&1");
+                          " KORVA_BUILD_DIR=" + build + " KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE +
+                          " KORVA_RUN_BUILT=1 KORVA_AUDIO_OUTPUT=none " + KORVA_SOURCE_DIR + "/scripts/run" +
+                          (road ? "" : " -window -frames 18000") + " 2>&1");
         std::vector<std::pair<std::string, pid_t>> peers;
-        if (round.early)
+        pid_t player = 0;
+        if (round.moment == kPlayerStarts)
         {
-            // Looked for every millisecond: the player takes SIGINT some
-            // tens of milliseconds after it starts.
-            bool started = false;
-            for (int tries = 0; tries < 120000 && !started; ++tries)
+            // Looked for every millisecond (for two minutes at most): the
+            // player takes SIGINT some tens of milliseconds after it starts.
+            const auto start = std::chrono::steady_clock::now();
+            while (!player && std::chrono::steady_clock::now() - start < std::chrono::minutes(2))
             {
-                started = run.printed.Pid() > 0 && PlayerChildOf(run.printed.Pid()) != 0;
-                if (!started)
+                player = run.printed.Pid() > 0 ? PlayerBelow(run.printed.Pid()) : 0;
+                if (!player)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            EXPECT_TRUE(started) << run.printed.Text();
+            EXPECT_NE(0, player) << run.printed.Text();
+            peers = RecordedPeers(worldFolder);
+        }
+        else if (road)
+        {
+            // The road's player is under way: it has launched (and taken
+            // the signals) and printed so to the road's log.
+            EXPECT_TRUE(WaitFor([&]() {
+                return ReadText(build + "/Road/player.log").find("-> applicationDidBecomeActive()") !=
+                       std::string::npos;
+            })) << run.printed.Text();
+            player = run.printed.Pid() > 0 ? PlayerBelow(run.printed.Pid()) : 0;
             peers = RecordedPeers(worldFolder);
         }
         else
@@ -1150,6 +1232,7 @@ TEST(Window, ASIGTERMToTheRunCommandEndsTheWindowsRunAndStopsItsPeers)
             Window window = 0;
             EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
             peers = RecordedPeers(worldFolder);
+            player = run.printed.Pid() > 0 ? PlayerBelow(run.printed.Pid()) : 0;
             // The run is under way: its frames show in the window.
             EXPECT_TRUE(window && WaitFor([&]() { return IsOrange(WindowPixel(display, window, 320, 680)); }));
             XCloseDisplay(display);
@@ -1159,11 +1242,23 @@ TEST(Window, ASIGTERMToTheRunCommandEndsTheWindowsRunAndStopsItsPeers)
         const std::string output = run.printed.Text();
         EXPECT_TRUE(ended) << "the run went on after the signal:\n" << output;
         EXPECT_EQ(round.status, run.ExitStatus()) << output;
-        if (!round.early)
+        if (round.moment == kFramesShow)
         {
             EXPECT_TRUE(LinesInOrder(output, {"-> SIGTERM received; the run ends", "-> applicationWillTerminate()"}))
                 << output;
         }
+        if (road)
+        {
+            // The road handed the signal on to its player, which ended
+            // through the application's end.
+            const std::string log = ReadText(build + "/Road/player.log");
+            EXPECT_TRUE(LinesInOrder(log, {"-> SIGTERM received; the run ends", "-> applicationWillTerminate()"}))
+                << log;
+            EXPECT_TRUE(LinesInOrder(output, {"road: SIGTERM received; the road ends"})) << output;
+        }
+        EXPECT_NE(0, player);
+        if (player)
+            EXPECT_FALSE(ProcessRuns(player)) << "the player " << player << " still runs";
         EXPECT_EQ(5u, peers.size()) << ReadText(worldFolder + "/pids");
         for (const auto& peer : peers)
             EXPECT_FALSE(ProcessRuns(peer.second)) << peer.first << " " << peer.second << " still runs";

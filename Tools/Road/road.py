@@ -721,6 +721,74 @@ class TimeLimit:
         return timer
 
 
+class Stopped(Exception):
+    """A SIGTERM or SIGINT ended the road (after its player, if one ran)."""
+
+    def __init__(self, signum):
+        Exception.__init__(self, signum)
+        self.signum = signum
+
+
+class StopSignals:
+    """SIGTERM and SIGINT end the road at any moment. A player that runs is
+    handed the signal (and let go on if the world's restart paused it, so it
+    takes it), ends at its next frame, and the road ends after it; with no
+    player running the road ends at once. A signal that comes while a
+    player starts waits until the player has a pid, so no player is left
+    running. The road then ends with the signal's status (143, 130), the
+    world it started stopped."""
+
+    signum = None
+    player = None
+    starting = False
+
+    @classmethod
+    def install(cls):
+        signal.signal(signal.SIGTERM, cls.on_signal)
+        signal.signal(signal.SIGINT, cls.on_signal)
+
+    @classmethod
+    def on_signal(cls, signum, frame):
+        first = cls.signum is None
+        if first:
+            cls.signum = signum
+        if cls.player is not None:
+            cls.hand_on(cls.player, signum)
+        elif first and not cls.starting:
+            raise Stopped(signum)
+
+    @staticmethod
+    def hand_on(process, signum):
+        if process.returncode is None:
+            try:
+                os.kill(process.pid, signum)
+                os.kill(process.pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
+
+    @classmethod
+    def start(cls, command, env):
+        """The player started (its output on a pipe), handed a signal that
+        came as it started."""
+        cls.starting = True
+        try:
+            process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                       stdin=subprocess.DEVNULL)
+            cls.player = process
+        finally:
+            cls.starting = False
+        if cls.signum is not None:
+            cls.hand_on(process, cls.signum)
+        return process
+
+    @classmethod
+    def ended(cls):
+        """The player has ended: a signal that came meanwhile ends the road."""
+        cls.player = None
+        if cls.signum is not None:
+            raise Stopped(cls.signum)
+
+
 def run_player(command, env, run, world, out, restart=None, log=None, limit=None):
     """Runs the player to its end, or kills it (SIGKILL) once the run's kill
     trigger came and every stage of the run has its screenshot: (output,
@@ -733,8 +801,7 @@ def run_player(command, env, run, world, out, restart=None, log=None, limit=None
         log.start_run()
     if run.kill is None:
         # Each line is stamped as it comes: the timed stretches' ends.
-        process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                   stdin=subprocess.DEVNULL)
+        process = StopSignals.start(command, env)
         timer = limit.watch(process) if limit is not None else None
         lines = []
         pause_at = os.path.join(out, run.restart_after + ".png") if run.restart_after and restart else None
@@ -758,12 +825,13 @@ def run_player(command, env, run, world, out, restart=None, log=None, limit=None
         process.wait()
         if timer is not None:
             timer.cancel()
+        StopSignals.ended()
         return b"".join(lines).decode("utf-8", errors="replace"), process.returncode, time.monotonic() - started, None
     kind, what = run.kill
     requests = os.path.join(world, "game_server", "requests.jsonl")
     seen_requests = len(peer_records(requests))
     chunks = []
-    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    process = StopSignals.start(command, env)
     timer = limit.watch(process) if limit is not None else None
 
     def read():
@@ -792,6 +860,7 @@ def run_player(command, env, run, world, out, restart=None, log=None, limit=None
     reader.join(5)
     if timer is not None:
         timer.cancel()
+    StopSignals.ended()
     return b"".join(chunks).decode("utf-8", errors="replace"), process.returncode, time.monotonic() - started, killed
 
 
@@ -1084,10 +1153,15 @@ def play(args, out, world, runs, world_peers, recorded=None):
     return 0 if reached == len(counted) and not failed_runs else 1
 
 if __name__ == "__main__":
+    StopSignals.install()
     try:
         sys.exit(main(sys.argv[1:]))
-    except KeyboardInterrupt:
-        # Ctrl-C: the world it started is stopped by main's finally; one
-        # line and the shell's status of an interrupt, no traceback.
-        print("road: interrupted", file=sys.stderr)
-        sys.exit(130)
+    except (Stopped, KeyboardInterrupt) as e:
+        # Ctrl-C or SIGTERM: the world it started is stopped by main's
+        # finally; one line and the shell's status of the signal, no
+        # traceback. (A Ctrl-C before the road took the signal is Python's
+        # KeyboardInterrupt.)
+        signum = e.signum if isinstance(e, Stopped) else signal.SIGINT
+        print("road: interrupted" if signum == signal.SIGINT else "road: SIGTERM received; the road ends",
+              file=sys.stderr)
+        sys.exit(128 + signum)

@@ -497,17 +497,29 @@ bool Font::ResetGlyphTexture()
     RebuildCharacterLookup();
 
     int largest = std::min(gGraphicsCaps.maxTextureSize, kLargestGlyphTexture);
+    // A growth past the largest texture is refused: the font's texture is
+    // set to the largest size and the request fails. The glyphs placed from
+    // then on are placed for that size, so the texture itself is made that
+    // size (and cleared) too where it is another: a growth that went past
+    // several sizes at once, or a font loaded larger than this device's
+    // largest texture, left it smaller or larger, and glyphs went outside
+    // it. A texture already that size is left as it stands.
+    bool refused = false;
     if (m_TexWidth > largest || m_TexHeight > largest)
     {
         ErrorString(kTextureFullError);
         m_TexWidth = m_TexHeight = largest;
-        return false;
+        refused = true;
     }
     Texture2D* texture = GetGlyphTexture();
     if (!texture)
         return false;
+    const bool sized =
+        texture->GetPixelWidth() == m_TexWidth && texture->GetPixelHeight() == m_TexHeight && texture->IsUploaded();
+    if (refused && sized)
+        return false;
     texture->SetIsUnreloadable(true);
-    if (texture->GetPixelWidth() != m_TexWidth || texture->GetPixelHeight() != m_TexHeight || !texture->IsUploaded())
+    if (!sized)
     {
         if (!texture->InitStorage(m_TexWidth, m_TexHeight, kTexFormatAlpha8, 0, 1))
             return false;
@@ -522,7 +534,7 @@ bool Font::ResetGlyphTexture()
     ResetPacker();
     m_BlockIndex = 0;
     m_BlockSize = std::min(m_TexWidth, std::max(m_BlockSize, NextPowerOfTwo(int64_t(8) * std::max(m_FontSize, 0))));
-    return true;
+    return !refused;
 }
 
 void Font::GrowTexture(int largestSize)

@@ -371,6 +371,53 @@ TEST_F(GlyphCacheTest, PassesThatCannotFitEndAsRunningThemDoes)
     EXPECT_EQ(fullH, skipH);
 }
 
+// A growth past the largest texture is refused and leaves the font's
+// texture at the largest size, the texture itself too: a later request's
+// glyphs, more than the texture held before the growth, lie inside it. The
+// refused growth went past two sizes at once (the passes that cannot fit
+// skipped) or one at a time (every pass run), and ends alike.
+TEST_F(GlyphCacheTest, AfterARefusedGrowthLaterGlyphsArePlacedInsideTheTexture)
+{
+    AddSystemFont("STHeiti-Light.ttc", KORVA_TEST_CJK);
+    gGraphicsCaps.maxTextureSize = 512;
+    const std::vector<TextFormatChange> none;
+    for (bool everyPass : {false, true})
+    {
+        SCOPED_TRACE(everyPass ? "every pass run" : "passes that cannot fit skipped");
+        Font* font = MakeSans(16, 1, 1);
+        // 1,000 glyphs of about 18 x 18 texels need more than 512 x 512.
+        std::u16string many;
+        for (char16_t c = 0x4E00; c < 0x4E00 + 1000; ++c)
+            many += c;
+        {
+            Capture log;
+            EXPECT_FALSE(font->RequestCharacters(reinterpret_cast<const uint16_t*>(many.data()), int(many.size()), 0,
+                                                 0, everyPass ? &none : nullptr));
+            EXPECT_TRUE(log.Has("do not fit onto a single texture"));
+        }
+        Texture2D* texture = CastToClass<Texture2D>(font->GetTexture().Dereference());
+        ASSERT_NE(nullptr, texture);
+        EXPECT_EQ(512, font->GetTextureWidth());
+        EXPECT_EQ(512, font->GetTextureHeight());
+        EXPECT_EQ(font->GetTextureWidth(), texture->GetPixelWidth());
+        EXPECT_EQ(font->GetTextureHeight(), texture->GetPixelHeight());
+        // 300 of them fit 512 x 512 but not the first 256 x 256.
+        const std::u16string fewer = many.substr(0, 300);
+        ASSERT_TRUE(Request(font, fewer));
+        ASSERT_EQ(fewer.size(), font->GetCharacterRects().size());
+        EXPECT_EQ(512, texture->GetPixelWidth());
+        int outside = 0;
+        for (const CharacterInfo& info : font->GetCharacterRects())
+        {
+            int x, y, w, h;
+            Texels(*font, info, &x, &y, &w, &h);
+            outside += x < 0 || y < 0 || x + w > texture->GetPixelWidth() || y + h > texture->GetPixelHeight();
+        }
+        EXPECT_EQ(0, outside) << "glyphs placed outside the " << texture->GetPixelWidth() << " x "
+                              << texture->GetPixelHeight() << " texture";
+    }
+}
+
 // Negative padding and spacing count as none: glyphs stay apart and inside
 // the texture, and their quads are not shrunk.
 TEST_F(GlyphCacheTest, NegativePaddingAndSpacingCountAsNone)
