@@ -157,8 +157,11 @@ Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExI
             if (!nameOrData || info.length == 0)
                 return kErrInvalidParam;
             // Streams keep reading from the bytes as they play: the kit keeps
-            // its own copy unless the caller promises to keep them.
-            source = OpenMemorySource(nameOrData, info.length, (mode & kModeOpenMemoryPoint) == 0);
+            // its own copy unless the caller promises to keep them. A sample
+            // is decoded whole before this call returns, so it reads them
+            // where they are.
+            source = OpenMemorySource(nameOrData, info.length,
+                                      (mode & kModeOpenMemoryPoint) == 0 && (mode & kModeCreateStream) != 0);
         }
         else
         {
