@@ -157,8 +157,11 @@ Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExI
             if (!nameOrData || info.length == 0)
                 return kErrInvalidParam;
             // Streams keep reading from the bytes as they play: the kit keeps
-            // its own copy unless the caller promises to keep them.
-            source = OpenMemorySource(nameOrData, info.length, (mode & kModeOpenMemoryPoint) == 0);
+            // its own copy unless the caller promises to keep them. A sample
+            // is decoded whole before this call returns, so it reads them
+            // where they are.
+            source = OpenMemorySource(nameOrData, info.length,
+                                      (mode & kModeOpenMemoryPoint) == 0 && (mode & kModeCreateStream) != 0);
         }
         else
         {
@@ -211,10 +214,19 @@ Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExI
             delete s;
             return kErrMemory;
         }
+        // Float samples are their own mix format: each chunk goes to both
+        // copies as it is read, instead of the mix copy being cleared and
+        // filled from the native one after.
+        const bool floats = d.format == kFormatPCMFloat;
         if (known > 0)
+        {
             d.native.reserve((size_t)known * (size_t)frameBytes);
+            if (floats)
+                d.pcm.reserve((size_t)known * (size_t)d.channels);
+        }
         const int64_t chunk = 16384;
-        std::vector<uint8_t> buffer((size_t)chunk * (size_t)frameBytes);
+        std::vector<float> buffer(((size_t)chunk * (size_t)frameBytes + sizeof(float) - 1) / sizeof(float));
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(buffer.data());
         for (;;)
         {
             int64_t want = chunk;
@@ -225,7 +237,9 @@ Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExI
             int64_t got = decoder->readNative(buffer.data(), want);
             if (got <= 0)
                 break;
-            d.native.insert(d.native.end(), buffer.data(), buffer.data() + (size_t)got * (size_t)frameBytes);
+            d.native.insert(d.native.end(), bytes, bytes + (size_t)got * (size_t)frameBytes);
+            if (floats)
+                d.pcm.insert(d.pcm.end(), buffer.data(), buffer.data() + (size_t)got * (size_t)d.channels);
             if (d.native.size() > kMaxSampleBytes)
             {
                 delete s;
@@ -238,8 +252,11 @@ Result System::createSound(const char* nameOrData, uint32_t mode, CreateSoundExI
             delete s;
             return kErrFileEOF;
         }
-        d.pcm.resize(d.native.size() / (size_t)BytesPerSample(d.format));
-        NativeToFloat(d.native.data(), d.format, d.pcm.size(), d.pcm.data());
+        if (!floats)
+        {
+            d.pcm.resize(d.native.size() / (size_t)BytesPerSample(d.format));
+            NativeToFloat(d.native.data(), d.format, d.pcm.size(), d.pcm.data());
+        }
     }
     m->sounds.push_back(s);
     *sound = s;

@@ -125,7 +125,6 @@ void CombineMaterial(const KitMaterial& a, const KitShape& shapeA, const KitMate
     const int fm = std::max(a.frictionCombine, b.frictionCombine);
     const int rm = std::max(a.restitutionCombine, b.restitutionCombine);
     restitution = CombineValues(rm, a.restitution, b.restitution);
-    const float speed = slip.length();
     const float fa = sliding ? a.dynamicFriction : a.staticFriction;
     const float fb = sliding ? b.dynamicFriction : b.staticFriction;
     friction = CombineValues(fm, fa, fb);
@@ -146,6 +145,7 @@ void CombineMaterial(const KitMaterial& a, const KitShape& shapeA, const KitMate
     const float fa2 = anisoA ? (sliding ? a.dynamicFriction2 : a.staticFriction2) : fa;
     const float fb2 = anisoB ? (sliding ? b.dynamicFriction2 : b.staticFriction2) : fb;
     const float second = CombineValues(fm, fa2, fb2);
+    const float speed = slip.length();
     if (!(speed > 1e-6f))
     {
         friction = std::min(friction, second);
@@ -170,13 +170,13 @@ KitShape* ContactShape(const btCollisionObjectWrapper* wrapper, int index)
     return ResultShape(wrapper->getCollisionObject(), index);
 }
 
-KitMaterial ShapeMaterial(const KitShape& shape)
+// The material a shape names, or the scene's default one (which is never
+// released) where it names none.
+const KitMaterial& ShapeMaterial(const KitShape& shape)
 {
-    KitMaterial material;
-    const KitScene& scene = shape.GetActor().GetScene();
-    if (!scene.GetMaterial(shape.GetMaterialIndex(), material))
-        scene.GetMaterial(0, material);
-    return material;
+    const KitScene::Impl& scene = *shape.GetActor().GetScene().GetImpl();
+    const uint32_t index = shape.GetMaterialIndex();
+    return index < scene.materials.size() && scene.materialUsed[index] ? scene.materials[index] : scene.materials[0];
 }
 
 // Each contact point the narrow phase finds, new or found again, takes the
@@ -198,18 +198,21 @@ bool KitContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, in
     // the step, and the speeds by the end of the step were the contact not
     // there: a surface's at the point, which turns with its body, and the
     // body's own, that of its centre of mass.
+    // Each is worked out once a point: every point of a step comes here.
     auto gained = [](const btRigidBody* body)
     { return body ? body->getTotalForce() * (body->getInvMass() * gKitStepTime) : btVector3(0, 0, 0); };
-    auto bodySpeed = [&](const btRigidBody* body)
-    { return body ? body->getLinearVelocity() + gained(body) : btVector3(0, 0, 0); };
-    auto pointSpeed = [&](const btRigidBody* body, const btVector3& at)
+    const btVector3 gained0 = gained(b0), gained1 = gained(b1);
+    const btVector3 speed0 = b0 ? b0->getLinearVelocity() + gained0 : btVector3(0, 0, 0);
+    const btVector3 speed1 = b1 ? b1->getLinearVelocity() + gained1 : btVector3(0, 0, 0);
+    auto pointSpeed = [](const btRigidBody* body, const btVector3& speed, const btVector3& at)
     {
-        return body ? bodySpeed(body) + body->getAngularVelocity().cross(at - body->getCenterOfMassPosition())
+        return body ? speed + body->getAngularVelocity().cross(at - body->getCenterOfMassPosition())
                     : btVector3(0, 0, 0);
     };
     const btVector3& normal = cp.m_normalWorldOnB;
-    const btVector3 atPoint = pointSpeed(b0, cp.getPositionWorldOnA()) - pointSpeed(b1, cp.getPositionWorldOnB());
-    const btVector3 ofBodies = bodySpeed(b0) - bodySpeed(b1);
+    const btVector3 atPoint =
+        pointSpeed(b0, speed0, cp.getPositionWorldOnA()) - pointSpeed(b1, speed1, cp.getPositionWorldOnB());
+    const btVector3 ofBodies = speed0 - speed1;
     const btVector3 slip = atPoint - normal * atPoint.dot(normal);
     // The point sticks when the friction that would stop its slip within the
     // step stays inside the static cone: the tangential speed to take away is
@@ -222,14 +225,14 @@ bool KitContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, in
     // edge the contact's push takes away). A point that needs more slides
     // under the dynamic friction; a body that static friction can hold comes
     // to rest, however it arrived.
-    const btScalar pressing = -(gained(b0) - gained(b1)).dot(normal);
+    const btScalar pressing = -(gained0 - gained1).dot(normal);
     auto insideCone = [&](const btVector3& relative, float mu)
     {
         const btScalar along = relative.dot(normal);
         const btScalar approach = std::max(btScalar(0), std::max(pressing, -along));
         return (relative - normal * along).length() <= mu * approach;
     };
-    const KitMaterial ma = ShapeMaterial(*a), mb = ShapeMaterial(*b);
+    const KitMaterial &ma = ShapeMaterial(*a), &mb = ShapeMaterial(*b);
     float friction = 0, restitution = 0;
     CombineMaterial(ma, *a, mb, *b, normal, slip, false, friction, restitution);
     if (!insideCone(atPoint, friction) && !insideCone(ofBodies, friction))
@@ -282,10 +285,12 @@ void KitScene::FetchResults()
         ReleaseJoint(*b.first);
     }
 
-    // Touching actor pairs of this step, by differencing with the last.
-    std::unordered_map<PairKey, KitContactPair, PairKeyHash> now;
-    now.reserve(size_t(world->getDispatcher()->getNumManifolds()));
-    std::vector<PairKey> order;
+    // Touching actor pairs of this step, by differencing with the last: a
+    // pair found touching is marked with this count of results; a pair the
+    // last results found that these do not has stopped touching.
+    typedef KitScene::Impl::Touch Touch;
+    const uint32_t results = ++m_Impl->resultsCount;
+    std::vector<std::pair<KitContactPair, uint32_t>> reports;
     btDispatcher* dispatcher = world->getDispatcher();
     const float invDt = m_Impl->lastStep > 0 ? 1.0f / m_Impl->lastStep : 0.0f;
     for (int m = 0; m < dispatcher->getNumManifolds(); ++m)
@@ -303,22 +308,31 @@ void KitScene::FetchResults()
                 any = true;
         if (!any)
             continue;
-        const PairKey key = MakeKey(a0, a1);
-        auto found = now.find(key);
-        if (found == now.end())
+        auto found = m_Impl->touching.try_emplace(MakeKey(a0, a1), Touch{a0, a1, 0, -1});
+        Touch& touch = found.first->second;
+        if (touch.results != results)
         {
-            auto previous = m_Impl->touching.find(key);
-            KitContactPair pair;
-            pair.actor0 = previous != m_Impl->touching.end() ? previous->second.first : a0;
-            pair.actor1 = previous != m_Impl->touching.end() ? previous->second.second : a1;
-            found = now.emplace(key, pair).first;
-            order.push_back(key);
+            // The pair's first manifold in these results: it starts touching
+            // unless it touched at the last.
+            const bool wasTouching = !found.second;
+            touch.results = results;
+            touch.report = -1;
+            const uint32_t wanted = GetActorGroupPairFlags(touch.actor0->GetGroup(), touch.actor1->GetGroup());
+            const uint32_t events = (wasTouching ? 0u : uint32_t(kKitTouchStart)) | kKitTouch;
+            if (events & wanted)
+            {
+                touch.report = int(reports.size());
+                reports.emplace_back();
+                reports.back().first.actor0 = touch.actor0;
+                reports.back().first.actor1 = touch.actor1;
+                reports.back().second = events & wanted;
+            }
         }
-        KitContactPair& pair = found->second;
-        // Points and forces only matter to pairs whose groups want reports;
-        // the others are kept for the touch state alone.
-        if (!GetActorGroupPairFlags(pair.actor0->GetGroup(), pair.actor1->GetGroup()))
+        // Points and forces only matter to the pairs reported; the others
+        // are kept for the touch state alone.
+        if (touch.report < 0)
             continue;
+        KitContactPair& pair = reports[size_t(touch.report)].first;
         const bool swapped = pair.actor0 != a0;
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {
@@ -343,29 +357,20 @@ void KitScene::FetchResults()
             pair.frictionForce = pair.frictionForce + FromBt(swapped ? -ff : ff);
         }
     }
-
-    std::vector<std::pair<KitContactPair, uint32_t>> reports;
-    for (const PairKey& key : order)
+    for (auto t = m_Impl->touching.begin(); t != m_Impl->touching.end();)
     {
-        KitContactPair& pair = now[key];
-        const bool wasTouching = m_Impl->touching.count(key) != 0;
-        const uint32_t wanted = GetActorGroupPairFlags(pair.actor0->GetGroup(), pair.actor1->GetGroup());
-        const uint32_t events = (wasTouching ? 0u : uint32_t(kKitTouchStart)) | kKitTouch;
-        if (events & wanted)
-            reports.push_back(std::make_pair(pair, events & wanted));
-    }
-    for (const auto& old : m_Impl->touching)
-        if (!now.count(old.first))
+        if (t->second.results == results)
         {
-            KitContactPair pair;
-            pair.actor0 = old.second.first;
-            pair.actor1 = old.second.second;
-            if (GetActorGroupPairFlags(pair.actor0->GetGroup(), pair.actor1->GetGroup()) & kKitTouchEnd)
-                reports.push_back(std::make_pair(pair, uint32_t(kKitTouchEnd)));
+            ++t;
+            continue;
         }
-    m_Impl->touching.clear();
-    for (const auto& entry : now)
-        m_Impl->touching.emplace(entry.first, std::make_pair(entry.second.actor0, entry.second.actor1));
+        KitContactPair pair;
+        pair.actor0 = t->second.actor0;
+        pair.actor1 = t->second.actor1;
+        if (GetActorGroupPairFlags(pair.actor0->GetGroup(), pair.actor1->GetGroup()) & kKitTouchEnd)
+            reports.push_back(std::make_pair(pair, uint32_t(kKitTouchEnd)));
+        t = m_Impl->touching.erase(t);
+    }
 
     // Trigger overlaps of this step: each trigger shape is tested where it
     // is now against every solid shape of another actor, at least one of

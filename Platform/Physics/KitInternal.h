@@ -164,9 +164,22 @@ struct KitScene::Impl
     std::set<PairKey> ignoredPairs;
     std::vector<KitMaterial> materials;
     std::vector<bool> materialUsed;
-    // The previous step's touching actor pairs (first actor as first seen)
-    // and trigger overlaps (trigger shape, other shape).
-    std::unordered_map<PairKey, std::pair<KitActor*, KitActor*>, PairKeyHash> touching;
+    // The touching actor pairs (first actor as first seen), each with the
+    // count of the results that last found it touching: the pairs the
+    // latest results did not find again have stopped touching. The pairs
+    // that go on touching stay in place from step to step, so results that
+    // find the same pairs make no entries. `report` is the pair's place
+    // among the latest results' reports, or -1.
+    struct Touch
+    {
+        KitActor* actor0;
+        KitActor* actor1;
+        uint32_t results;
+        int report;
+    };
+    std::unordered_map<PairKey, Touch, PairKeyHash> touching;
+    uint32_t resultsCount = 0;
+    // And the previous step's trigger overlaps (trigger shape, other shape).
     std::set<std::pair<KitShape*, KitShape*>> triggerOverlaps;
     std::vector<KitShape*> triggers;
     float lastStep = 1.0f / 60.0f;

@@ -604,7 +604,7 @@ void KitScene::ReleaseActor(KitActor& actor)
                     a = nullptr;
         }
     for (auto t = m_Impl->touching.begin(); t != m_Impl->touching.end();)
-        t = (t->second.first == &actor || t->second.second == &actor) ? m_Impl->touching.erase(t) : std::next(t);
+        t = (t->second.actor0 == &actor || t->second.actor1 == &actor) ? m_Impl->touching.erase(t) : std::next(t);
     for (KitShape* shape : actor.m_Shapes)
     {
         for (auto o = m_Impl->triggerOverlaps.begin(); o != m_Impl->triggerOverlaps.end();)

@@ -111,10 +111,15 @@ TEST_F(AudioKitTest, FaultHookFailsExactlyTheNthCallAndThatCallDoesNothing)
     EXPECT_NE(nullptr, group);
 }
 
+// A sample and a stream made from memory play what the memory held when
+// they were made, whatever the caller writes there after.
 TEST_F(AudioKitTest, APlayingSampleReachesTheOutputUnchangedAndEnds)
 {
     std::vector<float> tone = SineTone(440.0, 44100, 1000, 0.5f);
-    Sound* s = MakeSound(tone);
+    std::vector<float> bytes = tone;
+    Sound* s = MakeSound(bytes);
+    Sound* stream = MakeSound(bytes, 44100, kMode2D | kModeCreateStream);
+    std::fill(bytes.begin(), bytes.end(), 0.25f);
     Channel ch;
     ASSERT_EQ(kOK, sys->playSound(-1, s, false, &ch));
     ASSERT_EQ(kOK, sys->render(2048));
@@ -131,6 +136,13 @@ TEST_F(AudioKitTest, APlayingSampleReachesTheOutputUnchangedAndEnds)
     EXPECT_EQ(kErrInvalidHandle, ch.isPlaying(&playing));
     EXPECT_FALSE(playing);
     EXPECT_EQ(kErrInvalidHandle, ch.setVolume(0.5f));
+
+    ASSERT_EQ(kOK, sys->playSound(-1, stream, false, &ch));
+    ASSERT_EQ(kOK, sys->render(1024));
+    left = Output(0);
+    ASSERT_EQ(2048u + 1024u, left.size());
+    for (size_t i = 0; i < tone.size(); ++i)
+        ASSERT_EQ(tone[i], left[2048 + i]) << i;
 }
 
 // The offline output keeps every rendered frame in order while it grows

@@ -187,6 +187,70 @@ TEST(PhysicsKit, BoxComesToRestAndReportsTouches)
     EXPECT_EQ(uint32_t(kKitTouchEnd), reports.contactEvents[0]);
 }
 
+// A bench of two feet rests on the floor and a box rests on one foot:
+// every step reports each touching actor pair once, in the actors' order of
+// its first report, with the points of all the shapes that touch (the
+// floor meets both feet, each through a contact set of its own) and a
+// normal force along the points' normals, the floor's holding up more
+// than the box's.
+TEST(PhysicsKit, RestingPairsReportOnceWithAllTheirPoints)
+{
+    struct Pairs : KitContactReport
+    {
+        std::vector<KitContactPair> pairs;
+        void OnContact(const KitContactPair& pair, uint32_t) override { pairs.push_back(pair); }
+    } reports;
+    KitScene scene(Vector3f(0, -10, 0));
+    scene.SetContactReport(&reports);
+    scene.SetActorGroupPairFlags(0, 0, kKitTouchStart | kKitTouch);
+    KitActor* floor = StaticBox(scene, Vector3f(0, -0.5f, 0), Vector3f(50, 0.5f, 50));
+    KitShapeDesc left = Box(Vector3f(0.5f, 0.5f, 0.5f)), right = left;
+    left.localPose.position = Vector3f(-1, 0, 0);
+    right.localPose.position = Vector3f(1, 0, 0);
+    KitBodyDesc heavy;
+    heavy.mass = 2;
+    KitActor* bench = scene.CreateActor(At(0, 0.5f, 0), {left, right}, &heavy);
+    KitBodyDesc light;
+    light.mass = 1;
+    KitActor* box = scene.CreateActor(At(1, 1.5f, 0), {Box(Vector3f(0.5f, 0.5f, 0.5f))}, &light);
+    ASSERT_TRUE(bench && box);
+    const KitActor* firstOf[2] = {nullptr, nullptr};
+    std::vector<const KitShape*> feet[2];
+    for (int step = 0; step < 120; ++step)
+    {
+        reports.pairs.clear();
+        scene.Simulate(1.0f / 60.0f);
+        scene.FetchResults();
+        ASSERT_EQ(2u, reports.pairs.size()) << step;
+        float force[2] = {0, 0};
+        for (const KitContactPair& pair : reports.pairs)
+        {
+            const bool onFloor = pair.actor0 == floor || pair.actor1 == floor;
+            const KitActor*& first = firstOf[onFloor ? 0 : 1];
+            if (!first)
+                first = pair.actor0;
+            EXPECT_EQ(first, pair.actor0) << step;
+            ASSERT_FALSE(pair.points.empty()) << step;
+            for (const KitContactPoint& point : pair.points)
+            {
+                const KitShape* own = pair.actor0 == bench ? point.shape0 : point.shape1;
+                ASSERT_EQ(bench, &own->GetActor()) << step;
+                std::vector<const KitShape*>& seen = feet[onFloor ? 0 : 1];
+                if (std::find(seen.begin(), seen.end(), own) == seen.end())
+                    seen.push_back(own);
+                // Each point's normal is the first actor's: the force points
+                // along it, pushing the two apart.
+                EXPECT_GT(Dot(pair.normalForce, point.normal), 0.0f) << step;
+            }
+            force[onFloor ? 0 : 1] = Magnitude(pair.normalForce);
+        }
+        EXPECT_GT(force[0], force[1]) << step;
+    }
+    // The floor met both feet, the box one.
+    EXPECT_EQ(2u, feet[0].size());
+    EXPECT_EQ(1u, feet[1].size());
+}
+
 // Only a pair with a body the step moves makes contacts: overlapping static
 // actors and kinematic bodies, in any mix, report no touch, while either
 // against a dynamic body does. A kinematic body made dynamic where it
