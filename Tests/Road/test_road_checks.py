@@ -7,7 +7,8 @@ it moving it, and one at or after its stage's frame is refused.
 Its recorded input: a replay takes the code it typed and writes its
 screenshots to its own folder; a recording without its quit line, or
 without the code its road typed, is refused. Ctrl-C ends it with the
-shell's interrupt status and one line; its time limit kills a player that
+shell's interrupt status and one line, a SIGTERM during its own world's
+start once the start has ended, the world stopped; its time limit kills a player that
 runs on and reports, the player's log kept as it was printed. Its PNG reader undoes each of the
 five row filters, and the contact sheet's cells are the averages of the
 screenshots' blocks. The screen sheet's verdicts: a screen shown with
@@ -427,6 +428,38 @@ class RoadInterrupt(unittest.TestCase):
                 with self.assertRaises(ProcessLookupError):
                     os.kill(player_pid, 0)
 
+
+    def test_a_sigterm_during_the_roads_own_world_start_waits_for_the_start_and_stops_the_world(self):
+        # The world's start is not cut short (it could leave a peer it had
+        # not recorded yet): the signal is held until the start has ended,
+        # then the road ends with it, the world it started stopped.
+        import signal
+        sys.path.insert(0, os.path.join(os.path.dirname(road.__file__), "..", "Peers"))
+        import world as world_peers
+        calls = []
+
+        def start_world(args):
+            calls.append("start")
+            os.kill(os.getpid(), signal.SIGTERM)
+            calls.append("started")
+
+        for name, value in (("start_world", start_world), ("stop_world", lambda w: calls.append("stop"))):
+            self.addCleanup(setattr, world_peers, name, getattr(world_peers, name))
+            setattr(world_peers, name, value)
+        for signum in (signal.SIGTERM, signal.SIGINT):
+            self.addCleanup(signal.signal, signum, signal.getsignal(signum))
+        self.addCleanup(setattr, road.StopSignals, "signum", None)
+        road.StopSignals.install()
+        with tempfile.TemporaryDirectory() as folder:
+            road_file = os.path.join(folder, "game.road")
+            with open(road_file, "w") as f:
+                f.write("100 touch 1 began 1 1\n#stage s 200 \"s\"\n")
+            with self.assertRaises(road.Stopped) as stopped:
+                road.main(["--road", road_file, "--world", os.path.join(folder, "w"), "--player", "/bin/false",
+                           "--bundle", folder, "--out", os.path.join(folder, "out"), "--start-world",
+                           "--protocol", os.path.join(folder, "none.json")])
+        self.assertEqual(signal.SIGTERM, stopped.exception.signum)
+        self.assertEqual(["start", "started", "stop"], calls)
 
 class RoadTimeLimit(unittest.TestCase):
     def test_a_player_past_the_time_limit_is_killed_and_the_road_reports_with_its_log(self):

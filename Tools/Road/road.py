@@ -631,11 +631,14 @@ def main(argv):
                                           guided=runs[0].guided, picture_code=picture_code)
     if args.start_world:
         try:
-            world_peers.start_world(args.world_start)
+            StopSignals.holding(lambda: world_peers.start_world(args.world_start))
         except world_peers.WorldError as e:
             print("road: %s" % e, file=sys.stderr)
             return 1
     try:
+        # A signal that came during the world's start ends the road here,
+        # the world stopped.
+        StopSignals.check()
         return play(args, out, world, runs, world_peers, recorded)
     finally:
         if args.start_world:
@@ -782,6 +785,23 @@ class StopSignals:
         return process
 
     @classmethod
+    def holding(cls, action):
+        """Runs action with a signal held until it has ended: a world's start
+        cut short could leave a peer it had not recorded yet. The caller
+        stops what the action started, then calls check()."""
+        cls.starting = True
+        try:
+            return action()
+        finally:
+            cls.starting = False
+
+    @classmethod
+    def check(cls):
+        """A signal that came while no player ran ends the road now."""
+        if cls.signum is not None and cls.player is None:
+            raise Stopped(cls.signum)
+
+    @classmethod
     def ended(cls):
         """The player has ended: a signal that came meanwhile ends the road."""
         cls.player = None
@@ -898,10 +918,11 @@ def between_runs(args, world, world_peers):
     if args.between == "restart":
         world_peers.stop_world(world)
         try:
-            world_peers.start_world(argparse.Namespace(**dict(vars(args.world_start), fresh=False, hold=None,
-                                                              picture_code=None)))
+            StopSignals.holding(lambda: world_peers.start_world(
+                argparse.Namespace(**dict(vars(args.world_start), fresh=False, hold=None, picture_code=None))))
         except world_peers.WorldError as e:
             return "the world did not start again: %s" % e
+        StopSignals.check()
         print("road: the world was stopped and started again between the runs")
         return None
     return other_player(args, world, world_peers)
