@@ -524,7 +524,6 @@ class OneRunAtATime(unittest.TestCase):
         run = os.path.join(os.path.dirname(road.__file__), "..", "..", "scripts", "run")
         with tempfile.TemporaryDirectory() as build:
             env = dict(os.environ, KORVA_BUILD_DIR=build, KORVA_RUN_BUILT="1")
-            env.pop("KORVA_RUN_LOCKED", None)
             # The first run holds the build folder's road lock.
             with open(os.path.join(build, "Road.lock"), "w") as held:
                 fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
