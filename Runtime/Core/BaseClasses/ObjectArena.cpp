@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <set>
@@ -97,7 +98,15 @@ void GiveBackBlockPages(void* pages)
         KeptBlocksLocked lock;
         if (s_KeptCount < kKeptBlocks)
         {
+#if defined(KORVA_ADDRESS_SANITIZER)
+            // The leak checker reads mapped pages as roots: a kept block's
+            // old objects would keep whatever they pointed to from being
+            // reported.
+            SanitizerPoisoning::Unpoison(pages, ObjectArena::kBlockSize);
+            std::memset(pages, 0, ObjectArena::kBlockSize);
+#else
             SanitizerPoisoning::Unpoison(pages, sizeof(void*));
+#endif
             *static_cast<void**>(pages) = s_KeptBlocks;
             SanitizerPoisoning::Poison(pages, ObjectArena::kBlockSize);
             s_KeptBlocks = pages;
