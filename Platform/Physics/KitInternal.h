@@ -158,6 +158,9 @@ struct KitScene::Impl
     KitScene* owner = nullptr;
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
+    // The dispatcher's choices of algorithm for pairs of one-shape bodies
+    // (KitCompoundPairs.cpp); they outlive the world that asks for them.
+    std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> pairFuncs;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
@@ -216,6 +219,13 @@ extern thread_local float gKitStepTime;
 // Installs the scene's pair filters and its contact callback on its world
 // (KitContacts.cpp).
 void KitInstallContactRules(btDiscreteDynamicsWorld& world);
+// Has the scene's dispatcher pair compounds of one child without walking
+// them (KitCompoundPairs.cpp). KitUseCompoundPairs(scene, false) gives the
+// pairs the scene makes from then on Bullet's own algorithms, which pair
+// such bodies with the same results (the tests compare the two); it answers
+// whether the scene has the direct algorithms at all.
+void KitInstallCompoundPairs(KitScene::Impl& scene);
+bool KitUseCompoundPairs(KitScene::Impl& scene, bool direct);
 
 // Collects the other shapes a query object touches (or the first).
 struct KitOverlapCallback : btCollisionWorld::ContactResultCallback

@@ -532,6 +532,7 @@ KitScene::KitScene(const Vector3f& gravity) : m_Impl(new Impl)
     m_Impl->world.reset(
         new btDiscreteDynamicsWorld(&m_Impl->dispatcher, &m_Impl->broadphase, &m_Impl->solver, &m_Impl->configuration));
     KitInstallContactRules(*m_Impl->world);
+    KitInstallCompoundPairs(*m_Impl);
     m_Impl->world->setGravity(ToBt(gravity));
     for (int i = 0; i < 32; ++i)
     {

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "Platform/Physics/KitController.h"
+#include "Platform/Physics/KitInternal.h"
 #include "Platform/Physics/PhysicsKit.h"
 
 namespace
@@ -249,6 +253,238 @@ TEST(PhysicsKit, RestingPairsReportOnceWithAllTheirPoints)
     // The floor met both feet, the box one.
     EXPECT_EQ(2u, feet[0].size());
     EXPECT_EQ(1u, feet[1].size());
+}
+
+namespace
+{
+// One step's poses, sleep states and reports of a scene, every float by its
+// bits. Touch ends are sorted: the kit finds them by a table keyed by the
+// actors' addresses, whose order differs between any two scenes.
+struct StepTrace : KitContactReport, KitTriggerReport
+{
+    const std::vector<KitActor*>* actors = nullptr;
+    std::string text;
+    std::vector<std::string> ends;
+    int touchStarts = 0;
+
+    void Bits(float f)
+    {
+        uint32_t u;
+        memcpy(&u, &f, sizeof u);
+        char hex[12];
+        snprintf(hex, sizeof hex, " %08x", u);
+        text += hex;
+    }
+    void Vector(const Vector3f& v)
+    {
+        Bits(v.x);
+        Bits(v.y);
+        Bits(v.z);
+    }
+    int ActorIndex(const KitActor* actor) const
+    {
+        return int(std::find(actors->begin(), actors->end(), actor) - actors->begin());
+    }
+    std::string ShapeName(const KitShape* shape) const
+    {
+        if (!shape)
+            return "none";
+        const KitActor& actor = shape->GetActor();
+        int index = 0;
+        while (index < actor.GetShapeCount() && actor.GetShape(index) != shape)
+            ++index;
+        return std::to_string(ActorIndex(&actor)) + "." + std::to_string(index);
+    }
+    void OnContact(const KitContactPair& pair, uint32_t events) override
+    {
+        std::string saved;
+        saved.swap(text);
+        text = "contact " + std::to_string(ActorIndex(pair.actor0)) + " " + std::to_string(ActorIndex(pair.actor1)) +
+               " " + std::to_string(events);
+        for (const KitContactPoint& point : pair.points)
+        {
+            text += " [" + ShapeName(point.shape0) + " " + ShapeName(point.shape1);
+            Vector(point.point);
+            Vector(point.normal);
+            text += "]";
+        }
+        Vector(pair.normalForce);
+        Vector(pair.frictionForce);
+        text += "\n";
+        touchStarts += (events & kKitTouchStart) ? 1 : 0;
+        if (events == kKitTouchEnd)
+            ends.push_back(text);
+        else
+            saved += text;
+        text.swap(saved);
+    }
+    void OnTrigger(KitShape& trigger, KitShape& other, int status) override
+    {
+        text += "trigger " + ShapeName(&trigger) + " " + ShapeName(&other) + " " + std::to_string(status) + "\n";
+    }
+    std::string Take()
+    {
+        std::sort(ends.begin(), ends.end());
+        for (const std::string& end : ends)
+            text += end;
+        for (const KitActor* actor : *actors)
+        {
+            const KitPose pose = actor->GetGlobalPose();
+            Vector(pose.position);
+            Bits(pose.rotation.x);
+            Bits(pose.rotation.y);
+            Bits(pose.rotation.z);
+            Bits(pose.rotation.w);
+            text += actor->IsSleeping() ? " asleep\n" : "\n";
+        }
+        ends.clear();
+        std::string out;
+        out.swap(text);
+        return out;
+    }
+};
+
+// Steps a scene of one-shape bodies of every kind (stacked boxes that
+// settle onto each other, round and convex bodies falling on a floor, a
+// ramp mesh and a static sphere), bodies of two shapes, a shape off its
+// body's origin and a moved centre of mass, a kinematic box and triggers,
+// through filter, shape, material, size, kinematic, sleep and collision
+// switches; returns each step's trace. `direct` chooses the kit's own
+// pairing of one-shape bodies or Bullet's walk of their compounds.
+std::vector<std::string> SteppedTrace(bool direct, bool& installed, int& touchStarts)
+{
+    KitScene scene(Vector3f(0, -9.81f, 0));
+    installed = KitInternal::KitUseCompoundPairs(*scene.GetImpl(), direct);
+    StepTrace trace;
+    std::vector<KitActor*> actors;
+    trace.actors = &actors;
+    scene.SetContactReport(&trace);
+    scene.SetTriggerReport(&trace);
+    for (uint32_t g = 0; g < 4; ++g)
+        for (uint32_t h = 0; h < 4; ++h)
+            scene.SetActorGroupPairFlags(g, h, kKitTouchStart | kKitTouch | kKitTouchEnd);
+    auto add = [&](const KitPose& pose, std::vector<KitShapeDesc> shapes, bool body)
+    {
+        KitBodyDesc desc;
+        actors.push_back(scene.CreateActor(pose, shapes, body ? &desc : nullptr));
+        return actors.back();
+    };
+    add(At(0, -0.5f, 0), {Box(Vector3f(50, 0.5f, 50))}, false);
+    KitMesh* convex = KitCreateMesh({{-.4f, -.4f, -.4f}, {.4f, -.4f, -.4f}, {0, -.4f, .4f}, {0, .5f, 0}}, {}, true);
+    KitMesh* ramp = KitCreateMesh({{-3, 0, -3}, {3, 0, -3}, {3, 2, 3}, {-3, 2, 3}}, {0, 2, 1, 0, 3, 2}, false);
+    KitShapeDesc rampShape, ball, capsule, hull;
+    rampShape.type = kKitShapeMesh;
+    rampShape.mesh = ramp;
+    ball.type = kKitShapeSphere;
+    ball.radius = 0.4f;
+    capsule.type = kKitShapeCapsule;
+    capsule.radius = 0.3f;
+    capsule.height = 0.8f;
+    hull.type = kKitShapeConvex;
+    hull.mesh = convex;
+    add(At(12, 0.1f, 0), {rampShape}, false);
+    add(At(4, 0.3f, 4), {ball}, false);
+    KitShapeDesc zone = Box(Vector3f(1.5f, 1, 1.5f));
+    zone.flags |= kKitTriggerFlags;
+    add(At(6, 1, -4), {zone}, false);
+    const KitShapeDesc cube = Box(Vector3f(0.5f, 0.5f, 0.5f));
+    KitShapeDesc offset = ball;
+    offset.localPose.position = Vector3f(0.6f, 0, 0);
+    // Three columns of boxes, the outer two on bodies of two shapes, one
+    // made before its column and one after: Bullet walks the compound of
+    // the pair made first.
+    add(At(-4, 0.5f, 0), {cube, offset}, true);
+    for (int i = 0; i < 12; ++i)
+        add(At(float(i / 4) * 2 - 4, 0.5f + float(i % 4) * 1.01f + (i / 4 != 1 ? 1.0f : 0.0f), 0), {cube}, true);
+    add(At(0, 0.5f, 0), {cube, offset}, true);
+    const size_t firstRound = actors.size();
+    for (int i = 0; i < 18; ++i)
+    {
+        KitShapeDesc shape = i % 3 == 0 ? ball : i % 3 == 1 ? capsule : hull;
+        shape.group = uint32_t(i % 3);
+        const float x = 0.3f * float(i % 5), y = 0.2f, z = 0.1f * float(i % 4);
+        const float n = std::sqrt(x * x + y * y + z * z + 1);
+        KitPose pose = At(float(i % 6) * 1.2f + (i >= 12 ? 9.0f : 2.0f), 1 + float(i / 6) * 1.3f, float(i % 4) - 1.5f);
+        pose.rotation = Quaternionf(x / n, y / n, z / n, 1 / n);
+        add(pose, {shape}, true);
+    }
+    KitShapeDesc shifted = cube;
+    shifted.localPose.position = Vector3f(0.3f, 0.1f, 0);
+    add(At(3, 3, 4), {shifted}, true);
+    KitActor* moved = add(At(-6, 1, 3), {cube}, true);
+    moved->SetCenterOfMassLocalPose(KitPose{Vector3f(0.2f, -0.1f, 0), Quaternionf(0, 0, 0, 1)});
+    KitActor* sweeper = add(At(-8, 0.6f, -1.5f), {cube}, true);
+    sweeper->SetKinematic(true);
+    KitShapeDesc sensor = ball;
+    sensor.flags |= kKitTriggerFlags;
+    sensor.radius = 1;
+    add(At(6, 4, -4), {sensor}, true);
+    KitMaterial slippery;
+    slippery.staticFriction = slippery.dynamicFriction = 0.01f;
+    const uint32_t ice = scene.CreateMaterial(slippery);
+    KitActor* column = actors[5];
+    KitActor* round = actors[firstRound];
+    KitShape& roundShape = *round->GetShape(0);
+    KitShape& floorShape = *actors[0]->GetShape(0);
+    struct Switch
+    {
+        int step;
+        std::function<void()> make;
+    };
+    const Switch switches[] = {
+        {40, [&] { scene.SetShapePairIgnored(roundShape, floorShape, true); }},
+        {60, [&] { scene.SetShapePairIgnored(roundShape, floorShape, false); }},
+        {50, [&] { scene.SetGroupCollisionFlag(1, 2, false); }},
+        {90, [&] { scene.SetGroupCollisionFlag(1, 2, true); }},
+        {70, [&] { actors[9]->SetKinematic(true); }},
+        {100, [&] { actors[9]->SetKinematic(false); }},
+        {80, [&] { column->CreateShape(offset); }},
+        {130, [&] { column->ReleaseShape(*column->GetShape(1)); }},
+        {110, [&] { actors[13]->GetShape(0)->SetLocalPose(At(0.2f, 0, 0)); }},
+        {150, [&] { actors[13]->GetShape(0)->SetLocalPose(At(0, 0, 0)); }},
+        {120, [&] { actors[12]->GetShape(0)->SetBoxDimensions(Vector3f(0.55f, 0.5f, 0.55f)); }},
+        {95, [&] { actors[7]->GetShape(0)->SetMaterialIndex(ice); }},
+        {105, [&] { actors[firstRound + 4]->GetShape(0)->SetGroup(3); }},
+        {140, [&] { actors[11]->PutToSleep(); }},
+        {160, [&] { actors[11]->WakeUp(); }},
+        {170, [&] { actors[firstRound + 7]->SetCollisionsDisabled(true); }},
+        {190, [&] { actors[firstRound + 7]->SetCollisionsDisabled(false); }},
+    };
+    std::vector<std::string> steps;
+    for (int step = 0; step < 240; ++step)
+    {
+        sweeper->SetGlobalPose(At(-8 + 0.05f * float(step), 0.6f, -1.5f));
+        for (const Switch& change : switches)
+            if (change.step == step)
+                change.make();
+        scene.Simulate(0.02f);
+        scene.FetchResults();
+        steps.push_back(trace.Take());
+    }
+    touchStarts = trace.touchStarts;
+    KitReleaseMesh(convex);
+    KitReleaseMesh(ramp);
+    return steps;
+}
+} // namespace
+
+// Bodies of one shape are paired by the kit directly rather than through
+// Bullet's walk of their compounds: the same steps must come out, bit for
+// bit: every pose and sleep state, every reported pair in its order with its
+// points (position, normal, the shapes they name) and forces, and every
+// trigger report, through the switches of shapes, filters and body kinds.
+TEST(PhysicsKit, OneShapeBodiesStepAsTheirCompoundsWould)
+{
+    bool installed = false, walked = true;
+    int touches = 0, walkedTouches = 0;
+    const std::vector<std::string> direct = SteppedTrace(true, installed, touches);
+    const std::vector<std::string> compound = SteppedTrace(false, walked, walkedTouches);
+    ASSERT_TRUE(installed);
+    // The scene makes and ends touches of every kind of pair.
+    EXPECT_GT(touches, 40);
+    ASSERT_EQ(compound.size(), direct.size());
+    for (size_t step = 0; step < direct.size(); ++step)
+        ASSERT_EQ(compound[step], direct[step]) << "step " << step;
 }
 
 // Only a pair with a body the step moves makes contacts: overlapping static
