@@ -110,10 +110,24 @@ void WaitForMainThreadReads()
 class TableWriteScope
 {
 public:
-    TableWriteScope() : m_Unlocked(false)
+    // The main thread's changes need nothing here: the check stays in the
+    // caller and the rest, off the main thread, out of line.
+    inline __attribute__((always_inline)) TableWriteScope() : m_Unlocked(false)
     {
-        if (CurrentThreadIsMainThread())
-            return;
+        if (!CurrentThreadIsMainThread())
+            EnterOffMainThread();
+    }
+    inline __attribute__((always_inline)) ~TableWriteScope()
+    {
+        if (m_Unlocked)
+            g_TableGuard.fetch_sub(kUnlockedWriter, std::memory_order_release);
+    }
+    TableWriteScope(const TableWriteScope&) = delete;
+    TableWriteScope& operator=(const TableWriteScope&) = delete;
+
+private:
+    __attribute__((noinline)) void EnterOffMainThread()
+    {
         if (t_TableLockDepth > 0)
         {
             if (!(g_TableGuard.load(std::memory_order_relaxed) & kLockedWriterBit))
@@ -130,15 +144,7 @@ public:
         }
         WaitForMainThreadReads();
     }
-    ~TableWriteScope()
-    {
-        if (m_Unlocked)
-            g_TableGuard.fetch_sub(kUnlockedWriter, std::memory_order_release);
-    }
-    TableWriteScope(const TableWriteScope&) = delete;
-    TableWriteScope& operator=(const TableWriteScope&) = delete;
 
-private:
     bool m_Unlocked;
 };
 
@@ -199,66 +205,76 @@ public:
     // Half of the 2^32 ids are even: 2^31 slots, in pages of 4,096.
     static constexpr size_t kDirectoryEntries = (size_t(1) << 31) >> kPageBits;
 
+    // The words are read and written only through the compiler's atomic
+    // builtins, which are always inlined: std::atomic's members are calls
+    // the compiler may leave out of line in a large translation unit.
     struct Page
     {
-        std::atomic<Object*> entries[kPageEntries];
+        Object* entries[kPageEntries];
     };
 
     // The object of an id (null when absent); false when the index cannot
     // answer (an odd id, or the index gave up) and the map must.
     inline __attribute__((always_inline)) bool Find(int32_t id, Object** object) const
     {
-        if ((id & 1) || !m_Complete.load(std::memory_order_relaxed))
+        if ((id & 1) || __atomic_load_n(&m_GaveUp, __ATOMIC_RELAXED))
             return false;
         const size_t slot = size_t(uint32_t(id) >> 1);
-        const Page* page = m_Directory[slot >> kPageBits].load(std::memory_order_acquire);
-        *object = page ? page->entries[slot & (kPageEntries - 1)].load(std::memory_order_acquire) : nullptr;
+        const Page* page = __atomic_load_n(&m_Directory[slot >> kPageBits], __ATOMIC_ACQUIRE);
+        *object = page ? __atomic_load_n(&page->entries[slot & (kPageEntries - 1)], __ATOMIC_ACQUIRE) : nullptr;
         return true;
     }
 
-    void Set(int32_t id, Object* object)
+    inline __attribute__((always_inline)) void Set(int32_t id, Object* object)
     {
-        if ((id & 1) || !m_Complete.load(std::memory_order_relaxed))
+        if ((id & 1) || __atomic_load_n(&m_GaveUp, __ATOMIC_RELAXED))
             return;
-        if (!SetSlot(size_t(uint32_t(id) >> 1), object))
-            m_Complete.store(false,
-                             std::memory_order_relaxed); // out of memory for a page: from now on the map answers alone
+        const size_t slot = size_t(uint32_t(id) >> 1);
+        Page* page = __atomic_load_n(&m_Directory[slot >> kPageBits], __ATOMIC_RELAXED);
+        if (__builtin_expect(!page, 0))
+        {
+            if (!object)
+                return;
+            page = AddPage(slot);
+            if (!page)
+                return;
+        }
+        // Released: a lookup on another thread that finds the object sees
+        // it as its creator left it.
+        __atomic_store_n(&page->entries[slot & (kPageEntries - 1)], object, __ATOMIC_RELEASE);
     }
 
     void Clear()
     {
-        for (std::atomic<Page*>& entry : m_Directory)
-            if (Page* page = entry.load(std::memory_order_relaxed))
+        for (Page*& entry : m_Directory)
+            if (Page* page = __atomic_load_n(&entry, __ATOMIC_RELAXED))
             {
-                entry.store(nullptr, std::memory_order_relaxed);
+                __atomic_store_n(&entry, nullptr, __ATOMIC_RELAXED);
                 FreeMemory(page, kMemBaseObject);
             }
-        m_Complete.store(true, std::memory_order_relaxed);
+        __atomic_store_n(&m_GaveUp, false, __ATOMIC_RELAXED);
     }
 
 private:
-    bool SetSlot(size_t slot, Object* object)
+    // A zeroed page for the slot's range, published in the directory; null
+    // when out of memory, and from then on the map answers alone.
+    __attribute__((noinline)) Page* AddPage(size_t slot)
     {
-        std::atomic<Page*>& entry = m_Directory[slot >> kPageBits];
-        Page* page = entry.load(std::memory_order_relaxed);
-        if (!page)
+        void* memory = AllocateMemory(sizeof(Page), 16, kMemBaseObject, kAllocateOptionMayFail, "", __LINE__);
+        if (!memory)
         {
-            if (!object)
-                return true;
-            void* memory = AllocateMemory(sizeof(Page), 16, kMemBaseObject, kAllocateOptionMayFail, "", __LINE__);
-            if (!memory)
-                return false;
-            page = new (memory) Page();
-            entry.store(page, std::memory_order_release);
+            __atomic_store_n(&m_GaveUp, true, __ATOMIC_RELAXED);
+            return nullptr;
         }
-        // Released: a lookup on another thread that finds the object sees
-        // it as its creator left it.
-        page->entries[slot & (kPageEntries - 1)].store(object, std::memory_order_release);
-        return true;
+        Page* page = new (memory) Page();
+        __atomic_store_n(&m_Directory[slot >> kPageBits], page, __ATOMIC_RELEASE);
+        return page;
     }
 
-    std::atomic<Page*> m_Directory[kDirectoryEntries];
-    std::atomic<bool> m_Complete{true};
+    Page* m_Directory[kDirectoryEntries];
+    // False in zero-initialised storage, so the index is whole from the
+    // start whatever the order of static initialisation.
+    bool m_GaveUp;
 };
 
 // Zero-initialised static storage; only the directory entries in use are
@@ -284,38 +300,29 @@ public:
         size_t live = 0;
     };
 
-    void Add(Object* object)
+    inline __attribute__((always_inline)) void Add(Object* object)
     {
         const int classID = object->GetCachedClassID();
         if (classID >= kClassIDCount)
             return;
         List& list = m_Lists[classID];
-        if (list.places.size() >= 2 * list.live + 16)
+        if (__builtin_expect(list.places.size() >= 2 * list.live + 16, 0))
             CloseUp(list);
         object->SetClassListSlot(uint32_t(list.places.size()));
         list.places.push_back(object);
         ++list.live;
     }
 
-    void Remove(Object* object)
+    inline __attribute__((always_inline)) void Remove(Object* object)
     {
         const int classID = object->GetCachedClassID();
         if (classID >= kClassIDCount)
             return;
         List& list = m_Lists[classID];
-        size_t slot = object->GetClassListSlot();
-        if (slot >= list.places.size() || list.places[slot] != object)
-        {
-            // Not at its recorded place (an object registered under a second
-            // id keeps the later place): found by a search.
-            slot = size_t(std::find(list.places.begin(), list.places.end(), object) - list.places.begin());
-            if (slot == list.places.size())
-                return;
-        }
-        list.places[slot] = nullptr;
-        --list.live;
-        while (!list.places.empty() && !list.places.back())
-            list.places.pop_back();
+        const size_t slot = object->GetClassListSlot();
+        if (__builtin_expect(slot >= list.places.size() || list.places[slot] != object, 0))
+            return RemoveFromElsewhere(list, object);
+        EmptyPlace(list, slot);
     }
 
     const List& Of(int classID) const { return m_Lists[classID]; }
@@ -330,7 +337,32 @@ public:
     }
 
 private:
-    static void CloseUp(List& list)
+    static inline __attribute__((always_inline)) void EmptyPlace(List& list, size_t slot)
+    {
+        list.places[slot] = nullptr;
+        --list.live;
+        // A list never ends in an empty place, so only removing its last
+        // object leaves empty places to drop at its end.
+        if (slot + 1 == list.places.size())
+            DropEmptyEnd(list);
+    }
+
+    // The object is not at its recorded place (an object registered under
+    // a second id keeps the later place): found by a search.
+    static __attribute__((noinline)) void RemoveFromElsewhere(List& list, Object* object)
+    {
+        const size_t slot = size_t(std::find(list.places.begin(), list.places.end(), object) - list.places.begin());
+        if (slot != list.places.size())
+            EmptyPlace(list, slot);
+    }
+
+    static __attribute__((noinline)) void DropEmptyEnd(List& list)
+    {
+        while (!list.places.empty() && !list.places.back())
+            list.places.pop_back();
+    }
+
+    static __attribute__((noinline)) void CloseUp(List& list)
     {
         size_t kept = 0;
         for (Object* object : list.places)
@@ -357,7 +389,7 @@ ClassLists g_ClassLists;
 // of that count's enlarge threshold (half its buckets): the growth was the
 // deleted buckets' alone. A fuller map keeps its growth, or it would rehash
 // again after a few inserts.
-void AfterGrowth(size_t bucketsBefore)
+__attribute__((noinline, cold)) void AfterGrowth(size_t bucketsBefore)
 {
     const size_t threshold = size_t(float(bucketsBefore) * g_IDToObject->max_load_factor());
     if (g_IDToObject->size() * 5 > threshold * 4)
@@ -373,21 +405,46 @@ void AfterGrowth(size_t bucketsBefore)
     g_IDToObject->swap(fresh);
 }
 
+// Starts fetching the bucket where the map's probe for `id` begins. An
+// insert or erase is bound by that miss and by the one on the id's slot in
+// the index of even ids, which both read at their top: fetched before the
+// checks and the index's read, the bucket's miss overlaps the index's
+// instead of following it. The bucket array is the map's own: it ends at
+// the map's end position.
+inline __attribute__((always_inline)) void PrefetchBucket(int32_t id)
+{
+    const size_t buckets = g_IDToObject->bucket_count();
+    const InstanceIDMap::value_type* table = g_IDToObject->end().pos - buckets;
+    __builtin_prefetch(&table[InstanceIDHashFunctor()(id) & (buckets - 1)], 1);
+}
+
+__attribute__((noinline, cold)) void ReportNoTable()
+{
+    ErrorString("The object table does not exist: the object is not registered");
+}
+
+__attribute__((noinline, cold)) void ReportReservedID(int32_t id)
+{
+    ErrorString("Instance id " + std::to_string(id) + " is reserved and cannot be registered");
+}
+
 void InsertIntoTable(Object* object)
 {
-    if (!g_IDToObject)
-    {
-        ErrorString("The object table does not exist: the object is not registered");
-        return;
-    }
-    int32_t id = object->GetInstanceID();
+    if (__builtin_expect(!g_IDToObject, 0))
+        return ReportNoTable();
+    const int32_t id = object->GetInstanceID();
+    PrefetchBucket(id);
     // The table's two reserved keys (and 0, "no object") cannot name an
-    // object; inserting a reserved key would corrupt the table.
-    if (id == kEmptyInstanceID || id == kDeletedInstanceID || id == 0)
-    {
-        ErrorString("Instance id " + std::to_string(id) + " is reserved and cannot be registered");
+    // object; inserting a reserved key would corrupt the table. The three
+    // are -2, -1 and 0: one unsigned comparison.
+    static_assert(kDeletedInstanceID == -2 && kEmptyInstanceID == -1, "the reserved ids are -2 and -1");
+    if (__builtin_expect(uint32_t(id) + 2u <= 2u, 0))
+        return ReportReservedID(id);
+    // An even id the index holds is in the map: the insert would keep the
+    // object already stored and change nothing.
+    Object* indexed;
+    if (g_EvenIDs.Find(id, &indexed) && indexed)
         return;
-    }
     TableWriteScope scope;
     const size_t buckets = g_IDToObject->bucket_count();
     if (g_IDToObject->insert(std::make_pair(id, object)).second)
@@ -395,7 +452,7 @@ void InsertIntoTable(Object* object)
         g_EvenIDs.Set(id, object);
         g_ClassLists.Add(object);
     }
-    if (g_IDToObject->bucket_count() != buckets)
+    if (__builtin_expect(g_IDToObject->bucket_count() != buckets, 0))
         AfterGrowth(buckets);
 }
 
@@ -403,11 +460,22 @@ void EraseFromTable(int32_t instanceID)
 {
     if (!g_IDToObject)
         return;
+    PrefetchBucket(instanceID);
+    // For an even id the index names the object the map holds (or tells
+    // that it holds none) without waiting for the map's probe, so the
+    // object's removal from its class list runs beside the probe.
+    Object* indexed;
+    const bool answered = g_EvenIDs.Find(instanceID, &indexed);
+    if (answered && !indexed)
+        return;
     TableWriteScope scope;
+    if (answered)
+        g_ClassLists.Remove(indexed);
     InstanceIDMap::iterator it = g_IDToObject->find(instanceID);
     if (it == g_IDToObject->end())
         return;
-    g_ClassLists.Remove(it->second);
+    if (!answered)
+        g_ClassLists.Remove(it->second);
     g_IDToObject->erase(it);
     g_EvenIDs.Set(instanceID, nullptr);
 }

@@ -60,14 +60,37 @@ TEST_F(ObjectModelTest, CreationModesDecideRegistration)
     EXPECT_EQ(FindObjectLocked(modeOne->GetInstanceID()), modeOne);
 }
 
+// Even ids are answered by the direct index, odd ones by the map: for both,
+// a second insertion changes nothing, not even the searches by class, and
+// the erase of the id leaves nothing of either object behind.
 TEST_F(ObjectModelTest, AnInsertionOfAPresentIDKeepsTheFirstObject)
 {
-    Object* first = NewObject(1, 6000);
-    Object* second = NewObject(1, 6000, kCreateObjectDontRegister);
-    Object::RegisterInstanceID(second);
-    EXPECT_EQ(FindObjectLocked(6000), first);
-    second->SetInstanceID(0);
-    Object::DestroyAndFree(second);
+    const int silent = SilentComponent::GetClassIDStatic();
+    for (int32_t id : {6000, 6001})
+    {
+        Object* first = NewObject(silent, id);
+        Object* second = NewObject(silent, id, kCreateObjectDontRegister);
+        const size_t size = GetObjectTableSize();
+        Object::RegisterInstanceID(second);
+        EXPECT_EQ(FindObjectLocked(id), first) << id;
+        EXPECT_EQ(GetObjectTableSize(), size) << id;
+        dynamic_array<Object*> found;
+        EXPECT_EQ(FindObjectsOfClass(silent, &found, false), 1u) << id;
+        EXPECT_EQ(std::vector<Object*>(found.begin(), found.end()), std::vector<Object*>{first}) << id;
+
+        LockObjectTable();
+        UnregisterInstanceIDUnlocked(id);
+        UnregisterInstanceIDUnlocked(id); // an absent id: nothing happens
+        UnlockObjectTable();
+        EXPECT_EQ(FindObjectLocked(id), nullptr) << id;
+        EXPECT_EQ(FindObjectsOfClass(silent, nullptr, false), 0u) << id;
+        EXPECT_EQ(GetObjectTableSize(), size - 1) << id;
+        for (Object* object : {first, second})
+        {
+            object->SetInstanceID(0);
+            Object::DestroyAndFree(object);
+        }
+    }
 }
 
 // Lookups answer the same for every kind of id: even and odd, positive and
@@ -101,6 +124,28 @@ TEST_F(ObjectModelTest, LookupsFindExactlyTheRegisteredIDs)
     StartObjectEngine();
     for (int32_t id : ids)
         EXPECT_EQ(FindObjectUnlocked(id), nullptr) << id;
+}
+
+// Ids at the ends of the range and beside the reserved ones, erased one by
+// one: each leaves the lookups and the searches by class, and the others
+// stay.
+TEST_F(ObjectModelTest, ErasesAtTheEndsOfTheIDRangeLeaveOnlyTheirOwnEntry)
+{
+    const int32_t extremes[] = {INT32_MAX, 2147483646, INT32_MIN, -2147483647, -4, -3, 1, 2};
+    std::vector<Object*> placed;
+    for (int32_t id : extremes)
+        placed.push_back(NewObject(SilentComponent::GetClassIDStatic(), id));
+    for (size_t i = 0; i < placed.size(); ++i)
+    {
+        EXPECT_EQ(FindObjectUnlocked(extremes[i]), placed[i]) << extremes[i];
+        DeleteObject(placed[i]);
+        EXPECT_EQ(FindObjectUnlocked(extremes[i]), nullptr) << extremes[i];
+        EXPECT_EQ(FindObjectLocked(extremes[i]), nullptr) << extremes[i];
+        EXPECT_EQ(FindObjectsOfClass(SilentComponent::GetClassIDStatic(), nullptr, false), placed.size() - i - 1)
+            << extremes[i];
+        for (size_t j = i + 1; j < placed.size(); ++j)
+            EXPECT_EQ(FindObjectUnlocked(extremes[j]), placed[j]) << extremes[j] << " after " << extremes[i];
+    }
 }
 
 // Screens made and deleted under ever new runtime ids leave deleted buckets
@@ -141,9 +186,12 @@ TEST_F(ObjectModelTest, DeletedBucketsNeverGrowTheTable)
 
 TEST_F(ObjectModelTest, ReservedIDsAreRefused)
 {
-    for (int32_t reserved : {-1, -2})
+    // 0 names no object; -3 and 1, beside the three, are ordinary ids
+    // (ErasesAtTheEndsOfTheIDRangeLeaveOnlyTheirOwnEntry registers them).
+    for (int32_t reserved : {-1, -2, 0})
     {
-        Object* object = NewObject(1, reserved, kCreateObjectDontRegister);
+        Object* object = NewObject(1, 7000, kCreateObjectDontRegister);
+        object->SetInstanceID(reserved);
         size_t before = GetObjectTableSize();
         LogCapture log;
         Object::RegisterInstanceID(object);
@@ -282,6 +330,50 @@ TEST_F(ObjectModelTest, SearchesByClassFindExactlyTheLiveObjectsOfTheClassAndIts
         std::sort(unsorted.begin(), unsorted.end());
         EXPECT_EQ(unsorted, expected) << "class " << base;
     }
+}
+
+// An unsorted search by class lists a class's objects in the order they
+// were registered, whatever was erased between them: from the middle, the
+// last ones (whose empty places are dropped) and most of a list at once
+// (which is then closed up), under runtime and persistent ids alike.
+TEST_F(ObjectModelTest, SearchesByClassKeepRegistrationOrderThroughErases)
+{
+    const int silent = SilentComponent::GetClassIDStatic();
+    std::vector<Object*> expected;
+    const auto check = [&](const char* step)
+    {
+        dynamic_array<Object*> found;
+        EXPECT_EQ(FindObjectsOfClass(silent, &found, false), expected.size()) << step;
+        EXPECT_EQ(std::vector<Object*>(found.begin(), found.end()), expected) << step;
+    };
+    const auto erase = [&](size_t at)
+    {
+        DeleteObject(expected[at]);
+        expected.erase(expected.begin() + std::ptrdiff_t(at));
+    };
+    for (int i = 0; i < 48; ++i)
+        expected.push_back(NewObject(silent, i % 2 ? 0 : 31001 + i));
+    check("registered");
+    erase(47);
+    erase(46);
+    erase(20);
+    check("the last two and one from the middle erased");
+    expected.push_back(NewObject(silent));
+    check("one more after the dropped end");
+    // Erase all but every fourth: the next insert finds the list mostly
+    // empty and closes it up.
+    for (size_t at = expected.size(); at-- > 0;)
+        if (at % 4 != 0)
+            erase(at);
+    check("thinned out");
+    for (int i = 0; i < 3; ++i)
+        expected.push_back(NewObject(silent, i == 1 ? 32001 : 0));
+    check("added after the close-up");
+    while (!expected.empty())
+        erase(expected.size() / 2);
+    check("emptied");
+    expected.push_back(NewObject(silent));
+    check("refilled");
 }
 
 // The main thread looks objects up without the lock while a loading thread
