@@ -828,8 +828,10 @@ ReadBytes BehaviourBytes(int number)
 // object for object, with the same messages: runs broken by another class,
 // by a destroyed entry and by an object whose stored size is another than
 // its class's (cut short, read and refused by the checked reader with its
-// message), runs that cross from one block of the source to the next, and a
-// run asked for past the file's last object.
+// message), runs that cross from one block of the source to the next, a
+// run asked for past the file's last object, and runs of a file opened with
+// a copy's options, whose behaviours leave their game-object link out and
+// are stored without it (the run read gives their transfer those options).
 TEST_F(SerializedFileReadTest, RunReadsReadWhatOneObjectReadsRead)
 {
     struct Case
@@ -841,13 +843,15 @@ TEST_F(SerializedFileReadTest, RunReadsReadWhatOneObjectReadsRead)
         int destroyedAt;  // marked destroyed before the reads (0: none)
         int stretch;      // objects asked for a run read
         bool otherPadded; // the manager stored in a behaviour's 20 bytes
+        uint32_t options; // the file's
     } cases[] = {
-        {"a run broken by another class", 12, 6, 0, 0, 64, false},
-        {"a run broken by another class of the run's stored size", 12, 6, 0, 0, 64, true},
-        {"a cut object inside a run", 12, 0, 7, 0, 64, false},
-        {"a destroyed entry inside a run", 12, 0, 0, 5, 64, false},
-        {"runs across the source's blocks", 1500, 700, 0, 0, 64, false},
-        {"a run asked for past the file's end", 10, 0, 0, 0, 16, false},
+        {"a run broken by another class", 12, 6, 0, 0, 64, false, 0},
+        {"a run broken by another class of the run's stored size", 12, 6, 0, 0, 64, true, 0},
+        {"a cut object inside a run", 12, 0, 7, 0, 64, false, 0},
+        {"a destroyed entry inside a run", 12, 0, 0, 5, 64, false, 0},
+        {"runs across the source's blocks", 1500, 700, 0, 0, 64, false, 0},
+        {"a run asked for past the file's end", 10, 0, 0, 0, 16, false, 0},
+        {"runs of a file opened with a copy's options", 12, 0, 0, 0, 64, false, kTransferCopy},
     };
     for (const Case& c : cases)
     {
@@ -861,15 +865,17 @@ TEST_F(SerializedFileReadTest, RunReadsReadWhatOneObjectReadsRead)
                 writer.AddObject(i, 202, data.data(), data.size());
                 continue;
             }
-            const ReadBytes data = BehaviourBytes(40 + i);
+            ReadBytes data = BehaviourBytes(40 + i);
+            if (c.options & kTransferCopy)
+                data.erase(data.begin(), data.begin() + 8);
             writer.AddObject(i, 201, data.data(), i == c.cutAt ? 16 : data.size());
         }
         ReadBytes bytes;
         writer.WriteToBuffer(bytes);
         // Each side reads its own file, so what one learns is not the other's.
         SerializedFile oneByOne, byRuns;
-        ASSERT_TRUE(Open(bytes, oneByOne)) << c.what;
-        ASSERT_TRUE(Open(bytes, byRuns)) << c.what;
+        ASSERT_TRUE(Open(bytes, oneByOne, nullptr, c.options)) << c.what;
+        ASSERT_TRUE(Open(bytes, byRuns, nullptr, c.options)) << c.what;
         if (c.destroyedAt)
         {
             oneByOne.MarkDestroyed(c.destroyedAt);

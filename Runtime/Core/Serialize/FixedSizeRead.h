@@ -225,29 +225,76 @@ template <class Class> inline Object* ConstructUnregisteredInSlot(void* slot, in
 // never leaves the run's loop. Out of the loop, which it would crowd.
 __attribute__((noinline)) Object* CreateRunObjectAlone(const FixedSizeRun& run, int32_t instanceID);
 
-// The run's rows, each checked and then made and read in one pass, one loop
-// for each value of the persistent mark so the loop tests none. A row is
-// taken while it is of the run's class (class id in the low half of a word
-// whose high half is the destroyed mark, 0), of the run's size, at a 4-byte
-// boundary of the stream and inside the held block (start - heldStart <=
-// lastOffset, as unsigned: a start before the block wraps round past it);
-// the first row that is not ends the run before its object is made.
-template <class Class, bool IsPersistent, bool FixedExtent> inline int ReadFixedSizeRows(FixedSizeRun& run)
+// How far ahead of the row it makes an object for the run's loop asks for
+// the table's rows.
+const uintptr_t kRunRowPrefetchBytes = 1024;
+
+// One run object's fields read from its bytes at `at` (`size` of them, the
+// row's): true when the read took exactly those bytes.
+template <class Class, bool FixedExtent>
+inline bool ReadRunObjectFields(Object& object, const uint8_t* at, int32_t size, uintptr_t originOfBlock,
+                                uint32_t options)
+{
+    if (FixedExtent)
+    {
+        FixedExtentReader reader(at, options);
+        static_cast<Class&>(object).Transfer(reader);
+        return reader.Extent() == size_t(size);
+    }
+    FixedSizeReader reader(at, at + size, originOfBlock, options);
+    static_cast<Class&>(object).Transfer(reader);
+    return reader.EndedAtObjectEnd();
+}
+
+// The run's rows, checked first and then made and read, one loop for each
+// value of the persistent mark so the loops test none. A row is taken while
+// it is of the run's class (class id in the low half of a word whose high
+// half is the destroyed mark, 0), of the run's size, at a 4-byte boundary
+// of the stream and inside the held block (start - heldStart <= lastOffset,
+// as unsigned: a start before the block wraps round past it); the first row
+// that is not ends the run before its object is made. The rows are checked
+// in a loop of their own, ahead of the making: nothing the making does
+// changes them or the held block, and the making's loop, which calls the
+// object's constructor, then carries only what it needs across that call
+// instead of every check's bounds. An object made in the run's own slot
+// has its fields read on a path of its own, where the compiler knows the
+// state its constructor left (the game-object link it compares is still
+// empty) rather than the state of one made by CreateRunObjectAlone.
+template <class Class, bool IsPersistent, bool FixedExtent, bool FileReadOptions>
+inline int ReadFixedSizeRows(FixedSizeRun& run)
 {
     static_assert(offsetof(SerializedObjectEntry, destroyed) == offsetof(SerializedObjectEntry, classID) + 2,
                   "a row's class and destroyed mark are one word");
-    const SerializedObjectEntry* row = run.rows;
-    const int32_t* id = run.instanceIDs;
-    Object** out = run.objects;
-    Object** const outEnd = out + run.count;
+    const SerializedObjectEntry* const rows = run.rows;
+    const int count = run.count;
     const int32_t size = run.size;
     const uint32_t classWord = uint32_t(uint16_t(run.classID));
     const uint32_t lastOffset = run.heldValid - uint32_t(size);
     const uint32_t readOffset = run.readOffset;
     const uint32_t firstOffset = readOffset - run.heldStart;
+    int taken = 0;
+    for (; taken < count; ++taken)
+    {
+        const SerializedObjectEntry& row = rows[taken];
+        uint32_t word;
+        std::memcpy(&word, &row.classID, sizeof(word));
+        const uint32_t start = uint32_t(row.byteStart);
+        if ((word != classWord) | (row.byteSize != size) | (((readOffset + start) & 3) != 0) |
+            (firstOffset + start > lastOffset))
+            break;
+    }
+    const int32_t* const ids = run.instanceIDs;
+    Object** const out = run.objects;
+    // A taken row's object lies firstOffset + start bytes into the held
+    // block, which the checks above bounded.
     const uint8_t* const heldBegin = run.heldBegin;
     const uintptr_t originOfBlock = reinterpret_cast<uintptr_t>(heldBegin) - run.heldStart;
-    const uint32_t options = run.options;
+    // With FileReadOptions the run's options take file references and are
+    // not a copy's (as every read of a file's objects for a load): the two
+    // bits spelt out here are known to the inlined transfer, which then
+    // tests neither for each object or reference.
+    const uint32_t options =
+        FileReadOptions ? (run.options | kTransferFileRefs) & ~uint32_t(kTransferCopy) : run.options;
     const ClassRecord* const record = run.record;
     // The run's objects take their slots together when the load makes them
     // unregistered in its arena with the class's own constructor, as
@@ -258,62 +305,60 @@ template <class Class, bool IsPersistent, bool FixedExtent> inline int ReadFixed
     ObjectArena::RunPlacement placement;
     if (inPlace)
         placement.Start(run.arena, size_t(record->size), kMemBaseObject);
-    for (; out != outEnd; ++out, ++row, ++id)
+    for (int k = 0; k < taken; ++k)
     {
-        uint32_t word;
-        std::memcpy(&word, &row->classID, sizeof(word));
-        const uint32_t start = uint32_t(row->byteStart);
-        if (word != classWord || row->byteSize != size || ((readOffset + start) & 3) != 0 ||
-            firstOffset + start > lastOffset)
-            break;
-        const int32_t instanceID = *id;
-        Object* object;
+        // The rows a kilobyte on, which the next run's checks read: a large
+        // table has left the cache since its read, and between runs the
+        // load frees the objects it read, so the processor's own look-ahead
+        // loses the stream of rows. A prefetch does not fault, also past
+        // the table's end.
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(rows + k) + kRunRowPrefetchBytes));
+        const int32_t instanceID = ids[k];
+        const uint8_t* const at = heldBegin + (firstOffset + uint32_t(rows[k].byteStart));
         void* slot = instanceID != 0 ? placement.Next() : nullptr;
+        bool whole;
         if (__builtin_expect(slot != nullptr, 1))
-            object = ConstructUnregisteredInSlot<Class>(slot, classID, instanceID);
+        {
+            Object* const object = ConstructUnregisteredInSlot<Class>(slot, classID, instanceID);
+            object->SetPersistentFlag(IsPersistent);
+            out[k] = object;
+            whole = ReadRunObjectFields<Class, FixedExtent>(*object, at, size, originOfBlock, options);
+        }
         else
         {
             placement.End();
-            object = CreateRunObjectAlone(run, instanceID);
+            Object* const object = CreateRunObjectAlone(run, instanceID);
             if (!object)
-                break;
+                return k;
             if (inPlace)
                 placement.Start(run.arena, size_t(record->size), kMemBaseObject);
-        }
-        object->SetPersistentFlag(IsPersistent);
-        *out = object;
-        const uint8_t* at = heldBegin + (firstOffset + start);
-        bool whole;
-        if (FixedExtent)
-        {
-            FixedExtentReader reader(at, options);
-            static_cast<Class&>(*object).Transfer(reader);
-            whole = reader.Extent() == size_t(size);
-        }
-        else
-        {
-            FixedSizeReader reader(at, at + size, originOfBlock, options);
-            static_cast<Class&>(*object).Transfer(reader);
-            whole = reader.EndedAtObjectEnd();
+            object->SetPersistentFlag(IsPersistent);
+            out[k] = object;
+            whole = ReadRunObjectFields<Class, FixedExtent>(*object, at, size, originOfBlock, options);
         }
         if (__builtin_expect(!whole, 0))
         {
             run.shortRead = true;
-            return int(out - run.objects) + 1;
+            return k + 1;
         }
     }
-    return int(out - run.objects);
+    return taken;
 }
 
-// One call for the run: one loop that checks a row, makes its object and
-// reads it, the object's making and the class's transfer inlined and
-// nothing stored between objects but the object itself.
+// One call for the run: one loop that checks its rows and one that makes
+// their objects and reads them, the object's making and the class's
+// transfer inlined and nothing stored between objects but the object
+// itself; one pair of loops for each value of the persistent mark and for
+// whether the options are a load's plain ones.
 template <class Class, bool FixedExtent = false> __attribute__((flatten)) int ReadFixedSizeRun(FixedSizeRun& run)
 {
     if (run.count <= 0 || uint32_t(run.size) > run.heldValid)
         return 0;
-    return run.isPersistent ? ReadFixedSizeRows<Class, true, FixedExtent>(run)
-                            : ReadFixedSizeRows<Class, false, FixedExtent>(run);
+    if ((run.options & (kTransferFileRefs | kTransferCopy)) == kTransferFileRefs)
+        return run.isPersistent ? ReadFixedSizeRows<Class, true, FixedExtent, true>(run)
+                                : ReadFixedSizeRows<Class, false, FixedExtent, true>(run);
+    return run.isPersistent ? ReadFixedSizeRows<Class, true, FixedExtent, false>(run)
+                            : ReadFixedSizeRows<Class, false, FixedExtent, false>(run);
 }
 
 #define KORVA_FIXED_SIZE_READ_NAME2(a, b) a##b
