@@ -1,3 +1,4 @@
+#include <cstddef>
 #include "Runtime/GfxDevice/GLES/GlslGpuProgramGLES20.h"
 #include "Runtime/GfxDevice/GLES/VBOGLES20.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -204,6 +205,69 @@ TEST_F(VertexBufferTest, DynamicStreamRotatesThroughThreeBuffers)
         EXPECT_EQ(3u, mapping.vertexCount);
         written.push_back(gles->GetCurrentBufferIndex());
         vbo->UnmapVertexStream(0);
+    }
+    EXPECT_EQ((std::vector<int>{1, 2, 0}), written);
+    device->DeleteVBO(vbo);
+}
+
+// A dynamic mesh of two streams, positions (dynamic) and colours (static):
+// a whole update is one upload, and each mapped write of the positions,
+// into the next buffer of the rotation, draws with the colours all the
+// same, in every one of the three buffers.
+TEST_F(VertexBufferTest, MappedWritesThroughTheRotationKeepTheOtherStream)
+{
+    struct Mesh
+    {
+        float positions[3][3];
+        uint8_t colours[3][4];
+    };
+    auto dataOf = [](const Mesh& m)
+    {
+        VertexBufferData d;
+        std::memset(&d, 0, sizeof(d));
+        d.channels[kShaderChannelVertex] = {0, 0, 0, 3};
+        d.channels[kShaderChannelColor] = {1, 0, 2, 4};
+        d.source.data = reinterpret_cast<const uint8_t*>(&m);
+        d.source.vertexCount = 3;
+        d.source.streams[0] = {1u << kShaderChannelVertex, 0, 12};
+        d.source.streams[1] = {1u << kShaderChannelColor, uint32_t(offsetof(Mesh, colours)), 4};
+        return d;
+    };
+    const uint8_t green[4] = {0, 255, 0, 255};
+    Mesh mesh = {{{-1, -1, 0}, {0, -1, 0}, {-1, 1, 0}}, {}};
+    for (auto& c : mesh.colours)
+        std::memcpy(c, green, 4);
+    VBO* vbo = device->CreateVBO();
+    vbo->SetVertexStreamMode(0, kVertexStreamDynamicMode);
+    vbo->UpdateVertexData(dataOf(mesh));
+    const uint16_t indices[3] = {0, 1, 2};
+    vbo->UpdateIndexData(IndexBufferData{indices, 3});
+    {
+        GLCallRecorder gl;
+        mesh.positions[1][0] = 0.5f;
+        vbo->UpdateVertexData(dataOf(mesh));
+        EXPECT_EQ(1, gl.Count("glBufferSubData") + gl.Count("glBufferData"));
+    }
+    vbo->DrawVBO(*output.channels, 0, 3, kPrimitiveTriangles, 0, 3);
+    EXPECT_EQ(0x00FF00FFu, Pixel(1, 8));
+
+    // Each write moves the triangle to a column of its own.
+    const float columns[3] = {-0.5f, 0.0f, 0.5f};
+    GLES2VBO* gles = static_cast<GLES2VBO*>(vbo);
+    std::vector<int> written;
+    for (float left : columns)
+    {
+        ClearTo(0, 0, 0, 1);
+        VertexStreamMapping mapping;
+        ASSERT_TRUE(vbo->MapVertexStream(mapping, 0));
+        const float moved[3][3] = {{left, -1, 0}, {left + 0.5f, -1, 0}, {left, 1, 0}};
+        std::memcpy(mapping.data, moved, sizeof(moved));
+        vbo->UnmapVertexStream(0);
+        written.push_back(gles->GetCurrentBufferIndex());
+        vbo->DrawVBO(*output.channels, 0, 3, kPrimitiveTriangles, 0, 3);
+        const int x = int((left + 1) * 0.5f * kWidth) + 1;
+        EXPECT_EQ(0x00FF00FFu, Pixel(x, 8)) << "buffer " << written.back();
+        EXPECT_EQ(0x000000FFu, Pixel(1, 8)) << "buffer " << written.back();
     }
     EXPECT_EQ((std::vector<int>{1, 2, 0}), written);
     device->DeleteVBO(vbo);

@@ -121,13 +121,15 @@ void Replay(const std::vector<unsigned char>& tape, bool draws)
 }
 
 // Makes the recorded calls; the rest of the frame is made as it comes.
+// Nothing is recorded while the frame passes its calls on, so the tape is
+// replayed where it is and keeps its room for the next frame's recording
+// (a frame that makes a buffer flushes it, and most battle frames do).
 void FlushTape()
 {
     s_Mode = kPassing;
     s_PreviousShown = false;
-    std::vector<unsigned char> tape;
-    tape.swap(s_Tape);
-    Replay(tape, true);
+    Replay(s_Tape, true);
+    s_Tape.clear();
 }
 
 // Any call that is not recorded: the recorded ones go first, and what the

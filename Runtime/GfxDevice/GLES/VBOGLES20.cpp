@@ -163,48 +163,69 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& data)
     UploadVertexData(m_CopyUsed > oldUsed);
 }
 
+// The whole copy goes into the first buffer, which is drawn from after it.
+// A dynamic VBO's other two buffers take it only when a mapped write first
+// moves to them (FillSpareBuffers): a mesh whose geometry changes by whole
+// uploads, as most dynamic meshes' does, is drawn from the first buffer
+// alone, and three uploads of every change would copy its vertices twice
+// for nothing.
 void GLES2VBO::UploadVertexData(bool recreate)
 {
     const bool dynamic = IsDynamic();
-    const int count = dynamic ? 3 : 1;
     if (!m_VertexBuffers[0])
     {
-        g_GL.GenBuffers(count, m_VertexBuffers);
+        g_GL.GenBuffers(dynamic ? 3 : 1, m_VertexBuffers);
         recreate = true;
     }
     else if (dynamic && !m_VertexBuffers[1])
-    {
         g_GL.GenBuffers(2, m_VertexBuffers + 1);
-        recreate = true;
-    }
     else if (!dynamic && m_VertexBuffers[1])
     {
         DeleteBuffer(m_VertexBuffers[1]);
         DeleteBuffer(m_VertexBuffers[2]);
     }
+    m_SparesHoldCopy = false;
     m_VertexUsage = dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW;
     m_VertexDataInBuffers = !(dynamic && gGraphicsCaps.dynamicGeometryInClientMemory && m_CopyUsed <= 1024);
     if (m_VertexDataInBuffers && m_Copy)
     {
-        GfxDeviceStats& stats = GetRealGfxDevice().GetFrameStats();
-        for (int i = 0; i < count; ++i)
+        g_GL.BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[0]);
+        if (recreate)
         {
-            g_GL.BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[i]);
-            if (recreate)
-            {
-                g_GL.BufferData(GL_ARRAY_BUFFER, m_CopyUsed, m_Copy, m_VertexUsage);
-                RegisterBuffer(m_VertexBuffers[i], m_CopyUsed, this);
-            }
-            else
-                g_GL.BufferSubData(GL_ARRAY_BUFFER, 0, m_CopyUsed, m_Copy);
-            stats.Add(GfxDeviceStats::kVertexUploads, 1);
-            stats.Add(GfxDeviceStats::kVertexUploadBytes, int32_t(m_CopyUsed));
+            g_GL.BufferData(GL_ARRAY_BUFFER, m_CopyUsed, m_Copy, m_VertexUsage);
+            RegisterBuffer(m_VertexBuffers[0], m_CopyUsed, this);
         }
+        else
+            g_GL.BufferSubData(GL_ARRAY_BUFFER, 0, m_CopyUsed, m_Copy);
+        GfxDeviceStats& stats = GetRealGfxDevice().GetFrameStats();
+        stats.Add(GfxDeviceStats::kVertexUploads, 1);
+        stats.Add(GfxDeviceStats::kVertexUploadBytes, int32_t(m_CopyUsed));
         if (!HasStreamWithMode(kVertexStreamDynamicMode) && !HasStreamWithMode(kVertexStreamMappable))
             ReleaseVertexCopy();
     }
     g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
     m_CurrentBuffer = 0;
+}
+
+// Before a mapped write moves to a dynamic VBO's second or third buffer:
+// both take the whole copy of the last upload, so the streams the write
+// leaves alone are there in whichever buffer is drawn from (the copy is
+// dropped once a stream is mapped).
+void GLES2VBO::FillSpareBuffers()
+{
+    if (m_SparesHoldCopy || !m_Copy || !m_VertexBuffers[1] || !m_VertexBuffers[2])
+        return;
+    GfxDeviceStats& stats = GetRealGfxDevice().GetFrameStats();
+    for (int i = 1; i < 3; ++i)
+    {
+        g_GL.BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[i]);
+        g_GL.BufferData(GL_ARRAY_BUFFER, m_CopyUsed, m_Copy, m_VertexUsage);
+        RegisterBuffer(m_VertexBuffers[i], m_CopyUsed, this);
+        stats.Add(GfxDeviceStats::kVertexUploads, 1);
+        stats.Add(GfxDeviceStats::kVertexUploadBytes, int32_t(m_CopyUsed));
+    }
+    g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
+    m_SparesHoldCopy = true;
 }
 
 void GLES2VBO::UpdateIndexData(const IndexBufferData& data)
@@ -242,9 +263,15 @@ bool GLES2VBO::MapVertexStream(VertexStreamMapping& out, int stream)
 {
     if (stream < 0 || stream >= kMaxVertexStreams || m_StreamModes[stream] == kVertexStreamStatic)
         return false;
-    m_CurrentBuffer = IsDynamic() ? (m_CurrentBuffer + 1) % 3 : 0;
+    const bool rotates = IsDynamic();
     if (!m_VertexDataInBuffers || !(gGraphicsCaps.supportsMapBuffer || gGraphicsCaps.supportsMapBufferRange))
+    {
+        m_CurrentBuffer = rotates ? (m_CurrentBuffer + 1) % 3 : 0;
         return BufferedVBO::MapVertexStream(out, stream);
+    }
+    if (rotates)
+        FillSpareBuffers();
+    m_CurrentBuffer = rotates ? (m_CurrentBuffer + 1) % 3 : 0;
     g_GL.BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[m_CurrentBuffer]);
     void* mapped = nullptr;
     if (gGraphicsCaps.supportsMapBufferRange)
@@ -395,6 +422,7 @@ void GLES2VBO::DrawInternal(unsigned vertexBuffer, unsigned indexBuffer, const V
 void GLES2VBO::MarkBuffersLost()
 {
     m_VertexBuffers[0] = m_VertexBuffers[1] = m_VertexBuffers[2] = 0;
+    m_SparesHoldCopy = false;
     m_IndexBuffer = 0;
     if (!m_VertexDataInBuffers)
         ReleaseVertexCopy();

@@ -5,7 +5,8 @@
 #include "Runtime/GfxDevice/VBO.h"
 
 // The OpenGL ES 2.0 vertex buffer: one GL buffer, or three in rotation for a
-// dynamic stream; indices in a buffer or drawn from the caller's memory.
+// dynamic stream's mapped writes (a whole upload goes to the first alone);
+// indices in a buffer or drawn from the caller's memory.
 class GLES2VBO : public BufferedVBO
 {
 public:
@@ -37,6 +38,7 @@ public:
 private:
     bool IsDynamic() const { return HasStreamWithMode(kVertexStreamDynamicMode); }
     void UploadVertexData(bool recreate);
+    void FillSpareBuffers();
     void UploadIndexData();
     void DrawInternal(unsigned vertexBuffer, unsigned indexBuffer, const VertexChannelMap& channels,
                       const void* indices, uint32_t indexCount, int topology, uint32_t vertexCount);
@@ -53,6 +55,8 @@ private:
     unsigned m_IndexUsage = 0x88E4;
     bool m_VertexDataInBuffers = false;
     bool m_IndicesInBuffer = false;
+    // A dynamic VBO's second and third buffers hold the last upload's copy.
+    bool m_SparesHoldCopy = false;
 };
 
 // GL buffers written in rotation from a staging area.

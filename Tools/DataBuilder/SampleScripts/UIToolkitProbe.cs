@@ -584,6 +584,25 @@ public class UIToolkitProbe : MonoBehaviour
         Check(sharpness == new Vector4(1000f, 12.5f, 0f, 0f), "sharpness (1000, 12.5): " + sharpness);
         Check(clip.mainTextureScale == new Vector2(0.01f, 0.02f) && clip.mainTextureOffset == new Vector2(-0.1f, 0f),
               "the clip rectangle reaches the clip material's offset and scale");
+        // The clip values are handed over again only when they change: a
+        // moved rectangle and a new edge reach the copy before the next
+        // draw, and so do unchanged values once a refresh has copied the
+        // material's own over them.
+        batch.SetClipRect(new Vector4(0f, 10f, 50f, 100f));
+        batch.OnBeforeRender();
+        Check(clip.mainTextureScale == new Vector2(0.02f, 0.01f) && clip.mainTextureOffset == new Vector2(0f, -0.1f),
+              "a moved clip rectangle reaches the clip material: " + clip.mainTextureScale + " " + clip.mainTextureOffset);
+        batch.SetEdgeSoftness(new Vector2(5f, 0f));
+        batch.OnBeforeRender();
+        sharpness = clip.GetVector(UIBatchRenderer.SharpnessProperty);
+        Check(sharpness == new Vector4(10f, 1000f, 0f, 0f), "a new edge reaches the clip material: " + sharpness);
+        batch.SetClipMode(UIBatchRenderer.ClipMode.HardClip);
+        batch.OnBeforeRender();
+        Check(batch.ClipMaterial == clip && clip.mainTextureScale == new Vector2(0.02f, 0.01f) &&
+                  clip.mainTextureOffset == new Vector2(0f, -0.1f) &&
+                  clip.GetVector(UIBatchRenderer.SharpnessProperty) == new Vector4(10f, 1000f, 0f, 0f),
+              "after a refresh the clip material holds the clip values: " + clip.mainTextureScale + " " +
+                  clip.mainTextureOffset);
 
         // The depth pass: two materials, depth first; off again, one.
         batch.SetClipMode(UIBatchRenderer.ClipMode.None);

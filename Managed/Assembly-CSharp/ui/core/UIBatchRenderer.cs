@@ -43,6 +43,14 @@ public class UIBatchRenderer : MonoBehaviour
     Vector2 m_EdgeSoftness;
     bool m_DepthPrepass;
     bool m_NeedsRefresh = true;
+    // The clip values last handed to the clip material, which holds them
+    // until it is made or refreshed again: a batch hands them over only when
+    // they change, not before every draw (three engine calls, each looking a
+    // property up by its name).
+    bool m_ClipValuesHeld;
+    Vector2 m_HeldOffset;
+    Vector2 m_HeldScale;
+    Vector4 m_HeldSharpness;
     bool m_UseMeshA = true;
     float m_SortDepth;
     // The z range of the drawn mesh's own vertices, as its last fill left
@@ -234,6 +242,7 @@ public class UIBatchRenderer : MonoBehaviour
 
     public void RefreshMaterials()
     {
+        m_ClipValuesHeld = false;
         if (m_ClipMode == ClipMode.None)
         {
             if (m_ClipMaterial != null)
@@ -321,11 +330,25 @@ public class UIBatchRenderer : MonoBehaviour
             Vector2 offset, scale;
             Vector4 sharpness;
             ClipParameters(m_ClipRect, m_EdgeSoftness, out offset, out scale, out sharpness);
+            if (m_ClipValuesHeld && Same(offset, m_HeldOffset) && Same(scale, m_HeldScale) &&
+                Same(sharpness, m_HeldSharpness))
+                return;
             m_ClipMaterial.mainTextureOffset = offset;
             m_ClipMaterial.mainTextureScale = scale;
             m_ClipMaterial.SetVector(SharpnessProperty, sharpness);
+            m_ClipValuesHeld = true;
+            m_HeldOffset = offset;
+            m_HeldScale = scale;
+            m_HeldSharpness = sharpness;
         }
     }
+
+    // Exact equality, component by component (the engine's equality of
+    // vectors allows a tiny difference, which a clip must not lag by). A NaN
+    // never equals itself, so such a value is handed over every time.
+    static bool Same(Vector2 a, Vector2 b) { return a.x == b.x && a.y == b.y; }
+
+    static bool Same(Vector4 a, Vector4 b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
     public void OnDestroyed()
     {
