@@ -210,7 +210,12 @@ public:
         const btTransform& frame0 = c0->getChildTransform(0);
         const btTransform& frame1 = c1->getChildTransform(0);
         // Refreshing the kept manifolds once does what the two layers' two
-        // refreshes did: the second finds the points as the first left them.
+        // refreshes did to the points' places and to which points stay: the
+        // second finds them as the first left them. Each refresh also ages
+        // the kept points by one (their lifetime counter), so a point of two
+        // one-shape bodies ages by one a step here where it aged by two;
+        // nothing the kit or its solver uses reads that counter, and the
+        // kit installs no callback on processed contacts.
         RefreshManifolds(m_Child, m_Manifolds, out);
         const btTransform world0 = w0->getWorldTransform() * frame0;
         btVector3 childMin0, childMax0, min1, max1;
