@@ -21,6 +21,7 @@
 
 #include "bench/AlternatedPair.h"
 #include "bench/BenchIterations.h"
+#include "bench/ContentKitProbe.h"
 #include "bench/PlayerRunSupport.h"
 #include "Tests/TempFolders.h"
 
@@ -111,36 +112,30 @@ void BM_BuildOverCopyAlternated(benchmark::State& state)
     std::filesystem::remove_all(root);
 }
 
-// A bundle of the kit whose start scene loads the title scene at once.
-std::string MakeTitleBundle()
+// A bundle of the kit whose start scene loads the title scene at once: the
+// kit's probe prefab in the start scene, which the data builder writes
+// alone, every other file copied from the build's kit data
+// (bench/ContentKitProbe.h).
+struct TitleBundle : ContentKitProbe
 {
-    const std::string root = MakeBenchFolder();
-    if (root.empty() || std::system(("cp -R " + kKitFolder + " " + root + "/kit").c_str()) != 0)
-        return std::string();
-    std::ifstream in(root + "/kit/GameData.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string d = s.str();
-    const std::string assemblies = "\"Assembly-CSharp.dll\"]", shared = "\nfile sharedassets0.assets\n";
-    if (d.find(assemblies) == std::string::npos || d.find(shared) == std::string::npos)
-        return std::string();
-    d.replace(d.find(assemblies), assemblies.size(), "\"Assembly-CSharp.dll\", \"SampleScripts.dll\"]");
-    d.insert(d.find(shared), "\nprefab Probe 1100\n  node \"Kit Probe\"\n    script KitProbe SampleScripts.dll\nend\n");
-    std::ofstream(root + "/kit/GameData.txt") << d;
-    if (!BuildKit(root + "/kit/GameData.txt", root + "/Data"))
-        return std::string();
-    const std::string managed = "cp -R " + std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed " + root + "/Data/";
-    return std::system(managed.c_str()) == 0 ? root : std::string();
-}
+    TitleBundle()
+        : ContentKitProbe("korva-kit-bench-", std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed/SampleScripts.dll",
+                          "prefab Probe 1100\n  node \"Kit Probe\"\n    script KitProbe SampleScripts.dll\nend\n",
+                          "SampleScripts.dll", KORVA_SAMPLE_BUNDLE, KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE,
+                          KORVA_GAME_DATA)
+    {
+    }
+};
 
 void BM_PlayerToTitle(benchmark::State& state)
 {
-    const std::string bundle = MakeTitleBundle();
-    if (bundle.empty())
+    const TitleBundle kit;
+    if (!kit.error.empty())
     {
-        state.SkipWithError("the kit's bundle could not be built");
+        state.SkipWithError(("the kit's bundle could not be built: " + kit.error).c_str());
         return;
     }
+    const std::string& bundle = kit.root;
     double start = 0, title = 0;
     int runs = 0;
     for (auto _ : state)
@@ -160,7 +155,6 @@ void BM_PlayerToTitle(benchmark::State& state)
         state.counters["startup_ms"] = 1000.0 * start / runs;
         state.counters["to_title_ms"] = 1000.0 * title / runs;
     }
-    std::filesystem::remove_all(bundle);
 }
 } // namespace
 

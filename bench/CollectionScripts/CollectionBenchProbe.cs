@@ -18,8 +18,8 @@ using KorvaEngine;
 public class CollectionBenchProbe : MonoBehaviour
 {
     // The test command's single run (KORVA_BENCH_ONCE=1) only shows that every
-    // figure is measured.
-    public static readonly int Runs = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 2 : 12;
+    // figure is measured: one round (AlternatedRounds.Rounds).
+    public static readonly int Runs = AlternatedRounds.Rounds(12);
 
     static void Figure(string name, double value)
     {

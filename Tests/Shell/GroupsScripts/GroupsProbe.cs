@@ -177,9 +177,10 @@ public class GroupsProbe : MonoBehaviour
         return panel;
     }
 
-    // The rounds of the bench's pair: a few in the test command's single run
-    // (KORVA_BENCH_ONCE=1), which only shows that every figure is measured.
-    static readonly int BenchRounds = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 2 : 9;
+    // The rounds of the bench's pair: one in the test command's single run
+    // (KORVA_BENCH_ONCE=1; AlternatedRounds.Rounds), which only shows that
+    // every figure is measured.
+    static readonly int BenchRounds = AlternatedRounds.Rounds(9);
 
     // One member list through the game's loader, timed until its last row
     // is placed; its rows and whether they stand in index order.

@@ -14,8 +14,9 @@ using KorvaEngine;
 public class LoadingBenchProbe : MonoBehaviour
 {
     // The pair's timed rounds; the test command's single run (KORVA_BENCH_ONCE=1)
-    // only shows that every figure is measured.
-    public static readonly int Rounds = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 2 : 7;
+    // runs one (AlternatedRounds.Rounds), which shows that every figure is
+    // measured.
+    public static readonly int Rounds = AlternatedRounds.Rounds(7);
     static readonly string[] Files = { "progress.json", "cards.json", "items.json", "skills.json", "params.json" };
 
     void Start()

@@ -2039,7 +2039,7 @@ public class PopupsProbe : MonoBehaviour
     // Lines "PopupsBench <name> <value>": per pass the open call's mean,
     // the frames' median, mean and worst, the windows seen and filled, and
     // the managed heap's collections during one burst (opening and frames).
-    public static readonly int BenchRounds = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 2 : 6;
+    public static readonly int BenchRounds = AlternatedRounds.Rounds(6);
 
     IEnumerator BenchSuite()
     {

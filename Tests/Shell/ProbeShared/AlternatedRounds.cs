@@ -18,6 +18,14 @@ public sealed class AlternatedRounds
 {
     public delegate IEnumerator Side(Action<double> took);
 
+    // The timed rounds of a pair: `rounds` when the bench is run by hand,
+    // one in the bench test's single run (KORVA_BENCH_ONCE=1), which only
+    // has to run each side and every check of the probe, its figures unread.
+    public static int Rounds(int rounds)
+    {
+        return Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 1 : rounds;
+    }
+
     // Each round's time of either side, and their ratios (first over
     // second), in round order.
     public readonly List<double> First = new List<double>(), Second = new List<double>(), Ratios = new List<double>();
