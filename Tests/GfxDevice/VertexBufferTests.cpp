@@ -27,6 +27,7 @@ protected:
         d.source.streams[0] = {(1u << kShaderChannelVertex) | (1u << kShaderChannelColor), 0, sizeof(Vertex)};
         return d;
     }
+    void WriteThroughTheRotation();
 };
 
 const std::vector<Vertex> kLeftRedTriangle = {
@@ -213,8 +214,21 @@ TEST_F(VertexBufferTest, DynamicStreamRotatesThroughThreeBuffers)
 // A dynamic mesh of two streams, positions (dynamic) and colours (static):
 // a whole update is one upload, and each mapped write of the positions,
 // into the next buffer of the rotation, draws with the colours all the
-// same, in every one of the three buffers.
+// same, in every one of the three buffers; with buffer mapping and without
+// it (then the write goes to the copy, which the unmap uploads).
 TEST_F(VertexBufferTest, MappedWritesThroughTheRotationKeepTheOtherStream)
+{
+    ASSERT_TRUE(gGraphicsCaps.supportsMapBuffer || gGraphicsCaps.supportsMapBufferRange);
+    for (bool mapping : {true, false})
+    {
+        SCOPED_TRACE(mapping ? "buffer mapping" : "no buffer mapping");
+        if (!mapping)
+            gGraphicsCaps.supportsMapBuffer = gGraphicsCaps.supportsMapBufferRange = false;
+        WriteThroughTheRotation();
+    }
+}
+
+void VertexBufferTest::WriteThroughTheRotation()
 {
     struct Mesh
     {
@@ -237,6 +251,7 @@ TEST_F(VertexBufferTest, MappedWritesThroughTheRotationKeepTheOtherStream)
     Mesh mesh = {{{-1, -1, 0}, {0, -1, 0}, {-1, 1, 0}}, {}};
     for (auto& c : mesh.colours)
         std::memcpy(c, green, 4);
+    ClearTo(0, 0, 0, 1);
     VBO* vbo = device->CreateVBO();
     vbo->SetVertexStreamMode(0, kVertexStreamDynamicMode);
     vbo->UpdateVertexData(dataOf(mesh));

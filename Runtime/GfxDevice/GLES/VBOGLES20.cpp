@@ -264,14 +264,13 @@ bool GLES2VBO::MapVertexStream(VertexStreamMapping& out, int stream)
     if (stream < 0 || stream >= kMaxVertexStreams || m_StreamModes[stream] == kVertexStreamStatic)
         return false;
     const bool rotates = IsDynamic();
-    if (!m_VertexDataInBuffers || !(gGraphicsCaps.supportsMapBuffer || gGraphicsCaps.supportsMapBufferRange))
-    {
-        m_CurrentBuffer = rotates ? (m_CurrentBuffer + 1) % 3 : 0;
-        return BufferedVBO::MapVertexStream(out, stream);
-    }
-    if (rotates)
+    // Without buffer mapping the unmap writes the copy into the buffer with
+    // a sub-data call, which needs the buffer's storage made first as well.
+    if (rotates && m_VertexDataInBuffers)
         FillSpareBuffers();
     m_CurrentBuffer = rotates ? (m_CurrentBuffer + 1) % 3 : 0;
+    if (!m_VertexDataInBuffers || !(gGraphicsCaps.supportsMapBuffer || gGraphicsCaps.supportsMapBufferRange))
+        return BufferedVBO::MapVertexStream(out, stream);
     g_GL.BindBuffer(GL_ARRAY_BUFFER, m_VertexBuffers[m_CurrentBuffer]);
     void* mapped = nullptr;
     if (gGraphicsCaps.supportsMapBufferRange)
