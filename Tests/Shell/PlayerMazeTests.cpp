@@ -41,7 +41,13 @@ int CellY(int y)
 
 TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpAFloor)
 {
-    PluginsTestPeer peer("game_server", R"({"maze": {"bad_floors": [3]}, "campaign": {"player": {"energy": 100}}})");
+    // The world answers every cell; the first cell's answer is held a
+    // second, so the request dialog's screenshot is taken while it waits
+    // however fast the player's frames come (on a loaded machine the answer
+    // could close the dialog, and the notice behind it cover the floor,
+    // within the frame that takes the shot).
+    PluginsTestPeer peer("game_server", R"({"maze": {"bad_floors": [3]}, "campaign": {"player": {"energy": 100}},
+        "answers": {"MazeCell": [{"check": true, "fault": "delay", "seconds": 1}, {"check": true}]}})");
     ASSERT_TRUE(peer.started) << peer.log;
     // The taps: (1, 1), (2, 1), (3, 1), back to (2, 0) beside the wall, the
     // battle cell (3, 0), the result popup's close button, the gate (4, 0),
