@@ -17,7 +17,7 @@ public class ActivityBenchProbe : MonoBehaviour
 {
     // The test command's single run (KORVA_BENCH_ONCE=1) only shows that every
     // figure is measured.
-    public static readonly int Openings = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 2 : 10;
+    public static readonly int Openings = AlternatedRounds.BenchCount(10, 2);
     public const int Entries = 100;
 
     static void Figure(string name, double value)

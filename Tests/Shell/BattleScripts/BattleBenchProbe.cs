@@ -23,7 +23,7 @@ public class BattleBenchProbe : MonoBehaviour
 {
     // The test command's single run (KORVA_BENCH_ONCE=1) only shows that every
     // figure is measured.
-    public static readonly int Events = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 60 : 2000;
+    public static readonly int Events = AlternatedRounds.BenchCount(2000, 60);
 
     static void Figure(string name, double value)
     {
@@ -112,7 +112,7 @@ public class BattleBenchProbe : MonoBehaviour
     }
 
     // The rounds of the log: a few in the test command's single run.
-    public static readonly int Rounds = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 2 : 8;
+    public static readonly int Rounds = AlternatedRounds.BenchCount(8, 2);
 
     // A side's sums over its runs, and the first run's share, taken off once
     // the rounds are done.

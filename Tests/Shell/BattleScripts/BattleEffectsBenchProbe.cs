@@ -24,9 +24,8 @@ public class BattleEffectsBenchProbe : MonoBehaviour
     // The test command's single run (KORVA_BENCH_ONCE=1), whose figures are
     // not read: a shorter log, one cycle of the log's nine kinds of event
     // (each replay of the six plays them all), and one round.
-    static readonly bool Once = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1";
-    public static readonly int Events = Once ? 9 : 90;
-    static readonly int Rounds = Once ? 1 : 4;
+    public static readonly int Events = AlternatedRounds.BenchCount(90, 9);
+    static readonly int Rounds = AlternatedRounds.Rounds(4);
 
     static readonly string[] EffectNames = { B.DamageEffect, B.HealEffect, B.GaugeEffect, B.AttackEffectA, B.AttackEffectB };
 

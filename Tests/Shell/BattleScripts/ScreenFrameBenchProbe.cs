@@ -23,7 +23,7 @@ public class ScreenFrameBenchProbe : MonoBehaviour
 {
     // The test command's single run (KORVA_BENCH_ONCE=1) only shows that every
     // figure is measured.
-    public static readonly int Frames = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 20 : 300;
+    public static readonly int Frames = AlternatedRounds.BenchCount(300, 20);
 
     // The run's side: "start_scene" measures the floor alone, anything else
     // home and the battle.

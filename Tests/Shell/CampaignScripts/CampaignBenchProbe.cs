@@ -18,7 +18,7 @@ using KorvaEngine;
 // lines.
 public class CampaignBenchProbe : MonoBehaviour
 {
-    public static readonly int Openings = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 3 : 30;
+    public static readonly int Openings = AlternatedRounds.BenchCount(30, 3);
     const int Chapters = 3, Stages = 30;
 
     void Start() { StartCoroutine(Run()); }

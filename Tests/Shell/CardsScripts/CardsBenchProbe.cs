@@ -18,7 +18,7 @@ public class CardsBenchProbe : MonoBehaviour
     // The test command's single run (KORVA_BENCH_ONCE=1) only shows that every
     // figure is measured: a few frames do that, where 3,000 software-rendered
     // frames would take minutes.
-    public static readonly int Frames = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 60 : 3000;
+    public static readonly int Frames = AlternatedRounds.BenchCount(3000, 60);
 
     static void Figure(string name, double value)
     {

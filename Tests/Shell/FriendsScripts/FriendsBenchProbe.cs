@@ -18,7 +18,7 @@ public class FriendsBenchProbe : MonoBehaviour
 {
     // The test command's single run (KORVA_BENCH_ONCE=1) only shows that every
     // figure is measured: a few frames do that.
-    public static readonly int Frames = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 60 : 600;
+    public static readonly int Frames = AlternatedRounds.BenchCount(600, 60);
     public const int Friends = 500;
 
     static void Figure(string name, double value)

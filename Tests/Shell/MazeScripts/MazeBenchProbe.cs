@@ -20,7 +20,7 @@ public class MazeBenchProbe : MonoBehaviour
 {
     // The test command's single run (KORVA_BENCH_ONCE=1) only shows that every
     // figure is measured: a few builds do that.
-    public static readonly int Builds = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 5 : 60;
+    public static readonly int Builds = AlternatedRounds.BenchCount(60, 5);
 
     static void Figure(string name, double value)
     {

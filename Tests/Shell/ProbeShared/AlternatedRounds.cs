@@ -18,12 +18,26 @@ public sealed class AlternatedRounds
 {
     public delegate IEnumerator Side(Action<double> took);
 
-    // The timed rounds of a pair: `rounds` when the bench is run by hand,
-    // one in the bench test's single run (KORVA_BENCH_ONCE=1), which only
-    // has to run each side and every check of the probe, its figures unread.
+    // Whether this is the bench test's single run (KORVA_BENCH_ONCE=1, set
+    // by the bench test command), which only has to run each side and every
+    // check of the probe, its figures unread.
+    public static bool RunsOnce
+    {
+        get { return Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1"; }
+    }
+
+    // A size of a probe's own work (rounds, frames, openings, events) that
+    // the single run takes smaller: `count` when the bench is run by hand,
+    // `onceCount` in the single run.
+    public static int BenchCount(int count, int onceCount)
+    {
+        return RunsOnce ? onceCount : count;
+    }
+
+    // The timed rounds of a pair: `rounds` by hand, one in the single run.
     public static int Rounds(int rounds)
     {
-        return Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 1 : rounds;
+        return BenchCount(rounds, 1);
     }
 
     // Each round's time of either side, and their ratios (first over

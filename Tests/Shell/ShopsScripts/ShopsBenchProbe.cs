@@ -15,7 +15,7 @@ using KorvaEngine;
 // <value>" lines.
 public class ShopsBenchProbe : MonoBehaviour
 {
-    public static readonly int Openings = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 3 : 40;
+    public static readonly int Openings = AlternatedRounds.BenchCount(40, 3);
 
     void Start() { StartCoroutine(Run()); }
 

@@ -15,7 +15,7 @@ using KorvaEngine;
 // listed count are printed, one figure per line.
 public class StrengthenBenchProbe : MonoBehaviour
 {
-    public static readonly int Rounds = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 5 : 300;
+    public static readonly int Rounds = AlternatedRounds.BenchCount(300, 5);
     public const int CardCount = 1000;
 
     static void Figure(string name, double value)

@@ -16,7 +16,7 @@ using T = ProtocolNames.Territory;
 // and a rebind of the 33 plots). Wall-clock frame times, one figure a line.
 public class TerritoryBenchProbe : MonoBehaviour
 {
-    public static readonly int Frames = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 60 : 600;
+    public static readonly int Frames = AlternatedRounds.BenchCount(600, 60);
     public const float PushesPerSecond = 100f;
     // The frames of a block, and the measured rounds of a floor block and a
     // pushed block each.
