@@ -391,8 +391,25 @@ void KitScene::FetchResults()
     std::vector<std::pair<KitContactPair, uint32_t>> reports;
     btDispatcher* dispatcher = world->getDispatcher();
     const float invDt = m_Impl->lastStep > 0 ? 1.0f / m_Impl->lastStep : 0.0f;
-    for (int m = 0; m < dispatcher->getNumManifolds(); ++m)
+    const int manifolds = dispatcher->getNumManifolds();
+    for (int m = 0; m < manifolds; ++m)
     {
+        // Each manifold's look-up waits on its bodies and then on their
+        // actors: those of the manifolds a few places on are fetched while
+        // this one is read.
+        if (m + 6 < manifolds)
+        {
+            // The manifold's bodies and count follow its points.
+            const btManifoldPoint* points = &dispatcher->getManifoldByIndexInternal(m + 6)->getContactPoint(0);
+            __builtin_prefetch(points + MANIFOLD_CACHE_SIZE);
+            __builtin_prefetch(&points->m_distance1);
+        }
+        if (m + 3 < manifolds)
+        {
+            const btPersistentManifold* ahead = dispatcher->getManifoldByIndexInternal(m + 3);
+            __builtin_prefetch(ahead->getBody0()->getUserPointer());
+            __builtin_prefetch(ahead->getBody1()->getUserPointer());
+        }
         btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
         const btCollisionObject* o0 = manifold->getBody0();
         const btCollisionObject* o1 = manifold->getBody1();
