@@ -25,7 +25,8 @@ bool ShapesCollide(const KitShape& a, const KitShape& b)
 // their own rules decide what counts.
 thread_local bool t_QueryingOverlaps = false;
 
-
+// The materials of the pair whose points are being added (see
+// KitShapePairRules).
 thread_local const KitPairMaterials* t_PairMaterials = nullptr;
 
 bool CompoundChildFilter(const btCollisionShape* s0, const btCollisionShape* s1)
@@ -219,7 +220,7 @@ bool KitContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, in
         const btCollisionShape* s1 = w1->getCollisionShape();
         const int order = s0 == known->shapes[0] && s1 == known->shapes[1]   ? 0
                           : s0 == known->shapes[1] && s1 == known->shapes[0] ? 1
-                                                                               : -1;
+                                                                             : -1;
         if (order >= 0)
         {
             cp.m_combinedFriction = known->friction[order];
