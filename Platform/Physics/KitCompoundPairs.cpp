@@ -22,6 +22,10 @@
 #include <LinearMath/btAabbUtil2.h>
 #include <LinearMath/btPoolAllocator.h>
 
+using KitInternal::KitPairMaterials;
+using KitInternal::KitShapePairRules;
+using KitInternal::PairMaterialsScope;
+
 namespace
 {
 const btCompoundShape* OneChild(const btCollisionObjectWrapper* wrap)
@@ -104,7 +108,9 @@ public:
     KitOneChildAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* w0,
                          const btCollisionObjectWrapper* w1, bool swapped, bool listsManifolds)
         : btActivatingCollisionAlgorithm(ci, w0, w1), m_Swapped(swapped), m_Lists(listsManifolds),
-          m_Shared(ci.m_manifold)
+          m_Shared(ci.m_manifold),
+          m_Rules((swapped ? w0 : w1)->getCollisionShape(),
+                  static_cast<const btCompoundShape*>((swapped ? w1 : w0)->getCollisionShape())->getChildShape(0))
     {
         const btCollisionObjectWrapper* own = swapped ? w1 : w0;
         const btCollisionObjectWrapper* other = swapped ? w0 : w1;
@@ -128,7 +134,8 @@ public:
         btVector3 min0, max0, min1, max1;
         shape->getAabb(world, min0, max0);
         other->getCollisionShape()->getAabb(other->getWorldTransform(), min1, max1);
-        if (ChildPairAllowed(other->getCollisionShape(), shape))
+        const KitPairMaterials* materials = nullptr;
+        if (m_Rules.Allow(other->getCollisionShape(), shape, materials))
         {
             const btVector3 extend(out->m_closestPointDistanceThreshold, out->m_closestPointDistanceThreshold,
                                    out->m_closestPointDistanceThreshold);
@@ -145,6 +152,7 @@ public:
                         m_dispatcher->findAlgorithm(&child, other, m_Shared, BT_CONTACT_POINT_ALGORITHMS);
                 {
                     ChildInResult placed(out, &child);
+                    PairMaterialsScope known(materials);
                     algorithm->processCollision(&child, other, info, out);
                 }
                 if (closest)
@@ -177,6 +185,7 @@ private:
     bool m_Lists;
     btPersistentManifold* m_Shared;
     btManifoldArray m_Manifolds;
+    KitShapePairRules m_Rules;
 };
 
 // Two compounds of one child each: the first's child against the second
@@ -188,7 +197,9 @@ class KitOneChildPairAlgorithm : public btActivatingCollisionAlgorithm
 public:
     KitOneChildPairAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* w0,
                              const btCollisionObjectWrapper* w1)
-        : btActivatingCollisionAlgorithm(ci, w0, w1), m_Shared(ci.m_manifold)
+        : btActivatingCollisionAlgorithm(ci, w0, w1), m_Shared(ci.m_manifold),
+          m_Rules(static_cast<const btCompoundShape*>(w0->getCollisionShape())->getChildShape(0),
+                  static_cast<const btCompoundShape*>(w1->getCollisionShape())->getChildShape(0))
     {
         const btCompoundShape* c0 = static_cast<const btCompoundShape*>(w0->getCollisionShape());
         const btCompoundShape* c1 = static_cast<const btCompoundShape*>(w1->getCollisionShape());
@@ -255,13 +266,15 @@ public:
                 btVector3 childMin1, childMax1;
                 shape1->getAabb(world1, childMin1, childMax1);
                 const bool innerOverlaps = TestAabbAgainstAabb2(childMin1, childMax1, childMin0, childMax0);
-                if (ChildPairAllowed(shape0, shape1) && innerOverlaps)
+                const KitPairMaterials* materials = nullptr;
+                if (m_Rules.Allow(shape0, shape1, materials) && innerOverlaps)
                 {
                     const btTransform pre1 = w1->m_preTransform ? frame1 * *w1->m_preTransform : frame1;
                     btCollisionObjectWrapper child1(w1, shape1, w1->getCollisionObject(), world1, pre1, -1, 0);
                     if (!m_Child)
                         m_Child = m_dispatcher->findAlgorithm(&child1, &child0, m_Shared, BT_CONTACT_POINT_ALGORITHMS);
                     ChildInResult placed1(out, &child1);
+                    PairMaterialsScope known(materials);
                     m_Child->processCollision(&child1, &child0, info, out);
                 }
                 if (m_Child && !innerOverlaps)
@@ -292,6 +305,7 @@ private:
     btCollisionAlgorithm* m_Child = nullptr;
     btPersistentManifold* m_Shared;
     btManifoldArray m_Manifolds;
+    KitShapePairRules m_Rules;
 };
 
 // Chooses the algorithms above for pairs with a compound of one child on the

@@ -25,6 +25,9 @@ bool ShapesCollide(const KitShape& a, const KitShape& b)
 // their own rules decide what counts.
 thread_local bool t_QueryingOverlaps = false;
 
+// The materials of the pair whose points are being added (see
+// KitShapePairRules).
+thread_local const KitPairMaterials* t_PairMaterials = nullptr;
 
 bool CompoundChildFilter(const btCollisionShape* s0, const btCollisionShape* s1)
 {
@@ -87,7 +90,7 @@ thread_local float gKitStepTime = 0.02f;
 // The combined value of a pair. A product of an infinite value and 0 (or a
 // value that is not a number) combines to 0, so a contact never gets a
 // friction or restitution that is not a number.
-float CombineValues(int mode, float x, float y)
+inline float CombineValues(int mode, float x, float y)
 {
     float v;
     switch (mode)
@@ -161,9 +164,32 @@ void CombineMaterial(const KitMaterial& a, const KitShape& shapeA, const KitMate
     friction = float(std::sqrt(s2 + f2));
 }
 
+// Whether a contact point's slip leaves the material's part of its friction
+// as it is: the static and dynamic frictions are the same value (bit for
+// bit, so that the combined value is the one either would give) and no
+// second direction applies (see CombineMaterial).
+inline bool SlipChangesNothing(const KitMaterial& m)
+{
+    uint32_t staticBits, dynamicBits;
+    std::memcpy(&staticBits, &m.staticFriction, sizeof staticBits);
+    std::memcpy(&dynamicBits, &m.dynamicFriction, sizeof dynamicBits);
+    if (staticBits != dynamicBits)
+        return false;
+    const Vector3f& d = m.frictionDirection2;
+    return !(m.flags & kKitMaterialAnisotropic) || !(d.x * d.x + d.y * d.y + d.z * d.z > 0);
+}
+
+// CombineMaterial's values for two materials of which neither's friction
+// depends on the slip (SlipChangesNothing).
+inline void CombineFixedMaterial(const KitMaterial& a, const KitMaterial& b, float& friction, float& restitution)
+{
+    restitution = CombineValues(std::max(a.restitutionCombine, b.restitutionCombine), a.restitution, b.restitution);
+    friction = CombineValues(std::max(a.frictionCombine, b.frictionCombine), a.staticFriction, b.staticFriction);
+}
+
 // The shape a contact names: a compound's child or a static object's own
 // shape (a mesh's triangle carries no shape of its own).
-KitShape* ContactShape(const btCollisionObjectWrapper* wrapper, int index)
+inline KitShape* ContactShape(const btCollisionObjectWrapper* wrapper, int index)
 {
     if (KitShape* shape = ShapeOf(wrapper->getCollisionShape()))
         return shape;
@@ -172,7 +198,7 @@ KitShape* ContactShape(const btCollisionObjectWrapper* wrapper, int index)
 
 // The material a shape names, or the scene's default one (which is never
 // released) where it names none.
-const KitMaterial& ShapeMaterial(const KitShape& shape)
+inline const KitMaterial& ShapeMaterial(const KitShape& shape)
 {
     const KitScene::Impl& scene = *shape.GetActor().GetScene().GetImpl();
     const uint32_t index = shape.GetMaterialIndex();
@@ -186,10 +212,39 @@ const KitMaterial& ShapeMaterial(const KitShape& shape)
 bool KitContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                      const btCollisionObjectWrapper* w1, int, int index1)
 {
+    // A pair's algorithm that holds its shapes' materials hands them over:
+    // the same values as below, without the look-ups.
+    if (const KitPairMaterials* known = t_PairMaterials)
+    {
+        const btCollisionShape* s0 = w0->getCollisionShape();
+        const btCollisionShape* s1 = w1->getCollisionShape();
+        const int order = s0 == known->shapes[0] && s1 == known->shapes[1]   ? 0
+                          : s0 == known->shapes[1] && s1 == known->shapes[0] ? 1
+                                                                             : -1;
+        if (order >= 0)
+        {
+            cp.m_combinedFriction = known->friction[order];
+            cp.m_combinedRestitution = known->restitution[order];
+            return true;
+        }
+    }
     const KitShape* a = ContactShape(w0, index0);
     const KitShape* b = ContactShape(w1, index1);
     if (!a || !b)
         return false;
+    const KitMaterial &ma = ShapeMaterial(*a), &mb = ShapeMaterial(*b);
+    float friction = 0, restitution = 0;
+    // Materials whose static and dynamic frictions are the same value and
+    // that have no second direction (the default one among them) give a
+    // point the same friction whether it sticks or slides: the cone test,
+    // and the speeds it is made of, decide nothing there.
+    if (SlipChangesNothing(ma) && SlipChangesNothing(mb))
+    {
+        CombineFixedMaterial(ma, mb, friction, restitution);
+        cp.m_combinedFriction = friction;
+        cp.m_combinedRestitution = restitution;
+        return true;
+    }
     const btCollisionObject* o0 = w0->getCollisionObject();
     const btCollisionObject* o1 = w1->getCollisionObject();
     const btRigidBody* b0 = btRigidBody::upcast(o0);
@@ -232,14 +287,58 @@ bool KitContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, in
         const btScalar approach = std::max(btScalar(0), std::max(pressing, -along));
         return (relative - normal * along).length() <= mu * approach;
     };
-    const KitMaterial &ma = ShapeMaterial(*a), &mb = ShapeMaterial(*b);
-    float friction = 0, restitution = 0;
     CombineMaterial(ma, *a, mb, *b, normal, slip, false, friction, restitution);
     if (!insideCone(atPoint, friction) && !insideCone(ofBodies, friction))
         CombineMaterial(ma, *a, mb, *b, normal, slip, true, friction, restitution);
     cp.m_combinedFriction = friction;
     cp.m_combinedRestitution = restitution;
     return true;
+}
+
+KitShapePairRules::KitShapePairRules(const btCollisionShape* first, const btCollisionShape* second)
+{
+    m_Materials.shapes[0] = first;
+    m_Materials.shapes[1] = second;
+    const KitShape* a = ShapeOf(first);
+    const KitShape* b = ShapeOf(second);
+    // Without two kit shapes the filter lets the pair be and the callback
+    // has no materials to combine.
+    if (a && b)
+    {
+        m_Scene = a->GetActor().GetScene().GetImpl();
+        Refresh();
+    }
+}
+
+bool KitShapePairRules::Allow(const btCollisionShape* first, const btCollisionShape* second,
+                              const KitPairMaterials*& materials)
+{
+    materials = nullptr;
+    if (gCompoundChildShapePairCallback != &CompoundChildFilter || first != m_Materials.shapes[0] ||
+        second != m_Materials.shapes[1])
+        return !gCompoundChildShapePairCallback || gCompoundChildShapePairCallback(first, second);
+    if (!m_Scene)
+        return true;
+    if (m_Settings != m_Scene->contactSettings)
+        Refresh();
+    if (m_Fixed)
+        materials = &m_Materials;
+    return t_QueryingOverlaps || m_Collide;
+}
+
+void KitShapePairRules::Refresh()
+{
+    const KitShape& a = *ShapeOf(m_Materials.shapes[0]);
+    const KitShape& b = *ShapeOf(m_Materials.shapes[1]);
+    m_Settings = m_Scene->contactSettings;
+    m_Collide = ShapesCollide(a, b);
+    const KitMaterial &ma = ShapeMaterial(a), &mb = ShapeMaterial(b);
+    m_Fixed = SlipChangesNothing(ma) && SlipChangesNothing(mb);
+    if (m_Fixed)
+    {
+        CombineFixedMaterial(ma, mb, m_Materials.friction[0], m_Materials.restitution[0]);
+        CombineFixedMaterial(mb, ma, m_Materials.friction[1], m_Materials.restitution[1]);
+    }
 }
 
 void KitInstallContactRules(btDiscreteDynamicsWorld& world)
@@ -293,8 +392,25 @@ void KitScene::FetchResults()
     std::vector<std::pair<KitContactPair, uint32_t>> reports;
     btDispatcher* dispatcher = world->getDispatcher();
     const float invDt = m_Impl->lastStep > 0 ? 1.0f / m_Impl->lastStep : 0.0f;
-    for (int m = 0; m < dispatcher->getNumManifolds(); ++m)
+    const int manifolds = dispatcher->getNumManifolds();
+    for (int m = 0; m < manifolds; ++m)
     {
+        // Each manifold's look-up waits on its bodies and then on their
+        // actors: those of the manifolds a few places on are fetched while
+        // this one is read.
+        if (m + 6 < manifolds)
+        {
+            // The manifold's bodies and count follow its points.
+            const btManifoldPoint* points = &dispatcher->getManifoldByIndexInternal(m + 6)->getContactPoint(0);
+            __builtin_prefetch(points + MANIFOLD_CACHE_SIZE);
+            __builtin_prefetch(&points->m_distance1);
+        }
+        if (m + 3 < manifolds)
+        {
+            const btPersistentManifold* ahead = dispatcher->getManifoldByIndexInternal(m + 3);
+            __builtin_prefetch(ahead->getBody0()->getUserPointer());
+            __builtin_prefetch(ahead->getBody1()->getUserPointer());
+        }
         btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
         const btCollisionObject* o0 = manifold->getBody0();
         const btCollisionObject* o1 = manifold->getBody1();
@@ -303,21 +419,24 @@ void KitScene::FetchResults()
         if (!a0 || !a1 || a0 == a1)
             continue;
         bool any = false;
-        for (int p = 0; p < manifold->getNumContacts(); ++p)
-            if (manifold->getContactPoint(p).getDistance() <= 0.0f)
-                any = true;
+        for (int p = 0; p < manifold->getNumContacts() && !any; ++p)
+            any = manifold->getContactPoint(p).getDistance() <= 0.0f;
         if (!any)
             continue;
-        auto found = m_Impl->touching.try_emplace(MakeKey(a0, a1), Touch{a0, a1, 0, -1});
-        Touch& touch = found.first->second;
+        const PairKey key = MakeKey(a0, a1);
+        auto found = m_Impl->touching.find(key);
+        const bool wasTouching = found != m_Impl->touching.end();
+        if (!wasTouching)
+            found = m_Impl->touching.insert(std::make_pair(key, Touch{a0, a1, 0, -1})).first;
+        Touch& touch = found->second;
         if (touch.results != results)
         {
             // The pair's first manifold in these results: it starts touching
             // unless it touched at the last.
-            const bool wasTouching = !found.second;
             touch.results = results;
             touch.report = -1;
-            const uint32_t wanted = GetActorGroupPairFlags(touch.actor0->GetGroup(), touch.actor1->GetGroup());
+            const uint32_t group0 = touch.actor0->GetGroup(), group1 = touch.actor1->GetGroup();
+            const uint32_t wanted = group0 < 32 && group1 < 32 ? m_ActorGroupFlags[group0][group1] : 0;
             const uint32_t events = (wasTouching ? 0u : uint32_t(kKitTouchStart)) | kKitTouch;
             if (events & wanted)
             {
@@ -357,19 +476,18 @@ void KitScene::FetchResults()
             pair.frictionForce = pair.frictionForce + FromBt(swapped ? -ff : ff);
         }
     }
-    for (auto t = m_Impl->touching.begin(); t != m_Impl->touching.end();)
+    for (auto t = m_Impl->touching.begin(); t != m_Impl->touching.end(); ++t)
     {
         if (t->second.results == results)
-        {
-            ++t;
             continue;
-        }
         KitContactPair pair;
         pair.actor0 = t->second.actor0;
         pair.actor1 = t->second.actor1;
         if (GetActorGroupPairFlags(pair.actor0->GetGroup(), pair.actor1->GetGroup()) & kKitTouchEnd)
             reports.push_back(std::make_pair(pair, uint32_t(kKitTouchEnd)));
-        t = m_Impl->touching.erase(t);
+        // An erased entry keeps its slot until the table grows: the
+        // iteration goes on past it.
+        m_Impl->touching.erase(t);
     }
 
     // Trigger overlaps of this step: each trigger shape is tested where it
@@ -425,6 +543,7 @@ void KitScene::SetGroupCollisionFlag(uint32_t group1, uint32_t group2, bool coll
 {
     if (group1 >= 32 || group2 >= 32)
         return;
+    m_Impl->ContactSettingsChanged();
     if (collide)
     {
         m_GroupCollision[group1] |= 1u << group2;
@@ -459,6 +578,7 @@ uint32_t KitScene::GetActorGroupPairFlags(uint32_t group1, uint32_t group2) cons
 void KitScene::SetShapePairIgnored(KitShape& a, KitShape& b, bool ignored)
 {
     const PairKey key = MakeKey(&a, &b);
+    m_Impl->ContactSettingsChanged();
     if (ignored)
         m_Impl->ignoredPairs.insert(key);
     else
@@ -472,6 +592,8 @@ bool KitScene::IsShapePairIgnored(const KitShape& a, const KitShape& b) const
 
 uint32_t KitScene::CreateMaterial(const KitMaterial& material)
 {
+    // A shape naming an unused index had the default material until now.
+    m_Impl->ContactSettingsChanged();
     for (size_t i = 1; i < m_Impl->materials.size(); ++i)
         if (!m_Impl->materialUsed[i])
         {
@@ -488,6 +610,7 @@ void KitScene::ReleaseMaterial(uint32_t index)
 {
     if (index > 0 && index < m_Impl->materials.size())
         m_Impl->materialUsed[index] = false;
+    m_Impl->ContactSettingsChanged();
 }
 
 bool KitScene::GetMaterial(uint32_t index, KitMaterial& out) const
@@ -502,4 +625,5 @@ void KitScene::SetMaterial(uint32_t index, const KitMaterial& material)
 {
     if (index < m_Impl->materials.size() && m_Impl->materialUsed[index])
         m_Impl->materials[index] = material;
+    m_Impl->ContactSettingsChanged();
 }

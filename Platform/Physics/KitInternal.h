@@ -13,6 +13,8 @@
 #include <set>
 #include <unordered_map>
 
+#include <sparsehash/dense_hash_map>
+
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -139,12 +141,18 @@ struct PairKey
     bool operator==(const PairKey& o) const { return a == o.a && b == o.b; }
 };
 
+// The low bits of a pair's hash choose its slot in a table of a power of
+// two slots, so both pointers are mixed into all of them (a pointer's own
+// low bits are its alignment's zeros).
 struct PairKeyHash
 {
     size_t operator()(const PairKey& k) const
     {
-        const size_t a = reinterpret_cast<size_t>(k.a), b = reinterpret_cast<size_t>(k.b);
-        return a * 0x9E3779B97F4A7C15ull ^ (b + (a << 6) + (a >> 2));
+        const uint64_t a = reinterpret_cast<uintptr_t>(k.a), b = reinterpret_cast<uintptr_t>(k.b);
+        uint64_t h = a * 0x9E3779B97F4A7C15ull ^ b;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return size_t(h ^ (h >> 32));
     }
 };
 
@@ -180,13 +188,31 @@ struct KitScene::Impl
         uint32_t results;
         int report;
     };
-    std::unordered_map<PairKey, Touch, PairKeyHash> touching;
+    // Open addressed: every touching pair is looked up every step. The
+    // empty and erased keys name no actor pair (an actor is never null).
+    google::dense_hash_map<PairKey, Touch, PairKeyHash> touching;
     uint32_t resultsCount = 0;
     // And the previous step's trigger overlaps (trigger shape, other shape).
     std::set<std::pair<KitShape*, KitShape*>> triggerOverlaps;
     std::vector<KitShape*> triggers;
+    // The wheel shapes of the scene's actors: a step without any passes
+    // over the wheels' pass.
+    int wheelShapes = 0;
+    // Counts the changes to what decides whether two shapes make contacts
+    // and with which materials: shapes' groups, trigger flags and material
+    // indices, the group rules, ignored pairs and the materials. The pair
+    // algorithms keep both for their shapes while it stays the same
+    // (KitShapePairRules).
+    uint64_t contactSettings = 0;
+    void ContactSettingsChanged() { ++contactSettings; }
     float lastStep = 1.0f / 60.0f;
     bool simulated = false;
+
+    Impl()
+    {
+        touching.set_empty_key(PairKey{nullptr, nullptr});
+        touching.set_deleted_key(PairKey{nullptr, reinterpret_cast<const void*>(uintptr_t(1))});
+    }
 
     // Pairs the broad phase found earlier keep their contacts until it looks
     // again; a changed filter rule drops the pairs it no longer allows.
@@ -226,6 +252,56 @@ void KitInstallContactRules(btDiscreteDynamicsWorld& world);
 // whether the scene has the direct algorithms at all.
 void KitInstallCompoundPairs(KitScene::Impl& scene);
 bool KitUseCompoundPairs(KitScene::Impl& scene, bool direct);
+
+// The friction and restitution the contact callback gives every point
+// between two shapes whose materials do not depend on the slip, in both
+// orders: [0] with shapes[0] as the callback's first object, [1] with
+// shapes[1].
+struct KitPairMaterials
+{
+    const btCollisionShape* shapes[2];
+    float friction[2];
+    float restitution[2];
+};
+// Set by a pair's algorithm while it adds the points of its two shapes
+// (PairMaterialsScope); null otherwise (KitContacts.cpp).
+extern thread_local const KitPairMaterials* t_PairMaterials;
+struct PairMaterialsScope
+{
+    const KitPairMaterials* previous;
+    explicit PairMaterialsScope(const KitPairMaterials* materials) : previous(t_PairMaterials)
+    {
+        t_PairMaterials = materials;
+    }
+    ~PairMaterialsScope() { t_PairMaterials = previous; }
+};
+
+// What a pair's algorithm keeps of its two shapes from step to step: whether
+// the shape-pair rule lets them make contacts (the compound child filter's
+// answer) and, where neither material depends on the slip, the combined
+// materials of their points. Both are taken again once the scene's contact
+// settings have changed (KitScene::Impl::contactSettings), so the answers
+// are always the ones the filter and the callback would give now
+// (KitContacts.cpp).
+class KitShapePairRules
+{
+public:
+    // The shapes in the order the filter is asked about them.
+    KitShapePairRules(const btCollisionShape* first, const btCollisionShape* second);
+    // The compound child filter's answer for the two shapes, and the
+    // materials the callback may take for their points (null where it works
+    // them out itself). Shapes other than the rules' own are asked of the
+    // filter.
+    bool Allow(const btCollisionShape* first, const btCollisionShape* second, const KitPairMaterials*& materials);
+
+private:
+    void Refresh();
+    const KitScene::Impl* m_Scene = nullptr;
+    uint64_t m_Settings = 0;
+    bool m_Collide = true;
+    bool m_Fixed = false;
+    KitPairMaterials m_Materials;
+};
 
 // Collects the other shapes a query object touches (or the first).
 struct KitOverlapCallback : btCollisionWorld::ContactResultCallback

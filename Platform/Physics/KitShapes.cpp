@@ -213,10 +213,14 @@ KitShape::KitShape(KitActor& actor, const KitShapeDesc& desc) : m_Actor(&actor),
     m_CCDSkeleton = desc.ccdSkeleton;
     KitRetainMesh(m_CCDSkeleton);
     m_Desc.ccdSkeleton = nullptr;
+    if (m_Desc.type == kKitShapeWheel)
+        ++actor.GetScene().GetImpl()->wheelShapes;
 }
 
 KitShape::~KitShape()
 {
+    if (m_Desc.type == kKitShapeWheel)
+        --m_Actor->GetScene().GetImpl()->wheelShapes;
     KitForgetClothShape(*this);
     m_Impl->geometry.reset();
     KitReleaseMesh(m_Desc.mesh);
@@ -260,6 +264,7 @@ void KitShape::RebuildGeometry()
 void KitShape::SetGroup(uint32_t group)
 {
     m_Desc.group = group & 31;
+    m_Actor->GetScene().GetImpl()->ContactSettingsChanged();
     if (m_Impl->object)
         m_Actor->SyncStaticShape(*this);
     else
@@ -270,6 +275,7 @@ void KitShape::SetFlag(uint32_t flag, bool value)
 {
     const bool wasTrigger = IsTrigger();
     m_Desc.flags = value ? (m_Desc.flags | flag) : (m_Desc.flags & ~flag);
+    m_Actor->GetScene().GetImpl()->ContactSettingsChanged();
     if (wasTrigger != IsTrigger())
     {
         std::vector<KitShape*>& triggers = m_Actor->GetScene().GetImpl()->triggers;
@@ -287,6 +293,7 @@ void KitShape::SetFlag(uint32_t flag, bool value)
 void KitShape::SetMaterialIndex(uint32_t index)
 {
     m_Desc.materialIndex = index;
+    m_Actor->GetScene().GetImpl()->ContactSettingsChanged();
     if (m_Impl->object)
         m_Actor->SyncStaticShape(*this);
     else if (m_Actor->IsDynamic())

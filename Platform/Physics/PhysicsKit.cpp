@@ -151,6 +151,7 @@ void KitActor::ReleaseShape(KitShape& shape)
         o = (o->first == &shape || o->second == &shape) ? scene->triggerOverlaps.erase(o) : std::next(o);
     for (auto p = scene->ignoredPairs.begin(); p != scene->ignoredPairs.end();)
         p = (p->a == &shape || p->b == &shape) ? scene->ignoredPairs.erase(p) : std::next(p);
+    scene->ContactSettingsChanged();
     m_Shapes.erase(it);
     if (m_Dynamic)
     {
@@ -549,6 +550,8 @@ KitScene::~KitScene()
     KitReleaseSceneCloths(*this);
     while (!m_Joints.empty())
         ReleaseJoint(*m_Joints.back());
+    // Each released actor would otherwise look through every touching pair.
+    m_Impl->touching.clear();
     while (!m_Actors.empty())
         ReleaseActor(*m_Actors.back());
 }
@@ -604,8 +607,9 @@ void KitScene::ReleaseActor(KitActor& actor)
                 if (a == &actor)
                     a = nullptr;
         }
-    for (auto t = m_Impl->touching.begin(); t != m_Impl->touching.end();)
-        t = (t->second.actor0 == &actor || t->second.actor1 == &actor) ? m_Impl->touching.erase(t) : std::next(t);
+    for (auto t = m_Impl->touching.begin(); t != m_Impl->touching.end(); ++t)
+        if (t->second.actor0 == &actor || t->second.actor1 == &actor)
+            m_Impl->touching.erase(t);
     for (KitShape* shape : actor.m_Shapes)
     {
         for (auto o = m_Impl->triggerOverlaps.begin(); o != m_Impl->triggerOverlaps.end();)
@@ -613,6 +617,7 @@ void KitScene::ReleaseActor(KitActor& actor)
         for (auto p = m_Impl->ignoredPairs.begin(); p != m_Impl->ignoredPairs.end();)
             p = (p->a == shape || p->b == shape) ? m_Impl->ignoredPairs.erase(p) : std::next(p);
     }
+    m_Impl->ContactSettingsChanged();
     delete &actor;
 }
 
@@ -679,11 +684,12 @@ void KitScene::Simulate(float dt)
             joint->Sync();
             joint->ApplyForces(dt);
         }
-        for (KitActor* actor : m_Actors)
-            if (actor->m_Impl->body)
-                for (KitShape* shape : actor->m_Shapes)
-                    if (shape->GetType() == kKitShapeWheel)
-                        shape->StepWheel(dt);
+        if (m_Impl->wheelShapes > 0)
+            for (KitActor* actor : m_Actors)
+                if (actor->m_Impl->body)
+                    for (KitShape* shape : actor->m_Shapes)
+                        if (shape->GetType() == kKitShapeWheel)
+                            shape->StepWheel(dt);
         // One step of exactly dt: the engine's fixed step decides its length.
         gKitStepTime = dt;
         m_Impl->world->stepSimulation(dt, 0, dt);

@@ -487,6 +487,115 @@ TEST(PhysicsKit, OneShapeBodiesStepAsTheirCompoundsWould)
         ASSERT_EQ(compound[step], direct[step]) << "step " << step;
 }
 
+// The kit's pairs of one-shape bodies keep their shapes' pair rule and
+// combined materials from step to step: every change of what they depend on
+// (the group rules, a shape's group, ignored pairs, a material's values, a
+// material released or made where a shape names it) reaches pairs that
+// already touch at the next step, as it reaches Bullet's walk of the
+// compounds (the reference, which looks both up every step). A box slides
+// across a box that slides across the floor; each change comes while they
+// slide, and must change the steps that follow.
+TEST(PhysicsKit, TouchingPairsFollowContactSettingChanges)
+{
+    struct Scene
+    {
+        KitScene scene{Vector3f(0, -9.81f, 0)};
+        KitActor* lower = nullptr;
+        KitActor* upper = nullptr;
+        uint32_t material = 0, spare = 0;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(Scene&)> setUp, change;
+    } cases[] = {
+        {"group rule", [](Scene&) {}, [](Scene& s) { s.scene.SetGroupCollisionFlag(1, 2, false); }},
+        {"shape group", [](Scene& s) { s.scene.SetGroupCollisionFlag(1, 3, false); },
+         [](Scene& s) { s.upper->GetShape(0)->SetGroup(3); }},
+        {"ignored pair", [](Scene&) {},
+         [](Scene& s) { s.scene.SetShapePairIgnored(*s.upper->GetShape(0), *s.lower->GetShape(0), true); }},
+        {"material values", [](Scene&) {},
+         [](Scene& s)
+         {
+             KitMaterial rough;
+             rough.staticFriction = rough.dynamicFriction = 0.9f;
+             rough.restitution = 0.2f;
+             s.scene.SetMaterial(s.material, rough);
+         }},
+        {"default material", [](Scene&) {},
+         [](Scene& s)
+         {
+             KitMaterial slick;
+             slick.staticFriction = slick.dynamicFriction = 0.05f;
+             s.scene.SetMaterial(0, slick);
+         }},
+        {"material released", [](Scene&) {}, [](Scene& s) { s.scene.ReleaseMaterial(s.material); }},
+        {"material made", [](Scene& s) { s.upper->GetShape(0)->SetMaterialIndex(s.spare); },
+         [](Scene& s)
+         {
+             KitMaterial slick;
+             slick.staticFriction = slick.dynamicFriction = 0.05f;
+             EXPECT_EQ(s.spare, s.scene.CreateMaterial(slick));
+         }},
+    };
+    auto trace = [](const auto& c, bool direct, bool changed)
+    {
+        Scene s;
+        KitInternal::KitUseCompoundPairs(*s.scene.GetImpl(), direct);
+        KitMaterial sliding;
+        sliding.staticFriction = sliding.dynamicFriction = 0.3f;
+        s.material = s.scene.CreateMaterial(sliding);
+        s.spare = s.scene.CreateMaterial(sliding);
+        s.scene.ReleaseMaterial(s.spare);
+        StaticBox(s.scene, Vector3f(0, -0.5f, 0), Vector3f(50, 0.5f, 50));
+        KitBodyDesc body;
+        s.lower = s.scene.CreateActor(At(0, 0.5f, 0), {Box(Vector3f(0.5f, 0.5f, 0.5f), 1)}, &body);
+        KitShapeDesc top = Box(Vector3f(0.4f, 0.4f, 0.4f), 2);
+        top.materialIndex = s.material;
+        s.upper = s.scene.CreateActor(At(0, 1.4f, 0), {top}, &body);
+        c.setUp(s);
+        s.lower->SetLinearVelocity(Vector3f(2, 0, 0));
+        s.upper->SetLinearVelocity(Vector3f(3, 0, 0.5f));
+        std::vector<std::string> steps;
+        for (int step = 0; step < 60; ++step)
+        {
+            std::string text;
+            if (step == 10 && changed)
+                c.change(s);
+            s.scene.Simulate(0.02f);
+            s.scene.FetchResults();
+            for (const KitActor* actor : {s.lower, s.upper})
+            {
+                const KitPose pose = actor->GetGlobalPose();
+                for (float f : {pose.position.x, pose.position.y, pose.position.z, pose.rotation.x, pose.rotation.y,
+                                pose.rotation.z, pose.rotation.w})
+                {
+                    uint32_t u;
+                    memcpy(&u, &f, sizeof u);
+                    text += std::to_string(u) + " ";
+                }
+            }
+            steps.push_back(text);
+        }
+        return steps;
+    };
+    // The first step at which two traces part, or -1.
+    auto parting = [](const std::vector<std::string>& a, const std::vector<std::string>& b)
+    {
+        const auto at = std::mismatch(a.begin(), a.end(), b.begin());
+        return at.first == a.end() ? -1 : int(at.first - a.begin());
+    };
+    for (const auto& c : cases)
+    {
+        const std::vector<std::string> direct = trace(c, true, true);
+        EXPECT_EQ(-1, parting(trace(c, false, true), direct)) << c.name;
+        // (A point kept from an earlier step keeps its materials until the
+        // narrow phase finds it again.)
+        const int changed = parting(trace(c, true, false), direct);
+        EXPECT_TRUE(changed >= 10 && changed <= 12) << c.name << ": the change shows at step " << changed;
+    }
+}
+
 // Only a pair with a body the step moves makes contacts: overlapping static
 // actors and kinematic bodies, in any mix, report no touch, while either
 // against a dynamic body does. A kinematic body made dynamic where it
