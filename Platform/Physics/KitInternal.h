@@ -11,7 +11,6 @@
 #include <limits>
 #include <map>
 #include <set>
-#include <unordered_map>
 
 #include <sparsehash/dense_hash_map>
 
