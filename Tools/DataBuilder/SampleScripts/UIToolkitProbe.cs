@@ -233,10 +233,16 @@ public class UIToolkitProbe : MonoBehaviour
 
         // A move below the threshold in panel space does not refill.
         int fills = w.fills;
+        float placedX = w.FillBuffer.panelVertices[0].x;
         w.transform.localPosition += new Vector3(0.0005f, 0f, 0f);
         Check(!w.RebuildGeometry(panel, true), "a tiny move is not refilled");
+        // A real move takes the kept fill to its new place without filling
+        // again; a new scale fills again.
         w.transform.localPosition += new Vector3(0.5f, 0f, 0f);
-        Check(w.RebuildGeometry(panel, true) && w.fills == fills + 1, "a real move refills");
+        Check(w.RebuildGeometry(panel, true) && w.fills == fills, "a real move re-places the kept fill");
+        Near(placedX + 0.5005f, w.FillBuffer.panelVertices[0].x, "the re-placed fill follows both moves");
+        w.transform.localScale = w.transform.localScale * 2f;
+        Check(w.RebuildGeometry(panel, true) && w.fills == fills + 1, "a new scale fills again");
 
         // Depth: an equal value does nothing, a change on a detached widget
         // only stores it.
