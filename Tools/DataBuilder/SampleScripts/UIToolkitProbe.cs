@@ -233,10 +233,16 @@ public class UIToolkitProbe : MonoBehaviour
 
         // A move below the threshold in panel space does not refill.
         int fills = w.fills;
+        float placedX = w.FillBuffer.panelVertices[0].x;
         w.transform.localPosition += new Vector3(0.0005f, 0f, 0f);
         Check(!w.RebuildGeometry(panel, true), "a tiny move is not refilled");
+        // A real move takes the kept fill to its new place without filling
+        // again; a new scale fills again.
         w.transform.localPosition += new Vector3(0.5f, 0f, 0f);
-        Check(w.RebuildGeometry(panel, true) && w.fills == fills + 1, "a real move refills");
+        Check(w.RebuildGeometry(panel, true) && w.fills == fills, "a real move re-places the kept fill");
+        Near(placedX + 0.5005f, w.FillBuffer.panelVertices[0].x, "the re-placed fill follows both moves");
+        w.transform.localScale = w.transform.localScale * 2f;
+        Check(w.RebuildGeometry(panel, true) && w.fills == fills + 1, "a new scale fills again");
 
         // Depth: an equal value does nothing, a change on a detached widget
         // only stores it.
@@ -423,8 +429,9 @@ public class UIToolkitProbe : MonoBehaviour
 
     // A panel's batches as its plan changes: a batch none of whose widgets
     // changed keeps its mesh (a batch renderer alternates two meshes on every
-    // fill), also beside a changed batch of its material, and two batches
-    // that change places keep their renderers.
+    // fill), also beside a changed batch of its material, two batches
+    // that change places keep their renderers, and a renderer the plan left
+    // over is kept for its material's next batch.
     void BatchPlanSuite()
     {
         GameObject root = Root("PlanRoot", SuiteLayer);
@@ -463,6 +470,26 @@ public class UIToolkitProbe : MonoBehaviour
               "the batches that change places keep their renderers");
         Check(midBatch.CurrentMesh == midMesh, "the green batch, whose quad did not change, keeps its mesh");
         Check(batches.count == 2 && batches[1].TriangleCount() == 4, "the red batch draws both red quads");
+        if (batches.count != 2)
+        {
+            Object.Destroy(root);
+            return;
+        }
+
+        // The red renderer the plan left over is kept inactive, drawing
+        // nothing; the red quad back behind the green one takes it again.
+        UIBatchRenderer spare = batches[1] == farBatch ? nearBatch : farBatch;
+        Check(spare != null && !spare.gameObject.activeSelf, "the red renderer left over is kept inactive");
+        far.transform.localPosition = new Vector3(0f, 0f, 0f);
+        panel.LateRefresh();
+        batches = panel.GetBatches();
+        Check(batches.count == 3 && batches[1] == midBatch &&
+                  ((batches[0] == spare && batches[2] != spare) || (batches[2] == spare && batches[0] != spare)) &&
+                  (batches[0] == farBatch || batches[0] == nearBatch) && (batches[2] == farBatch || batches[2] == nearBatch),
+              "a red batch that comes back takes the kept renderer (" + batches.count + ")");
+        Check(spare.gameObject.activeSelf && spare.gameObject.layer == SuiteLayer && spare.TriangleCount() == 2 &&
+                  spare.GetComponent<MeshFilter>().sharedMesh == spare.CurrentMesh,
+              "the renderer taken back is active on the panel's layer and draws its quad");
         Object.Destroy(root);
     }
 

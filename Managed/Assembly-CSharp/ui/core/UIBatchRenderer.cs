@@ -240,6 +240,15 @@ public class UIBatchRenderer : MonoBehaviour
         return mesh;
     }
 
+    // The materials are refreshed from the batch's material (its clip and
+    // depth copies take its values again) and the clip values handed over
+    // again before the next draw.
+    public void MarkForRefresh()
+    {
+        m_NeedsRefresh = true;
+        m_ClipValuesHeld = false;
+    }
+
     public void RefreshMaterials()
     {
         m_ClipValuesHeld = false;

@@ -48,6 +48,12 @@ public class UIWidget : MonoBehaviour
     bool m_LastForceShow;
     Vector3 m_LastCornerA;
     Vector3 m_LastCornerB;
+    // The widget moved in its panel (its corners did) while nothing it
+    // draws changed: its fill, kept in the widget's own space, only goes
+    // to panel space again. The local scale of the last fill tells a move
+    // from a resize (nine-slice and tiled images fill by their scale).
+    bool m_Moved;
+    Vector3 m_FilledScale;
     // The panel refresh in which this widget's geometry last changed (the
     // panel's count of refreshes): a batch none of whose widgets changed in
     // a refresh keeps its mesh.
@@ -443,7 +449,7 @@ public class UIWidget : MonoBehaviour
                 if ((m_LastCornerA - cornerA).sqrMagnitude > CornerMoveThreshold ||
                     (m_LastCornerB - cornerB).sqrMagnitude > CornerMoveThreshold)
                 {
-                    m_Dirty = true;
+                    m_Moved = true;
                     m_LastCornerA = cornerA;
                     m_LastCornerB = cornerB;
                 }
@@ -468,14 +474,25 @@ public class UIWidget : MonoBehaviour
             m_Dirty = true;
         m_LastAlpha = a;
         if (!m_Dirty)
-            return false;
+        {
+            if (!m_Moved)
+                return false;
+            m_Moved = false;
+            if (m_ShownByPanel && a > InvisibleAlpha && m_FillBuffer.HasGeometry() && SameScale(t.localScale, m_FilledScale))
+            {
+                m_FillBuffer.ToPanelSpace(m_LocalToPanel);
+                return true;
+            }
+        }
         m_Dirty = false;
+        m_Moved = false;
         if (m_ShownByPanel && a > InvisibleAlpha)
         {
             m_FillBuffer.Clear();
             FillGeometry(m_FillBuffer.vertices, m_FillBuffer.uvs, m_FillBuffer.colors);
             if (m_FillBuffer.HasGeometry())
             {
+                m_FilledScale = t.localScale;
                 Vector2 s = GetUnitSize();
                 Vector2 o = GetOriginShift();
                 if (!hasMatrix)
@@ -492,6 +509,10 @@ public class UIWidget : MonoBehaviour
         }
         return false;
     }
+
+    // Exact equality, component by component (the engine's equality allows
+    // a tiny difference).
+    static bool SameScale(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
     // --- ordering and picking ---
 

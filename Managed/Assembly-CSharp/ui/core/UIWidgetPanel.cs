@@ -38,6 +38,14 @@ public class UIWidgetPanel : MonoBehaviour
     static int s_Refreshes;
     int m_Refresh;
     readonly GrowList<UIBatchRenderer> m_Batches = new GrowList<UIBatchRenderer>();
+    // The batch renderers the plan left over, kept inactive with their
+    // meshes for a later batch of their material: a batch that comes and
+    // goes (a battle's card moving between panels, a bar's part fading out
+    // and in) takes one back rather than making its object, components,
+    // meshes and buffers anew each time. At most MaxSpareBatches are kept;
+    // the panel's disabling destroys them with its batches.
+    readonly GrowList<UIBatchRenderer> m_SpareBatches = new GrowList<UIBatchRenderer>();
+    public const int MaxSpareBatches = 8;
     readonly GrowList<Vector3> m_Vertices = new GrowList<Vector3>();
     readonly GrowList<Vector3> m_Normals = new GrowList<Vector3>();
     readonly GrowList<Vector4> m_Tangents = new GrowList<Vector4>();
@@ -796,11 +804,7 @@ public class UIWidgetPanel : MonoBehaviour
             lastDepth = depth;
         }
         while (m_Batches.count > m_Plan.count)
-        {
-            UIBatchRenderer extra = m_Batches.PopLast();
-            if (extra != null)
-                UIToolbox.DestroyImmediateInEditor(extra.gameObject);
-        }
+            KeepSpare(m_Batches.PopLast());
         // The lists swap: the next fill compares with this one.
         GrowList<UIWidget> filled = m_Filled;
         m_Filled = m_NextFilled;
@@ -845,9 +849,65 @@ public class UIWidgetPanel : MonoBehaviour
             }
             ++i;
         }
-        UIBatchRenderer batch = NewBatch(m);
+        UIBatchRenderer batch = TakeSpare(m);
+        if (batch == null)
+            batch = NewBatch(m);
         m_Batches.Insert(place, batch);
         return batch;
+    }
+
+    // A batch renderer the plan no longer draws: kept inactive while there
+    // is room for it, else destroyed.
+    void KeepSpare(UIBatchRenderer extra)
+    {
+        if (extra == null)
+            return;
+        if (m_SpareBatches.count >= MaxSpareBatches)
+        {
+            UIToolbox.DestroyImmediateInEditor(extra.gameObject);
+            return;
+        }
+        UIToolbox.SetSelfActive(extra.gameObject, false);
+        m_SpareBatches.Add(extra);
+    }
+
+    // A kept batch renderer of that material, active again with the panel's
+    // layer and hide flags, or null. It is filled again (it drew no widget
+    // of the last fill) and takes its material's values again before its
+    // next draw, as a new one would.
+    UIBatchRenderer TakeSpare(Material m)
+    {
+        for (int i = m_SpareBatches.count - 1; i >= 0; --i)
+        {
+            UIBatchRenderer b = m_SpareBatches[i];
+            if (b == null)
+            {
+                m_SpareBatches.RemoveAt(i);
+                continue;
+            }
+            if (!ReferenceEquals(b.GetMaterial(), m))
+                continue;
+            m_SpareBatches.RemoveAt(i);
+            GameObject go = b.gameObject;
+            HideFlags flags = BatchHideFlags(m_DebugMode);
+            if (go.hideFlags != flags)
+                go.hideFlags = flags;
+            int layer = CachedGameObject.layer;
+            if (go.layer != layer)
+                go.layer = layer;
+            b.MarkForRefresh();
+            UIToolbox.SetSelfActive(go, true);
+            return b;
+        }
+        return null;
+    }
+
+    void DestroySpares()
+    {
+        for (int i = 0; i < m_SpareBatches.count; ++i)
+            if (m_SpareBatches[i] != null)
+                UIToolbox.DestroyImmediateInEditor(m_SpareBatches[i].gameObject);
+        m_SpareBatches.Clear();
     }
 
     // --- engine messages ---
@@ -879,6 +939,7 @@ public class UIWidgetPanel : MonoBehaviour
             if (m_Batches[i] != null)
                 UIToolbox.DestroyImmediateInEditor(m_Batches[i].gameObject);
         m_Batches.Clear();
+        DestroySpares();
         m_Filled.Clear();
         m_FilledCounts.Clear();
         m_FilledBatches.Clear();
