@@ -119,6 +119,14 @@ inline float CombineValues(int mode, float x, float y)
 // contact plane) and the ordinary ones across it; a slip at an angle meets
 // the friction of the ellipse between the two. A point without slip takes
 // the lower of the two.
+// Whether a material's second frictions apply: it is marked anisotropic and
+// has a direction for them.
+inline bool HasSecondFrictions(const KitMaterial& m)
+{
+    const Vector3f& d = m.frictionDirection2;
+    return (m.flags & kKitMaterialAnisotropic) && d.x * d.x + d.y * d.y + d.z * d.z > 0;
+}
+
 // The shapes' poses are read only for an anisotropic material, the
 // uncommon case: every contact point of a step comes here.
 void CombineMaterial(const KitMaterial& a, const KitShape& shapeA, const KitMaterial& b, const KitShape& shapeB,
@@ -131,12 +139,7 @@ void CombineMaterial(const KitMaterial& a, const KitShape& shapeA, const KitMate
     const float fa = sliding ? a.dynamicFriction : a.staticFriction;
     const float fb = sliding ? b.dynamicFriction : b.staticFriction;
     friction = CombineValues(fm, fa, fb);
-    auto anisotropic = [](const KitMaterial& m)
-    {
-        const Vector3f& d = m.frictionDirection2;
-        return (m.flags & kKitMaterialAnisotropic) && d.x * d.x + d.y * d.y + d.z * d.z > 0;
-    };
-    const bool anisoA = anisotropic(a), anisoB = anisotropic(b);
+    const bool anisoA = HasSecondFrictions(a), anisoB = HasSecondFrictions(b);
     if (!anisoA && !anisoB)
         return;
     btVector3 along = anisoA ? ToBt(shapeA.GetGlobalPose()).getBasis() * ToBt(a.frictionDirection2)
@@ -173,10 +176,7 @@ inline bool SlipChangesNothing(const KitMaterial& m)
     uint32_t staticBits, dynamicBits;
     std::memcpy(&staticBits, &m.staticFriction, sizeof staticBits);
     std::memcpy(&dynamicBits, &m.dynamicFriction, sizeof dynamicBits);
-    if (staticBits != dynamicBits)
-        return false;
-    const Vector3f& d = m.frictionDirection2;
-    return !(m.flags & kKitMaterialAnisotropic) || !(d.x * d.x + d.y * d.y + d.z * d.z > 0);
+    return staticBits == dynamicBits && !HasSecondFrictions(m);
 }
 
 // CombineMaterial's values for two materials of which neither's friction
