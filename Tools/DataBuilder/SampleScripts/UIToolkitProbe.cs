@@ -342,6 +342,8 @@ public class UIToolkitProbe : MonoBehaviour
 
     // --- panels ---
 
+    const string KeptValueProperty = "_KeptValue";
+
     void PanelSuite()
     {
         GameObject root = Root("PanelRoot", SuiteLayer);
@@ -367,10 +369,27 @@ public class UIToolkitProbe : MonoBehaviour
         Check(changes == before + 1, "a colour change re-batches");
 
         // The last visible widget of a material gone: its batch goes too.
+        // (The green batch draws once first, which takes its materials.)
+        UIBatchRenderer green = panel.BatchFor(m_Green, false);
+        if (green != null)
+            green.OnBeforeRender();
         b.SetAlpha(0f);
         panel.LateRefresh();
         Check(panel.BatchFor(m_Green, false) == null && panel.GetBatches().count == 1,
               "a material without visible widgets loses its batch renderer");
+        // Its renderer is kept; taken back by the widget shown again, it
+        // draws (from its next draw on) with a clip copy of its material's
+        // values of now, one set while it was kept included.
+        m_Green.SetFloat(KeptValueProperty, 0.25f);
+        b.SetAlpha(1f);
+        panel.LateRefresh();
+        UIBatchRenderer back = panel.BatchFor(m_Green, false);
+        if (back != null)
+            back.OnBeforeRender();
+        Check(back == green && back.ClipMaterial != null && back.ClipMaterial.GetFloat(KeptValueProperty) == 0.25f,
+              "a kept renderer taken back copies its material's values again");
+        b.SetAlpha(0f);
+        panel.LateRefresh();
 
         panel.SetAlpha(0.0005f);
         Check(!panel.PointVisible(Vector3.zero) && !panel.WidgetVisible(a), "alpha 0.0005 hides points and widgets");
