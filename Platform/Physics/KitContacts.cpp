@@ -435,8 +435,7 @@ void KitScene::FetchResults()
             // unless it touched at the last.
             touch.results = results;
             touch.report = -1;
-            const uint32_t group0 = touch.actor0->GetGroup(), group1 = touch.actor1->GetGroup();
-            const uint32_t wanted = group0 < 32 && group1 < 32 ? m_ActorGroupFlags[group0][group1] : 0;
+            const uint32_t wanted = GetActorGroupPairFlags(touch.actor0->GetGroup(), touch.actor1->GetGroup());
             const uint32_t events = (wasTouching ? 0u : uint32_t(kKitTouchStart)) | kKitTouch;
             if (events & wanted)
             {
