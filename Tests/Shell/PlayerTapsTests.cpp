@@ -926,7 +926,10 @@ TEST(PlayerTaps, TheCodeEntryScreenOpensTheGameCodePanelWhichRedeemsAGiftCode)
 // time: once its result is closed, the toast names the next stage, drawn
 // whole (its box and its line) over the won card's notice. Back on home,
 // the bar shows the coins and the energy of the battle's answer: the
-// world's balances after it.
+// world's balances after it. Before the battle the game's clock runs ahead
+// past the session's first ticks, so that the record's changed mark of its
+// arrival is spent and only the answer's balances can raise it again, as in
+// a person's session.
 TEST(PlayerTaps, TheChallengeListsDetailOpensTheSelectedChallengeAndTheStagesFirstWinBringsItsToast)
 {
     TestWorld world;
@@ -935,7 +938,7 @@ TEST(PlayerTaps, TheChallengeListsDetailOpensTheSelectedChallengeAndTheStagesFir
                               "tap Campaign;wait ChapterMapScreen;seen Stage 1-1;"
                               "touch StageNode;wait Marquee;tap Done;wait StagePopup;touch StagePopup/Panel;wait StagePopup;tap Challenges;wait ChallengeListScreen;wait challenge_0;shot challenge_list;"
                               "tap Detail;wait ChallengeDetailScreen;frames 20;shot challenge_detail;tap Back;gone ChallengeDetailScreen;wait ChallengeListScreen;"
-                              "tap Back;gone ChallengeListScreen;wait ChapterMapScreen;touch StageNode;wait StagePopup;tap Start;wait ResultPopup;tap Close;"
+                              "tap Back;gone ChallengeListScreen;wait ChapterMapScreen;timescale 20;seconds 1;timescale 1;touch StageNode;wait StagePopup;tap Start;wait ResultPopup;tap Close;"
                               "gone ResultPopup;frames 20;shot stage_toast;tap OK;gone OK;tap Back;wait HomeScreen;"
                               "reads Coins/Value 5100;reads Points/Label 37 pt/60;text Gems/Value;shot home_after";
     std::string bundle;
