@@ -924,21 +924,28 @@ TEST(PlayerTaps, TheCodeEntryScreenOpensTheGameCodePanelWhichRedeemsAGiftCode)
 // the popup stays up to take the next tap. Back on the map, the stage's
 // Start plays its battle, which the world's player wins for the first
 // time: once its result is closed, the toast names the next stage, drawn
-// whole (its box and its line) over the won card's notice.
+// whole (its box and its line) over the won card's notice. Back on home,
+// the bar shows the coins and the energy of the battle's answer: the
+// world's balances after it. Before the battle the game's clock runs ahead
+// past the session's first ticks, so that the record's changed mark of its
+// arrival is spent and only the answer's balances can raise it again, as in
+// a person's session.
 TEST(PlayerTaps, TheChallengeListsDetailOpensTheSelectedChallengeAndTheStagesFirstWinBringsItsToast)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
-    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap Campaign;wait ChapterMapScreen;seen Stage 1-1;"
+    const std::string steps = "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;text Coins/Value;text Gems/Value;text Points/Label;"
+                              "tap Campaign;wait ChapterMapScreen;seen Stage 1-1;"
                               "touch StageNode;wait Marquee;tap Done;wait StagePopup;touch StagePopup/Panel;wait StagePopup;tap Challenges;wait ChallengeListScreen;wait challenge_0;shot challenge_list;"
                               "tap Detail;wait ChallengeDetailScreen;frames 20;shot challenge_detail;tap Back;gone ChallengeDetailScreen;wait ChallengeListScreen;"
-                              "tap Back;gone ChallengeListScreen;wait ChapterMapScreen;touch StageNode;wait StagePopup;tap Start;wait ResultPopup;tap Close;"
-                              "gone ResultPopup;frames 20;shot stage_toast";
+                              "tap Back;gone ChallengeListScreen;wait ChapterMapScreen;timescale 20;seconds 1;timescale 1;touch StageNode;wait StagePopup;tap Start;wait ResultPopup;tap Close;"
+                              "gone ResultPopup;frames 20;shot stage_toast;tap OK;gone OK;tap Back;wait HomeScreen;"
+                              "reads Coins/Value 5100;reads Points/Label 37 pt/60;text Gems/Value;shot home_after";
     std::string bundle;
     const std::string output = RunTapWalk(world, "veteran", "Sable", steps, &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     ExpectEveryStepMet(output, steps);
-    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "tap 11 touch StagePopup/Panel -> ").find("tap 11 touch StagePopup/Panel -> hits Panel ")) << output;
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "tap 14 touch StagePopup/Panel -> ").find("tap 14 touch StagePopup/Panel -> hits Panel ")) << output;
     // The first win's toast over the won card's notice: its yellow box and
     // its dark line where the toast lies (the notice's blue panel beneath
     // would show there if the box were drawn behind it).
@@ -953,6 +960,14 @@ TEST(PlayerTaps, TheChallengeListsDetailOpensTheSelectedChallengeAndTheStagesFir
     for (const char* part : {"[Lv.5][[ff4040]0[-]/5][Fight][Refresh][Reset][Back]", "[Special challenge]"})
         EXPECT_NE(std::string::npos, detail.find(part)) << part << "\n" << detail;
     EXPECT_NE(std::string::npos, ReadText(world.Folder() + "/game_server/requests.jsonl").find("\"name\": \"ChallengeRefresh\""));
+    // Home's bar before the campaign and after the won battle: the world's
+    // 100 coins and the stage's 5 energy (the "reads" steps above waited
+    // for the bar to show them); the gems did not change.
+    EXPECT_EQ("text Coins/Value [5000]", ProbeLine(output, "SocialWalk", "text Coins/Value ")) << output;
+    EXPECT_EQ("text Points/Label [42 pt/60]", ProbeLine(output, "SocialWalk", "text Points/Label ")) << output;
+    const size_t gems = output.find("SocialWalk text Gems/Value [300]");
+    ASSERT_NE(std::string::npos, gems) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Gems/Value [300]", gems + 1)) << output;
 }
 
 // What the crawls reached together (CTest runs this after every crawl

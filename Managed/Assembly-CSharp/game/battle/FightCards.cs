@@ -197,11 +197,15 @@ public static class BattleSession
         return p != null && p.node != null ? BattleRead.IntOr(p.node.Find(member), 0) : 0;
     }
 
+    // A value that differs from the one held raises the record's changed
+    // mark, as the record's own setters do: the open screens (home's bar,
+    // the point bar and label) show it after the session's next tick, also
+    // while the battle or the chapter map covers them.
     public static void Set(string member, int value)
     {
         PlayerData p = Player();
         if (p != null && p.node != null)
-            RecordRead.SetInt(p.node, member, value);
+            new PlayerProfile(p).Write(member, value);
     }
 
     public static string Name()

@@ -43,6 +43,8 @@ public class ChapterMapScreen : MonoBehaviour
     public bool awaitingProgress;
     // The last result applied, for the notices' completion callback.
     public CampaignResult lastResult;
+    // Set from a battle's start until its finish callback came back.
+    public bool battlePending;
 
     static ScreenCallback s_OverlayOpened;
 
@@ -150,6 +152,25 @@ public class ChapterMapScreen : MonoBehaviour
     {
         CampaignSession.RequestProgress();
         PlayerSession.Instance().RequestPlayer();
+    }
+
+    // The map taken away under a battle it started that never came back to
+    // it: the first guide's end takes the player home from its battle,
+    // removing the battle and the map before the battle's result is shown.
+    // The world has paid the battle out all the same, so the stage's
+    // progress and the player record are asked for again: home's bar then
+    // shows the coins, gems, energy and level the world holds, and the map
+    // the stage's stars when it opens again.
+    void OnDestroy()
+    {
+        if (!battlePending)
+            return;
+        battlePending = false;
+        // Only for a player still logged in: a map that goes with its
+        // scene (a log-out, the game's restart) opens no session.
+        PlayerSession session = PlayerSession.Existing();
+        if (session != null && session.GetPlayer() != null)
+            RefreshPlayer();
     }
 
     public void LogCode(int code) { DebugConsole.Log(C.LogCodeLine + code); }
@@ -295,6 +316,7 @@ public class ChapterMapScreen : MonoBehaviour
     {
         CloseStagePopup();
         currentStageId = stageId;
+        battlePending = true;
         FightController.OpenBattle(c => {
             if (repeat)
                 c.StartMode1(stageId, OnBattleFinished);
@@ -331,6 +353,7 @@ public class ChapterMapScreen : MonoBehaviour
     // then the reward application for every result.
     public void OnBattleFinished(bool won, JsonData result)
     {
+        battlePending = false;
         if (result == null)
         {
             DebugConsole.LogTimed(C.NoResultLine);
