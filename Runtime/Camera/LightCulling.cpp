@@ -435,6 +435,7 @@ void CullLightsAndObjectLights(SceneCullingParameters& params, CameraCullOutput&
     if (params.needsPerObjectLights)
     {
         output.objectLightIndices.reserve(output.visibleNodes.size() * 3);
+        output.objectLightOffsets.reserve(output.visibleNodes.size() + 1);
         const int mode = LightmapsMode();
         const bool dual = mode == 1;
         for (const VisibleNode& node : output.visibleNodes)

@@ -541,8 +541,15 @@ void CullScene(SceneCullingParameters& params, CameraCullOutput& output)
     else
         CullSceneFrustum(params, output);
 
+    // Both lists are sized once for every visible node: grown a node at a
+    // time they were reallocated several times each frame, for every camera.
+    size_t visibleCount = 0;
+    for (int s = 0; s < kNodeSetCount; ++s)
+        visibleCount += size_t(output.indexLists[s].size);
     std::vector<BaseRenderer*> willRender;
+    willRender.reserve(visibleCount);
     output.visibleNodes.clear();
+    output.visibleNodes.reserve(visibleCount);
     for (int s = 0; s < kNodeSetCount; ++s)
     {
         const CullIndexList& list = output.indexLists[s];

@@ -563,6 +563,9 @@ public class UIToolkitProbe : MonoBehaviour
             batch.SetSortDepth(z, i == 0);
             Bounds b = go.GetComponent<MeshFilter>().sharedMesh.bounds;
             reach += " " + Mathf.Round(b.center.z * 100f) / 100f + "/" + Mathf.Round(b.size.z * 100f) / 100f;
+            if (i == 0)
+                Check(b.center.x == 1.5f && b.size.x == 3f && b.center.y == 0f && b.size.y == 0f,
+                      "the depth after a fill keeps the fill's own x and y bounds (" + b + ")");
         }
         Check(reach == " 1/2 -1/6 3/6 -1/6 3/6", "the bounds' depth and z extent at each sort depth:" + reach);
 

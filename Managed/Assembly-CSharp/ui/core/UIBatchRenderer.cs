@@ -58,6 +58,11 @@ public class UIBatchRenderer : MonoBehaviour
     // bounds an earlier depth widened already.
     float m_MeshMinZ;
     float m_MeshMaxZ;
+    // The bounds a fill just gave the drawn mesh, held for the sort depth
+    // that follows the fill: it widens them without asking the engine for
+    // the filter's mesh and its bounds again (two engine calls a fill).
+    Bounds m_FilledBounds;
+    bool m_FilledBoundsHeld;
 
     public Transform CachedTransform
     {
@@ -122,6 +127,7 @@ public class UIBatchRenderer : MonoBehaviour
 
     void ClearDrawnMesh()
     {
+        m_FilledBoundsHeld = false;
         if (m_Filter != null && m_Filter.sharedMesh != null)
             m_Filter.sharedMesh.Clear(true);
         m_MeshMinZ = m_MeshMaxZ = 0f;
@@ -132,6 +138,7 @@ public class UIBatchRenderer : MonoBehaviour
     public void SetGeometry(GrowList<Vector3> v, GrowList<Vector3> n, GrowList<Vector4> t, GrowList<Vector2> uv,
                             GrowList<Color32> c)
     {
+        m_FilledBoundsHeld = false;
         int count = v.count;
         if (count == 0 || uv.count != count || c.count != count || (count & 3) != 0 ||
             (n != null && n.count != count) || (t != null && t.count != count))
@@ -191,9 +198,12 @@ public class UIBatchRenderer : MonoBehaviour
         if (rebuildIndices)
             mesh.triangles = m_Indices;
         mesh.RecalculateBounds();
-        m_MeshMinZ = mesh.bounds.min.z;
-        m_MeshMaxZ = mesh.bounds.max.z;
+        Bounds filled = mesh.bounds;
+        m_MeshMinZ = filled.min.z;
+        m_MeshMaxZ = filled.max.z;
         m_Filter.mesh = mesh;
+        m_FilledBounds = filled;
+        m_FilledBoundsHeld = true;
     }
 
     // Centres the drawn mesh's bounds on a depth (z of the panel space the
@@ -208,10 +218,14 @@ public class UIBatchRenderer : MonoBehaviour
         if (!refilled && z == m_SortDepth)
             return;
         m_SortDepth = z;
-        Mesh mesh = m_Filter != null ? m_Filter.sharedMesh : null;
+        // Right after a fill the drawn mesh is the one just filled, with the
+        // bounds it was given.
+        bool held = refilled && m_FilledBoundsHeld;
+        m_FilledBoundsHeld = false;
+        Mesh mesh = held ? CurrentMesh : m_Filter != null ? m_Filter.sharedMesh : null;
         if (mesh == null)
             return;
-        Bounds b = mesh.bounds;
+        Bounds b = held ? m_FilledBounds : mesh.bounds;
         float half = Mathf.Max(m_MeshMaxZ - z, z - m_MeshMinZ);
         mesh.bounds = new Bounds(new Vector3(b.center.x, b.center.y, z), new Vector3(b.size.x, b.size.y, 2f * half));
     }
