@@ -20,15 +20,6 @@ void Object::RegisterClassInfo()
     RegisterObjectClass(0, -1, "Object", int(sizeof(Object)), nullptr, true);
 }
 
-Object::Object(MemLabel label, ObjectCreationMode)
-    : m_InstanceID(0), m_Bits(uint32_t(label) & kLabelMask), m_EventIndex(nullptr), m_ManagedHandle(0),
-      m_ManagedObject(nullptr)
-{
-    // An arena places objects only for labels a default heap serves.
-    if (this == ObjectArena::t_SlotBeingFilled || IsInHeapBlock(label, this))
-        m_Bits |= kHeapBit;
-}
-
 // Only the heap allocators know a block start; an object made under a label
 // they serve is marked as living on the heap. The default heaps answer with
 // the block itself, without being asked.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/BaseClasses/ObjectArena.h"
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Containers/EngineString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -123,6 +124,17 @@ private:
     uint32_t m_ClassListSlot = 0;
     void* m_ManagedObject;
 };
+
+// Inline, so a class's constructor has no call in it: a file's run read
+// then makes its objects in a loop that keeps its state in registers across
+// them. An arena places objects only for labels a default heap serves.
+inline Object::Object(MemLabel label, ObjectCreationMode)
+    : m_InstanceID(0), m_Bits(uint32_t(label) & kLabelMask), m_EventIndex(nullptr), m_ManagedHandle(0),
+      m_ManagedObject(nullptr)
+{
+    if (this == ObjectArena::t_SlotBeingFilled || IsInHeapBlock(label, this))
+        m_Bits |= kHeapBit;
+}
 
 // Hooks through which the scripting layer pins and releases the managed
 // counterpart of an engine object; empty until the scripting layer starts.

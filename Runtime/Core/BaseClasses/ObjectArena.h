@@ -67,6 +67,14 @@ public:
     // gives null when the run cannot start or the block has no slot left
     // that way; the caller then places that object through Place (which may
     // move the lane to another block) and starts the run again after it.
+    //
+    // The run holds the block's free list and untouched end itself from
+    // Start to End, which hands them back to the block: each slot taken is
+    // then one load from the last, with no store to the block and reload of
+    // it in between. Between the two the owner thread places nothing in the
+    // block and frees nothing to it other than through the run (a run's
+    // loop makes only its own objects and reads their fields; the caller
+    // ends the run before it makes or frees any other object).
     struct Block;
     class RunPlacement
     {
@@ -78,12 +86,18 @@ public:
         // Ends the run before (if any) and starts one in `arena` (null: none).
         void Start(ObjectArena* arena, size_t size, MemLabel label);
         void* Next();
-        // Counts the run's placements in its block; Next gives null after it.
+        // Hands the block's free list and end back and counts the run's
+        // placements in it; Next gives null after it.
         void End();
 
     private:
         Block* m_Block = nullptr;
         int64_t m_Placed = 0;
+        // The block's free list and untouched end while the run holds them.
+        void* m_Local = nullptr;
+        char* m_Bump = nullptr;
+        char* m_End = nullptr;
+        size_t m_SlotSize = 0;
     };
     // Whether `memory` lies in a block of any arena still mapped; takes a
     // lock, for the rare frees that do not know where an object lives.
@@ -279,6 +293,13 @@ inline void ObjectArena::RunPlacement::Start(ObjectArena* arena, size_t size, Me
     End();
     // Place's checks, made once for the run.
     m_Block = arena ? arena->FastBlockFor(size, label) : nullptr;
+    if (Block* const block = m_Block)
+    {
+        m_Local = block->local;
+        m_Bump = block->bump;
+        m_End = EndOf(block);
+        m_SlotSize = block->slotSize;
+    }
 }
 
 inline void* ObjectArena::RunPlacement::Next()
@@ -286,9 +307,18 @@ inline void* ObjectArena::RunPlacement::Next()
     Block* const block = m_Block;
     if (!block)
         return nullptr;
-    // Place's order of slots, counted at the run's end.
-    void* slot = TakeFastSlot(block);
-    if (!slot)
+    // Place's order of slots (TakeFastSlot's), counted at the run's end: the
+    // owner's own frees first, then the untouched end while no other thread
+    // has freed a slot.
+    void* slot = m_Local;
+    if (slot)
+        m_Local = NextFree(slot);
+    else if (!block->freed.load(std::memory_order_relaxed) && size_t(m_End - m_Bump) >= m_SlotSize)
+    {
+        slot = m_Bump;
+        m_Bump += m_SlotSize;
+    }
+    else
         return nullptr;
     ++m_Placed;
     SanitizerPoisoning::Unpoison(slot, block->objectSize);
@@ -297,9 +327,14 @@ inline void* ObjectArena::RunPlacement::Next()
 
 inline void ObjectArena::RunPlacement::End()
 {
+    Block* const block = m_Block;
+    if (!block)
+        return;
+    block->local = m_Local;
+    block->bump = m_Bump;
     if (m_Placed)
     {
-        CountPlacement(m_Block, m_Placed);
+        CountPlacement(block, m_Placed);
         m_Placed = 0;
     }
     m_Block = nullptr;

@@ -3,9 +3,10 @@
 // slot freed alone is used again, slots freed in filled blocks (on any
 // thread, under either of a lane's labels) are used before a block is
 // mapped, blocks outlive the arena while objects live in them, other
-// threads free but never place, and a file's reads place their objects in
-// the file's arena, a run of them taking its slots together as one-by-one
-// reads take theirs.
+// threads free but never place, a run's placement takes the block's slots
+// in Place's order and hands the block back, and a file's reads place their
+// objects in the file's arena, a run of them taking its slots together as
+// one-by-one reads take theirs.
 #include "Tests/Core/Objects/ObjectTestSupport.h"
 
 #include <gtest/gtest-spi.h>
@@ -22,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Core/BaseClasses/ClassRecordCreation.h"
 #include "Runtime/Core/BaseClasses/ObjectArena.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Memory/AllocatorRouter.h"
@@ -186,6 +188,56 @@ void AnObjectFreedAloneGivesItsSlotBack()
     EXPECT_EQ(1u, arena.GetBlockCount());
     Object::DestroyAndFree(b);
     Object::DestroyAndFree(c);
+}
+
+// A run's placement takes the owner's freed slots first (the last freed
+// first, as Place takes them), then the block's untouched end, and hands
+// both back when it ends: the placement after it takes the slot after the
+// run's last, not one the run took nor one it passed over, and the run's
+// objects count in the statistics.
+void ARunTakesFreedSlotsFirstAndHandsTheBlockBack()
+{
+    ObjectArena arena;
+    ArenaTestObject* made[4];
+    for (ArenaTestObject*& object : made)
+        object = Make(&arena);
+    const size_t slotSize = (sizeof(ArenaTestObject) + 15) & ~size_t(15);
+    ASSERT_EQ(reinterpret_cast<char*>(made[0]) + 3 * slotSize, reinterpret_cast<char*>(made[3]));
+    void* const second = made[1];
+    void* const third = made[2];
+    Object::DestroyAndFree(made[1]);
+    Object::DestroyAndFree(made[2]);
+    const Figures before = Figures::Now();
+    std::vector<Object*> run;
+    ObjectArena::RunPlacement placement;
+    placement.Start(&arena, sizeof(ArenaTestObject), kMemBaseObject);
+    for (int i = 0; i < 3; ++i)
+    {
+        void* slot = placement.Next();
+        ASSERT_NE(nullptr, slot) << i;
+        run.push_back(ConstructInArenaSlot(slot, [](void* at) {
+            return ConstructObjectIn<ArenaTestObject>(at, kMemBaseObject, kCreateObjectDontRegister);
+        }));
+    }
+    placement.End();
+    EXPECT_EQ(nullptr, placement.Next()) << "an ended run places nothing";
+    EXPECT_EQ(third, static_cast<void*>(run[0]));
+    EXPECT_EQ(second, static_cast<void*>(run[1]));
+    EXPECT_EQ(reinterpret_cast<char*>(made[3]) + slotSize, reinterpret_cast<char*>(run[2]));
+    const Figures after = Figures::Now();
+    EXPECT_EQ(before.count + 3, after.count);
+    EXPECT_EQ(before.allocated + 3 * sizeof(ArenaTestObject), after.allocated);
+    ArenaTestObject* next = Make(&arena);
+    EXPECT_EQ(reinterpret_cast<char*>(run[2]) + slotSize, reinterpret_cast<char*>(next));
+    for (Object* object : run)
+        EXPECT_TRUE(object->IsPlacedInArena() && object->IsHeapAllocated());
+    run.push_back(made[0]);
+    run.push_back(made[3]);
+    run.push_back(next);
+    for (Object* object : run)
+        Object::DestroyAndFree(object);
+    EXPECT_EQ(before.count - 2, Figures::Now().count);
+    EXPECT_EQ(1u, arena.GetBlockCount());
 }
 
 uintptr_t BlockAddress(const void* slot)
@@ -754,6 +806,11 @@ TEST_F(ObjectArenaTest, PlacedObjectsCountAsHeapObjects)
 TEST_F(ObjectArenaTest, AnObjectFreedAloneGivesItsSlotBack)
 {
     EXPECT_WITH_SET_UP_MEMORY(AnObjectFreedAloneGivesItsSlotBack());
+}
+
+TEST_F(ObjectArenaTest, ARunTakesFreedSlotsFirstAndHandsTheBlockBack)
+{
+    EXPECT_WITH_SET_UP_MEMORY(ARunTakesFreedSlotsFirstAndHandsTheBlockBack());
 }
 
 TEST_F(ObjectArenaTest, FreedSlotsInFilledBlocksComeBeforeNewBlocks)
