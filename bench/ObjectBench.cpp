@@ -221,9 +221,10 @@ BENCHMARK(BM_UnorderedMap_Find)->Unit(benchmark::kMillisecond);
 // size, so its inserts grow nothing again. The insert+erase is also
 // alternated with a bare map of the table's own type, set up as the table
 // sets up its map: that ratio is what the table adds to its map (the lock
-// checks, the index of even ids, the lists by class), and the bare map's
-// time over the dense map's is the cost of the map's hash, which spreads
-// consecutive ids over the whole bucket array.
+// checks, the index of even ids, the lists by class) less what its queue of
+// the map's changes saves (their buckets fetched before the map makes
+// them), and the bare map's time over the dense map's is the cost of the
+// map's hash, which spreads consecutive ids over the whole bucket array.
 void BM_ObjectTableOverDenseHashMap(benchmark::State& state)
 {
     std::vector<Object*>& objects = UnregisteredObjects();

@@ -188,8 +188,9 @@ void MainThreadHoldsTheLock()
 // on each side of 0. An entry is 8 bytes where the map's bucket is 16 and
 // spread over the whole table by the hash, so a lookup reads far less
 // memory. The map stays what the table is (its insert, erase and walk
-// order); the index holds exactly the map's entries with even ids, kept in
-// step under the same rules, and odd ids are looked up in the map.
+// order); the index holds exactly the table's entries with even ids, kept
+// in step under the same rules (the map makes their latest changes a few
+// changes later: QueuedMapChanges), and odd ids are looked up in the map.
 //
 // An id's slot is its bits as unsigned, halved: the negative ids fill the
 // top half. Pages are only ever added while the table lives (and freed
@@ -225,23 +226,26 @@ public:
         return true;
     }
 
-    inline __attribute__((always_inline)) void Set(int32_t id, Object* object)
+    // False when the index does not hold the id's entry: an odd id, or an
+    // index that has given up (now or before).
+    inline __attribute__((always_inline)) bool Set(int32_t id, Object* object)
     {
         if ((id & 1) || __atomic_load_n(&m_GaveUp, __ATOMIC_RELAXED))
-            return;
+            return false;
         const size_t slot = size_t(uint32_t(id) >> 1);
         Page* page = __atomic_load_n(&m_Directory[slot >> kPageBits], __ATOMIC_RELAXED);
         if (__builtin_expect(!page, 0))
         {
             if (!object)
-                return;
+                return true;
             page = AddPage(slot);
             if (!page)
-                return;
+                return false;
         }
         // Released: a lookup on another thread that finds the object sees
         // it as its creator left it.
         __atomic_store_n(&page->entries[slot & (kPageEntries - 1)], object, __ATOMIC_RELEASE);
+        return true;
     }
 
     void Clear()
@@ -405,18 +409,129 @@ __attribute__((noinline, cold)) void AfterGrowth(size_t bucketsBefore)
     g_IDToObject->swap(fresh);
 }
 
-// Starts fetching the bucket where the map's probe for `id` begins. An
-// insert or erase is bound by that miss and by the one on the id's slot in
-// the index of even ids, which both read at their top: fetched before the
-// checks and the index's read, the bucket's miss overlaps the index's
-// instead of following it. The bucket array is the map's own: it ends at
-// the map's end position.
+// Starts fetching the bucket where the map's probe for `id` begins, at the
+// top of an insert or erase: a queued change (QueuedMapChanges) finds it at
+// hand when the map makes the change, and one made at once overlaps the
+// miss with the checks and the index's read. The bucket array is the map's
+// own: it ends at the map's end position.
 inline __attribute__((always_inline)) void PrefetchBucket(int32_t id)
 {
     const size_t buckets = g_IDToObject->bucket_count();
     const InstanceIDMap::value_type* table = g_IDToObject->end().pos - buckets;
     __builtin_prefetch(&table[InstanceIDHashFunctor()(id) & (buckets - 1)], 1);
 }
+
+// An insert into the map: the lists by class and the index follow it.
+void InsertIntoMap(int32_t id, Object* object)
+{
+    const size_t buckets = g_IDToObject->bucket_count();
+    if (g_IDToObject->insert(std::make_pair(id, object)).second)
+    {
+        g_EvenIDs.Set(id, object);
+        g_ClassLists.Add(object);
+    }
+    if (__builtin_expect(g_IDToObject->bucket_count() != buckets, 0))
+        AfterGrowth(buckets);
+}
+
+// The map's latest inserts and erases of ids the index of even ids holds,
+// made in the map a few changes later. The map's bucket is 16 bytes of an
+// array the hash spreads every id over; an insert or erase probes it at
+// once, and its probe's branches wait on the bucket's cache miss, so one
+// change after another each waits for its own miss. A change of an id the
+// index holds is done in the index and the lists by class at once (they
+// answer every lookup of such an id and every search by class) and queued
+// with its bucket fetched; the map makes it when the queue is full, its
+// bucket at hand by then.
+//
+// The map makes every change in the order the table was asked for them:
+// a change of any other id (odd, or with the index given up) and anything
+// that reads the map's buckets of even ids or its growth first makes the
+// queued ones. The map's entries of queued ids are read by nothing else
+// (lookups of even ids read the index alone), so what the table answers is
+// what it answered with no queue; an erased object's pointer waits in its
+// bucket until its erase is made, never read. The queue changes with the
+// map, under the same rules (the lock, and the main thread's guard).
+class QueuedMapChanges
+{
+public:
+    static constexpr unsigned kDepth = 16;
+
+    // Queues the insert of `object` under `id` (an erase when null), whose
+    // bucket is being fetched; makes the oldest change when the queue is full.
+    inline __attribute__((always_inline)) void Queue(int32_t id, Object* object)
+    {
+        if (__builtin_expect(m_Count == kDepth, 1))
+        {
+            Make(m_Changes[m_Head]);
+            m_Changes[m_Head] = Change{id, object};
+            m_Head = (m_Head + 1) & (kDepth - 1);
+        }
+        else
+            m_Changes[(m_Head + m_Count++) & (kDepth - 1)] = Change{id, object};
+        m_SizeChange += object ? 1 : -1;
+    }
+
+    // Makes every queued change, oldest first.
+    inline __attribute__((always_inline)) void MakeAll()
+    {
+        if (m_Count)
+            MakeAllQueued();
+    }
+
+    bool Any() const { return m_Count != 0; }
+
+    // The change the queued changes make to the map's size.
+    ptrdiff_t SizeChange() const { return m_SizeChange; }
+
+    // Forgets the queue, with the map it was for.
+    void Drop()
+    {
+        m_Count = 0;
+        m_Head = 0;
+        m_SizeChange = 0;
+    }
+
+private:
+    struct Change
+    {
+        int32_t id;
+        Object* object;
+    };
+
+    inline __attribute__((always_inline)) void Make(const Change& change)
+    {
+        if (change.object)
+        {
+            --m_SizeChange;
+            const size_t buckets = g_IDToObject->bucket_count();
+            g_IDToObject->insert(std::make_pair(change.id, change.object));
+            if (__builtin_expect(g_IDToObject->bucket_count() != buckets, 0))
+                AfterGrowth(buckets);
+        }
+        else
+        {
+            ++m_SizeChange;
+            InstanceIDMap::iterator it = g_IDToObject->find(change.id);
+            if (it != g_IDToObject->end())
+                g_IDToObject->erase(it);
+        }
+    }
+
+    __attribute__((noinline)) void MakeAllQueued()
+    {
+        for (; m_Count; --m_Count, m_Head = (m_Head + 1) & (kDepth - 1))
+            Make(m_Changes[m_Head]);
+        m_Head = 0;
+    }
+
+    Change m_Changes[kDepth];
+    unsigned m_Head = 0;
+    unsigned m_Count = 0;
+    ptrdiff_t m_SizeChange = 0;
+};
+
+QueuedMapChanges g_QueuedChanges;
 
 __attribute__((noinline, cold)) void ReportNoTable()
 {
@@ -440,20 +555,27 @@ void InsertIntoTable(Object* object)
     static_assert(kDeletedInstanceID == -2 && kEmptyInstanceID == -1, "the reserved ids are -2 and -1");
     if (__builtin_expect(uint32_t(id) + 2u <= 2u, 0))
         return ReportReservedID(id);
-    // An even id the index holds is in the map: the insert would keep the
-    // object already stored and change nothing.
     Object* indexed;
-    if (g_EvenIDs.Find(id, &indexed) && indexed)
-        return;
-    TableWriteScope scope;
-    const size_t buckets = g_IDToObject->bucket_count();
-    if (g_IDToObject->insert(std::make_pair(id, object)).second)
+    if (__builtin_expect(g_EvenIDs.Find(id, &indexed), 1))
     {
-        g_EvenIDs.Set(id, object);
-        g_ClassLists.Add(object);
+        // An id the index holds is in the map: the insert would keep the
+        // object already stored and change nothing.
+        if (indexed)
+            return;
+        TableWriteScope scope;
+        if (__builtin_expect(g_EvenIDs.Set(id, object), 1))
+        {
+            g_ClassLists.Add(object);
+            g_QueuedChanges.Queue(id, object);
+            return;
+        }
+        // The index gave up just now: the map answers alone from here on.
+        g_QueuedChanges.MakeAll();
+        return InsertIntoMap(id, object);
     }
-    if (__builtin_expect(g_IDToObject->bucket_count() != buckets, 0))
-        AfterGrowth(buckets);
+    TableWriteScope scope;
+    g_QueuedChanges.MakeAll();
+    InsertIntoMap(id, object);
 }
 
 void EraseFromTable(int32_t instanceID)
@@ -462,22 +584,25 @@ void EraseFromTable(int32_t instanceID)
         return;
     PrefetchBucket(instanceID);
     // For an even id the index names the object the map holds (or tells
-    // that it holds none) without waiting for the map's probe, so the
-    // object's removal from its class list runs beside the probe.
+    // that it holds none).
     Object* indexed;
-    const bool answered = g_EvenIDs.Find(instanceID, &indexed);
-    if (answered && !indexed)
-        return;
-    TableWriteScope scope;
-    if (answered)
+    if (__builtin_expect(g_EvenIDs.Find(instanceID, &indexed), 1))
+    {
+        if (!indexed)
+            return;
+        TableWriteScope scope;
         g_ClassLists.Remove(indexed);
+        g_EvenIDs.Set(instanceID, nullptr);
+        g_QueuedChanges.Queue(instanceID, nullptr);
+        return;
+    }
+    TableWriteScope scope;
+    g_QueuedChanges.MakeAll();
     InstanceIDMap::iterator it = g_IDToObject->find(instanceID);
     if (it == g_IDToObject->end())
         return;
-    if (!answered)
-        g_ClassLists.Remove(it->second);
+    g_ClassLists.Remove(it->second);
     g_IDToObject->erase(it);
-    g_EvenIDs.Set(instanceID, nullptr);
 }
 
 inline __attribute__((always_inline)) Object* FindInTable(int32_t instanceID)
@@ -531,6 +656,7 @@ void CleanupBaseObjectRegistry()
 {
     if (g_IDToObject)
     {
+        g_QueuedChanges.Drop();
         g_IDToObject->~InstanceIDMap();
         FreeMemory(g_IDToObject, kMemBaseObject);
         g_EvenIDs.Clear();
@@ -879,10 +1005,19 @@ size_t FindObjectsOfClass(int classID, dynamic_array<Object*>* out, bool sort)
 
 size_t GetObjectTableSize()
 {
-    return g_IDToObject ? g_IDToObject->size() : 0;
+    return g_IDToObject ? size_t(ptrdiff_t(g_IDToObject->size()) + g_QueuedChanges.SizeChange()) : 0;
 }
 
 size_t GetObjectTableBucketCount()
 {
-    return g_IDToObject ? g_IDToObject->bucket_count() : 0;
+    if (!g_IDToObject)
+        return 0;
+    // The map's growth is made with its changes: the queued ones first.
+    TableLock lock;
+    if (g_QueuedChanges.Any())
+    {
+        TableWriteScope scope;
+        g_QueuedChanges.MakeAll();
+    }
+    return g_IDToObject->bucket_count();
 }

@@ -184,6 +184,76 @@ TEST_F(ObjectModelTest, DeletedBucketsNeverGrowTheTable)
     Object::DestroyAndFree(churned);
 }
 
+// The map makes the changes of even ids some changes after the table took
+// them, and those of odd ids at once (after the waiting ones): over runs of
+// even ids longer than the map keeps waiting, and odd ids between them, ids
+// erased and registered again under another object and present ids
+// registered twice, the table's size and lookups follow every change, and
+// once the map has made them all (a read of its bucket count makes them
+// first) its size is the same.
+TEST_F(ObjectModelTest, TheMapFollowsEveryChangeInOrder)
+{
+    // From a map that has made every change before, so that this test's
+    // own changes are the first to wait.
+    const size_t buckets = GetObjectTableBucketCount();
+    const size_t before = GetObjectTableSize();
+    const int kIDs = 120;
+    // Every 40th id odd.
+    const auto idOf = [](int i) { return 50000 + 2 * i + (i % 40 == 39 ? 1 : 0); };
+    std::vector<Object*> firsts, seconds;
+    for (int i = 0; i < kIDs; ++i)
+    {
+        firsts.push_back(NewObject(1, 7000, kCreateObjectDontRegister));
+        seconds.push_back(NewObject(1, 7000, kCreateObjectDontRegister));
+    }
+    std::map<int32_t, Object*> expected;
+    const auto registerAs = [&](Object* object, int32_t id)
+    {
+        object->SetInstanceID(id);
+        Object::RegisterInstanceID(object);
+        expected.emplace(id, object);
+    };
+    const auto unregister = [&](int32_t id)
+    {
+        LockObjectTable();
+        UnregisterInstanceIDUnlocked(id);
+        UnlockObjectTable();
+        expected.erase(id);
+    };
+    const auto check = [&](const char* step)
+    {
+        EXPECT_EQ(GetObjectTableSize(), before + expected.size()) << step;
+        for (int i = 0; i < kIDs; ++i)
+        {
+            const auto it = expected.find(idOf(i));
+            EXPECT_EQ(FindObjectUnlocked(idOf(i)), it == expected.end() ? nullptr : it->second)
+                << step << " " << idOf(i);
+        }
+    };
+    for (int i = 0; i < kIDs; ++i)
+        registerAs(firsts[size_t(i)], idOf(i));
+    check("registered");
+    for (int i = 0; i < kIDs; i += 3)
+        unregister(idOf(i));
+    for (int i = 0; i < kIDs; i += 2)
+        registerAs(seconds[size_t(i)], idOf(i)); // again where erased, a second time otherwise: kept
+    unregister(idOf(kIDs)); // never registered: nothing happens
+    check("erased and registered again");
+    EXPECT_EQ(GetObjectTableBucketCount(), buckets);
+    check("made in the map");
+    for (int i = 0; i < kIDs; ++i)
+        unregister(idOf(i));
+    check("all erased");
+    EXPECT_EQ(GetObjectTableBucketCount(), buckets);
+    EXPECT_EQ(GetObjectTableSize(), before);
+    for (std::vector<Object*>* objects : {&firsts, &seconds})
+        for (Object* object : *objects)
+        {
+            object->SetInstanceID(0);
+            Object::DestroyAndFree(object);
+        }
+}
+
 TEST_F(ObjectModelTest, ReservedIDsAreRefused)
 {
     // 0 names no object; -3 and 1, beside the three, are ordinary ids
