@@ -241,6 +241,12 @@ TEST_F(ObjectModelTest, TheMapFollowsEveryChangeInOrder)
     check("erased and registered again");
     EXPECT_EQ(GetObjectTableBucketCount(), buckets);
     check("made in the map");
+    // An erase and a new registration of one id waiting together: made in
+    // the order asked, the map holds the id again when its growth is read.
+    unregister(idOf(0));
+    registerAs(firsts[0], idOf(0));
+    EXPECT_EQ(GetObjectTableBucketCount(), buckets);
+    check("erased and registered again, both waiting");
     for (int i = 0; i < kIDs; ++i)
         unregister(idOf(i));
     check("all erased");
