@@ -1338,7 +1338,7 @@ void ExpectEveryStepMet(const std::string& output, const std::string& steps)
         const std::string hit = name.find('/') == std::string::npos ? name : name.substr(name.rfind('/') + 1);
         if (verb == "tap")
             EXPECT_EQ(0u, line.find("tap " + std::to_string(n) + " " + step + " -> hits " + hit + " ")) << line;
-        else if (verb == "wait" || verb == "gone" || verb == "seen")
+        else if (verb == "wait" || verb == "gone" || verb == "seen" || verb == "reads")
             EXPECT_EQ(0u, line.find("tap " + std::to_string(n) + " " + step + " -> ok ")) << step << ": " << line;
     }
 }

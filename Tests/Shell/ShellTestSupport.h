@@ -213,8 +213,8 @@ std::string ProbeLine(const std::string& output, const std::string& probe, const
 // stopped in ("(no step)" when none began).
 std::string LastProbeStep(const std::string& output, const std::string& probe);
 // Every "tap N <step> -> <result>" line of a social walk (SocialWalkProbe's
-// steps, ';' between them): a tap hits the object it names, a wait, gone or
-// seen step is met.
+// steps, ';' between them): a tap hits the object it names, a wait, gone,
+// seen or reads step is met (a reads step that timed out fails).
 void ExpectEveryStepMet(const std::string& output, const std::string& steps);
 
 // A rectangle on the screen, in pixels from the top left.
