@@ -421,17 +421,25 @@ inline __attribute__((always_inline)) void PrefetchBucket(int32_t id)
     __builtin_prefetch(&table[InstanceIDHashFunctor()(id) & (buckets - 1)], 1);
 }
 
+// An insert into the map alone, and the take-back of a growth it made;
+// false when the id was present (the map keeps the object it holds).
+inline __attribute__((always_inline)) bool InsertIntoMapAlone(int32_t id, Object* object)
+{
+    const size_t buckets = g_IDToObject->bucket_count();
+    const bool inserted = g_IDToObject->insert(std::make_pair(id, object)).second;
+    if (__builtin_expect(g_IDToObject->bucket_count() != buckets, 0))
+        AfterGrowth(buckets);
+    return inserted;
+}
+
 // An insert into the map: the lists by class and the index follow it.
 void InsertIntoMap(int32_t id, Object* object)
 {
-    const size_t buckets = g_IDToObject->bucket_count();
-    if (g_IDToObject->insert(std::make_pair(id, object)).second)
+    if (InsertIntoMapAlone(id, object))
     {
         g_EvenIDs.Set(id, object);
         g_ClassLists.Add(object);
     }
-    if (__builtin_expect(g_IDToObject->bucket_count() != buckets, 0))
-        AfterGrowth(buckets);
 }
 
 // The map's latest inserts and erases of ids the index of even ids holds,
@@ -504,10 +512,7 @@ private:
         if (change.object)
         {
             --m_SizeChange;
-            const size_t buckets = g_IDToObject->bucket_count();
-            g_IDToObject->insert(std::make_pair(change.id, change.object));
-            if (__builtin_expect(g_IDToObject->bucket_count() != buckets, 0))
-                AfterGrowth(buckets);
+            InsertIntoMapAlone(change.id, change.object);
         }
         else
         {
