@@ -194,11 +194,15 @@ public class ChapterMapScreen : MonoBehaviour
         return CampaignRead.Decimal((int)(stars * chapter.scale / total));
     }
 
+    public const string FiguresLine = "ChapterMapScreen: the chapter's stars shown: ";
+
     void ShowFigures(ChapterRecord chapter, ChapterProgress progress)
     {
+        string stars = CampaignRead.Decimal(progress != null ? progress.TotalStars() : 0) + C.StarsSeparator +
+                       CampaignRead.Decimal(chapter != null ? chapter.starTotal : 0);
+        Debug.Log(FiguresLine + (chapter != null ? chapter.id : "") + " " + stars);
         if (starsText != null)
-            starsText.SetText(CampaignRead.Decimal(progress != null ? progress.TotalStars() : 0) + C.StarsSeparator +
-                              CampaignRead.Decimal(chapter != null ? chapter.starTotal : 0));
+            starsText.SetText(stars);
         bool complete;
         string figure = CompletionText(chapter, progress, out complete);
         if (percentText != null)
