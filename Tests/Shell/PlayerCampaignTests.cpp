@@ -226,4 +226,9 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     EXPECT_LT(three, two * 2) << two << " gold pixels before, " << three << " after";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/popup.png", rgba, width, height));
     EXPECT_GT(GoldPixels(rgba, width, height, ProbeRect(output, kCampaignProbe, "popupstars")), 200u) << ProbeLine(output, kCampaignProbe, "rect popupstars");
+    // A dialogue line's band over the node's stars hides them: the line
+    // popup draws in front of the map.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/marquee.png", rgba, width, height));
+    EXPECT_LT(GoldPixels(rgba, width, height, ProbeRect(output, kCampaignProbe, "starsundermarquee")), 20u)
+        << ProbeLine(output, kCampaignProbe, "rect starsundermarquee");
 }

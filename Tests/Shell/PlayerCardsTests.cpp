@@ -499,6 +499,8 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         // level that opens it; open empty ones show nothing; the bar's level
         // is captioned.
         {"kit lineup locked:", "kit lineup locked: cards [Twelve chars|ATK 109|HP 14|Lv.9] _ _ _ [Locked|Lv.20] [Locked] gear _ _ [Locked|Lv.20] [Locked] bar [Lv] [40]"},
+        // A slot's name line holds the kit's longest card names whole.
+        {"kit lineup names:", "kit lineup names: whole"},
         // A filled slot's detail, with no collection loaded: the card with
         // the slot's two buttons, closed by the close button; the gear item
         // on the popup's gear side, closed by its detail button.

@@ -412,6 +412,7 @@ public partial class GameConfig : MonoBehaviour
         chat.Disconnect();
         chat.ClearMessages();
         PlayerSession.Instance().Reset();
+        CampaignSession.Reset();
         GameFlow.Instance().Reset();
         LoadScene(StartScene);
     }

@@ -214,6 +214,22 @@ public class CampaignProbe : MonoBehaviour
         Application.CaptureScreenshot("stars.png");
         yield return StartCoroutine(Frames(3));
 
+        // A dialogue line over the map: the kit's line popup, its band moved
+        // over the first node's stars, hides them (the popup is in front of
+        // the screen below it).
+        MarqueeQueue.Push(new MarqueeMessage { message = "Over the stars", firstName = "Ann", firstId = "101" });
+        MarqueeQueue.ShowNext(null);
+        yield return StartCoroutine(Until(() => MarqueeQueue.Current != null));
+        Transform starRow = map.stagePage.nodes[0].starParent.transform;
+        Transform line = MarqueeQueue.Current.transform;
+        line.position = new Vector3(line.position.x, starRow.position.y, line.position.z);
+        yield return StartCoroutine(Frames(3));
+        LogChildrenRect("starsundermarquee", starRow, 28);
+        Application.CaptureScreenshot("marquee.png");
+        yield return StartCoroutine(Frames(3));
+        MarqueeQueue.ShowNext(null);
+        yield return StartCoroutine(Frames(3));
+
         // The result's rules by direct calls: a lost battle and a win whose
         // grade is not 1 change no stars; a first win of stage 12 creates
         // its record and opens stage 13; energy is the answer's; a bad item

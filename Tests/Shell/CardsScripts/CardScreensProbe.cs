@@ -922,6 +922,30 @@ public class CardScreensProbe : MonoBehaviour
     }
 
     // The texts a slot shows, per slot, empty ones as "_".
+    // How the first filled slot's name label lays out each name: "whole"
+    // when every name stands on its line as it is, else each cut name with
+    // what is shown of it. The slot's own name comes back after.
+    static string NamesLaidOut(CardSlot[] slots, string[] names)
+    {
+        CardSlot filled = null;
+        foreach (CardSlot slot in slots)
+            if (filled == null && slot.IsFilled() && slot.nameLabel != null)
+                filled = slot;
+        if (filled == null)
+            return "no filled slot";
+        string own = filled.nameLabel.Text;
+        List<string> cut = new List<string>();
+        foreach (string name in names)
+        {
+            filled.nameLabel.Text = name;
+            string shown = filled.nameLabel.GetLayoutText() ?? "";
+            if (shown != name)
+                cut.Add(name + " as " + shown.Replace("\n", "|"));
+        }
+        filled.nameLabel.Text = own;
+        return cut.Count == 0 ? "whole" : string.Join(", ", cut.ToArray());
+    }
+
     static string SlotTexts<T>(T[] slots) where T : MonoBehaviour
     {
         List<string> shown = new List<string>();
@@ -992,6 +1016,9 @@ public class CardScreensProbe : MonoBehaviour
         yield return null;
         Say("kit lineup locked: cards " + SlotTexts(screen.cardGrid.slots) + " gear " + SlotTexts(screen.gearGrid.slots) + " bar [" +
             ShownTexts(screen.playerBar.transform.Find("LevelCaption")) + "] [" + ShownTexts(screen.playerBar.levelLabel.transform) + "]");
+        // The kit's longest card names, each on a filled slot's one name
+        // line: laid out whole, none cut at the slot's width.
+        Say("kit lineup names: " + NamesLaidOut(screen.cardGrid.slots, new[] { "Stone Guard", "Gale Archer", "Fire Knight", "Dawn Cleric" }));
         screen.ShowLineup(screen.selectedKey);
         yield return null;
 

@@ -692,6 +692,9 @@ public class FightController : MonoBehaviour
         Resources.UnloadUnusedAssets();
         if (onFinished != null)
             onFinished(result == 1, resultInfo);
+        // A guide that waited for the battle's end starts now, unless the
+        // finish callback's screen holds it while the result plays out.
+        GameFlow.Instance().BattleLeft();
     }
 
     // The screen goes away without leaving (a scene change when the game

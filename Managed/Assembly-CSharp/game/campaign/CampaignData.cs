@@ -412,9 +412,37 @@ public static class CampaignSession
 
     public static ProgressStore Progress() { return progress; }
 
+    // Counts the log-outs: an answer to a request sent before the last one
+    // is the last player's and is dropped.
+    static int session;
+
+    public const string StaleProgressLine = "CampaignSession: a progress answer of the last player's session is dropped";
+
     public static void RequestProgress()
     {
-        HttpRequester.Instance().Send(ProtocolNames.Paths.CampaignProgress, null, OnProgress);
+        int asked = session;
+        HttpRequester.Instance().Send(ProtocolNames.Paths.CampaignProgress, null, answer => {
+            if (asked != session)
+            {
+                Debug.Log(StaleProgressLine);
+                return;
+            }
+            OnProgress(answer);
+        });
+    }
+
+    // The log-out: the next player starts with nothing of this one's
+    // campaign (its stars, chapters, challenges and highest grade), so the
+    // chapter map waits for that player's own progress.
+    public static void Reset()
+    {
+        ++session;
+        progress = null;
+        currentChapterNumber = 0;
+        highestGrade = 0;
+        overlayFlag = false;
+        challenges = new ChallengeList(null);
+        lastOpenChapter = "";
     }
 
     public static void OnProgress(Response answer)

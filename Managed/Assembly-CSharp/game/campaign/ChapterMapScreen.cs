@@ -155,14 +155,14 @@ public class ChapterMapScreen : MonoBehaviour
     }
 
     // The map taken away under a battle it started that never came back to
-    // it: the first guide's end takes the player home from its battle,
-    // removing the battle and the map before the battle's result is shown.
-    // The world has paid the battle out all the same, so the stage's
+    // it (the stack taken back to home while the battle was up): the world
+    // has paid the battle out all the same, so the stage's
     // progress and the player record are asked for again: home's bar then
     // shows the coins, gems, energy and level the world holds, and the map
     // the stage's stars when it opens again.
     void OnDestroy()
     {
+        ReleaseGuides();
         if (!battlePending)
             return;
         battlePending = false;
@@ -194,11 +194,15 @@ public class ChapterMapScreen : MonoBehaviour
         return CampaignRead.Decimal((int)(stars * chapter.scale / total));
     }
 
+    public const string FiguresLine = "ChapterMapScreen: the chapter's stars shown: ";
+
     void ShowFigures(ChapterRecord chapter, ChapterProgress progress)
     {
+        string stars = CampaignRead.Decimal(progress != null ? progress.TotalStars() : 0) + C.StarsSeparator +
+                       CampaignRead.Decimal(chapter != null ? chapter.starTotal : 0);
+        Debug.Log(FiguresLine + (chapter != null ? chapter.id : "") + " " + stars);
         if (starsText != null)
-            starsText.SetText(CampaignRead.Decimal(progress != null ? progress.TotalStars() : 0) + C.StarsSeparator +
-                              CampaignRead.Decimal(chapter != null ? chapter.starTotal : 0));
+            starsText.SetText(stars);
         bool complete;
         string figure = CompletionText(chapter, progress, out complete);
         if (percentText != null)
@@ -360,6 +364,9 @@ public class ChapterMapScreen : MonoBehaviour
             Debug.LogWarning(C.NoResultLine);
             return;
         }
+        // A guide waiting to start (behind the battle's own guide) waits
+        // until the player has seen what the battle brought.
+        HoldGuides();
         CampaignTables tables = Tables();
         ProgressStore progress = CampaignSession.Progress();
         if (progress == null)
@@ -501,7 +508,28 @@ public class ChapterMapScreen : MonoBehaviour
         DebugConsole.Log(C.NoticesDoneLine + (closure.newStage ? "1" : "0") + (closure.newChapter ? "1" : "0"));
         if (closure.newStage && closure.stage != null && closure.stage.HasClosingDialogue())
             MarqueeQueue.Load(closure.stage.closingDialogue, true);
-        MarqueeQueue.ShowNext(choice => AttemptStagePopup.ShowFeatured(closure));
+        MarqueeQueue.ShowNext(choice => {
+            AttemptStagePopup.ShowFeatured(closure);
+            ReleaseGuides();
+        });
+    }
+
+    bool holdingGuides;
+
+    void HoldGuides()
+    {
+        if (holdingGuides)
+            return;
+        holdingGuides = true;
+        GameFlow.Instance().HoldStarts();
+    }
+
+    void ReleaseGuides()
+    {
+        if (!holdingGuides)
+            return;
+        holdingGuides = false;
+        GameFlow.Instance().ReleaseStarts();
     }
 
     // The reward entry whose cost a battle of the stage had: entry stars - 1

@@ -135,9 +135,64 @@ public class GameFlow
             guide.queued = true;
             active.Enqueue(guide);
         }
+        StartWaiting(trigger, target);
+    }
+
+    // Starts the guides waiting at the head of `active`. A guide whose start
+    // takes the player to its start path waits while a battle is on or its
+    // result's aftermath shows (held by the screen that plays it out): a
+    // guide queued behind the battle's own guide would otherwise close the
+    // battle as that guide ends, before the player saw its result popup,
+    // its reward notices and the cards it won. It starts once they are
+    // done (`ReleaseStarts`), or at any later run.
+    void StartWaiting(int trigger, GuideTarget target)
+    {
         while (active.Count > 0 && !active.Peek().running)
-            if (active.Peek().Start(trigger, target) == 2)
+        {
+            Guide head = active.Peek();
+            if (StartHeld(head))
+            {
+                if (heldLogged != head.key)
+                    Log(HeldLine + head.key);
+                heldLogged = head.key;
+                return;
+            }
+            heldLogged = null;
+            if (head.Start(trigger, target) == 2)
                 active.Dequeue();
+        }
+    }
+
+    public const string HeldLine = "a guide waits for the battle's result to be seen: ";
+    string heldLogged;
+    int startHolds;
+
+    bool StartHeld(Guide guide)
+    {
+        if (guide.startPath == null || (!BattleSession.inBattle && startHolds == 0))
+            return false;
+        return !ScreenStack.Instance().IsTop(guide.startPath);
+    }
+
+    // A battle's result plays out on the screen that started the battle
+    // (its notices, its won cards): a guide that would take the player
+    // elsewhere waits from `HoldStarts` until the matching `ReleaseStarts`.
+    public void HoldStarts() { ++startHolds; }
+
+    public void ReleaseStarts()
+    {
+        if (startHolds > 0)
+            --startHolds;
+        if (ready && startHolds == 0)
+            StartWaiting(0, null);
+    }
+
+    // The battle left: a guide that waited for it starts unless the screen
+    // that plays its result holds it still.
+    public void BattleLeft()
+    {
+        if (ready)
+            StartWaiting(0, null);
     }
 
     public void Reset()
@@ -145,6 +200,8 @@ public class GameFlow
         GuideHints.Hide(null);
         pending.Clear();
         active.Clear();
+        startHolds = 0;
+        heldLogged = null;
         ScreenStack.Instance().SetInputBlocker(true);
         ready = false;
     }
