@@ -229,7 +229,14 @@ private:
     // The block's next slot on the owner's thread: the owner's own frees
     // first, then (when no other thread freed any) the block's untouched
     // end; null when neither has one.
-    static void* TakeFastSlot(Block* block);
+    static void* TakeFastSlot(Block* block)
+    {
+        return TakeSlot(block, block->local, block->bump, EndOf(block), block->slotSize);
+    }
+    // That order of slots on a free list and untouched end held apart from
+    // the block (the block's own, or a run's copies of them), which it
+    // advances past the slot it gives; `end` is the block's end.
+    static void* TakeSlot(Block* block, void*& local, char*& bump, const char* end, size_t slotSize);
     static int64_t LiveObjects(const Block* block);
     // The live objects and their bytes in the blocks placed for `heap`.
     static PlacedBlockTotals CountPlacedFor(const void* heap);
@@ -262,15 +269,15 @@ inline ObjectArena::Block* ObjectArena::FastBlockFor(size_t size, MemLabel label
     return nullptr;
 }
 
-inline void* ObjectArena::TakeFastSlot(Block* block)
+inline void* ObjectArena::TakeSlot(Block* block, void*& local, char*& bump, const char* end, size_t slotSize)
 {
-    void* slot = block->local;
+    void* slot = local;
     if (slot)
-        block->local = NextFree(slot);
-    else if (!block->freed.load(std::memory_order_relaxed) && size_t(EndOf(block) - block->bump) >= block->slotSize)
+        local = NextFree(slot);
+    else if (!block->freed.load(std::memory_order_relaxed) && size_t(end - bump) >= slotSize)
     {
-        slot = block->bump;
-        block->bump += block->slotSize;
+        slot = bump;
+        bump += slotSize;
     }
     return slot;
 }
@@ -307,18 +314,9 @@ inline void* ObjectArena::RunPlacement::Next()
     Block* const block = m_Block;
     if (!block)
         return nullptr;
-    // Place's order of slots (TakeFastSlot's), counted at the run's end: the
-    // owner's own frees first, then the untouched end while no other thread
-    // has freed a slot.
-    void* slot = m_Local;
-    if (slot)
-        m_Local = NextFree(slot);
-    else if (!block->freed.load(std::memory_order_relaxed) && size_t(m_End - m_Bump) >= m_SlotSize)
-    {
-        slot = m_Bump;
-        m_Bump += m_SlotSize;
-    }
-    else
+    // Place's order of slots on the run's copies, counted at the run's end.
+    void* const slot = TakeSlot(block, m_Local, m_Bump, m_End, m_SlotSize);
+    if (!slot)
         return nullptr;
     ++m_Placed;
     SanitizerPoisoning::Unpoison(slot, block->objectSize);
