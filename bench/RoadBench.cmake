@@ -10,7 +10,7 @@
 korva_bench(RoadBench ${CMAKE_SOURCE_DIR}/bench/RoadBench.cpp)
 target_compile_definitions(RoadBench PRIVATE KORVA_PLAYER_PATH="$<TARGET_FILE:KorvaPlayer>"
   KORVA_SAMPLE_BUNDLE="${KORVA_SAMPLE_BUNDLE}" KORVA_GAME_BUNDLE="${KORVA_GAME_BUNDLE}"
-  KORVA_DATA_BUILDER_EXE="$<TARGET_FILE:KorvaDataBuilder>" KORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KORVA_PYTHON="${Python3_EXECUTABLE}"
+  KORVA_DATA_BUILDER_EXE="$<TARGET_FILE:KorvaDataBuilder>" KORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KORVA_PYTHON="${Python3_EXECUTABLE} -S"
   KORVA_PROTOCOL_JSON="${KORVA_PROTOCOL_JSON}" KORVA_GAME_DATA_BUNDLES="${CMAKE_BINARY_DIR}/GameData/bundles"
   BATTLE_PROBE_DLL="${CMAKE_BINARY_DIR}/Tests/Shell/BattleScripts/BattleProbe.dll")
 add_dependencies(RoadBench KorvaPlayer korva_sample_bundle KorvaDataBuilder korva_protocol_tables korva_game_bundle

@@ -57,10 +57,10 @@ class ContentScenarios(unittest.TestCase):
         """Starts a peer on the scenario; returns its state folder."""
         state = os.path.join(ENV["STATE_ROOT"], os.path.basename(os.path.dirname(scenario)) + "-" +
                              os.path.splitext(os.path.basename(scenario))[0])
-        subprocess.run([sys.executable, os.path.join(PEERS, "peer_ctl.py"), "start", "game_server", "--state", state,
+        subprocess.run(peerlib.python_command() + [os.path.join(PEERS, "peer_ctl.py"), "start", "game_server", "--state", state,
                         "--protocol", ENV["PROTOCOL_JSON"], "--tls", ENV["PEERS_TLS"], "--scenario", scenario],
                        check=True, stdout=subprocess.DEVNULL)
-        self.addCleanup(subprocess.run, [sys.executable, os.path.join(PEERS, "peer_ctl.py"), "stop", "--state", state],
+        self.addCleanup(subprocess.run, peerlib.python_command() + [os.path.join(PEERS, "peer_ctl.py"), "stop", "--state", state],
                         stdout=subprocess.DEVNULL)
         return state
 

@@ -234,7 +234,7 @@ class SilentHeartbeat(unittest.TestCase):
         scenario = os.path.join(cls.folder.name, "silent.json")
         with open(scenario, "w") as f:
             json.dump({"socket": {"no_heartbeat_answer": True}}, f)
-        started = subprocess.run([sys.executable, PEER_CTL, "start", "game_server", "--state", cls.state,
+        started = subprocess.run(peerlib.python_command() + [PEER_CTL, "start", "game_server", "--state", cls.state,
                                   "--protocol", os.environ["PROTOCOL_JSON"], "--scenario", scenario,
                                   "--tls", os.path.join(cls.folder.name, "tls")],
                                  capture_output=True, text=True, timeout=60)
@@ -244,7 +244,7 @@ class SilentHeartbeat(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        subprocess.run([sys.executable, PEER_CTL, "stop", "--state", cls.state], capture_output=True, timeout=30)
+        subprocess.run(peerlib.python_command() + [PEER_CTL, "stop", "--state", cls.state], capture_output=True, timeout=30)
         cls.folder.cleanup()
 
     def test_heart_gets_no_answer_and_the_channel_stays_open(self):

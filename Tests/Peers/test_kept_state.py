@@ -270,23 +270,23 @@ class PeerStop(unittest.TestCase):
                 with self.subTest(pid=content):
                     with open(os.path.join(folder, "pid"), "w") as f:
                         f.write(content)
-                    result = subprocess.run([sys.executable, os.path.join(PEERS, "peer_ctl.py"), "stop", "--state",
+                    result = subprocess.run(peerlib.python_command() + [os.path.join(PEERS, "peer_ctl.py"), "stop", "--state",
                                              folder], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
                     self.assertEqual(1, result.returncode)
                     self.assertIn("no peer is stopped", result.stderr)
             os.remove(os.path.join(folder, "pid"))
-            result = subprocess.run([sys.executable, os.path.join(PEERS, "peer_ctl.py"), "stop", "--state", folder],
+            result = subprocess.run(peerlib.python_command() + [os.path.join(PEERS, "peer_ctl.py"), "stop", "--state", folder],
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             self.assertEqual(0, result.returncode, "no pid file: nothing to stop")
 
     def test_a_pid_file_naming_a_process_that_is_no_peer_leaves_it_running(self):
         # A peer that ended left its pid file; another program took the pid.
-        other = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(60)"])
+        other = subprocess.Popen(peerlib.python_command() + ["-c", "import time; time.sleep(60)"])
         self.addCleanup(other.kill)
         with tempfile.TemporaryDirectory() as folder:
             with open(os.path.join(folder, "pid"), "w") as f:
                 f.write(str(other.pid))
-            result = subprocess.run([sys.executable, os.path.join(PEERS, "peer_ctl.py"), "stop", "--state", folder],
+            result = subprocess.run(peerlib.python_command() + [os.path.join(PEERS, "peer_ctl.py"), "stop", "--state", folder],
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             self.assertEqual(0, result.returncode, result.stderr)
             self.assertIn("no running peer", result.stdout)

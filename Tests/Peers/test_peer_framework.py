@@ -30,7 +30,7 @@ def run_generator(registry_text):
         registry = os.path.join(folder, "PROTOCOL.md")
         with open(registry, "w") as f:
             f.write(registry_text)
-        result = subprocess.run([sys.executable, GENERATOR, registry, "--cs", os.path.join(folder, "N.cs"),
+        result = subprocess.run(peerlib.python_command() + [GENERATOR, registry, "--cs", os.path.join(folder, "N.cs"),
                                  "--json", os.path.join(folder, "p.json"), "--cpp", os.path.join(folder, "N.h")],
                                 capture_output=True, text=True)
         outputs = {}
@@ -177,7 +177,7 @@ class PeersEndWithTheirTest(unittest.TestCase):
         if owner:
             env["KORVA_PEER_OWNER"] = str(owner)
         state = os.path.join(folder, "state")
-        result = subprocess.run([sys.executable, os.path.join(ROOT, "Tools", "Peers", "peer_ctl.py"), "start", "pages",
+        result = subprocess.run(peerlib.python_command() + [os.path.join(ROOT, "Tools", "Peers", "peer_ctl.py"), "start", "pages",
                                  "--state", state, "--protocol", write_protocol(folder),
                                  "--tls", os.path.join(folder, "tls")], capture_output=True, text=True, env=env)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -216,7 +216,7 @@ class PeersEndWithTheirTest(unittest.TestCase):
         return int(out.stdout)
 
     def test_the_end_of_a_run_stops_its_own_peers_left_and_leaves_another_runs_alone(self):
-        check = [sys.executable, os.path.join(ROOT, "Tests", "Peers", "check_no_peer_left.py")]
+        check = peerlib.python_command() + [os.path.join(ROOT, "Tests", "Peers", "check_no_peer_left.py")]
         with tempfile.TemporaryDirectory() as folder:
             # Their command lines name their protocol files, in this "build tree".
             ours = self.start_pages(os.path.join(folder, "ours"), os.getpid())
@@ -261,7 +261,7 @@ class Framework(unittest.TestCase):
     def test_a_peer_asked_for_another_address_exits_without_a_port(self):
         with tempfile.TemporaryDirectory() as state:
             protocol = write_protocol(state)
-            result = subprocess.run([sys.executable, os.path.join(ROOT, "Tools", "Peers", "peer_ctl.py"), "start",
+            result = subprocess.run(peerlib.python_command() + [os.path.join(ROOT, "Tools", "Peers", "peer_ctl.py"), "start",
                                      "game_server", "--state", os.path.join(state, "s"), "--protocol", protocol,
                                      "--host", "0.0.0.0", "--tls", os.path.join(state, "tls")],
                                     capture_output=True, text=True, timeout=30)
@@ -282,7 +282,7 @@ class Framework(unittest.TestCase):
                     scenario_file = os.path.join(state, "scenario.json")
                     with open(scenario_file, "w") as f:
                         json.dump(scenario, f)
-                    result = subprocess.run([sys.executable, os.path.join(ROOT, "Tools", "Peers", "peer_ctl.py"),
+                    result = subprocess.run(peerlib.python_command() + [os.path.join(ROOT, "Tools", "Peers", "peer_ctl.py"),
                                              "start", "game_server", "--state", os.path.join(state, "s"),
                                              "--protocol", protocol, "--scenario", scenario_file,
                                              "--tls", os.path.join(state, "tls")],

@@ -56,7 +56,7 @@ BUNDLES = os.environ.get("BUNDLES", "")
 def world(*args):
     """world.py's command, run as the test support runs it (by the peers'
     launcher, which keeps its compiled code)."""
-    return subprocess.run([sys.executable, os.path.join(PEERS, "launch.py"), os.path.join(PEERS, "world.py")] + list(args),
+    return subprocess.run(peerlib.python_command() + [os.path.join(PEERS, "launch.py"), os.path.join(PEERS, "world.py")] + list(args),
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 

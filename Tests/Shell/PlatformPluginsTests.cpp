@@ -94,12 +94,14 @@ struct PluginsMessages
     }
 };
 
+// Runs a reference script with the site module, whose folders hold the
+// installed reference libraries (the cryptography package).
 std::string PluginsPython(const std::string& script, const std::string& input)
 {
     const std::string folder = MakeTempFolder("korva-plugins-py");
     WriteTextFile(folder + "/in", input);
     WriteTextFile(folder + "/s.py", script);
-    std::system((std::string(KORVA_PYTHON) + " " + folder + "/s.py < " + folder + "/in > " + folder + "/out 2>&1").c_str());
+    std::system((std::string(KORVA_PYTHON_WITH_SITE) + " " + folder + "/s.py < " + folder + "/in > " + folder + "/out 2>&1").c_str());
     return ReadText(folder + "/out");
 }
 

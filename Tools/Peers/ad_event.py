@@ -25,6 +25,7 @@ def _cipher(key, iv):
     """The cipher and its padding, from the cryptography package, loaded at
     the first signature: the package was a third of the peer's start, and
     most runs send no ad event."""
+    peerlib.site_packages()
     from cryptography.hazmat.primitives import padding
     from cryptography.hazmat.primitives.ciphers import Cipher, modes
     try:  # newer releases keep the old ciphers apart

@@ -35,7 +35,7 @@ def peer_command(peer):
     run by launch.py, which imports it, so that its compiled code is kept
     between starts; the script's path is on the command line, where a stop
     finds it."""
-    return [sys.executable, os.path.join(HERE, "launch.py"), os.path.join(HERE, PEERS[peer])]
+    return peerlib.python_command() + [os.path.join(HERE, "launch.py"), os.path.join(HERE, PEERS[peer])]
 
 
 def make_keys(state, protocol):

@@ -33,6 +33,27 @@ class PeerError(Exception):
     pass
 
 
+def python_command():
+    """The interpreter and its start flags for a Python program a peer or a
+    check starts: one started without the site module (-S, as the tests
+    start every Python) starts its children without it too."""
+    return [sys.executable] + (["-S"] if sys.flags.no_site else [])
+
+
+def site_packages():
+    """Puts the interpreter's site folders on the path, for a module of an
+    installed package (the cryptography package) in a program started
+    without the site module (-S); nothing where the site module ran."""
+    global _site_added
+    if sys.flags.no_site and not _site_added:
+        import site
+        site.main()
+        _site_added = True
+
+
+_site_added = False
+
+
 def require_loopback(host):
     """Refuses every bind address that is not a loopback address."""
     try:

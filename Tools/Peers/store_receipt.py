@@ -10,7 +10,11 @@ checked with the store's public key.
 import base64
 import binascii
 import json
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peerlib  # noqa: E402
 
 
 MEMBERS = ("transaction", "product", "quantity", "date")
@@ -32,6 +36,7 @@ def check(receipt, public_key):
         der = base64.b64decode(signature.encode("ascii"), validate=True)
     except (binascii.Error, UnicodeEncodeError):
         raise ReceiptError("the signature is not Base64")
+    peerlib.site_packages()
     from cryptography.exceptions import InvalidSignature
     from cryptography.hazmat.primitives import hashes
     from cryptography.hazmat.primitives.asymmetric import ec
@@ -53,6 +58,7 @@ class PublicKey:
 
     def verify(self, *args):
         if self._key is None:
+            peerlib.site_packages()
             from cryptography.hazmat.primitives import serialization
             try:
                 self._key = serialization.load_pem_public_key(self._pem)

@@ -217,9 +217,11 @@ namespace DralmLib.Tests
                 File.WriteAllText(Path.Combine(folder, "input.json"), Json.Serialize(input));
                 // The interpreter the build found (KORVA_PYTHON), not a
                 // version manager's launcher on the path, which takes a
-                // fifth of a second of its own at each start.
+                // fifth of a second of its own at each start; without the
+                // site module (-S), whose hooks were most of the rest: the
+                // oracles use the standard library alone.
                 string python = Environment.GetEnvironmentVariable("KORVA_PYTHON");
-                ProcessStartInfo start = new ProcessStartInfo(string.IsNullOrEmpty(python) ? "python3" : python, "oracle.py input.json") {
+                ProcessStartInfo start = new ProcessStartInfo(string.IsNullOrEmpty(python) ? "python3" : python, "-S oracle.py input.json") {
                     UseShellExecute = false, RedirectStandardOutput = true, RedirectStandardError = true, WorkingDirectory = folder};
                 using (Process p = Process.Start(start))
                 {
