@@ -463,24 +463,12 @@ TEST(PaymentService, FailFailConfirmGivesOneMessageOneFinishAndNoRecord)
     // receipt check.
     PaymentRig rig("{\"answers\": {\"inAppPurchaseJson\": [{\"code\": \"1\"}, {\"status\": 500, \"code\": \"0\"}, {}]}}");
     ASSERT_TRUE(rig.peer.started) << rig.peer.log;
-    const auto shownCount = [](const char* text) {
-        const std::vector<std::string>& t = ToastView::ShownTexts();
-        return std::count(t.begin(), t.end(), text);
-    };
-    const auto purchasingBefore = shownCount("Purchasing..."), successBefore = shownCount("Pay success");
     rig.service->PayWithParameters(0, rig.Parameters("gem.10", "o-1"));
     // The record is on disk, for its owner only, before the store is asked.
     struct stat st;
     ASSERT_EQ(0, stat(rig.records.c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 0777);
     EXPECT_NE(std::string::npos, ReadText(rig.records).find("\"requested\""));
-
-    // The store's answer takes the payment's "Purchasing..." toast down
-    // (well within its five seconds): it never stands beside the outcome.
-    ASSERT_TRUE(PluginsRunUntil([&] { return shownCount("Pay success") > successBefore; }));
-    EXPECT_EQ(purchasingBefore + 1, shownCount("Purchasing..."));
-    for (ToastView* toast : ToastView::OnScreen())
-        EXPECT_FALSE(toast->Text() == "Purchasing..." && !toast->Hiding()) << "still purchasing after the store's answer";
 
     ASSERT_TRUE(PluginsRunUntil([&] { return rig.messages.Count("OnDralmBuyComplete") == 1; }));
     PluginsRunUntil([] { return false; }, 120);

@@ -273,7 +273,7 @@ void InAppPurchaseManager::Purchase(const std::string& productId, std::function<
                 refused();
             return;
         }
-        m_PurchasingToast = ToastView::ShowWithText("Purchasing...", 5.0f);
+        ToastView::ShowWithText("Purchasing...", 5.0f);
         SystemLog("Product title: %s", m_Product.localizedTitle.c_str());
         SystemLog("Product description: %s", m_Product.localizedDescription.c_str());
         SystemLog("Product price: %s", m_Product.price.c_str());
@@ -281,21 +281,6 @@ void InAppPurchaseManager::Purchase(const std::string& productId, std::function<
             paying();
         m_Queue.AddPayment(m_Product, 1);
     });
-}
-
-void InAppPurchaseManager::EndPurchasingToast()
-{
-    ToastView* toast = m_PurchasingToast;
-    m_PurchasingToast = nullptr;
-    if (!toast)
-        return;
-    // Only while it is still on screen: a toast that has gone is deleted.
-    for (ToastView* shown : ToastView::OnScreen())
-        if (shown == toast && !shown->Hiding())
-        {
-            shown->HideAnimation();
-            return;
-        }
 }
 
 // --- the service ---------------------------------------------------------------
@@ -612,7 +597,6 @@ PurchaseRecords::Record* PaymentService::EarlierRecordFor(const std::string& pro
 void PaymentService::Failed(const Store::Transaction& transaction)
 {
     SystemLog("pay error:: %s", transaction.error.c_str());
-    m_Manager.EndPurchasingToast();
     ServerResultMsg result;
     result.hasReturnCode = true;
     result.returnCode = "-1";
@@ -645,7 +629,6 @@ void PaymentService::Purchased(const Store::Transaction& transaction)
                   transaction.identifier.c_str(), transaction.productIdentifier.c_str());
         return;
     }
-    m_Manager.EndPurchasingToast();
     ToastView::ShowWithText("Pay success", 3.0f);
     SystemLog("Payment: the store confirmed transaction %s of %s; it is kept until the game server credits it",
               transaction.identifier.c_str(), transaction.productIdentifier.c_str());

@@ -12,8 +12,6 @@
 #include "Assets/Plugins/iOS/PlatformServiceCall.h"
 #include "Platform/Store/PaymentQueue.h"
 
-class ToastView;
-
 class DralmConfigs;
 class PlatformView;
 
@@ -87,17 +85,10 @@ public:
     bool HasProduct() const { return m_HasProduct; }
     const Store::Product& Product() const { return m_Product; }
     Store::PaymentQueue& Queue() { return m_Queue; }
-    // The store has answered the payment (bought or failed): the
-    // "Purchasing..." toast of the payment, still up for its five seconds,
-    // goes, so that it never shows beside the purchase's outcome (the
-    // balances already credited).
-    void EndPurchasingToast();
 
 private:
     Store::PaymentQueue& m_Queue;
     Store::TransactionObserver* m_Observer = nullptr;
-    // The last payment's "Purchasing..." toast, while it may be on screen.
-    ToastView* m_PurchasingToast = nullptr;
     bool m_HasProduct = false;
     Store::Product m_Product;
     // The store answers later: an answer for a manager that is gone is dropped.
