@@ -136,6 +136,35 @@ public class GameFlow
             active.Enqueue(guide);
         }
         StartWaiting(trigger, target);
+        BoundBlockerWait();
+    }
+
+    // A step's finish puts the input blocker up and the next step's start
+    // takes it down, so nothing is touched between two steps. A next step
+    // that starts on a moment no screen reports would keep the player behind
+    // the blocker for the session: while the running guide's step still
+    // waits for its start after this many seconds of game time, the blocker
+    // comes down with a line naming the step and its moment (the guide goes
+    // on waiting; the step's own start still runs it).
+    public static float blockerWait = 5f;
+    public const string BlockerDownLine = "the input blocker comes down while a step waits for its start: ";
+
+    void BoundBlockerWait()
+    {
+        Guide head = active.Count > 0 ? active.Peek() : null;
+        GuideStep waiting = head != null ? head.WaitingStep() : null;
+        if (waiting == null || ScreenStack.Instance().inputBlocker == null)
+            return;
+        GameConfig.Instance.DelayFor(() => {
+            if (!ready || active.Count == 0 || active.Peek() != head || head.WaitingStep() != waiting)
+                return;
+            ScreenStack stack = ScreenStack.Instance();
+            if (stack.inputBlocker == null)
+                return;
+            Log(BlockerDownLine + head.key + " step " + waiting.number.ToString(CultureInfo.InvariantCulture) + " on moment " +
+                waiting.startTrigger.ToString(CultureInfo.InvariantCulture));
+            stack.SetInputBlocker(true);
+        }, blockerWait);
     }
 
     // Starts the guides waiting at the head of `active`. A guide whose start
@@ -359,6 +388,16 @@ public class Guide
             stack.BackToFirst();
         else if (!stack.IsTop(home))
             stack.BackTo(home);
+    }
+
+    // The step at `index` of a running guide while it waits for its start
+    // moment; none otherwise.
+    public GuideStep WaitingStep()
+    {
+        if (!running || index < 0 || index >= StepCount())
+            return null;
+        GuideStep step = steps[index];
+        return !step.executed && step.startTrigger != 0 ? step : null;
     }
 
     public int Advance(int trigger, GuideTarget target)
