@@ -145,7 +145,9 @@ public class GameFlow
     // the blocker for the session: while the running guide's step still
     // waits for its start after this many seconds of game time, the blocker
     // comes down with a line naming the step and its moment (the guide goes
-    // on waiting; the step's own start still runs it).
+    // on waiting; the step's own start still runs it). In a battle the
+    // steps wait for the replay's moments, which come as it plays however
+    // long it takes, behind the same blocker: there it stays.
     public static float blockerWait = 5f;
     public const string BlockerDownLine = "the input blocker comes down while a step waits for its start: ";
 
@@ -156,7 +158,7 @@ public class GameFlow
         if (waiting == null || ScreenStack.Instance().inputBlocker == null)
             return;
         GameConfig.Instance.DelayFor(() => {
-            if (!ready || active.Count == 0 || active.Peek() != head || head.WaitingStep() != waiting)
+            if (!ready || BattleSession.inBattle || active.Count == 0 || active.Peek() != head || head.WaitingStep() != waiting)
                 return;
             ScreenStack stack = ScreenStack.Instance();
             if (stack.inputBlocker == null)
