@@ -31,6 +31,7 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/GameCode/Component.h"
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
@@ -94,6 +95,9 @@ void StartEngine()
     RegisterClassCallbacks(203, &BenchComponent::RegisterClassInfo, nullptr, nullptr, nullptr);
     InitializeRecordedClasses();
     CreatePathNamePersistentManager();
+    // As the engine's start-up does: a large table is read with the job
+    // system's workers.
+    CreateJobScheduler();
     // Removed at the end of main, or when the process exits.
     g_Folder = MakeProcessTempFolder("korva-serialize-bench-");
     SetBaseFolder(g_Folder);

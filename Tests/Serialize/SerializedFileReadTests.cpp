@@ -12,6 +12,7 @@
 
 #include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/CachedReader.h"
@@ -1150,11 +1151,25 @@ TEST_F(SerializedFileReadTest, PathIDsOutsideTheirBoundsRefuseTheFile)
 TEST_F(SerializedFileReadTest, EveryRowOfATableIsChecked)
 {
     // A table of 60,003 rows is read in parts (52,428 rows each): its rows
-    // are checked across the parts' bounds as well.
-    for (const int32_t moreRows : {0, 4000, 60000})
+    // are checked across the parts' bounds as well. One of 430,003 rows
+    // (8.6 MB) is read by the job system's workers beside this thread, each
+    // part checked by itself and the parts' bounds once all are read.
+    for (const int32_t moreRows : {0, 4000, 60000, 430000})
     {
         SCOPED_TRACE(moreRows ? "a large table" : "a small table");
         SCOPED_TRACE(moreRows);
+        const bool shared = moreRows > 400000;
+        if (shared)
+            CreateJobScheduler(3);
+        struct SchedulerGone
+        {
+            bool shared;
+            ~SchedulerGone()
+            {
+                if (shared)
+                    DestroyJobScheduler();
+            }
+        } schedulerGone{shared};
         // Written once, copied for each damaged version.
         const ReadBytes threeRows = [moreRows]
         {
@@ -1248,6 +1263,17 @@ TEST_F(SerializedFileReadTest, EveryRowOfATableIsChecked)
             cases.push_back({"a size past the end in a later part", 55000, 2, 0x1000000, corrupted});
             cases.push_back({"a path id above the highest in a later part", 55000, 0, 0x40000000u,
                              "holds an object with path id 1073741824, outside 1 to 1073741823."});
+        }
+        if (shared)
+        {
+            // The bounds of the last parts, which the workers are likeliest
+            // to have read before the parts ahead of them.
+            const int32_t lastPart = 52428 * 8;
+            cases.push_back({"the last part's first path id equal to the one before", lastPart, 0,
+                             uint32_t(lastPart + 1), corrupted});
+            cases.push_back({"the row before the last part above the last part's first", lastPart - 1, 0,
+                             uint32_t(lastPart + 3), corrupted});
+            cases.push_back({"a start negative in the last part", lastPart + 7, 1, 0xFFFFFFF0u, corrupted});
         }
         for (const Case& c : cases)
         {

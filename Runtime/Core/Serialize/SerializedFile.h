@@ -205,6 +205,11 @@ private:
     // it is read; `bad` when any check failed (the rows are then decoded
     // again from the source, row by row). False when a read fails.
     bool ReadTableInPlace(uint32_t position, uint32_t dataOffset, uint32_t objectLimit, bool& bad);
+    // The same read shared with the job system's workers, for a large table
+    // while workers are running: false, having read nothing, when it is not
+    // taken (the caller reads the table itself); otherwise `read` is whether
+    // every part's read succeeded and `bad` as above.
+    bool ReadSharedTable(uint32_t position, uint32_t dataOffset, uint32_t objectLimit, bool& read, bool& bad);
     // `data` is the metadata, less the table's bytes when they are in place.
     bool ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit,
                        const TableInPlace& inPlace);
