@@ -2,6 +2,7 @@
 // clear message and loads nothing of what is bad.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 #include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/Files/File.h"
@@ -1227,6 +1230,26 @@ TEST_F(SerializedFileReadTest, EveryRowOfATableIsChecked)
                 EXPECT_EQ(4, file.GetObjects()[3].pathID);
                 EXPECT_EQ(int32_t(dataOffset + storedStart), file.GetObjects()[3].byteStart);
             }
+        }
+        if (shared)
+        {
+            cpu_set_t processors;
+            if (sched_getaffinity(0, sizeof(processors), &processors) == 0 && CPU_COUNT(&processors) < 2)
+                std::printf("On one processor the large table is read by this thread alone.\n");
+            // With every job group in use, the table is read by this thread
+            // alone, as readily, and nothing is logged.
+            JobScheduler& scheduler = *GetJobScheduler();
+            std::vector<int> claimed;
+            for (int group; (group = scheduler.TryClaimGroup(0)) >= 0;)
+                claimed.push_back(group);
+            EXPECT_EQ(size_t(scheduler.GetGroupCount()), claimed.size());
+            SerializedFile file;
+            std::string output;
+            EXPECT_TRUE(Open(threeRows, file, &output));
+            EXPECT_EQ(size_t(3 + moreRows), file.GetObjects().size());
+            EXPECT_EQ("", output);
+            for (int group : claimed)
+                scheduler.CompleteGroup(group);
         }
         const std::string corrupted =
             "Failed to read file '" + m_Folder.File("test.assets") + "' because it is corrupted.";

@@ -91,6 +91,14 @@ int JobScheduler::WorkerCountForProcessors(int processorCount)
 
 int JobScheduler::ClaimGroup(int jobCount)
 {
+    const int group = TryClaimGroup(jobCount);
+    if (group < 0)
+        KORVA_LOG_FIXED_LINE("JobScheduler: too many job groups", kLogModeError, kLineTooManyGroups);
+    return group;
+}
+
+int JobScheduler::TryClaimGroup(int jobCount)
+{
     if (jobCount < 0)
         jobCount = 0;
 
@@ -123,8 +131,6 @@ int JobScheduler::ClaimGroup(int jobCount)
         }
         m_GroupLock.Unlock();
     }
-
-    KORVA_LOG_FIXED_LINE("JobScheduler: too many job groups", kLogModeError, kLineTooManyGroups);
     return -1;
 }
 

@@ -55,6 +55,9 @@ public:
     // Returns a group with room for jobCount jobs, or -1 when every group
     // is in use.
     int ClaimGroup(int jobCount);
+    // The same, for work that does it itself when no group is free: -1
+    // then logs nothing.
+    int TryClaimGroup(int jobCount);
     // False when the group id is not a claimed group or the group is full;
     // the job is then not run.
     bool AddJob(int group, JobFunction function, void* userData, int* result);

@@ -551,7 +551,8 @@ bool SerializedFile::ReadSharedTable(uint32_t position, uint32_t dataOffset, uin
         return false;
     const int32_t rowsAPart = int32_t(kTableReadPart / kObjectEntrySize);
     const int32_t partCount = (count + rowsAPart - 1) / rowsAPart;
-    const int group = scheduler->ClaimGroup(partCount);
+    // With every group in use, this thread reads the table alone.
+    const int group = scheduler->TryClaimGroup(partCount);
     if (group < 0)
         return false;
     std::unique_ptr<SharedTablePart[]> parts(new SharedTablePart[size_t(partCount)]);
