@@ -2,7 +2,7 @@
 // bare loop that tests the same boxes against the same six planes (also
 // alternated with it in shuffled rounds, the median ratio), and the
 // forward light selection of 1,000 objects lit by 8 lights against a bare
-// importance computation and sort per object.
+// importance computation and sort per object (also alternated with it).
 
 #include <benchmark/benchmark.h>
 
@@ -171,47 +171,70 @@ struct LightScene
     }
 };
 
+// The light sets of the scene's objects, as the forward loop builds them.
+void BuildLightSets(LightScene& scene, LightSetBuffer& buffer)
+{
+    buffer.clear();
+    for (const VisibleNode& node : scene.nodes)
+        BuildForwardLightSet(buffer, scene.indices.data(), 8, scene.set, node, false, false, false, 2, false,
+                             ColorRGBAf(0.2f, 0.2f, 0.2f, 1));
+    benchmark::DoNotOptimize(buffer.data());
+}
+
+// The floor: each object's 8 importances computed and sorted, nothing else.
+void SortImportances(LightScene& scene, std::vector<std::pair<int, float>>& pairs)
+{
+    float sum = 0.0f;
+    for (const VisibleNode& node : scene.nodes)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            const Light& l = *scene.lights[size_t(i)];
+            const ColorRGBAf& c = l.GetColor();
+            float importance = l.GetIntensity() * (0.3f * c.r + 0.59f * c.g + 0.11f * c.b);
+            if (l.GetType() != kLightDirectional)
+                importance *= l.AttenuationAt(SqrMagnitude(node.worldAABB.m_Center - l.GetWorldPosition()));
+            pairs[size_t(i)] = {i, importance};
+        }
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const std::pair<int, float>& a, const std::pair<int, float>& b) { return a.second > b.second; });
+        sum += pairs[0].second;
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
 void BM_BuildForwardLightSets(benchmark::State& state)
 {
     LightScene scene;
     LightSetBuffer buffer;
     for (auto _ : state)
-    {
-        buffer.clear();
-        for (const VisibleNode& node : scene.nodes)
-            BuildForwardLightSet(buffer, scene.indices.data(), 8, scene.set, node, false, false, false, 2, false,
-                                 ColorRGBAf(0.2f, 0.2f, 0.2f, 1));
-        benchmark::DoNotOptimize(buffer.data());
-    }
+        BuildLightSets(scene, buffer);
     state.SetItemsProcessed(state.iterations() * int64_t(scene.nodes.size()));
 }
 
-// The floor: each object's 8 importances computed and sorted, nothing else.
 void BM_BareImportanceSort(benchmark::State& state)
 {
     LightScene scene;
     std::vector<std::pair<int, float>> pairs(8);
     for (auto _ : state)
-    {
-        float sum = 0.0f;
-        for (const VisibleNode& node : scene.nodes)
-        {
-            for (int i = 0; i < 8; ++i)
-            {
-                const Light& l = *scene.lights[size_t(i)];
-                const ColorRGBAf& c = l.GetColor();
-                float importance = l.GetIntensity() * (0.3f * c.r + 0.59f * c.g + 0.11f * c.b);
-                if (l.GetType() != kLightDirectional)
-                    importance *= l.AttenuationAt(SqrMagnitude(node.worldAABB.m_Center - l.GetWorldPosition()));
-                pairs[size_t(i)] = {i, importance};
-            }
-            std::sort(pairs.begin(), pairs.end(),
-                      [](const std::pair<int, float>& a, const std::pair<int, float>& b) { return a.second > b.second; });
-            sum += pairs[0].second;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+        SortImportances(scene, pairs);
     state.SetItemsProcessed(state.iterations() * int64_t(scene.nodes.size()));
+}
+
+// The light selection and its floor alternated in short shuffled rounds
+// (bench/AlternatedPair.h): the median of the rounds' ratios.
+void BM_LightSetsOverBareSort(benchmark::State& state)
+{
+    LightScene scene;
+    LightSetBuffer buffer;
+    std::vector<std::pair<int, float>> pairs(8);
+    AlternatedPairResult result;
+    for (auto _ : state)
+        result = RunAlternatedPair([&] { BuildLightSets(scene, buffer); }, [&] { SortImportances(scene, pairs); },
+                                   KorvaBenchCount(41, 1), KorvaBenchCount(20, 1));
+    state.counters["ratio_to_bare_sort"] = result.ratio;
+    state.counters["light_sets_us"] = result.firstNs / 1000;
+    state.counters["bare_sort_us"] = result.secondNs / 1000;
 }
 } // namespace
 
@@ -220,4 +243,5 @@ BENCHMARK(BM_CullBarePlaneLoop)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_CullFrustumOverBare)->Arg(10000)->Arg(100000)->Iterations(1);
 BENCHMARK(BM_BuildForwardLightSets);
 BENCHMARK(BM_BareImportanceSort);
+BENCHMARK(BM_LightSetsOverBareSort)->Iterations(1);
 BENCHMARK_MAIN();
