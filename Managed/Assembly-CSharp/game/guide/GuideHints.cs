@@ -4,17 +4,54 @@ using KorvaEngine;
 using G = ProtocolNames.Guides;
 
 // A control that a guide's hint steps point at, marked in the screen's
-// prefab: the guide's key and the numbers of its hint steps that point here
-// (separated by spaces; none: every hint step of the guide shown while the
-// control is up).
+// prefab: the keys of the guides whose hints point here and the numbers of
+// their hint steps that do (each separated by spaces; no numbers: every hint
+// step of those guides shown while the control is up). Guides whose steps
+// end on the same moment (a gear slot that holds gear tapped) share a route
+// and so its controls.
 public class GuideHintSpot : MonoBehaviour
 {
     public string guide;
     public string steps;
+    // Of the marked controls up, those of the highest rank are pointed at:
+    // the control that ends the step (a gear slot holding gear) before the
+    // one on the way to it (a gear of the list, which fills the slot).
+    public int rank;
+    // The keys of the guides (separated by spaces) whose step the control
+    // leads to only while the player owns gear: the step ends on a gear
+    // picked, which a player without gear cannot do, and the hint's
+    // blockers would leave that player no way off the route (the lineup's
+    // Back, home's other screens): without gear the hint shows its text
+    // alone and blocks nothing.
+    public string needsGear;
+
+    // Whether the control can do the guide's step now: a gear slot only when
+    // it holds gear (an empty one takes no tap), a control on the way to a
+    // gear only while the player owns some.
+    public bool Ready(string key)
+    {
+        if (!string.IsNullOrEmpty(needsGear) && System.Array.IndexOf(needsGear.Split(' '), key) >= 0 && !OwnsGear())
+            return false;
+        LineupGearSlot listSlot = GetComponent<LineupGearSlot>();
+        if (listSlot != null)
+            return listSlot.IsFilled() && !string.IsNullOrEmpty(listSlot.GetGearId());
+        GearSlot lineupSlot = GetComponent<GearSlot>();
+        if (lineupSlot != null)
+            return !string.IsNullOrEmpty(lineupSlot.GetGearId());
+        return true;
+    }
+
+    // Whether the session's gear list holds any gear (none before it came).
+    public static bool OwnsGear()
+    {
+        PlayerSession session = PlayerSession.Instance();
+        ItemStore items = session != null ? session.GetItems() : null;
+        return items != null && items.GetItemCount() > 0;
+    }
 
     public bool Matches(string key, int number)
     {
-        if (guide != key)
+        if (string.IsNullOrEmpty(guide) || string.IsNullOrEmpty(key) || System.Array.IndexOf(guide.Split(' '), key) < 0)
             return false;
         if (string.IsNullOrEmpty(steps))
             return true;
@@ -45,8 +82,8 @@ public class GuideHintSpot : MonoBehaviour
 
 // The guide hint panel's own part: keeps the hint's frame, its pointer and
 // its text beside the control the step points at while the step shows.
-// The control is looked up every frame until it is up (a popup still
-// opening, a hand card still arriving) and followed while it moves; the
+// The control is looked up every frame (a popup still opening, a hand card
+// still arriving, the route's next screen) and followed while it moves; the
 // blocker frame is laid out again whenever it has moved. Without a control
 // on the screen the hint shows its text and blocks nothing.
 public class GuideHintFrame : MonoBehaviour
@@ -85,8 +122,11 @@ public class GuideHintFrame : MonoBehaviour
 
     public void Follow()
     {
-        if (spot == null || !spot.gameObject.activeInHierarchy)
-            spot = GuideHints.FindSpot(guide, number);
+        // The control is looked for every frame: one whose screen the stack
+        // has put behind a newer one stays active there while the next
+        // screen's is wanted, and one of a lower rank gives way to one that
+        // ends the step as soon as that is up (the slot a picked gear fills).
+        spot = GuideHints.FindSpot(guide, number);
         bool found = spot != null;
         if (hole != null)
             hole.SetActive(found);
@@ -436,7 +476,7 @@ public class GuideHintFrame : MonoBehaviour
 
     // Whether an object is drawn: a screen or popup the stack hides stands
     // at its hidden depth, far behind every shown one.
-    static bool Shown(Transform t, Transform space)
+    public static bool Shown(Transform t, Transform space)
     {
         return space == null || space.InverseTransformPoint(t.position).z < ScreenStack.HiddenZ / 2f;
     }
@@ -488,18 +528,26 @@ public static class GuideHints
 
     // The marked control of a guide's step among those up on the screen;
     // of several, the leftmost, then the lowest (the first stage, the
-    // player's first hand card).
+    // player's first hand card). A step's route marks a control on each of
+    // its screens (home's menu, the menu's lineup, the lineup's gear): the
+    // screens the stack keeps behind the one on top stay active, so a spot
+    // on one of them, which the player can neither see nor tap, is passed.
     public static GuideHintSpot FindSpot(string key, int number)
     {
+        ScreenStack stack = ScreenStack.Instance();
+        Transform space = stack != null && stack.uiCamera != null ? stack.uiCamera.transform : null;
         GuideHintSpot best = null;
         Vector3 bestAt = Vector3.zero;
         foreach (Object found in Object.FindObjectsOfType(typeof(GuideHintSpot)))
         {
             GuideHintSpot spot = found as GuideHintSpot;
-            if (spot == null || !spot.gameObject.activeInHierarchy || !spot.Matches(key, number))
+            if (spot == null || !spot.gameObject.activeInHierarchy || !spot.Matches(key, number) || !GuideHintFrame.Shown(spot.transform, space) ||
+                !spot.Ready(key))
                 continue;
             Vector3 at = spot.transform.position;
-            if (best == null || at.x < bestAt.x - 0.01f || (Mathf.Abs(at.x - bestAt.x) <= 0.01f && at.y < bestAt.y))
+            if (best != null && spot.rank < best.rank)
+                continue;
+            if (best == null || spot.rank > best.rank || at.x < bestAt.x - 0.01f || (Mathf.Abs(at.x - bestAt.x) <= 0.01f && at.y < bestAt.y))
             {
                 best = spot;
                 bestAt = at;
