@@ -21,31 +21,36 @@ public class GuideHintSpot : MonoBehaviour
     // leads to only while the player owns gear: the step ends on a gear
     // picked, which a player without gear cannot do, and the hint's
     // blockers would leave that player no way off the route (the lineup's
-    // Back, home's other screens): without gear the hint shows its text
-    // alone and blocks nothing.
+    // Back, home's other screens): without gear the hint waits, shown
+    // nowhere and blocking nothing, until gear comes.
     public string needsGear;
 
+    public bool NeedsGear(string key) { return !string.IsNullOrEmpty(needsGear) && System.Array.IndexOf(needsGear.Split(' '), key) >= 0; }
+
     // Whether the control can do the guide's step now: a gear slot only when
-    // it holds gear (an empty one takes no tap), a control on the way to a
-    // gear only while the player owns some.
+    // it holds gear that it draws (an empty one, or one whose gear the
+    // player's lists no longer hold, shows no gear and takes no tap), a
+    // control on the way to a gear only while the player owns some.
     public bool Ready(string key)
     {
-        if (!string.IsNullOrEmpty(needsGear) && System.Array.IndexOf(needsGear.Split(' '), key) >= 0 && !OwnsGear())
+        if (NeedsGear(key) && !OwnsGear())
             return false;
         LineupGearSlot listSlot = GetComponent<LineupGearSlot>();
         if (listSlot != null)
-            return listSlot.IsFilled() && !string.IsNullOrEmpty(listSlot.GetGearId());
+            return listSlot.IsFilled() && !string.IsNullOrEmpty(listSlot.GetGearId()) && OwnedItems.SessionGear(listSlot.GetGearId()) != null;
         GearSlot lineupSlot = GetComponent<GearSlot>();
         if (lineupSlot != null)
-            return !string.IsNullOrEmpty(lineupSlot.GetGearId());
+            return lineupSlot.filled && !string.IsNullOrEmpty(lineupSlot.gearId) && LineupStore.CurrentGear(lineupSlot.gearId) != null;
         return true;
     }
 
-    // Whether the session's gear list holds any gear (none before it came).
+    // Whether the player owns gear, read where the lineup's gear slots and
+    // the gear detail read the session's gear: the session's items, or the
+    // lineups' gear before the items came.
     public static bool OwnsGear()
     {
         PlayerSession session = PlayerSession.Instance();
-        ItemStore items = session != null ? session.GetItems() : null;
+        ItemStore items = session == null ? null : session.items != null ? session.items : session.lineups != null ? session.lineups.items : null;
         return items != null && items.GetItemCount() > 0;
     }
 
@@ -82,10 +87,13 @@ public class GuideHintSpot : MonoBehaviour
 
 // The guide hint panel's own part: keeps the hint's frame, its pointer and
 // its text beside the control the step points at while the step shows.
-// The control is looked up every frame (a popup still opening, a hand card
-// still arriving, the route's next screen) and followed while it moves; the
-// blocker frame is laid out again whenever it has moved. Without a control
-// on the screen the hint shows its text and blocks nothing.
+// The control is chosen every frame among the step's marked controls,
+// gathered again as the screens shown change and while none is up (a popup
+// still opening, a hand card still arriving, the route's next screen), and
+// followed while it moves; the blocker frame is laid out again whenever it
+// has moved. Without a control on the screen the hint shows its text and
+// blocks nothing; a route that needs gear shows nothing to a player owning
+// none.
 public class GuideHintFrame : MonoBehaviour
 {
     public const float PointerGap = 8f;
@@ -109,6 +117,12 @@ public class GuideHintFrame : MonoBehaviour
     public string guide;
     public int number;
     public GuideHintSpot spot;
+    // The step's marked controls as last gathered, the screens shown then
+    // and the frame of the gathering.
+    public const int GatherFrames = 30;
+    List<GuideHintSpot> candidates;
+    string gatheredView;
+    int gatheredAt;
     Rect placed;
     bool laidOut;
     // Frames left in which the hint is laid out again although its control
@@ -122,11 +136,37 @@ public class GuideHintFrame : MonoBehaviour
 
     public void Follow()
     {
-        // The control is looked for every frame: one whose screen the stack
-        // has put behind a newer one stays active there while the next
-        // screen's is wanted, and one of a lower rank gives way to one that
-        // ends the step as soon as that is up (the slot a picked gear fills).
-        spot = GuideHints.FindSpot(guide, number);
+        // The step's marked controls are gathered when the screens shown
+        // change (a screen opened or closed, a popup or notice over them),
+        // every few frames while none of them can take the step's tap (a
+        // list still filling, a hand card still arriving) and now and then
+        // otherwise; of those gathered, the one pointed at is chosen every
+        // frame: one whose screen the stack has put behind a newer one stays
+        // active there while the next screen's is wanted, and one of a lower
+        // rank gives way to one that ends the step as soon as that is up
+        // (the slot a picked gear fills).
+        ScreenStack stack = ScreenStack.Instance();
+        string view = GuideHints.ShownView(stack);
+        int waited = Time.frameCount - gatheredAt;
+        if (candidates == null || view != gatheredView || waited >= GatherFrames ||
+            (waited >= FreeTextFrames && GuideHints.Best(candidates, guide, number) == null))
+        {
+            candidates = GuideHints.Gather(guide, number);
+            gatheredView = view;
+            gatheredAt = Time.frameCount;
+        }
+        spot = GuideHints.Best(candidates, guide, number);
+        // A step whose route ends on gear picked waits, shown nowhere, while
+        // the player owns none: its text would ask for what cannot be done
+        // on every screen for the rest of the session.
+        bool waitsForGear = spot == null && GuideHints.NeedsGear(candidates, guide) && !GuideHintSpot.OwnsGear();
+        if (textBox != null && textBox.activeSelf == waitsForGear)
+            textBox.SetActive(!waitsForGear);
+        if (waitsForGear && logged != GuideHints.GearWaitLine + guide)
+        {
+            logged = GuideHints.GearWaitLine + guide;
+            GameFlow.Log(logged + " step " + number);
+        }
         bool found = spot != null;
         if (hole != null)
             hole.SetActive(found);
@@ -137,7 +177,7 @@ public class GuideHintFrame : MonoBehaviour
         if (!found || transform.parent == null)
         {
             laidOut = false;
-            if (transform.parent != null)
+            if (transform.parent != null && !waitsForGear)
                 PlaceFreeText();
             return;
         }
@@ -526,21 +566,65 @@ public static class GuideHints
     static GameObject shown;
     static GuideStep shownStep;
 
+    public const string GearWaitLine = "hint waits for gear: ";
+
+    // The marked controls of a guide's step anywhere in the scene, active or
+    // not, shown or not: one whole-scene search.
+    public static List<GuideHintSpot> Gather(string key, int number)
+    {
+        List<GuideHintSpot> spots = new List<GuideHintSpot>();
+        foreach (Object found in Object.FindObjectsOfType(typeof(GuideHintSpot)))
+        {
+            GuideHintSpot spot = found as GuideHintSpot;
+            if (spot != null && spot.Matches(key, number))
+                spots.Add(spot);
+        }
+        return spots;
+    }
+
+    // Whether a step's route, by the controls it marks, needs gear.
+    public static bool NeedsGear(List<GuideHintSpot> spots, string key)
+    {
+        if (spots != null)
+            foreach (GuideHintSpot spot in spots)
+                if (spot != null && spot.NeedsGear(key))
+                    return true;
+        return false;
+    }
+
+    // What the player sees of the screens, as one text: the top screen,
+    // the popup in front, the notice and how many screens and popups there
+    // are; a change of any of them has the hint gather its controls again.
+    public static string ShownView(ScreenStack stack)
+    {
+        if (stack == null)
+            return "";
+        GameObject popup = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : null;
+        return Id(stack.Top()) + " " + Id(popup) + " " + Id(stack.noticeObject) + " " + stack.screens.Count.ToString(CultureInfo.InvariantCulture) + " " +
+               stack.popupQueue.Count.ToString(CultureInfo.InvariantCulture);
+    }
+
+    static string Id(GameObject o) { return o != null ? o.GetInstanceID().ToString(CultureInfo.InvariantCulture) : "-"; }
+
     // The marked control of a guide's step among those up on the screen;
     // of several, the leftmost, then the lowest (the first stage, the
     // player's first hand card). A step's route marks a control on each of
     // its screens (home's menu, the menu's lineup, the lineup's gear): the
     // screens the stack keeps behind the one on top stay active, so a spot
     // on one of them, which the player can neither see nor tap, is passed.
-    public static GuideHintSpot FindSpot(string key, int number)
+    // Without the UI camera no control can be told shown, nor framed: none.
+    public static GuideHintSpot FindSpot(string key, int number) { return Best(Gather(key, number), key, number); }
+
+    public static GuideHintSpot Best(List<GuideHintSpot> spots, string key, int number)
     {
         ScreenStack stack = ScreenStack.Instance();
         Transform space = stack != null && stack.uiCamera != null ? stack.uiCamera.transform : null;
+        if (space == null || spots == null)
+            return null;
         GuideHintSpot best = null;
         Vector3 bestAt = Vector3.zero;
-        foreach (Object found in Object.FindObjectsOfType(typeof(GuideHintSpot)))
+        foreach (GuideHintSpot spot in spots)
         {
-            GuideHintSpot spot = found as GuideHintSpot;
             if (spot == null || !spot.gameObject.activeInHierarchy || !spot.Matches(key, number) || !GuideHintFrame.Shown(spot.transform, space) ||
                 !spot.Ready(key))
                 continue;
