@@ -25,7 +25,27 @@ public class GuideHintSpot : MonoBehaviour
     // nowhere and blocking nothing, until gear comes.
     public string needsGear;
 
-    public bool NeedsGear(string key) { return !string.IsNullOrEmpty(needsGear) && System.Array.IndexOf(needsGear.Split(' '), key) >= 0; }
+    // The fields split once, and split again only if one is set anew; the
+    // slot components looked up once: a hint asks every marked control up
+    // on the screens every frame.
+    string[] m_Guides, m_NeedsGear;
+    int[] m_Steps;
+    string m_GuidesFrom, m_StepsFrom, m_NeedsGearFrom;
+    bool m_SlotsFound;
+    LineupGearSlot m_ListSlot;
+    GearSlot m_LineupSlot;
+
+    static string[] Words(string text, ref string from, ref string[] words)
+    {
+        if (words == null || !ReferenceEquals(text, from))
+        {
+            from = text;
+            words = string.IsNullOrEmpty(text) ? new string[0] : text.Split(' ');
+        }
+        return words;
+    }
+
+    public bool NeedsGear(string key) { return !string.IsNullOrEmpty(key) && System.Array.IndexOf(Words(needsGear, ref m_NeedsGearFrom, ref m_NeedsGear), key) >= 0; }
 
     // Whether the control can do the guide's step now: a gear slot only when
     // it holds gear that it draws (an empty one, or one whose gear the
@@ -35,10 +55,16 @@ public class GuideHintSpot : MonoBehaviour
     {
         if (NeedsGear(key) && !OwnsGear())
             return false;
-        LineupGearSlot listSlot = GetComponent<LineupGearSlot>();
+        if (!m_SlotsFound)
+        {
+            m_ListSlot = GetComponent<LineupGearSlot>();
+            m_LineupSlot = GetComponent<GearSlot>();
+            m_SlotsFound = true;
+        }
+        LineupGearSlot listSlot = m_ListSlot;
         if (listSlot != null)
             return listSlot.IsFilled() && !string.IsNullOrEmpty(listSlot.GetGearId()) && OwnedItems.SessionGear(listSlot.GetGearId()) != null;
-        GearSlot lineupSlot = GetComponent<GearSlot>();
+        GearSlot lineupSlot = m_LineupSlot;
         if (lineupSlot != null)
             return lineupSlot.filled && !string.IsNullOrEmpty(lineupSlot.gearId) && LineupStore.CurrentGear(lineupSlot.gearId) != null;
         return true;
@@ -56,15 +82,20 @@ public class GuideHintSpot : MonoBehaviour
 
     public bool Matches(string key, int number)
     {
-        if (string.IsNullOrEmpty(guide) || string.IsNullOrEmpty(key) || System.Array.IndexOf(guide.Split(' '), key) < 0)
+        if (string.IsNullOrEmpty(key) || System.Array.IndexOf(Words(guide, ref m_GuidesFrom, ref m_Guides), key) < 0)
             return false;
         if (string.IsNullOrEmpty(steps))
             return true;
-        string wanted = number.ToString(CultureInfo.InvariantCulture);
-        foreach (string step in steps.Split(' '))
-            if (step == wanted)
-                return true;
-        return false;
+        if (m_Steps == null || !ReferenceEquals(steps, m_StepsFrom))
+        {
+            m_StepsFrom = steps;
+            string[] words = steps.Split(' ');
+            m_Steps = new int[words.Length];
+            for (int i = 0; i < words.Length; ++i)
+                if (!int.TryParse(words[i], NumberStyles.Integer, CultureInfo.InvariantCulture, out m_Steps[i]))
+                    m_Steps[i] = int.MinValue;
+        }
+        return System.Array.IndexOf(m_Steps, number) >= 0;
     }
 
     // The control's rectangle in the local space of `space`: its box
@@ -121,8 +152,12 @@ public class GuideHintFrame : MonoBehaviour
     // and the frame of the gathering.
     public const int GatherFrames = 30;
     List<GuideHintSpot> candidates;
-    string gatheredView;
+    GuideHints.ShownScreens gatheredView;
     int gatheredAt;
+    // Whether the last frame's step waited for gear: no marked control
+    // can come up for it until the player owns gear, so the controls are
+    // not gathered again every few frames meanwhile.
+    bool waitedForGear;
     Rect placed;
     bool laidOut;
     // Frames left in which the hint is laid out again although its control
@@ -146,20 +181,25 @@ public class GuideHintFrame : MonoBehaviour
         // rank gives way to one that ends the step as soon as that is up
         // (the slot a picked gear fills).
         ScreenStack stack = ScreenStack.Instance();
-        string view = GuideHints.ShownView(stack);
+        GuideHints.ShownScreens view = GuideHints.ScreensShown(stack);
         int waited = Time.frameCount - gatheredAt;
-        if (candidates == null || view != gatheredView || waited >= GatherFrames ||
-            (waited >= FreeTextFrames && GuideHints.Best(candidates, guide, number) == null))
+        bool gather = candidates == null || !view.Same(gatheredView) || waited >= GatherFrames;
+        GuideHintSpot best = gather ? null : GuideHints.Best(candidates, guide, number);
+        if (!gather && best == null && waited >= FreeTextFrames && !(waitedForGear && !GuideHintSpot.OwnsGear()))
+            gather = true;
+        if (gather)
         {
             candidates = GuideHints.Gather(guide, number);
             gatheredView = view;
             gatheredAt = Time.frameCount;
+            best = GuideHints.Best(candidates, guide, number);
         }
-        spot = GuideHints.Best(candidates, guide, number);
+        spot = best;
         // A step whose route ends on gear picked waits, shown nowhere, while
         // the player owns none: its text would ask for what cannot be done
         // on every screen for the rest of the session.
         bool waitsForGear = spot == null && GuideHints.NeedsGear(candidates, guide) && !GuideHintSpot.OwnsGear();
+        waitedForGear = waitsForGear;
         if (textBox != null && textBox.activeSelf == waitsForGear)
             textBox.SetActive(!waitsForGear);
         if (waitsForGear && logged != GuideHints.GearWaitLine + guide)
@@ -592,19 +632,34 @@ public static class GuideHints
         return false;
     }
 
-    // What the player sees of the screens, as one text: the top screen,
-    // the popup in front, the notice and how many screens and popups there
-    // are; a change of any of them has the hint gather its controls again.
-    public static string ShownView(ScreenStack stack)
+    // What the player sees of the screens: the top screen, the popup in
+    // front, the notice and how many screens and popups there are; a change
+    // of any of them has the hint gather its controls again.
+    public struct ShownScreens
     {
-        if (stack == null)
-            return "";
-        GameObject popup = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : null;
-        return Id(stack.Top()) + " " + Id(popup) + " " + Id(stack.noticeObject) + " " + stack.screens.Count.ToString(CultureInfo.InvariantCulture) + " " +
-               stack.popupQueue.Count.ToString(CultureInfo.InvariantCulture);
+        public int top, popup, notice, screens, popups;
+
+        public bool Same(ShownScreens other)
+        {
+            return top == other.top && popup == other.popup && notice == other.notice && screens == other.screens && popups == other.popups;
+        }
     }
 
-    static string Id(GameObject o) { return o != null ? o.GetInstanceID().ToString(CultureInfo.InvariantCulture) : "-"; }
+    public static ShownScreens ScreensShown(ScreenStack stack)
+    {
+        ShownScreens shown = new ShownScreens();
+        if (stack == null)
+            return shown;
+        GameObject popup = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : null;
+        shown.top = Id(stack.Top());
+        shown.popup = Id(popup);
+        shown.notice = Id(stack.noticeObject);
+        shown.screens = stack.screens.Count;
+        shown.popups = stack.popupQueue.Count;
+        return shown;
+    }
+
+    static int Id(GameObject o) { return o != null ? o.GetInstanceID() : 0; }
 
     // The marked control of a guide's step among those up on the screen;
     // of several, the leftmost, then the lowest (the first stage, the
