@@ -389,3 +389,28 @@ TEST(PlayerGameData, GuidePanelsShowTheirTextAndPicturesAsTheContentSays)
         "GuidePanelsProbe: done\n"}));
     EXPECT_EQ(std::string::npos, output.find("GuidePanelsProbe: atlas: label shows Atlas | first none")) << output;
 }
+
+// The gear guide's hint route (GuideHintsProbe): the hint points at the
+// marked controls a player can use now. Owning gear is read where the
+// lineup's gear slots read the session's gear; a lineup gear slot marked filled with gear
+// the player's lists do not hold is passed; without the UI camera nothing is
+// pointed at; and the hint of a route that needs gear shows nothing while
+// the player owns none, its text coming back with the first gear.
+TEST(PlayerGameData, TheGearGuidesHintPointsOnlyAtControlsThePlayerCanUseNow)
+{
+    std::string error;
+    const std::string bundle = GameDataBundle("GuideHintsProbe", GuideAssets(), kGuideResources, &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home", "-frames 60", &output)) << output;
+    EXPECT_TRUE(LinesInOrder(output, {
+        "GuideHintsProbe: no items, the lineups' gear: owns gear False points at none\n",
+        "GuideHintsProbe: the lineups' gear before the items: owns gear True points at Menu\n",
+        "GuideHintsProbe: a slot filled with gear not owned: points at Menu\n",
+        "GuideHintsProbe: a slot holding owned gear: points at Slot\n",
+        "GuideHintsProbe: without the UI camera: points at none\n",
+        "GameFlow: hint waits for gear: guide_gear step 2\n",
+        "GuideHintsProbe: no gear: text shown False spot none\n",
+        "GuideHintsProbe: gear came: text shown True spot Menu\n",
+        "GuideHintsProbe: done\n"})) << output;
+}

@@ -4,25 +4,98 @@ using KorvaEngine;
 using G = ProtocolNames.Guides;
 
 // A control that a guide's hint steps point at, marked in the screen's
-// prefab: the guide's key and the numbers of its hint steps that point here
-// (separated by spaces; none: every hint step of the guide shown while the
-// control is up).
+// prefab: the keys of the guides whose hints point here and the numbers of
+// their hint steps that do (each separated by spaces; no numbers: every hint
+// step of those guides shown while the control is up). Guides whose steps
+// end on the same moment (a gear slot that holds gear tapped) share a route
+// and so its controls.
 public class GuideHintSpot : MonoBehaviour
 {
     public string guide;
     public string steps;
+    // Of the marked controls up, those of the highest rank are pointed at:
+    // the control that ends the step (a gear slot holding gear) before the
+    // one on the way to it (a gear of the list, which fills the slot).
+    public int rank;
+    // The keys of the guides (separated by spaces) whose step the control
+    // leads to only while the player owns gear: the step ends on a gear
+    // picked, which a player without gear cannot do, and the hint's
+    // blockers would leave that player no way off the route (the lineup's
+    // Back, home's other screens): without gear the hint waits, shown
+    // nowhere and blocking nothing, until gear comes.
+    public string needsGear;
+
+    // The fields split once, and split again only if one is set anew; the
+    // slot components looked up once: a hint asks every marked control up
+    // on the screens every frame.
+    string[] m_Guides, m_NeedsGear;
+    int[] m_Steps;
+    string m_GuidesFrom, m_StepsFrom, m_NeedsGearFrom;
+    bool m_SlotsFound;
+    LineupGearSlot m_ListSlot;
+    GearSlot m_LineupSlot;
+
+    static string[] Words(string text, ref string from, ref string[] words)
+    {
+        if (words == null || !ReferenceEquals(text, from))
+        {
+            from = text;
+            words = string.IsNullOrEmpty(text) ? new string[0] : text.Split(' ');
+        }
+        return words;
+    }
+
+    public bool NeedsGear(string key) { return !string.IsNullOrEmpty(key) && System.Array.IndexOf(Words(needsGear, ref m_NeedsGearFrom, ref m_NeedsGear), key) >= 0; }
+
+    // Whether the control can do the guide's step now: a gear slot only when
+    // it holds gear that it draws (an empty one, or one whose gear the
+    // player's lists no longer hold, shows no gear and takes no tap), a
+    // control on the way to a gear only while the player owns some.
+    public bool Ready(string key)
+    {
+        if (NeedsGear(key) && !OwnsGear())
+            return false;
+        if (!m_SlotsFound)
+        {
+            m_ListSlot = GetComponent<LineupGearSlot>();
+            m_LineupSlot = GetComponent<GearSlot>();
+            m_SlotsFound = true;
+        }
+        LineupGearSlot listSlot = m_ListSlot;
+        if (listSlot != null)
+            return listSlot.IsFilled() && !string.IsNullOrEmpty(listSlot.GetGearId()) && OwnedItems.SessionGear(listSlot.GetGearId()) != null;
+        GearSlot lineupSlot = m_LineupSlot;
+        if (lineupSlot != null)
+            return lineupSlot.filled && !string.IsNullOrEmpty(lineupSlot.gearId) && LineupStore.CurrentGear(lineupSlot.gearId) != null;
+        return true;
+    }
+
+    // Whether the player owns gear, read where the lineup's gear slots and
+    // the gear detail read the session's gear: the session's items, or the
+    // lineups' gear before the items came.
+    public static bool OwnsGear()
+    {
+        PlayerSession session = PlayerSession.Instance();
+        ItemStore items = session == null ? null : session.items != null ? session.items : session.lineups != null ? session.lineups.items : null;
+        return items != null && items.GetItemCount() > 0;
+    }
 
     public bool Matches(string key, int number)
     {
-        if (guide != key)
+        if (string.IsNullOrEmpty(key) || System.Array.IndexOf(Words(guide, ref m_GuidesFrom, ref m_Guides), key) < 0)
             return false;
         if (string.IsNullOrEmpty(steps))
             return true;
-        string wanted = number.ToString(CultureInfo.InvariantCulture);
-        foreach (string step in steps.Split(' '))
-            if (step == wanted)
-                return true;
-        return false;
+        if (m_Steps == null || !ReferenceEquals(steps, m_StepsFrom))
+        {
+            m_StepsFrom = steps;
+            string[] words = steps.Split(' ');
+            m_Steps = new int[words.Length];
+            for (int i = 0; i < words.Length; ++i)
+                if (!int.TryParse(words[i], NumberStyles.Integer, CultureInfo.InvariantCulture, out m_Steps[i]))
+                    m_Steps[i] = int.MinValue;
+        }
+        return System.Array.IndexOf(m_Steps, number) >= 0;
     }
 
     // The control's rectangle in the local space of `space`: its box
@@ -45,10 +118,13 @@ public class GuideHintSpot : MonoBehaviour
 
 // The guide hint panel's own part: keeps the hint's frame, its pointer and
 // its text beside the control the step points at while the step shows.
-// The control is looked up every frame until it is up (a popup still
-// opening, a hand card still arriving) and followed while it moves; the
-// blocker frame is laid out again whenever it has moved. Without a control
-// on the screen the hint shows its text and blocks nothing.
+// The control is chosen every frame among the step's marked controls,
+// gathered again as the screens shown change and while none is up (a popup
+// still opening, a hand card still arriving, the route's next screen), and
+// followed while it moves; the blocker frame is laid out again whenever it
+// has moved. Without a control on the screen the hint shows its text and
+// blocks nothing; a route that needs gear shows nothing to a player owning
+// none.
 public class GuideHintFrame : MonoBehaviour
 {
     public const float PointerGap = 8f;
@@ -72,6 +148,16 @@ public class GuideHintFrame : MonoBehaviour
     public string guide;
     public int number;
     public GuideHintSpot spot;
+    // The step's marked controls as last gathered, the screens shown then
+    // and the frame of the gathering.
+    public const int GatherFrames = 30;
+    List<GuideHintSpot> candidates;
+    GuideHints.ShownScreens gatheredView;
+    int gatheredAt;
+    // Whether the last frame's step waited for gear: no marked control
+    // can come up for it until the player owns gear, so the controls are
+    // not gathered again every few frames meanwhile.
+    bool waitedForGear;
     Rect placed;
     bool laidOut;
     // Frames left in which the hint is laid out again although its control
@@ -85,8 +171,42 @@ public class GuideHintFrame : MonoBehaviour
 
     public void Follow()
     {
-        if (spot == null || !spot.gameObject.activeInHierarchy)
-            spot = GuideHints.FindSpot(guide, number);
+        // The step's marked controls are gathered when the screens shown
+        // change (a screen opened or closed, a popup or notice over them),
+        // every few frames while none of them can take the step's tap (a
+        // list still filling, a hand card still arriving) and now and then
+        // otherwise; of those gathered, the one pointed at is chosen every
+        // frame: one whose screen the stack has put behind a newer one stays
+        // active there while the next screen's is wanted, and one of a lower
+        // rank gives way to one that ends the step as soon as that is up
+        // (the slot a picked gear fills).
+        ScreenStack stack = ScreenStack.Instance();
+        GuideHints.ShownScreens view = GuideHints.ScreensShown(stack);
+        int waited = Time.frameCount - gatheredAt;
+        bool gather = candidates == null || !view.Same(gatheredView) || waited >= GatherFrames;
+        GuideHintSpot best = gather ? null : GuideHints.Best(candidates, guide, number);
+        if (!gather && best == null && waited >= FreeTextFrames && !(waitedForGear && !GuideHintSpot.OwnsGear()))
+            gather = true;
+        if (gather)
+        {
+            candidates = GuideHints.Gather(guide, number);
+            gatheredView = view;
+            gatheredAt = Time.frameCount;
+            best = GuideHints.Best(candidates, guide, number);
+        }
+        spot = best;
+        // A step whose route ends on gear picked waits, shown nowhere, while
+        // the player owns none: its text would ask for what cannot be done
+        // on every screen for the rest of the session.
+        bool waitsForGear = spot == null && GuideHints.NeedsGear(candidates, guide) && !GuideHintSpot.OwnsGear();
+        waitedForGear = waitsForGear;
+        if (textBox != null && textBox.activeSelf == waitsForGear)
+            textBox.SetActive(!waitsForGear);
+        if (waitsForGear && logged != GuideHints.GearWaitLine + guide)
+        {
+            logged = GuideHints.GearWaitLine + guide;
+            GameFlow.Log(logged + " step " + number);
+        }
         bool found = spot != null;
         if (hole != null)
             hole.SetActive(found);
@@ -97,7 +217,7 @@ public class GuideHintFrame : MonoBehaviour
         if (!found || transform.parent == null)
         {
             laidOut = false;
-            if (transform.parent != null)
+            if (transform.parent != null && !waitsForGear)
                 PlaceFreeText();
             return;
         }
@@ -436,7 +556,7 @@ public class GuideHintFrame : MonoBehaviour
 
     // Whether an object is drawn: a screen or popup the stack hides stands
     // at its hidden depth, far behind every shown one.
-    static bool Shown(Transform t, Transform space)
+    public static bool Shown(Transform t, Transform space)
     {
         return space == null || space.InverseTransformPoint(t.position).z < ScreenStack.HiddenZ / 2f;
     }
@@ -486,20 +606,87 @@ public static class GuideHints
     static GameObject shown;
     static GuideStep shownStep;
 
-    // The marked control of a guide's step among those up on the screen;
-    // of several, the leftmost, then the lowest (the first stage, the
-    // player's first hand card).
-    public static GuideHintSpot FindSpot(string key, int number)
+    public const string GearWaitLine = "hint waits for gear: ";
+
+    // The marked controls of a guide's step anywhere in the scene, active or
+    // not, shown or not: one whole-scene search.
+    public static List<GuideHintSpot> Gather(string key, int number)
     {
-        GuideHintSpot best = null;
-        Vector3 bestAt = Vector3.zero;
+        List<GuideHintSpot> spots = new List<GuideHintSpot>();
         foreach (Object found in Object.FindObjectsOfType(typeof(GuideHintSpot)))
         {
             GuideHintSpot spot = found as GuideHintSpot;
-            if (spot == null || !spot.gameObject.activeInHierarchy || !spot.Matches(key, number))
+            if (spot != null && spot.Matches(key, number))
+                spots.Add(spot);
+        }
+        return spots;
+    }
+
+    // Whether a step's route, by the controls it marks, needs gear.
+    public static bool NeedsGear(List<GuideHintSpot> spots, string key)
+    {
+        if (spots != null)
+            foreach (GuideHintSpot spot in spots)
+                if (spot != null && spot.NeedsGear(key))
+                    return true;
+        return false;
+    }
+
+    // What the player sees of the screens: the top screen, the popup in
+    // front, the notice and how many screens and popups there are; a change
+    // of any of them has the hint gather its controls again.
+    public struct ShownScreens
+    {
+        public int top, popup, notice, screens, popups;
+
+        public bool Same(ShownScreens other)
+        {
+            return top == other.top && popup == other.popup && notice == other.notice && screens == other.screens && popups == other.popups;
+        }
+    }
+
+    public static ShownScreens ScreensShown(ScreenStack stack)
+    {
+        ShownScreens shown = new ShownScreens();
+        if (stack == null)
+            return shown;
+        GameObject popup = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : null;
+        shown.top = Id(stack.Top());
+        shown.popup = Id(popup);
+        shown.notice = Id(stack.noticeObject);
+        shown.screens = stack.screens.Count;
+        shown.popups = stack.popupQueue.Count;
+        return shown;
+    }
+
+    static int Id(GameObject o) { return o != null ? o.GetInstanceID() : 0; }
+
+    // The marked control of a guide's step among those up on the screen;
+    // of several, the leftmost, then the lowest (the first stage, the
+    // player's first hand card). A step's route marks a control on each of
+    // its screens (home's menu, the menu's lineup, the lineup's gear): the
+    // screens the stack keeps behind the one on top stay active, so a spot
+    // on one of them, which the player can neither see nor tap, is passed.
+    // Without the UI camera no control can be told shown, nor framed: none.
+    public static GuideHintSpot FindSpot(string key, int number) { return Best(Gather(key, number), key, number); }
+
+    public static GuideHintSpot Best(List<GuideHintSpot> spots, string key, int number)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        Transform space = stack != null && stack.uiCamera != null ? stack.uiCamera.transform : null;
+        if (space == null || spots == null)
+            return null;
+        GuideHintSpot best = null;
+        Vector3 bestAt = Vector3.zero;
+        foreach (GuideHintSpot spot in spots)
+        {
+            if (spot == null || !spot.gameObject.activeInHierarchy || !spot.Matches(key, number) || !GuideHintFrame.Shown(spot.transform, space) ||
+                !spot.Ready(key))
                 continue;
             Vector3 at = spot.transform.position;
-            if (best == null || at.x < bestAt.x - 0.01f || (Mathf.Abs(at.x - bestAt.x) <= 0.01f && at.y < bestAt.y))
+            if (best != null && spot.rank < best.rank)
+                continue;
+            if (best == null || spot.rank > best.rank || at.x < bestAt.x - 0.01f || (Mathf.Abs(at.x - bestAt.x) <= 0.01f && at.y < bestAt.y))
             {
                 best = spot;
                 bestAt = at;
