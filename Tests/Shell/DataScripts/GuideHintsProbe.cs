@@ -53,19 +53,7 @@ public class GuideHintsProbe : MonoBehaviour
     // The scene's UI root and camera, which the screen stack finds.
     void Awake()
     {
-        Camera main = Camera.main;
-        if (main != null)
-            main.cullingMask = 0;
-        GameObject root = new GameObject("UI Root");
-        root.AddComponent<UIScreenScaler>();
-        GameObject cameraObject = new GameObject("UI Camera");
-        cameraObject.transform.parent = root.transform;
-        Camera camera = cameraObject.AddComponent<Camera>();
-        camera.orthographic = true;
-        camera.orthographicSize = 1f;
-        camera.clearFlags = CameraClearFlags.Depth;
-        camera.depth = 50f;
-        cameraObject.AddComponent<UICamera>();
+        ProbeUI.MakeRoot();
     }
 
     IEnumerator Start()

@@ -120,21 +120,8 @@ public class GuideProbe : MonoBehaviour
     void Awake()
     {
         // The level's own camera draws nothing: the run's frames show only
-        // the guide's screens, whose pixels the test reads, and drawing the
-        // level's scene in every frame was most of the run's time.
-        Camera main = Camera.main;
-        if (main != null)
-            main.cullingMask = 0;
-        GameObject root = new GameObject("UI Root");
-        root.AddComponent<UIScreenScaler>();
-        GameObject cameraObject = new GameObject("UI Camera");
-        cameraObject.transform.parent = root.transform;
-        Camera ui = cameraObject.AddComponent<Camera>();
-        ui.orthographic = true;
-        ui.orthographicSize = 1f;
-        ui.clearFlags = CameraClearFlags.Depth;
-        ui.depth = 50f;
-        cameraObject.AddComponent<UICamera>();
+        // the guide's screens, whose pixels the test reads.
+        ProbeUI.MakeRoot();
         PreparePrefabs();
     }
 
