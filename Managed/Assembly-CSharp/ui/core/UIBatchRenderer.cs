@@ -389,6 +389,14 @@ public class UIBatchRenderer : MonoBehaviour
         UIToolbox.DestroyImmediateInEditor(m_MeshB);
         UIToolbox.DestroyImmediateInEditor(m_ClipMaterial);
         UIToolbox.DestroyImmediateInEditor(m_DepthMaterial);
+        // A disabled panel keeps its lists of batches, and so this one, until
+        // it is destroyed itself: the geometry storage goes now.
+        fillVertices.ClearAndFree();
+        fillNormals.ClearAndFree();
+        fillTangents.ClearAndFree();
+        fillUvs.ClearAndFree();
+        fillColors.ClearAndFree();
+        m_Indices = null;
     }
 
     void OnWillRenderObject() { OnBeforeRender(); }
