@@ -38,6 +38,16 @@ public class UIBatchRenderer : MonoBehaviour
     Material m_ClipMaterial;
     Material m_DepthMaterial;
     int[] m_Indices;
+    // The lists its panel fills this batch's geometry into, kept from one
+    // fill to the next: SetGeometry trims them to their count, so a batch
+    // filled again with as many vertices as before (a card moving, a bar
+    // running) fits the storage as it is and hands its meshes the same
+    // arrays, with nothing allocated or copied into a new array.
+    internal readonly GrowList<Vector3> fillVertices = new GrowList<Vector3>();
+    internal readonly GrowList<Vector3> fillNormals = new GrowList<Vector3>();
+    internal readonly GrowList<Vector4> fillTangents = new GrowList<Vector4>();
+    internal readonly GrowList<Vector2> fillUvs = new GrowList<Vector2>();
+    internal readonly GrowList<Color32> fillColors = new GrowList<Color32>();
     ClipMode m_ClipMode = ClipMode.None;
     Vector4 m_ClipRect;
     Vector2 m_EdgeSoftness;
@@ -379,6 +389,14 @@ public class UIBatchRenderer : MonoBehaviour
         UIToolbox.DestroyImmediateInEditor(m_MeshB);
         UIToolbox.DestroyImmediateInEditor(m_ClipMaterial);
         UIToolbox.DestroyImmediateInEditor(m_DepthMaterial);
+        // A disabled panel keeps its lists of batches, and so this one, until
+        // it is destroyed itself: the geometry storage goes now.
+        fillVertices.ClearAndFree();
+        fillNormals.ClearAndFree();
+        fillTangents.ClearAndFree();
+        fillUvs.ClearAndFree();
+        fillColors.ClearAndFree();
+        m_Indices = null;
     }
 
     void OnWillRenderObject() { OnBeforeRender(); }

@@ -46,11 +46,6 @@ public class UIWidgetPanel : MonoBehaviour
     // the panel's disabling destroys them with its batches.
     readonly GrowList<UIBatchRenderer> m_SpareBatches = new GrowList<UIBatchRenderer>();
     public const int MaxSpareBatches = 8;
-    readonly GrowList<Vector3> m_Vertices = new GrowList<Vector3>();
-    readonly GrowList<Vector3> m_Normals = new GrowList<Vector3>();
-    readonly GrowList<Vector4> m_Tangents = new GrowList<Vector4>();
-    readonly GrowList<Vector2> m_Uvs = new GrowList<Vector2>();
-    readonly GrowList<Color32> m_Colors = new GrowList<Color32>();
     // The widgets of the last rebuild with geometry, in the widget list's
     // order, and the order they are copied in.
     readonly GrowList<DrawEntry> m_Entries = new GrowList<DrawEntry>();
@@ -781,22 +776,21 @@ public class UIWidgetPanel : MonoBehaviour
             m_NextBatches.Add(b);
             if (!same)
             {
+                // Into the batch's own lists: one list shared by the panel's
+                // batches was trimmed to each batch's count in turn and grew
+                // again for the next larger one, every frame they refilled.
+                GrowList<Vector3> normals = generateNormals ? b.fillNormals : null;
+                GrowList<Vector4> tangents = generateNormals ? b.fillTangents : null;
                 for (int k = start; k < end; ++k)
-                {
-                    UIWidget w = entries[m_FillOrder[k]].widget;
-                    if (generateNormals)
-                        w.AppendGeometry(m_Vertices, m_Uvs, m_Colors, m_Normals, m_Tangents);
-                    else
-                        w.AppendGeometry(m_Vertices, m_Uvs, m_Colors, null, null);
-                }
-            b.SetDepthPrepass(depthPass && !Clips);
-                b.SetGeometry(m_Vertices, generateNormals ? m_Normals : null, generateNormals ? m_Tangents : null, m_Uvs,
-                              m_Colors);
-                m_Vertices.Clear();
-                m_Normals.Clear();
-                m_Tangents.Clear();
-                m_Uvs.Clear();
-                m_Colors.Clear();
+                    entries[m_FillOrder[k]].widget.AppendGeometry(b.fillVertices, b.fillUvs, b.fillColors, normals,
+                                                                  tangents);
+                b.SetDepthPrepass(depthPass && !Clips);
+                b.SetGeometry(b.fillVertices, normals, tangents, b.fillUvs, b.fillColors);
+                b.fillVertices.Clear();
+                b.fillNormals.Clear();
+                b.fillTangents.Clear();
+                b.fillUvs.Clear();
+                b.fillColors.Clear();
             }
             PlannedBatch planned = m_Plan.items[place];
             float depth = Mathf.Min((planned.nearest + planned.farthest) * 0.5f, lastDepth - RunDepthStep);
