@@ -169,9 +169,31 @@ bool SerializedFile::ReadHeader()
     if (length < kSerializedFileHeaderSize || m_ReadOffset > length - kSerializedFileHeaderSize)
         return RefuseHeader(m_PathName, "it is shorter than its header");
 
-    uint8_t header[kSerializedFileHeaderSize];
-    if (!m_Reader->DirectRead(header, m_ReadOffset, kSerializedFileHeaderSize))
-        return RefuseHeader(m_PathName, "its header cannot be read");
+    // The header with the bytes after it, as far as the file holds them:
+    // the metadata of the current layout starts there, so its first bytes
+    // (or the whole of a small one) come with the header's read, one system
+    // read less for every file opened. A read that fails is made again for
+    // the header alone, so that a file is refused as it was.
+    uint8_t first[kSerializedFileHeaderSize + kMetadataLead];
+    uint32_t firstBytes = uint32_t(std::min<uint64_t>(sizeof(first), uint64_t(length) - m_ReadOffset));
+    if (!m_Reader->DirectRead(first, m_ReadOffset, firstBytes))
+    {
+        firstBytes = 0;
+        if (!m_Reader->DirectRead(first, m_ReadOffset, kSerializedFileHeaderSize))
+            return RefuseHeader(m_PathName, "its header cannot be read");
+    }
+    const uint8_t* const header = first;
+    // Bytes of the file from `position` (from the read offset): copied from
+    // the first read when it holds them, else read.
+    const auto readAt = [&](uint8_t* dst, uint32_t position, uint32_t size)
+    {
+        if (uint64_t(position) + size <= firstBytes)
+        {
+            std::memcpy(dst, first + position, size);
+            return true;
+        }
+        return m_Reader->DirectRead(dst, m_ReadOffset + position, size);
+    };
     MetadataReader headerReader(header, kSerializedFileHeaderSize, true);
     uint32_t metadataSize = headerReader.ReadUInt32();
     uint32_t fileSize = headerReader.ReadUInt32();
@@ -229,7 +251,7 @@ bool SerializedFile::ReadHeader()
         // into its entries, and only the bytes before and after it are read
         // into the buffer the metadata is parsed from.
         metadata.reset(new uint8_t[kMetadataLead]);
-        if (!m_Reader->DirectRead(metadata.get(), m_ReadOffset + metadataPosition, kMetadataLead))
+        if (!readAt(metadata.get(), metadataPosition, kMetadataLead))
             return RefuseHeader(m_PathName, "its metadata cannot be read");
         uint32_t tableAt;
         int32_t rows;
@@ -259,7 +281,7 @@ bool SerializedFile::ReadHeader()
     if (!metadata)
     {
         metadata.reset(new uint8_t[metadataLength]);
-        if (metadataLength && !m_Reader->DirectRead(metadata.get(), m_ReadOffset + metadataPosition, metadataLength))
+        if (metadataLength && !readAt(metadata.get(), metadataPosition, metadataLength))
             return RefuseHeader(m_PathName, "its metadata cannot be read");
     }
     if (!ParseMetadata(metadata.get(), parsedLength, dataOffset, objectLimit, inPlace))
