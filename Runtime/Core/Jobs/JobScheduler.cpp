@@ -211,12 +211,18 @@ bool JobScheduler::PublishJobs(int group, JobFunction function, void* userData, 
         entry.m_Result = result;
     }
     const int32_t added = batch.m_Added.fetch_add(count) + count;
-    m_Submitted.fetch_add((uint32_t)count, std::memory_order_release);
+    m_Submitted.fetch_add((uint32_t)count);
     // The submitter wakes one sleeper at a time (each wake is a system call
     // on its own thread, which meanwhile runs no job); every worker that
     // takes a job wakes the next while jobs are left, so the wakes of a
-    // large group are made by the workers, side by side.
-    if (added - batch.m_Taken.load() > 0 && m_WakesInFlight.load(std::memory_order_acquire) <= 0)
+    // large group are made by the workers, side by side. Jobs that workers
+    // watching for them outnumber wake nobody: those workers see the count
+    // just raised. (The count's raise above and a watcher's leaving are
+    // both full barriers before each reads the other's value, so either
+    // this read sees the watcher gone or the watcher sees the raise.)
+    const int32_t untaken = added - batch.m_Taken.load();
+    if (untaken > 0 && m_WakesInFlight.load(std::memory_order_acquire) <= 0 &&
+        untaken > m_WatchingWorkers.load())
         WakeWorkers(1);
     return true;
 }
@@ -294,17 +300,26 @@ static const std::chrono::microseconds kWorkerWatchTime(50);
 bool JobScheduler::WatchForJobs()
 {
     const uint32_t seen = m_Submitted.load(std::memory_order_acquire);
+    m_WatchingWorkers.fetch_add(1);
     const auto until = std::chrono::steady_clock::now() + kWorkerWatchTime;
     for (int round = 0;; ++round)
     {
         for (int i = 0; i < 32; ++i)
         {
             if (m_Submitted.load(std::memory_order_acquire) != seen || m_Quit.load(std::memory_order_relaxed))
+            {
+                m_WatchingWorkers.fetch_sub(1);
                 return true;
+            }
             __builtin_ia32_pause();
         }
         if (std::chrono::steady_clock::now() >= until)
-            return false;
+        {
+            // A submission made while this worker counted as watching may
+            // have woken nobody: it is looked for once more.
+            m_WatchingWorkers.fetch_sub(1);
+            return m_Submitted.load() != seen;
+        }
         // A thread that has work (the owner among them) may be waiting for
         // this processor: the watch gives it up between its looks.
         sched_yield();
@@ -413,6 +428,7 @@ void JobScheduler::CompleteGroup(int group)
 // ---------------------------------------------------------------------------
 
 static JobScheduler* s_JobScheduler = nullptr;
+static std::atomic<uint32_t> s_JobSchedulerGeneration{0};
 
 void CreateJobScheduler()
 {
@@ -424,6 +440,7 @@ void CreateJobScheduler(int workerCount)
 {
     DestroyJobScheduler();
     s_JobScheduler = KORVA_NEW(JobScheduler, kMemThread, workerCount, (int)JobScheduler::kDefaultGroupCount, -1);
+    s_JobSchedulerGeneration.fetch_add(1);
 }
 
 JobScheduler* GetJobScheduler()
@@ -431,8 +448,14 @@ JobScheduler* GetJobScheduler()
     return s_JobScheduler;
 }
 
+uint32_t GetJobSchedulerGeneration()
+{
+    return s_JobSchedulerGeneration.load();
+}
+
 void DestroyJobScheduler()
 {
+    s_JobSchedulerGeneration.fetch_add(1);
     KORVA_DELETE(s_JobScheduler, kMemThread);
     s_JobScheduler = nullptr;
 }

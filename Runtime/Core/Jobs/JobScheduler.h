@@ -120,6 +120,9 @@ private:
     // Jobs submitted so far (wrapping): a worker that found nothing watches
     // it for a short while before it sleeps.
     alignas(64) std::atomic<uint32_t> m_Submitted{0};
+    // Workers watching it: a submission that they outnumber wakes no
+    // sleeper, as one of them takes its job a moment later.
+    std::atomic<int32_t> m_WatchingWorkers{0};
 };
 
 // The process-wide scheduler, created at engine start (graphics
@@ -130,3 +133,9 @@ void CreateJobScheduler();
 void CreateJobScheduler(int workerCount);
 JobScheduler* GetJobScheduler();
 void DestroyJobScheduler();
+// Changes whenever the process-wide scheduler is created or destroyed: work
+// that keeps a group claimed across calls (a read ahead) completes it only
+// while the generation it claimed it in lasts. A scheduler's destruction
+// joins its workers, so once it is gone none of its jobs runs any more;
+// the jobs that no worker took then never ran.
+uint32_t GetJobSchedulerGeneration();
