@@ -95,8 +95,9 @@ void StartEngine()
     RegisterClassCallbacks(203, &BenchComponent::RegisterClassInfo, nullptr, nullptr, nullptr);
     InitializeRecordedClasses();
     CreatePathNamePersistentManager();
-    // As the engine's start-up does: a large table is read with the job
-    // system's workers.
+    // As the engine's start-up does: a large table, and the read-ahead
+    // window after the one a pass takes, are read by the job system's
+    // workers.
     CreateJobScheduler();
     // Removed at the end of main, or when the process exits.
     g_Folder = MakeProcessTempFolder("korva-serialize-bench-");

@@ -5,9 +5,11 @@
 #include <numeric>
 #include <string>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
 #include "Runtime/Core/Serialize/CacheReaderBase.h"
 #include "Runtime/Core/Serialize/CachedReader.h"
@@ -39,6 +41,32 @@ protected:
     TempFolder m_Folder;
     std::vector<uint8_t> m_Bytes;
 };
+
+// The job system for a case of a pass: none (the pass reads every window
+// itself), or three workers, which read each window after the one the pass
+// takes; gone at the end of the case.
+struct PassWorkers
+{
+    explicit PassWorkers(int count) : count(count)
+    {
+        if (count)
+            CreateJobScheduler(count);
+    }
+    ~PassWorkers()
+    {
+        if (count)
+            DestroyJobScheduler();
+    }
+    // Whether the cache's jobs read windows ahead: with workers, on two
+    // processors or more.
+    bool ReadAhead() const
+    {
+        cpu_set_t processors;
+        return count > 0 && (sched_getaffinity(0, sizeof(processors), &processors) != 0 || CPU_COUNT(&processors) >= 2);
+    }
+    int count;
+};
+const int kPassWorkerCounts[] = {0, 3};
 
 TEST_F(CachedReaderTest, ReadsAcrossBlocksEqualAPlainRead)
 {
@@ -268,6 +296,10 @@ TEST_F(CachedReaderTest, BlocksHoldTheFileBytesInAPassAndOutOfOrder)
 {
     const int32_t kBlock = 7168;
     const std::vector<uint8_t> bytes = WriteFileOf("long", 200000, [](size_t i) { return i * 7 + i / 251; });
+    for (const int workerCount : kPassWorkerCounts)
+    {
+    SCOPED_TRACE(workerCount ? "windows read ahead by jobs" : "no workers");
+    PassWorkers workers(workerCount);
     FileCacherRead file(m_Folder.File("long"), kBlock, 2);
     std::vector<int32_t> order;
     for (int32_t block = 0; block < 28; ++block)
@@ -292,7 +324,53 @@ TEST_F(CachedReaderTest, BlocksHoldTheFileBytesInAPassAndOutOfOrder)
         if (at == 27)
         {
                 EXPECT_FALSE(file.HoldsReadAheadMemory()) << "at the end of the first pass";
+                // Windows of blocks 1-9, 10-18 and 19-27 (the last, copied
+                // out): the second is read ahead while the first is taken.
+                EXPECT_EQ(workers.ReadAhead() ? 1u : 0u, file.GetWindowsReadByJobs());
         }
+    }
+    }
+}
+
+// The job system goes while a job reads the window after the one the pass
+// takes (as at the player's shutdown, which ends the job system before the
+// files it keeps open): the pass goes on, reading that window itself, and
+// the cache goes after it.
+TEST_F(CachedReaderTest, APassGoesOnAfterTheJobSystemWentWhileAWindowWasReadAhead)
+{
+    const int32_t kBlock = 7168;
+    const std::vector<uint8_t> bytes = WriteFileOf("outlives", 300000, [](size_t i) { return 5 + i % 239; });
+    for (const bool readOn : {true, false})
+    {
+        SCOPED_TRACE(readOn ? "the pass goes on" : "the cache goes at once");
+        std::unique_ptr<FileCacherRead> file;
+        {
+            PassWorkers workers(3);
+            file.reset(new FileCacherRead(m_Folder.File("outlives"), kBlock, 2));
+            // Blocks 0 and 1: the window of blocks 1-9 is made and 10-18
+            // set off.
+            for (int32_t block = 0; block < 2; ++block)
+            {
+                uint8_t *begin, *end;
+                file->LockCacheBlock(block, &begin, &end);
+                file->UnlockCacheBlock(block);
+            }
+        }
+        if (!readOn)
+        {
+            file.reset();
+            continue;
+        }
+        for (int32_t block = 2; block < 42; ++block)
+        {
+            uint8_t *begin, *end;
+            file->LockCacheBlock(block, &begin, &end);
+            const size_t start = size_t(block) * kBlock;
+            ASSERT_EQ(std::min<size_t>(kBlock, bytes.size() - start), size_t(end - begin)) << "block " << block;
+            EXPECT_TRUE(std::equal(begin, end, bytes.begin() + std::ptrdiff_t(start))) << "block " << block;
+            file->UnlockCacheBlock(block);
+        }
+        EXPECT_EQ(0u, file->GetWindowsReadByJobs());
     }
 }
 
@@ -304,6 +382,10 @@ TEST_F(CachedReaderTest, ALockedBlockKeepsItsBytesWhileThePassMovesOnPastItsWind
 {
     const int32_t kBlock = 7168;
     const std::vector<uint8_t> bytes = WriteFileOf("held", 400000, [](size_t i) { return i * 13 + i / 509; });
+    for (const int workerCount : kPassWorkerCounts)
+    {
+    SCOPED_TRACE(workerCount ? "windows read ahead by jobs" : "no workers");
+    PassWorkers workers(workerCount);
     FileCacherRead file(m_Folder.File("held"), kBlock, 2);
     const auto holdsFileBytes = [&](int32_t block, const uint8_t* begin, const uint8_t* end)
     {
@@ -334,6 +416,19 @@ TEST_F(CachedReaderTest, ALockedBlockKeepsItsBytesWhileThePassMovesOnPastItsWind
         file.LockCacheBlock(held, &again, &againEnd);
         EXPECT_TRUE(holdsFileBytes(held, again, againEnd)) << "block " << held << " taken again";
         file.UnlockCacheBlock(held);
+    }
+    if (workers.ReadAhead())
+    {
+        EXPECT_GT(file.GetWindowsReadByJobs(), 0u);
+    }
+    // Left in the middle of a pass, with a window being read ahead: the
+    // cache settles it as it goes.
+    uint8_t *begin, *end;
+    for (int32_t block = 0; block < 12; ++block)
+    {
+        file.LockCacheBlock(block, &begin, &end);
+        file.UnlockCacheBlock(block);
+    }
     }
 }
 
@@ -373,13 +468,21 @@ TEST_F(CachedReaderTest, BlocksOfAFileCutShortAfterOpeningReadZerosPastItsEnd)
     EXPECT_FALSE(file.DirectRead(got.data(), uint32_t(kCut - 10), uint32_t(got.size())));
 }
 
-// A file cut while a pass is part way through it (between two read-ahead
-// windows), then read around the cache past the cut: the blocks hold the
+// A file cut while a pass is part way through it (at the start of a
+// read-ahead window, inside the window after the next, which no read has
+// reached), then read around the cache past the cut: the blocks hold the
 // file's bytes up to the cut and zeros after it, and reads past it fail.
+// (The window after the one the pass takes may already be read by a job,
+// and keeps the bytes the file had then.) After an interrupted pass the
+// bytes are read again as the file now holds them.
 TEST_F(CachedReaderTest, AFileCutDuringAPassGivesItsBytesThenZerosAndFailedReads)
 {
     const int32_t kBlock = 7168;
-    const size_t kCut = 10 * 7168 + 5000;
+    const size_t kCut = 19 * 7168 + 5000;
+    for (const int workerCount : kPassWorkerCounts)
+    {
+    SCOPED_TRACE(workerCount ? "windows read ahead by jobs" : "no workers");
+    PassWorkers workers(workerCount);
     const std::vector<uint8_t> bytes = WriteFileOf("shrinks", 300000, [](size_t i) { return 3 + i % 241; });
     FileCacherRead file(m_Folder.File("shrinks"), kBlock, 2);
     std::vector<uint8_t> got(40000);
@@ -407,6 +510,7 @@ TEST_F(CachedReaderTest, AFileCutDuringAPassGivesItsBytesThenZerosAndFailedReads
         file.UnlockCacheBlock(block);
     }
     EXPECT_FALSE(file.DirectRead(got.data(), 200000, uint32_t(got.size())));
+    }
 }
 
 TEST_F(CachedReaderTest, MemoryWriterCompletionCutsOwnedCapacityToTheSize)

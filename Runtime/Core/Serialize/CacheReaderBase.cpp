@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
@@ -51,6 +53,9 @@ static const uint32_t kReadAheadBytes = 65536;
 
 FileCacherRead::~FileCacherRead()
 {
+    SettleNextWindow();
+    if (m_Next.memory)
+        FreeMemory(m_Next.memory, kMemFile);
     if (m_Ahead)
         FreeMemory(m_Ahead, kMemFile);
     for (Block& block : m_Blocks)
@@ -98,11 +103,101 @@ void FileCacherRead::ReleaseReadAhead(bool passEnded)
 {
     m_AheadStart = 0;
     m_AheadSize = 0;
-    if (passEnded && m_Ahead && DropWindowViews())
+    if (!passEnded)
+        return;
+    SettleNextWindow();
+    m_Next.done = false;
+    if (m_Next.memory)
+    {
+        FreeMemory(m_Next.memory, kMemFile);
+        m_Next.memory = nullptr;
+    }
+    if (m_Ahead && DropWindowViews())
     {
         FreeMemory(m_Ahead, kMemFile);
         m_Ahead = nullptr;
     }
+}
+
+void FileCacherRead::EndPass()
+{
+    SettleNextWindow();
+    m_Next.done = false;
+}
+
+int FileCacherRead::ReadNextWindowJob(void* userData)
+{
+    FileCacherRead& file = *static_cast<FileCacherRead*>(userData);
+    file.m_Next.got = uint32_t(file.ReadAt(file.m_Next.memory, file.m_Next.start, file.m_Next.size));
+    return 0;
+}
+
+void FileCacherRead::SettleNextWindow()
+{
+    if (m_Next.group < 0)
+        return;
+    // The job may not have run when its scheduler is gone.
+    m_Next.done = GetJobSchedulerGeneration() == m_Next.generation;
+    if (m_Next.done)
+        m_Next.scheduler->CompleteGroup(m_Next.group);
+    m_Next.group = -1;
+}
+
+void FileCacherRead::ReadNextWindowAhead(uint64_t position, uint32_t size)
+{
+    JobScheduler* scheduler = GetJobScheduler();
+    if (!scheduler || scheduler->GetWorkerCount() == 0 || m_JobsMayReadAhead == 0)
+        return;
+    if (m_JobsMayReadAhead < 0)
+    {
+        // On one processor a worker would only take turns with the pass.
+        cpu_set_t processors;
+        m_JobsMayReadAhead =
+            sched_getaffinity(0, sizeof(processors), &processors) != 0 || CPU_COUNT(&processors) >= 2 ? 1 : 0;
+        if (!m_JobsMayReadAhead)
+            return;
+    }
+    if (!m_Next.memory)
+        m_Next.memory = static_cast<uint8_t*>(KORVA_MALLOC(kMemFile, size_t(size)));
+    // With every group in use the pass reads the window itself.
+    const int group = m_Next.memory ? scheduler->TryClaimGroup(1) : -1;
+    if (group < 0)
+        return;
+    m_Next.start = position;
+    m_Next.size = size;
+    m_Next.got = 0;
+    m_Next.done = false;
+    if (!scheduler->AddJob(group, &ReadNextWindowJob, this, nullptr))
+    {
+        scheduler->CompleteGroup(group);
+        return;
+    }
+    m_Next.group = group;
+    m_Next.scheduler = scheduler;
+    m_Next.generation = GetJobSchedulerGeneration();
+}
+
+uint32_t FileCacherRead::MakeWindow(uint64_t position, uint32_t size)
+{
+    m_AheadStart = position;
+    SettleNextWindow();
+    if (m_Next.done && m_Next.start == position && m_Next.size == size)
+    {
+        // The job's memory becomes the window's, and the window's (which no
+        // block shows any more) the next job's.
+        std::swap(m_Ahead, m_Next.memory);
+        m_AheadSize = m_Next.got;
+        ++m_WindowsReadByJobs;
+    }
+    else
+        m_AheadSize = uint32_t(ReadAt(m_Ahead, position, size));
+    m_Next.done = false;
+    // The window after this one, when it is not the pass's last (which is
+    // copied out and let go, see WindowView) and this one came whole.
+    const uint64_t next = position + size;
+    if (m_AheadSize == size && next + size < m_FileLength)
+        ReadNextWindowAhead(next, size);
+    return m_AheadSize;
 }
 
 size_t FileCacherRead::FillBlock(uint8_t* dst, int32_t block, uint32_t size)
@@ -168,9 +263,7 @@ const uint8_t* FileCacherRead::WindowView(int32_t block, uint32_t size)
             m_Ahead = static_cast<uint8_t*>(KORVA_MALLOC(kMemFile, size_t(window)));
         if (!m_Ahead)
             return nullptr;
-        m_AheadStart = position;
-        m_AheadSize = uint32_t(ReadAt(m_Ahead, position, size_t(window)));
-        if (m_AheadSize < size)
+        if (MakeWindow(position, uint32_t(window)) < size)
         {
             // The file gave less than its measured length: FillBlock reads
             // the block again and keeps what there is.

@@ -26,7 +26,12 @@ public:
     virtual std::string GetPathName() const = 0;
     virtual uint32_t GetFileLength() const = 0;
     virtual uint8_t* GetAddressOfMemory();
+    // A pass through the source is over (or paused): whatever it read ahead
+    // for the pass is settled, so it holds no work of other threads.
+    virtual void EndPass() {}
 };
+
+class JobScheduler;
 
 // A block sink for writing.
 class CacheWriterBase
@@ -45,6 +50,16 @@ public:
 
 // A file on disk read through a small least-recently-used cache of blocks.
 // A file that cannot be opened has length 0, so every read of it fails.
+//
+// A pass through the file takes its blocks from a read-ahead window; while
+// it takes the blocks of one window, a job of the job system's workers reads
+// the next one (when the process may run on two processors or more and a
+// job group is free), so the pass meets the system's read only at its
+// first windows and its last. The job reads into memory of the cache's own
+// that no block shows, and the pass waits for it when it reaches that
+// window; EndPass, the pass's end and the cache's destruction settle it. A
+// job system gone meanwhile has run the job or never will: the window is
+// then read by the pass.
 class FileCacherRead : public CacheReaderBase
 {
 public:
@@ -60,9 +75,13 @@ public:
     std::string GetPathName() const override { return m_Path; }
     uint32_t GetFileLength() const override { return m_FileLength; }
 
+    void EndPass() override;
+
     size_t GetCachedBlockCount() const { return m_Blocks.size(); }
     // Whether the read-ahead window's memory is held (for the cache's tests).
-    bool HoldsReadAheadMemory() const { return m_Ahead != nullptr; }
+    bool HoldsReadAheadMemory() const { return m_Ahead != nullptr || m_Next.memory != nullptr; }
+    // Windows that a job read ahead and the pass took (for the cache's tests).
+    uint32_t GetWindowsReadByJobs() const { return m_WindowsReadByJobs; }
 
 private:
     struct Block
@@ -102,6 +121,18 @@ private:
     // Empties the window; its memory is kept for the next one unless the
     // pass has ended (and no locked block is a view of it).
     void ReleaseReadAhead(bool passEnded);
+    // The window [position, position + size) made for the pass: taken from
+    // the job that read it ahead when that job read this window, else read
+    // here; then the job for the window after it is set off. The bytes
+    // read, as ReadAt gives them.
+    uint32_t MakeWindow(uint64_t position, uint32_t size);
+    // Sets off a job reading [position, position + size) into m_Next, when
+    // the job system can take one.
+    void ReadNextWindowAhead(uint64_t position, uint32_t size);
+    // Waits for the job reading ahead, if any; its window is dropped unless
+    // taken afterwards (m_Next keeps its memory).
+    void SettleNextWindow();
+    static int ReadNextWindowJob(void* userData);
 
     std::vector<Block> m_Blocks;
     size_t m_LastUsed = 0;
@@ -120,6 +151,26 @@ private:
     uint64_t m_AheadStart = 0;
     uint32_t m_AheadSize = 0;
     int32_t m_LastFilled = -2;
+    // The window after the current one, read by a job: while `group` is
+    // not -1 the job owns `memory` and writes `got`, and nothing else
+    // touches either until the group is completed. `memory` is the size of
+    // a window and is let go with m_Ahead's.
+    struct NextWindow
+    {
+        uint8_t* memory = nullptr;
+        uint64_t start = 0;
+        uint32_t size = 0;
+        uint32_t got = 0;
+        bool done = false; // the job's read is complete and its window not yet taken
+        int group = -1;
+        JobScheduler* scheduler = nullptr;
+        uint32_t generation = 0; // the scheduler's (GetJobSchedulerGeneration)
+    };
+    NextWindow m_Next;
+    // Whether jobs may read ahead for this cache: -1 until its first window
+    // asks whether the process may run on more than one processor.
+    int8_t m_JobsMayReadAhead = -1;
+    uint32_t m_WindowsReadByJobs = 0;
 };
 
 // Externally owned memory blocks of equal size (the last may be short).

@@ -1256,6 +1256,9 @@ void SerializedFile::ReleaseBlocks()
     ReleaseHeldBlock();
     if (m_Cursor)
         m_Cursor->End();
+    // Nor does the reader keep a window being read ahead for the pass.
+    if (m_Reader)
+        m_Reader->EndPass();
 }
 
 __attribute__((noinline)) void SerializedFile::ReadObjectInGeneral(const SerializedObjectEntry& entryRef,
