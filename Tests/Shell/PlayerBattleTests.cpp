@@ -410,8 +410,10 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
 }
 
 // The battle's parts one at a time in the player: the shake, the bar's
-// reports, the targets, the card model, the pause lock and speed tables, the
-// step player; and on the kit's own screens, made from their prefabs, the
+// reports, the targets, a battle screen gone without its leave (the time
+// scale, the in-battle flag, a guide that waited for the battle's end), the
+// card model, the pause lock and speed tables, the step player; and on the
+// kit's own screens, made from their prefabs, the
 // ranking list's ten rows over 50 entries, the record rows' trends, the
 // event ranking's pages, the timed challenge's cooldown and price, and the
 // event battle's give-up after six polls a poll delay apart (ten seconds
@@ -442,6 +444,7 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
              "no targets True amount 999999999",
              "overflow completed 1 escaped none pending 0",
              "dropped battle timeScale 1 in battle False",
+             "guide after the dropped battle held True started True on Title (below Title) in battle False",
              "bad answers left left left kept gear a_g1 no data move ready True left False",
              "map battle scene first Ann first Zed swapped True",
              "bad log finished True events 6 pending 0",

@@ -6,7 +6,8 @@
 // the step's energy. Then the maze stage's attempt popup, the maze floor it
 // opens with a walk to the floor's battle cell and its battle, free and paid
 // attempts and multi-run, and the challenge list's fight and the detail's
-// reset; the peer's record of each request.
+// reset; answers that come after a log-out; the peer's record of each
+// request.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -155,6 +156,11 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // Its Back asked for the list again, which counts the fight: 3 of 10.
     EXPECT_EQ("detail [ffa040]3[-]/10 bar True 120", ProbeLine(output, kCampaignProbe, "detail [")) << output;
     EXPECT_EQ("reset [ff4040]0[-]/10 bar False", ProbeLine(output, kCampaignProbe, "reset ")) << output;
+    // Answers that come after the log-out of the session that asked for
+    // them are the last player's: each is dropped with its line, and the
+    // next session's own progress store and challenge list stay.
+    EXPECT_EQ("stale progress dropped True kept True", ProbeLine(output, kCampaignProbe, "stale progress")) << output;
+    EXPECT_EQ("stale challenges dropped True kept True", ProbeLine(output, kCampaignProbe, "stale challenges")) << output;
 
     // The peer's record: the stage battle with the stage as its key, the
     // state by the stage code, the attempts by the chapter, the fight of the
@@ -188,7 +194,7 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
             names.push_back(name);
     }
     const std::vector<std::string> expected = {"CampaignProgress", "FightMode0", "MazeFloor", "FightMode2", "StageAttempt", "StageAttempt", "StageMultiRun",
-                                               "Challenges", "FightStage", "ChallengeRefresh", "Challenges", "ChallengeReset"};
+                                               "Challenges", "FightStage", "ChallengeRefresh", "Challenges", "ChallengeReset", "CampaignProgress", "Challenges"};
     size_t runs = 0, opponents = 0;
     for (const PlatformJson& record : peer.Requests())
     {

@@ -1059,6 +1059,31 @@ public class BattleProbe : MonoBehaviour
         Destroy(droppedBattle);
         yield return StartCoroutine(Frames(2));
         Log("dropped battle timeScale " + F(Time.timeScale) + " in battle " + BattleSession.inBattle);
+
+        // A guide that waits for the battle's end to take the player to its
+        // screen (the title, below the battle on the stack): the stack drops
+        // the battle screen without its leave, and the guide starts then as
+        // after a leave, on its screen now on top.
+        ScreenStack stack = ScreenStack.Instance();
+        string below = ProbeSteps.TopScreen();
+        stack.Open(B.BattleScreen);
+        yield return StartCoroutine(Until(() => stack.Top() != null && stack.Top().GetComponent<FightController>() != null, 600));
+        BattleSession.inBattle = true;
+        GameFlow flow = GameFlow.Instance();
+        GuideDefinition definition = new GuideDefinition {
+            key = "probe.after_battle", buildLimit = 1, minLevel = 1, triggers = new[] { 90 }, startPath = below, finalStep = 1, completion = 1,
+            steps = new[] { new GuideStepRow(1, 91, 1, "H") }
+        };
+        Guide waiting = new Guide(flow, definition);
+        flow.pending[definition.key] = waiting;
+        flow.ready = true;
+        flow.RunStep(90);
+        bool held = waiting.queued && !waiting.running;
+        stack.BackToFirst();
+        yield return StartCoroutine(Frames(2));
+        Log("guide after the dropped battle held " + held + " started " + waiting.running + " on " + ProbeSteps.TopScreen() + " (below " + below + ") in battle " +
+            BattleSession.inBattle);
+        flow.Reset();
     }
 
     IEnumerator UnitBadAnswersStep()

@@ -15,7 +15,9 @@ using C = ProtocolNames.Campaign;
 // stage's third star). Then, by code: the maze stage's attempt popup and
 // its state, the maze floor it opens with a walk to the floor's battle cell
 // and the battle won at the peer, a free and a paid attempt and a multi-run; the challenge
-// list, a fight and the detail's reset. Screenshots: map.png (two stars on
+// list, a fight and the detail's reset; last, a progress and a challenge
+// answer that come after the log-out of the session that asked for them.
+// Screenshots: map.png (two stars on
 // the first node), popup.png, stars.png (three stars).
 public class CampaignProbe : MonoBehaviour
 {
@@ -413,8 +415,54 @@ public class CampaignProbe : MonoBehaviour
         detail.ResetChallenge();
         yield return StartCoroutine(Until(() => detail.record != null && detail.record.GetCount() == 0));
         Log("reset " + detail.progressLabel.Text + " bar " + detail.progressBar.gameObject.activeSelf);
+        yield return StartCoroutine(StaleAnswers());
         Log("done");
         Application.Quit();
+    }
+
+    // An answer of a request the session sent, and what of it the session
+    // keeps: the request, the line its drop logs, a reading of the kept
+    // value, and the value the next player's session starts with.
+    struct SessionAnswer
+    {
+        public string what;
+        public Action send;
+        public string staleLine;
+        public Func<object> kept;
+        public Action<object> keep;
+        public Func<object> fresh;
+    }
+
+    // Answers of the last player's session: each request goes out, the
+    // log-out (the campaign's reset) comes before its answer, and the next
+    // player's session holds its own value (an empty store, a challenge list
+    // of its own). The late answer is dropped with its line, and the value
+    // stays the new session's.
+    IEnumerator StaleAnswers()
+    {
+        SessionAnswer[] cases = {
+            new SessionAnswer { what = "progress", send = CampaignSession.RequestProgress, staleLine = CampaignSession.StaleProgressLine,
+                                kept = () => CampaignSession.progress, keep = v => CampaignSession.progress = (ProgressStore)v,
+                                fresh = () => new ProgressStore(CampaignTables.Instance()) },
+            new SessionAnswer { what = "challenges", send = PlayerSession.RequestChallenges, staleLine = CampaignSession.StaleChallengesLine,
+                                kept = () => CampaignSession.challenges, keep = v => CampaignSession.challenges = (ChallengeList)v,
+                                fresh = () => new ChallengeList(JsonText.Parse("[{\"cid\": \"next1\"}]")) },
+        };
+        foreach (SessionAnswer c in cases)
+        {
+            bool dropped = false;
+            string line = c.staleLine;
+            Application.RegisterLogCallback((text, trace, type) => dropped |= text.StartsWith(line, StringComparison.Ordinal));
+            c.send();
+            CampaignSession.Reset();
+            object own = c.fresh();
+            c.keep(own);
+            // Until the answer came: dropped, or taken in place of the new
+            // session's value.
+            yield return StartCoroutine(Until(() => dropped || !ReferenceEquals(c.kept(), own), 30));
+            Application.RegisterLogCallback(null);
+            Log("stale " + c.what + " dropped " + dropped + " kept " + ReferenceEquals(c.kept(), own));
+        }
     }
 
     // The caption label of a figure: its text and whether it sits at the

@@ -699,7 +699,10 @@ public class FightController : MonoBehaviour
 
     // The screen goes away without leaving (a scene change when the game
     // restarts, or the stack dropping its screens): the replay's speed and
-    // the in-battle flag must not outlive the battle.
+    // the in-battle flag must not outlive the battle, and a guide that
+    // waited for the battle's end starts as after a leave (after a log-out
+    // the flow is reset and starts none). The finish callback is not
+    // called: the player never saw the battle's end.
     void OnDestroy()
     {
         if (left)
@@ -707,6 +710,7 @@ public class FightController : MonoBehaviour
         left = true;
         Time.timeScale = 1f;
         BattleSession.inBattle = false;
+        GameFlow.Instance().BattleLeft();
     }
 
     public void OnRestartAnswer(Response response)

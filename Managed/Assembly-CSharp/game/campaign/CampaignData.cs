@@ -417,18 +417,33 @@ public static class CampaignSession
     static int session;
 
     public const string StaleProgressLine = "CampaignSession: a progress answer of the last player's session is dropped";
+    public const string StaleChallengesLine = "CampaignSession: a challenge list answer of the last player's session is dropped";
 
     public static void RequestProgress()
     {
+        HttpRequester.Instance().Send(ProtocolNames.Paths.CampaignProgress, null, InThisSession(OnProgress, StaleProgressLine));
+    }
+
+    // The challenge list's answer handler for a request sent now
+    // (PlayerSession.RequestChallenges).
+    internal static ResponseCallback ChallengesHandler() { return InThisSession(OnChallenges, StaleChallengesLine); }
+
+    // The handler of an answer to a request sent now: it runs while the
+    // session the request was sent in lasts. An answer that comes after a
+    // log-out is the last player's: it is dropped with the line, keeps
+    // nothing and broadcasts nothing, so the next player's own answer is
+    // the one the screens see.
+    static ResponseCallback InThisSession(ResponseCallback handler, string staleLine)
+    {
         int asked = session;
-        HttpRequester.Instance().Send(ProtocolNames.Paths.CampaignProgress, null, answer => {
+        return answer => {
             if (asked != session)
             {
-                Debug.Log(StaleProgressLine);
+                Debug.Log(staleLine);
                 return;
             }
-            OnProgress(answer);
-        });
+            handler(answer);
+        };
     }
 
     // The log-out: the next player starts with nothing of this one's

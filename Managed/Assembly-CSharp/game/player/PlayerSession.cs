@@ -447,8 +447,9 @@ public class PlayerSession : MonoBehaviour
     public static void RequestFriendList() { Send(ProtocolNames.Paths.FriendList, null, FriendBook.OnFriendList); }
 
     // The challenge list; its answer is kept and broadcast by the campaign
-    // session (CampaignSession.OnChallenges).
-    public static void RequestChallenges() { Send(ProtocolNames.Paths.Challenges, null, CampaignSession.OnChallenges); }
+    // session (CampaignSession.OnChallenges), unless it comes after the
+    // log-out of the session it was asked in.
+    public static void RequestChallenges() { Send(ProtocolNames.Paths.Challenges, null, CampaignSession.ChallengesHandler()); }
 
     internal void OnGroup(Response answer)
     {
