@@ -296,11 +296,16 @@ TEST_F(CachedReaderTest, BlocksHoldTheFileBytesInAPassAndOutOfOrder)
 {
     const int32_t kBlock = 7168;
     const std::vector<uint8_t> bytes = WriteFileOf("long", 200000, [](size_t i) { return i * 7 + i / 251; });
-    for (const int workerCount : kPassWorkerCounts)
+    // Without workers; with them (from the first window on); and with them
+    // and the least length a file must have left for them, which this one
+    // has not: its pass reads every window itself.
+    for (const int passCase : {0, 1, 2})
     {
-    SCOPED_TRACE(workerCount ? "windows read ahead by jobs" : "no workers");
-    PassWorkers workers(workerCount);
-    FileCacherRead file(m_Folder.File("long"), kBlock, 2);
+    SCOPED_TRACE(passCase == 0 ? "no workers" : passCase == 1 ? "windows read ahead by jobs" : "a short file");
+    PassWorkers workers(passCase ? 3 : 0);
+    const bool readAhead = passCase == 1 && workers.ReadAhead();
+    FileCacherRead file(m_Folder.File("long"), kBlock, 2,
+                        passCase == 2 ? FileCacherRead::kJobReadAheadMinimumBytes : 0);
     std::vector<int32_t> order;
     for (int32_t block = 0; block < 28; ++block)
         order.push_back(block);
@@ -326,7 +331,7 @@ TEST_F(CachedReaderTest, BlocksHoldTheFileBytesInAPassAndOutOfOrder)
                 EXPECT_FALSE(file.HoldsReadAheadMemory()) << "at the end of the first pass";
                 // Windows of blocks 1-9, 10-18 and 19-27 (the last, copied
                 // out): the second is read ahead while the first is taken.
-                EXPECT_EQ(workers.ReadAhead() ? 1u : 0u, file.GetWindowsReadByJobs());
+                EXPECT_EQ(readAhead ? 1u : 0u, file.GetWindowsReadByJobs());
         }
     }
     }
@@ -346,7 +351,7 @@ TEST_F(CachedReaderTest, APassGoesOnAfterTheJobSystemWentWhileAWindowWasReadAhea
         std::unique_ptr<FileCacherRead> file;
         {
             PassWorkers workers(3);
-            file.reset(new FileCacherRead(m_Folder.File("outlives"), kBlock, 2));
+            file.reset(new FileCacherRead(m_Folder.File("outlives"), kBlock, 2, 0));
             // Blocks 0 and 1: the window of blocks 1-9 is made and 10-18
             // set off.
             for (int32_t block = 0; block < 2; ++block)
@@ -386,7 +391,7 @@ TEST_F(CachedReaderTest, ALockedBlockKeepsItsBytesWhileThePassMovesOnPastItsWind
     {
     SCOPED_TRACE(workerCount ? "windows read ahead by jobs" : "no workers");
     PassWorkers workers(workerCount);
-    FileCacherRead file(m_Folder.File("held"), kBlock, 2);
+    FileCacherRead file(m_Folder.File("held"), kBlock, 2, 0);
     const auto holdsFileBytes = [&](int32_t block, const uint8_t* begin, const uint8_t* end)
     {
         const size_t start = size_t(block) * kBlock;
@@ -484,7 +489,7 @@ TEST_F(CachedReaderTest, AFileCutDuringAPassGivesItsBytesThenZerosAndFailedReads
     SCOPED_TRACE(workerCount ? "windows read ahead by jobs" : "no workers");
     PassWorkers workers(workerCount);
     const std::vector<uint8_t> bytes = WriteFileOf("shrinks", 300000, [](size_t i) { return 3 + i % 241; });
-    FileCacherRead file(m_Folder.File("shrinks"), kBlock, 2);
+    FileCacherRead file(m_Folder.File("shrinks"), kBlock, 2, 0);
     std::vector<uint8_t> got(40000);
     ASSERT_TRUE(file.DirectRead(got.data(), 200000, uint32_t(got.size())));
     EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 200000));

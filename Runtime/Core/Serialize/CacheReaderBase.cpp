@@ -29,8 +29,10 @@ uint8_t* CacheWriterBase::GetAddressOfMemory()
 
 // ---------------------------------------------------------------- file source
 
-FileCacherRead::FileCacherRead(const std::string& path, int32_t blockSize, int32_t maxBlocks)
-    : m_Path(MakeAbsolutePath(path)), m_BlockSize(blockSize), m_MaxBlocks(maxBlocks)
+FileCacherRead::FileCacherRead(const std::string& path, int32_t blockSize, int32_t maxBlocks,
+                               uint32_t jobReadAheadMinimum)
+    : m_Path(MakeAbsolutePath(path)), m_BlockSize(blockSize), m_MaxBlocks(maxBlocks),
+      m_JobReadAheadMinimum(jobReadAheadMinimum)
 {
     m_File = open(m_Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_File < 0)
@@ -152,8 +154,11 @@ void FileCacherRead::ReadNextWindowAhead(uint64_t position, uint32_t size)
     {
         // On one processor a worker would only take turns with the pass.
         cpu_set_t processors;
-        m_JobsMayReadAhead =
-            sched_getaffinity(0, sizeof(processors), &processors) != 0 || CPU_COUNT(&processors) >= 2 ? 1 : 0;
+        m_JobsMayReadAhead = position + m_JobReadAheadMinimum <= m_FileLength &&
+                                     (sched_getaffinity(0, sizeof(processors), &processors) != 0 ||
+                                      CPU_COUNT(&processors) >= 2)
+                                 ? 1
+                                 : 0;
         if (!m_JobsMayReadAhead)
             return;
     }

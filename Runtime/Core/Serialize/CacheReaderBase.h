@@ -63,7 +63,15 @@ public:
 class FileCacherRead : public CacheReaderBase
 {
 public:
-    FileCacherRead(const std::string& path, int32_t blockSize, int32_t maxBlocks);
+    // The bytes a file must still hold past a pass's first window for jobs
+    // to read its windows ahead: a shorter pass sets off only a few, and
+    // each, coming after the workers went to sleep, wakes one (a system call
+    // of several microseconds on the pass's thread, about what reading the
+    // window itself costs).
+    static const uint32_t kJobReadAheadMinimumBytes = 1024 * 1024;
+
+    FileCacherRead(const std::string& path, int32_t blockSize, int32_t maxBlocks,
+                   uint32_t jobReadAheadMinimum = kJobReadAheadMinimumBytes);
     ~FileCacherRead() override;
     FileCacherRead(const FileCacherRead&) = delete;
     FileCacherRead& operator=(const FileCacherRead&) = delete;
@@ -168,8 +176,10 @@ private:
     };
     NextWindow m_Next;
     // Whether jobs may read ahead for this cache: -1 until its first window
-    // asks whether the process may run on more than one processor.
+    // asks whether the process may run on more than one processor and the
+    // file holds at least m_JobReadAheadMinimum bytes past that window.
     int8_t m_JobsMayReadAhead = -1;
+    uint32_t m_JobReadAheadMinimum;
     uint32_t m_WindowsReadByJobs = 0;
 };
 
