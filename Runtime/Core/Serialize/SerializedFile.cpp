@@ -420,6 +420,8 @@ void DecodeNativeObjectRowsPart(const uint8_t* table, int32_t first, int32_t end
     const uint8_t* row = table + size_t(first) * kObjectEntrySize;
     const uint8_t* const rowsEnd = table + size_t(end) * kObjectEntrySize;
     SerializedObjectEntry* entry = entries + first;
+    // Four rows a turn: the loop's own steps are a fifth of a row's work.
+#pragma GCC unroll 4
     for (; row != rowsEnd; row += kObjectEntrySize, ++entry)
     {
         // The checks read the row, not the entry just written: a load from
