@@ -326,7 +326,8 @@ TEST(PlayerGameData, GuidesFollowTheirTriggersPrerequisitesLevelsAndSaves)
                                               "[\"screens/guide/dialog\", ref \"sharedassets0.assets\" 7300]", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     GameDataPeer peer(R"({"answers": {"StepSave": [{"code": 0, "msg": "busy"},
-        {"code": 1, "data": {"notes_first": "a_b", "notes_third": [1, 2]}}, {"code": 0, "msg": "busy"}]}})");
+        {"code": 1, "data": {"notes_first": "a_b", "notes_third": [1, 2]}}, {"code": 1}, {"code": 1}, {"code": 1},
+        {"code": 0, "msg": "busy"}]}})");
     ASSERT_TRUE(peer.started) << peer.log;
     std::string output;
     EXPECT_EQ(0, GameDataRun(bundle, peer.state + "/deployment.json", "", &output, "", 3000)) << output;
@@ -347,6 +348,10 @@ TEST(PlayerGameData, GuidesFollowTheirTriggersPrerequisitesLevelsAndSaves)
         "GuideRulesProbe: second after a refused save at 8 executed progress 0\n",
         "GuideRulesProbe: second after the save at 10 executed progress 9 notes reward.a,reward.b\n",
         "GuideRulesProbe: hint reward.a\n", "GuideRulesProbe: second at 12 executed\n",
+        // The gear guide goes on past the gear's detail to its end, and the
+        // maze guide after it, each step on a moment its screen sends.
+        "GuideRulesProbe: gear at 5 executed\n", "GuideRulesProbe: gear at 10 executed progress 15\n",
+        "GuideRulesProbe: gear finished True, maze at 1 executed\n", "GuideRulesProbe: maze finished True progress 9 active 0\n",
         // In the battle a dialog holds the replay; the hint after it waits
         // for the replay's end, then holds it until the card is played.
         "GuideRulesProbe: battle dialog at 6 executed held True replay idle False\n",
@@ -363,6 +368,9 @@ TEST(PlayerGameData, GuidesFollowTheirTriggersPrerequisitesLevelsAndSaves)
     const std::string requests = peer.Requests();
     EXPECT_EQ(0u, GuideCount(requests, "guide_territory:")) << "the fifth guide's step 3 never saves\n" << requests;
     EXPECT_EQ(2u, GuideCount(requests, "guide_cards:9")) << requests;
+    EXPECT_EQ(1u, GuideCount(requests, "guide_gear:6")) << requests;
+    EXPECT_EQ(1u, GuideCount(requests, "guide_gear:15")) << requests;
+    EXPECT_EQ(1u, GuideCount(requests, "guide_maze:9")) << requests;
     EXPECT_EQ(5u, GuideCount(requests, "guide_mail:3")) << requests;
 }
 

@@ -320,9 +320,9 @@ TEST(PlayerPopups, AGuidesNoticeStepShowsItsNoticesAndMovesOnWhenTheLastCloses)
         "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[bonus(5)] number=[] extra=[] icon=none optional=False / ",
         // The guide's notes keep the bare texts, the pair's name count times.
         "guide notes reward.gold,reward.gem,card.card,card.card,card.card,item.rune",
-        // The step waits for the last window; then the guide waits on its
-        // next step's trigger.
-        "guide closing 3 executed; 3 executed; 3 executed; 3 executed; 4 waiting; ",
+        // The step waits for the last window; then the guide goes on to its
+        // next step, a dialog that starts as the notices end.
+        "guide closing 3 executed; 3 executed; 3 executed; 3 executed; 4 executed; ",
         // Nothing to show: the step ends a frame later and the next one runs.
         "guide empty notices at 1 executed then 2 executed windows 0",
     });

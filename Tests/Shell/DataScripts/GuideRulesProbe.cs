@@ -8,8 +8,9 @@ using G = ProtocolNames.Guides;
 // The guided flow's rules in the running player, driven by triggers the way
 // screens report them: triggers nobody waits for, unmet prerequisites, the
 // level order of guides started together, the fifth guide's step 3, a step
-// save refused and sent again, notes from the save's answer, a rebuild
-// without finished guides and the completion save's retry limit.
+// save refused and sent again, notes from the save's answer, the gear and
+// maze guides walked to their ends, a rebuild without finished guides and
+// the completion save's retry limit.
 public class GuideRulesProbe : MonoBehaviour
 {
     sealed class RulesTarget : GuideTarget
@@ -133,6 +134,49 @@ public class GuideRulesProbe : MonoBehaviour
              string.Join(",", second.notes.ToArray()));
         CloseDialog();
         Line("second at " + Current(second));
+
+        // The gear guide and the maze guide behind it, walked on the moments
+        // their screens send: a filled gear slot's tap (35), the gear
+        // detail's Close (41), the saved lineup's answer (7) and the
+        // lineup's Back (34); every other step starts as the one before it
+        // ends. The gear guide saves its progress at the Close and its
+        // completion at its ninth step, the maze guide its completion at its
+        // end; the maze guide's notices answer at once without a window.
+        DropDialog();
+        flow.Reset();
+        SetPlayer(12, "{\"" + G.Key1 + "\": \"21\", \"" + G.Key2 + "\": \"17\", \"" + G.Key3 + "\": \"17\"}");
+        flow.BuildGuides();
+        flow.RunStepWithTarget(2, target);
+        Guide gear = flow.pending[G.Key4];
+        Guide maze = flow.pending[G.Key9];
+        CloseDialog();
+        flow.RunStep(35);
+        CloseDialog();
+        CloseDialog();
+        Line("gear at " + Current(gear));
+        flow.RunStep(41);
+        yield return StartCoroutine(Frames(40));
+        CloseDialog();
+        flow.RunStep(7);
+        CloseDialog();
+        CloseDialog();
+        yield return StartCoroutine(Frames(40));
+        Line("gear at " + Current(gear) + " progress " + GuidePlayer.Progress(G.Key4));
+        flow.RunStep(34);
+        for (int i = 0; i < 5; ++i)
+            CloseDialog();
+        Line("gear finished " + flow.IsFinished(G.Key4) + ", maze at " + Current(maze));
+        CloseDialog();
+        flow.RunStep(35);
+        yield return StartCoroutine(Frames(20));
+        CloseDialog();
+        flow.RunStep(41);
+        CloseDialog();
+        flow.RunStep(7);
+        CloseDialog();
+        CloseDialog();
+        yield return StartCoroutine(Frames(40));
+        Line("maze finished " + flow.IsFinished(G.Key9) + " progress " + GuidePlayer.Progress(G.Key9) + " active " + flow.active.Count);
 
         // The first guide's battle: a dialog on the replay's moment holds the
         // replay while it is open; the hint to press a card that follows it

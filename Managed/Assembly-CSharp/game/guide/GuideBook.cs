@@ -167,9 +167,21 @@ public static class GuideBook
               R(6, 0, 15, "H"), R(7, 0, 1, "C"), R(8, 0, 16, "H"), R(9, 0, 1, "DS"), R(10, 17, 1, "C"),
               R(11, 0, 18, "N"), R(12, 0, 1, "D"), R(13, 0, 20, "H"), R(14, 0, 1, "C"), R(15, 33, 1, "D"),
               R(16, 0, 34, "H"), R(17, 0, 1, "C"), R(18, 0, 1, "D")),
+        // The gear guide, on the screens a player fills a gear slot on: a
+        // dialog on home, a hint along home's Main menu, the menu's Lineup,
+        // the lineup's Gear and a gear of the list to the slot that gear
+        // fills, whose tap opens the gear's detail; two dialogs over the
+        // detail, a hint to its Close (the guide's saving step), a dialog
+        // and a hint to the collection's Save, which brings the lineup
+        // screen back with the saved lineup's answer; two dialogs there (the
+        // second saves the completion), a hint to the lineup's Back and the
+        // closing dialogs on the menu. Every step after a dialog or a hint's
+        // end starts at once: each ends on what the player does on the
+        // screen the step before left up, so none waits for a moment that
+        // comes from a screen the player is not on.
         Guide(G.Key4, 9, null, 6, new[] { 19, 2 }, G.StartPath1, 9, 15,
-              R(1, 0, 1, "D"), R(2, 0, 35, "H"), R(3, 0, 1, "C"), R(4, 36, 1, "D"), R(5, 0, 37, "HS"),
-              R(6, 0, 1, "C"), R(7, 0, 38, "H"), R(8, 0, 1, "D"), R(9, 0, 1, "C"), R(10, 39, 1, "D"),
+              R(1, 0, 1, "D"), R(2, 0, 35, "H"), R(3, 0, 1, "C"), R(4, 0, 1, "D"), R(5, 0, 41, "HS"),
+              R(6, 0, 1, "C"), R(7, 0, 7, "H"), R(8, 0, 1, "D"), R(9, 0, 1, "C"), R(10, 0, 34, "H"),
               R(11, 0, 1, "C"), R(12, 0, 1, "D"), R(13, 0, 1, "C"), R(14, 0, 1, "D"), R(15, 0, 1, "C")),
         Guide(G.Key5, 16, null, 21, new[] { 19, 2 }, G.StartPath1, 19, 19,
               R(1, 0, 1, "D"), R(2, 0, 13, "H"), R(3, 0, 1, "CS"), R(4, 0, 14, "H"), R(5, 0, 1, "D"),
@@ -182,9 +194,12 @@ public static class GuideBook
               R(2, 0, 1, "D"), R(3, 0, 6, "H"), R(4, 0, 1, "C"), R(5, 7, 1, "D"), R(6, 0, 8, "N"), R(7, 0, 1, "C")),
         Guide(G.Key8, 3, G.Key7, 1, new[] { 28 }, null, 3, 3,
               R(1, 0, 1, "D"), R(2, 0, 9, "H"), R(3, 0, 1, "C")),
+        // The maze guide walks the gear guide's route and moments (its
+        // steps 2, 5 and 7 end as the gear guide's do, on the same marked
+        // controls), with the maze's notices after the gear slot's tap.
         Guide(G.Key9, 9, null, 11, new[] { 19, 2 }, G.StartPath1, 9, 9,
-              R(1, 0, 1, "D"), R(2, 0, 35, "H"), R(3, 0, 1, "X"), R(4, 36, 1, "C"), R(5, 0, 37, "H"),
-              R(6, 0, 1, "D"), R(7, 0, 38, "N"), R(8, 0, 1, "C"), R(9, 0, 1, "D")),
+              R(1, 0, 1, "D"), R(2, 0, 35, "H"), R(3, 0, 1, "X"), R(4, 0, 1, "C"), R(5, 0, 41, "H"),
+              R(6, 0, 1, "D"), R(7, 0, 7, "N"), R(8, 0, 1, "C"), R(9, 0, 1, "D")),
         Guide(G.Key10, 4, G.Key2, 1, new[] { 29 }, null, 4, 4,
               R(1, 0, 1, "D"), R(2, 0, 10, "H"), R(3, 0, 1, "C"), R(4, 0, 1, "D")),
     };

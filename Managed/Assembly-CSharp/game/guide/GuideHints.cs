@@ -222,6 +222,7 @@ public class GuideHintFrame : MonoBehaviour
             return;
         }
         freeTextAt = -FreeTextFrames;
+        StandBefore(spot);
         Rect r = spot.RectIn(transform.parent);
         if (laidOut && Near(r, placed))
         {
@@ -301,6 +302,24 @@ public class GuideHintFrame : MonoBehaviour
         if (line != logged)
             GameFlow.Log(line);
         logged = line;
+    }
+
+    // The hint stands over the screens and below the popups, so that a
+    // popup over the screen takes its taps; a control on a popup (the gear
+    // detail's Close) has the hint come in front of that popup, where its
+    // frame is seen and its blockers leave the player only that control,
+    // and back down when the control is on a screen again.
+    public const float PopupGap = 20f;
+
+    void StandBefore(GuideHintSpot target)
+    {
+        Vector3 at = transform.localPosition;
+        float z = GuideHints.HintZ;
+        float spotZ = transform.parent.InverseTransformPoint(target.transform.position).z;
+        if (spotZ - PopupGap < z)
+            z = spotZ - PopupGap;
+        if (Mathf.Abs(at.z - z) > 0.5f)
+            transform.localPosition = new Vector3(at.x, at.y, z);
     }
 
     // The pointer's turn about the screen's normal, in degrees, that makes
@@ -595,7 +614,8 @@ public class GuideHintFrame : MonoBehaviour
 
 // The guide's hint steps on the screen: one hint panel at a time, opened
 // over the screens (below popups, so that a popup over the screen still
-// takes its taps) when a hint step shows and closed when it ends.
+// takes its taps, unless the step's control is on that popup) when a hint
+// step shows and closed when it ends.
 public static class GuideHints
 {
     public const float HintZ = -400f;
