@@ -470,8 +470,24 @@ TEST(PaymentService, FailFailConfirmGivesOneMessageOneFinishAndNoRecord)
     EXPECT_EQ(0600u, st.st_mode & 0777);
     EXPECT_NE(std::string::npos, ReadText(rig.records).find("\"requested\""));
 
-    ASSERT_TRUE(PluginsRunUntil([&] { return rig.messages.Count("OnDralmBuyComplete") == 1; }));
-    PluginsRunUntil([] { return false; }, 120);
+    // The purchase's notices take each other's place: whenever one shows,
+    // the one before it (still on screen) is already fading out.
+    size_t mostShown = 0;
+    auto notices = [&] {
+        size_t shown = 0;
+        for (ToastView* toast : ToastView::OnScreen())
+            shown += !toast->Hiding();
+        mostShown = std::max(mostShown, shown);
+    };
+    ASSERT_TRUE(PluginsRunUntil([&] {
+        notices();
+        return rig.messages.Count("OnDralmBuyComplete") == 1;
+    }));
+    PluginsRunUntil([&] {
+        notices();
+        return false;
+    }, 120);
+    EXPECT_EQ(1u, mostShown) << "notices shown at once, not fading out";
     ASSERT_EQ(1u, rig.messages.seen.size());
     EXPECT_EQ((std::vector<std::string>{"NewRecharge", "OnDralmBuyComplete", "gem.10"}), rig.messages.seen[0]);
     ASSERT_EQ(2u, rig.delegate.failures.size());

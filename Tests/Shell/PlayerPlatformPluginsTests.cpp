@@ -4,7 +4,8 @@
 // verified TLS; a player killed after the platform credited a purchase but
 // before it finished the transaction gets it redelivered at the next start,
 // and the platform credits it once; every registered entry is callable from
-// C#; the toasts fade in over the presented frames.
+// C#; the toasts fade in over the presented frames, a payment notice in the
+// place of the one before it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -171,13 +172,15 @@ TEST(PlayerPlatformPlugins, ToastsFadeInOverThePresentedFrames)
 {
     PluginsPlayerRig rig("");
     ASSERT_TRUE(rig.Ready()) << rig.Why();
-    // A point of the first toast's padding (the box of "Querying product
-    // information from app store", upright on the portrait screen: 292 x 46
-    // points at scale 2; 60 points right of its centre, outside the "No
-    // product" box, and 20 points below it, below its glyphs) without a
-    // toast, 0.1 s into the fade-in, and fully shown: 0.2 grey at alpha 0.75
-    // over the frame.
-    int probe[3][3];
+    // A product the store does not sell: "Querying product information
+    // from app store", then at once "No product", which takes its place.
+    // Two points (upright on the portrait screen, at scale 2): one of the
+    // "No product" box's padding (92 x 29 points; 12 points below its
+    // centre, below its glyphs) and one of the first box's only (292 x 46;
+    // 60 points right of the centre, 20 below). Each without a toast, 0.1 s
+    // into the fade-in and later: the second box 0.2 grey at alpha 0.75 over
+    // the frame, the first one gone.
+    int shown[3][3], first[3][3];
     size_t glyphs[3] = {0, 0, 0};
     const struct
     {
@@ -195,25 +198,34 @@ TEST(PlayerPlatformPlugins, ToastsFadeInOverThePresentedFrames)
         unsigned width = 0, height = 0;
         ASSERT_TRUE(ReadPng(shot, rgba, width, height)) << output;
         ASSERT_EQ(640u, width);
-        const uint8_t* p = PixelAt(rgba, width, height, width / 2 + 120, height / 2 - 40);
+        const uint8_t* p = PixelAt(rgba, width, height, width / 2, height / 2 - 24);
+        const uint8_t* q = PixelAt(rgba, width, height, width / 2 + 120, height / 2 - 40);
         for (int c = 0; c < 3; ++c)
-            probe[r][c] = p[c];
-        // The white label, its lines across: under the shown box nothing
-        // else is that bright.
-        for (unsigned y = height / 2 - 34; y < height / 2 + 34; ++y)
-            for (unsigned x = width / 2 - 280; x < width / 2 + 280; ++x)
+        {
+            shown[r][c] = p[c];
+            first[r][c] = q[c];
+        }
+        // The white label inside the "No product" box (184 x 58 pixels):
+        // under the shown box nothing else is that bright.
+        for (unsigned y = height / 2 - 27; y < height / 2 + 27; ++y)
+            for (unsigned x = width / 2 - 90; x < width / 2 + 90; ++x)
             {
-                const uint8_t* q = PixelAt(rgba, width, height, x, y);
-                glyphs[r] += q[0] > 230 && q[1] > 230 && q[2] > 230;
+                const uint8_t* g = PixelAt(rgba, width, height, x, y);
+                glyphs[r] += g[0] > 230 && g[1] > 230 && g[2] > 230;
             }
     }
     for (int c = 0; c < 3; ++c)
     {
-        EXPECT_NEAR(0.2 * 255 * 0.75 + 0.25 * probe[0][c], probe[2][c], 3.0) << "channel " << c;
+        EXPECT_NEAR(0.2 * 255 * 0.75 + 0.25 * shown[0][c], shown[2][c], 3.0) << "channel " << c;
         // Partway: strictly between the frame and the shown box.
-        EXPECT_GT(std::abs(probe[1][c] - probe[0][c]), 3) << "channel " << c;
-        EXPECT_GT(std::abs(probe[1][c] - probe[2][c]), 3) << "channel " << c;
-        EXPECT_EQ(probe[0][c] > probe[2][c], probe[1][c] > probe[2][c]) << "channel " << c;
+        EXPECT_GT(std::abs(shown[1][c] - shown[0][c]), 3) << "channel " << c;
+        EXPECT_GT(std::abs(shown[1][c] - shown[2][c]), 3) << "channel " << c;
+        EXPECT_EQ(shown[0][c] > shown[2][c], shown[1][c] > shown[2][c]) << "channel " << c;
+        // The first notice has left the frame: no box under or round the second.
+        EXPECT_NEAR(first[0][c], first[2][c], 3.0) << "channel " << c;
     }
-    EXPECT_GT(glyphs[2], 300u) << "the shown toasts' texts";
+    // The frame is bright there without the box; the shown box leaves its
+    // glyphs only.
+    EXPECT_GT(glyphs[2], 100u) << "the shown toast's text";
+    EXPECT_LT(glyphs[2], glyphs[0] / 2) << "the box over the frame";
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -344,7 +345,8 @@ TEST(PlayerWidgets, LabelsListsRichTextAndTouchAreasWorkOnTheWidgetScreen)
 // in the mirrored one, the rich-text panel draws its first sample, the
 // tailed label leaves the frame once its own object is switched off, and in
 // the right-to-left locale every tip of the battle result popup wraps into
-// lines that read top line first, each as FriBidi orders it.
+// lines that read top line first, each as FriBidi orders it; in the other,
+// the group list row's two-line description shrinks a long text to fit.
 TEST(PlayerWidgets, TheKitsWidgetScreenShowsTheBaseAndTheRightToLeftLocale)
 {
     struct Case
@@ -404,6 +406,34 @@ TEST(PlayerWidgets, TheKitsWidgetScreenShowsTheBaseAndTheRightToLeftLocale)
                 EXPECT_LE(lines.size(), 2u) << line;
                 EXPECT_EQ("", CheckWrappedLines(paragraph, lines, bundle)) << "tip " << n << ": " << line;
             }
+        }
+        else
+        {
+            // The group row's description shrinking to fit its two lines of
+            // 12 pixels (the kit's 12-pixel font rasterises at 32): the long
+            // French text shrinks until its lines stand within 24 pixels and
+            // 110 wide; a word keeps the 12 pixels on one line.
+            struct Shrunk
+            {
+                float scale = 0, height = 0, width = 0;
+                int lines = 0;
+            } shrunk[2];
+            const char* heads[2] = {"WidgetsKitProbe shrink long ", "WidgetsKitProbe shrink word "};
+            for (int i = 0; i < 2; ++i)
+            {
+                const size_t at = output.find(heads[i]);
+                ASSERT_NE(std::string::npos, at) << output;
+                ASSERT_EQ(4, std::sscanf(output.c_str() + at + std::strlen(heads[i]), "scale %f lines %d height %f width %f",
+                                         &shrunk[i].scale, &shrunk[i].lines, &shrunk[i].height, &shrunk[i].width))
+                    << output.substr(at, 120);
+            }
+            EXPECT_LT(shrunk[0].scale, 12.f) << output.substr(output.find(heads[0]), 120);
+            EXPECT_GT(shrunk[0].scale, 1.f);
+            EXPECT_GT(shrunk[0].lines, 2) << "shrunk, the text takes more lines of the wider line";
+            EXPECT_LE(shrunk[0].height, 24.5f) << output.substr(output.find(heads[0]), 120);
+            EXPECT_LE(shrunk[0].width, 110.5f);
+            EXPECT_FLOAT_EQ(12.f, shrunk[1].scale);
+            EXPECT_EQ(1, shrunk[1].lines);
         }
         EXPECT_NE(std::string::npos, output.find("RichTextDemoPanel started")) << output;
         EXPECT_EQ(std::string::npos, output.find("no font resource")) << output;

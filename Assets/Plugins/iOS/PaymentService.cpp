@@ -76,6 +76,21 @@ std::vector<PaymentAlert>& PaymentAlerts()
     return alerts;
 }
 
+// A payment notice takes the place of the one before it: each tells of a
+// later step (of this purchase or a later one), and boxes at the window's
+// centre laid over one another leave neither readable (the one below shows
+// through the translucent box above and round its edges). The earlier
+// notice, while still on screen, starts its fade-out as the new one starts
+// its fade-in; every notice is still shown, for its own time when nothing
+// follows it. The serial names the last one: it may be gone by then.
+void ShowPaymentNotice(const std::string& text, float seconds)
+{
+    static unsigned long s_LastNotice = 0;
+    if (ToastView* earlier = ToastView::LiveWithSerial(s_LastNotice))
+        earlier->HideAnimation();
+    s_LastNotice = ToastView::ShowWithText(text, seconds)->Serial();
+}
+
 bool PaymentDrawToasts(unsigned width, unsigned height, float scale)
 {
     // The first present also makes the toasts' programs, face and shading,
@@ -257,7 +272,7 @@ void InAppPurchaseManager::Purchase(const std::string& productId, std::function<
     }
     SystemLog("允许程序内付费购买");
     SystemLog("Product id: %s", productId.c_str());
-    ToastView::ShowWithText("Querying product information from app store", 3.0f);
+    ShowPaymentNotice("Querying product information from app store", 3.0f);
     std::weak_ptr<bool> alive = m_Alive;
     m_Queue.RequestProducts({productId}, [this, alive, paying, refused](const std::vector<Store::Product>& products,
                                                                 const std::vector<std::string>&) {
@@ -267,13 +282,13 @@ void InAppPurchaseManager::Purchase(const std::string& productId, std::function<
         m_Product = m_HasProduct ? products[0] : Store::Product();
         if (!m_HasProduct)
         {
-            ToastView::ShowWithText("No product", 5.0f);
+            ShowPaymentNotice("No product", 5.0f);
             SystemLog("request Product error, no product");
             if (refused)
                 refused();
             return;
         }
-        ToastView::ShowWithText("Purchasing...", 5.0f);
+        ShowPaymentNotice("Purchasing...", 5.0f);
         SystemLog("Product title: %s", m_Product.localizedTitle.c_str());
         SystemLog("Product description: %s", m_Product.localizedDescription.c_str());
         SystemLog("Product price: %s", m_Product.price.c_str());
@@ -496,7 +511,7 @@ void PaymentService::PayWithParameters(int mode, const PlatformJson& parameters)
                 SystemLog("union-pay order ready (mode %s, %s)", upMode, tn.empty() ? "no number" : "numbered");
             }
             else
-                ToastView::ShowWithText("Failed to create your order, please try again later", 3.0f);
+                ShowPaymentNotice("Failed to create your order, please try again later", 3.0f);
             action->SetCallback(nullptr);
         });
         action->DoAction(DralmConfigs::GetServerURL(), PS::UnionService, parameters);
@@ -553,7 +568,7 @@ void PaymentService::GetPayChannelProducts(const std::string& channelId)
 void PaymentService::UPPayPluginResult(const std::string& text)
 {
     SystemLog("union-pay result: %s", text.c_str());
-    ToastView::ShowWithText(text, 3.0f);
+    ShowPaymentNotice(text, 3.0f);
 }
 
 void PaymentService::UpdatedTransactions(const std::vector<Store::Transaction>& transactions)
@@ -629,7 +644,7 @@ void PaymentService::Purchased(const Store::Transaction& transaction)
                   transaction.identifier.c_str(), transaction.productIdentifier.c_str());
         return;
     }
-    ToastView::ShowWithText("Pay success", 3.0f);
+    ShowPaymentNotice("Pay success", 3.0f);
     SystemLog("Payment: the store confirmed transaction %s of %s; it is kept until the game server credits it",
               transaction.identifier.c_str(), transaction.productIdentifier.c_str());
     if (!r)
@@ -684,7 +699,7 @@ void PaymentService::Result(const std::shared_ptr<Upload>& upload, const ServerR
 {
     if (result.Succeeded())
     {
-        ToastView::ShowWithText("Pay complete", 3.0f);
+        ShowPaymentNotice("Pay complete", 3.0f);
         SystemLog("upload confirmed at attempt %d", upload->counter);
         // The purchase is not over: the record keeps it, confirmed, and the
         // store transaction stays unfinished until the game server credits

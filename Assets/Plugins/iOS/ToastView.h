@@ -35,6 +35,12 @@ public:
     // Dismisses and deletes every toast at once (tests, process end).
     static void RemoveAll();
 
+    // A number of its own, never reused (from 1): a toast that may be gone is
+    // named by it, not by its address (a later toast may be made there).
+    unsigned long Serial() const { return m_Serial; }
+    // The toast on screen with the given serial, or null once it is gone.
+    static ToastView* LiveWithSerial(unsigned long serial);
+
     const std::string& Text() const { return m_Text; }
     float Duration() const { return m_Duration; }
     // The box: its size in points (before the rotation), where its centre is
@@ -68,8 +74,6 @@ private:
     void Place(float centerX, float centerY);
     void Show();
     static void Dismiss(ToastView* toast);
-    // The toast on screen with the given serial, or null once it is gone.
-    static ToastView* LiveWithSerial(unsigned long serial);
     // The label: its glyphs made into a texture once per GL context.
     void DrawText(unsigned width, unsigned height, float scale, float alpha);
 

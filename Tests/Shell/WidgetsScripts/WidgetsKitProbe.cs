@@ -8,7 +8,8 @@ using KorvaEngine;
 // it switches the tailed label's own object off. In the right-to-left locale
 // it then opens the kit's battle result popup and shows each of its numbered
 // tips, logging the tip's paragraph in reading order and the lines its label
-// lays out ("WidgetsKitProbe tip N [paragraph] lines [line|line]").
+// lays out ("WidgetsKitProbe tip N [paragraph] lines [line|line]"); in the
+// other locales it shrinks the group list row's description to fit.
 public class WidgetsKitProbe : MonoBehaviour
 {
     public string locale = "";
@@ -94,6 +95,45 @@ public class WidgetsKitProbe : MonoBehaviour
             rich.GetComponentsInChildren<RichTextLink>().Length);
         if (GameConfig.GetLocale() == GameConfig.RightToLeftLocale)
             ReportTips();
+        else
+            ReportShrink();
+    }
+
+    // The group list row's description (the kit's 12-pixel font, rasterised
+    // at 32: 110 pixels wide, two lines at most), shrinking to fit: a long
+    // French text, then a word ("WidgetsKitProbe shrink <what> scale S lines
+    // N height H width W", H and W in pixels, the text's own height and its
+    // widest line at that scale).
+    void ReportShrink()
+    {
+        GameObject hub = Resources.Load("screens/groupshub") as GameObject;
+        GroupHubScreen screen = hub != null ? hub.GetComponent<GroupHubScreen>() : null;
+        GroupListPanel list = screen != null && screen.listPanelPrefab != null ? screen.listPanelPrefab.GetComponent<GroupListPanel>() : null;
+        TextAsset french = Resources.Load(ProtocolNames.TextTable.Folder + ProtocolNames.TextTable.TextPrefix + "fr" +
+                                          ProtocolNames.TextTable.TextSuffix) as TextAsset;
+        if (list == null || list.rowPrefab == null || french == null)
+        {
+            Log("shrink: no group row or no French table");
+            return;
+        }
+        GameObject row = (GameObject)Instantiate(list.rowPrefab);
+        row.transform.parent = m_Screen.transform;
+        row.transform.localPosition = new Vector3(0f, -300f, 0f);
+        row.transform.localScale = Vector3.one;
+        UITextWidget label = row.transform.Find("Description").GetComponent<UITextWidget>();
+        label.SetEncoding(false);
+        label.SetAutoResize(true);
+        string text = GameJson.JsonText.Parse(french.text).Find("guide.guide_maze.2").ToText();
+        foreach (string shown in new string[] { text, "Monde" })
+        {
+            label.Text = shown;
+            string laidOut = label.GetLayoutText();
+            float scale = label.transform.localScale.x;
+            Vector2 size = label.Font.MeasureText(laidOut, false, UISymbolMode.None);
+            Log("shrink " + (shown == text ? "long" : "word") + " scale " + scale.ToString("0.##") + " lines " +
+                laidOut.Split('\n').Length + " height " + (size.y * scale).ToString("0.##") + " width " +
+                (size.x * scale).ToString("0.##"));
+        }
     }
 
     void ReportTips()

@@ -360,7 +360,13 @@ public class UITextWidget : UIWidget
         Transform t = CachedTransform;
         float scale = Mathf.Abs(t.localScale.x);
         int fontSize = m_Font.GetSize();
-        float maxHeight = m_MaxLines * fontSize;
+        // The height the line limit allows, in the pixels the laid-out
+        // height times the scale gives: that many lines of the font at the
+        // size pixel snapping draws it (the font's size times its pixel
+        // size). A font drawn at another size than its own (the kit's
+        // fonts rasterise at 32 pixels and draw at 11 to 30) would
+        // otherwise let a 12-pixel label of two lines show five, unshrunk.
+        float maxHeight = m_MaxLines * fontSize * m_Font.PixelSize;
         if (!(scale > 0f))
         {
             m_UnitSize.x = 1f;
