@@ -297,7 +297,7 @@ bool JobScheduler::FindJob(int& currentGroup, int& jobGroup, JobEntry& job)
 // job), so a worker that keeps up with them is never put to sleep.
 static const std::chrono::microseconds kWorkerWatchTime(50);
 
-bool JobScheduler::WatchForJobs()
+bool JobScheduler::WatchForJobs(uint32_t looked)
 {
     const uint32_t seen = m_Submitted.load(std::memory_order_acquire);
     m_WatchingWorkers.fetch_add(1);
@@ -316,9 +316,13 @@ bool JobScheduler::WatchForJobs()
         if (std::chrono::steady_clock::now() >= until)
         {
             // A submission made while this worker counted as watching may
-            // have woken nobody: it is looked for once more.
+            // have woken nobody: it is looked for once more. So is one that
+            // the worker's last look at the groups missed though the count
+            // read above already held it (the watch waited for a further
+            // one), so the count is compared with the one read before that
+            // look.
             m_WatchingWorkers.fetch_sub(1);
-            return m_Submitted.load() != seen;
+            return m_Submitted.load() != looked;
         }
         // A thread that has work (the owner among them) may be waiting for
         // this processor: the watch gives it up between its looks.
@@ -340,6 +344,10 @@ int JobScheduler::WorkerLoop(void* userData)
     int currentGroup = -1;
     while (!scheduler->m_Quit.load())
     {
+        // The count before the look at the groups: a submission that the
+        // look missed has raised it since, so the watch's end and the way
+        // to sleep see it (see WatchForJobs).
+        const uint32_t looked = scheduler->m_Submitted.load();
         int jobGroup = -1;
         JobEntry job;
         if (scheduler->FindJob(currentGroup, jobGroup, job))
@@ -347,9 +355,23 @@ int JobScheduler::WorkerLoop(void* userData)
             scheduler->WakeAnotherForGroup(jobGroup);
             scheduler->RunJob(jobGroup, job);
         }
-        else if (!scheduler->WatchForJobs())
+        else if (!scheduler->WatchForJobs(looked))
         {
+            // Counted as sleeping before the last look at the count: a
+            // submission either finds this worker among the sleepers (and
+            // wakes one) or is seen here. A worker that finds one withdraws
+            // from the sleepers unless a waker has taken it already, whose
+            // signal it then takes.
             scheduler->m_SleepingWorkers.fetch_add(1);
+            if (scheduler->m_Submitted.load() != looked)
+            {
+                int32_t sleeping = scheduler->m_SleepingWorkers.load();
+                while (sleeping > 0 && !scheduler->m_SleepingWorkers.compare_exchange_weak(sleeping, sleeping - 1))
+                {
+                }
+                if (sleeping > 0)
+                    continue;
+            }
             scheduler->m_WakeSemaphore.Wait();
             scheduler->m_WakesInFlight.fetch_sub(1, std::memory_order_acq_rel);
         }

@@ -98,8 +98,10 @@ private:
     // jobs nobody took, two while those outnumber the wakes under way.
     void WakeAnotherForGroup(int group);
     // True when a job was submitted (or the scheduler is quitting) within
-    // a short watch; false when the worker should sleep.
-    bool WatchForJobs();
+    // a short watch, or since the count read `looked` (before the worker's
+    // last look at the groups) once the watch is over; false when the
+    // worker should sleep.
+    bool WatchForJobs(uint32_t looked);
     bool IsClaimedGroup(int group) const;
     // Takes the group lock, trying for a short while before it waits.
     void LockGroups();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
@@ -365,6 +366,49 @@ TEST(JobSchedulerTest, EachWorkerKnowsItsOwnIndexAndOtherThreadsNone)
         scheduler.CompleteGroup(group);
         EXPECT_EQ((std::multiset<int>{-1, 0, 1, 2}), meeting.indices) << "the owner, then workers 0 to 2";
     }
+}
+
+// Lone jobs, each submitted while its owner goes on without helping (as a
+// read ahead's owner does until it needs the job's work): a worker takes
+// every one, also those submitted just as the workers stop finding jobs, go
+// to watch for them or go to sleep. The owner starts each next job after a
+// while that varies over those steps; a job that no worker takes within a
+// second has been left to its owner, as no other submission comes to wake
+// anybody.
+TEST(JobSchedulerTest, AWorkerTakesEveryLoneJobWhileItsOwnerGoesOn)
+{
+    // One worker: the submission finds it watching, about to sleep or
+    // asleep, never busy.
+    JobScheduler scheduler(1, 16, -1);
+    std::atomic<int> runs{0};
+    uint32_t random = 2463534242u;
+    const int kRounds = 40000;
+    int left = -1;
+    for (int round = 0; round < kRounds && left < 0; ++round)
+    {
+        const int group = scheduler.ClaimGroup(1);
+        ASSERT_GE(group, 0);
+        const int before = runs.load();
+        ASSERT_TRUE(scheduler.AddJob(group, &CountRun, &runs, nullptr));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (runs.load() == before && std::chrono::steady_clock::now() < until)
+            sched_yield();
+        if (runs.load() == before)
+            left = round;
+        scheduler.CompleteGroup(group);
+        // None, up to 3 us (workers between their last look and their
+        // watch), or 40 to 60 us (watches ending): xorshift picks.
+        random ^= random << 13;
+        random ^= random >> 17;
+        random ^= random << 5;
+        const int kind = int(random % 4);
+        const int64_t ns = kind < 2 ? 0 : kind == 2 ? int64_t(random >> 8) % 3000 : 40000 + int64_t(random >> 8) % 20000;
+        const auto next = std::chrono::steady_clock::now() + std::chrono::nanoseconds(ns);
+        while (std::chrono::steady_clock::now() < next)
+        {
+        }
+    }
+    EXPECT_EQ(-1, left) << "the job of round " << left << " was left to its owner";
 }
 
 TEST(JobSchedulerTest, SeveralOwnersShareTheWorkersWithoutMixingGroups)
