@@ -379,6 +379,53 @@ TEST_F(CachedReaderTest, APassGoesOnAfterTheJobSystemWentWhileAWindowWasReadAhea
     }
 }
 
+// Caches left part way through their passes (objects loaded one by one)
+// each keep the window being read for them, and with it a job group, until
+// their pass goes on: at most two of them, so the frame's own jobs still
+// find groups; a pass ended frees its group for another cache's read-ahead.
+TEST_F(CachedReaderTest, CachesLeftPartWayThroughTheirPassesHoldAtMostTwoJobGroups)
+{
+    const int32_t kBlock = 7168;
+    WriteFileOf("parts", 400000, [](size_t i) { return 9 + i % 233; });
+    PassWorkers workers(3);
+    if (!workers.ReadAhead())
+        GTEST_SKIP() << "one processor: no window is read ahead";
+    const auto takeBlocks = [](FileCacherRead& file, int32_t from, int32_t to)
+    {
+        for (int32_t block = from; block < to; ++block)
+        {
+            uint8_t *begin, *end;
+            file.LockCacheBlock(block, &begin, &end);
+            file.UnlockCacheBlock(block);
+        }
+    };
+    // Blocks 0-11 each: the window of 1-9 is made, 10-18 read ahead (for
+    // the first two) and taken, 19-27 read ahead and left waiting.
+    std::vector<std::unique_ptr<FileCacherRead>> files;
+    for (int i = 0; i < 4; ++i)
+    {
+        files.emplace_back(new FileCacherRead(m_Folder.File("parts"), kBlock, 2, 0));
+        takeBlocks(*files.back(), 0, 12);
+    }
+    EXPECT_EQ(1u, files[0]->GetWindowsReadByJobs());
+    EXPECT_EQ(1u, files[1]->GetWindowsReadByJobs());
+    EXPECT_EQ(0u, files[2]->GetWindowsReadByJobs());
+    EXPECT_EQ(0u, files[3]->GetWindowsReadByJobs());
+    // Every other group is free.
+    JobScheduler& scheduler = *GetJobScheduler();
+    std::vector<int> claimed;
+    for (int group; (group = scheduler.TryClaimGroup(1)) >= 0;)
+        claimed.push_back(group);
+    EXPECT_EQ(size_t(scheduler.GetGroupCount() - 2), claimed.size());
+    for (int group : claimed)
+        scheduler.CompleteGroup(group);
+    // The first cache's pass ends its part: the third one's goes on with a
+    // job reading ahead for it.
+    files[0]->EndPass();
+    takeBlocks(*files[2], 12, 30);
+    EXPECT_EQ(1u, files[2]->GetWindowsReadByJobs());
+}
+
 // Blocks of a pass are handed out in place from the read-ahead window: a
 // block still locked when the pass moves on to the next windows (a second
 // cursor inside the first's object) keeps its bytes, and so does every

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Serialize/CacheReaderBase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -134,6 +135,13 @@ int FileCacherRead::ReadNextWindowJob(void* userData)
     return 0;
 }
 
+// Job groups held by windows being read ahead, in every cache: a file read
+// part way (an object loaded by itself) keeps its group until its pass goes
+// on, ends or the file closes, so the read-aheads take at most a few of the
+// groups, leaving the rest for the frame's own jobs.
+static const int32_t kReadAheadGroupLimit = 2;
+static std::atomic<int32_t> s_ReadAheadGroups{0};
+
 void FileCacherRead::SettleNextWindow()
 {
     if (m_Next.group < 0)
@@ -143,6 +151,7 @@ void FileCacherRead::SettleNextWindow()
     if (m_Next.done)
         m_Next.scheduler->CompleteGroup(m_Next.group);
     m_Next.group = -1;
+    s_ReadAheadGroups.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void FileCacherRead::ReadNextWindowAhead(uint64_t position, uint32_t size)
@@ -164,10 +173,20 @@ void FileCacherRead::ReadNextWindowAhead(uint64_t position, uint32_t size)
     }
     if (!m_Next.memory)
         m_Next.memory = static_cast<uint8_t*>(KORVA_MALLOC(kMemFile, size_t(size)));
-    // With every group in use the pass reads the window itself.
-    const int group = m_Next.memory ? scheduler->TryClaimGroup(1) : -1;
-    if (group < 0)
+    // With every group in use, or the read-aheads' share of them, the pass
+    // reads the window itself.
+    if (!m_Next.memory || s_ReadAheadGroups.fetch_add(1, std::memory_order_relaxed) >= kReadAheadGroupLimit)
+    {
+        if (m_Next.memory)
+            s_ReadAheadGroups.fetch_sub(1, std::memory_order_relaxed);
         return;
+    }
+    const int group = scheduler->TryClaimGroup(1);
+    if (group < 0)
+    {
+        s_ReadAheadGroups.fetch_sub(1, std::memory_order_relaxed);
+        return;
+    }
     m_Next.start = position;
     m_Next.size = size;
     m_Next.got = 0;
@@ -175,6 +194,7 @@ void FileCacherRead::ReadNextWindowAhead(uint64_t position, uint32_t size)
     if (!scheduler->AddJob(group, &ReadNextWindowJob, this, nullptr))
     {
         scheduler->CompleteGroup(group);
+        s_ReadAheadGroups.fetch_sub(1, std::memory_order_relaxed);
         return;
     }
     m_Next.group = group;
