@@ -163,8 +163,9 @@ public static class GuideBook
               R(8, 0, 9, "HS"), R(10, 0, 1, "C", 11), R(12, 0, 11, "N"), R(14, 0, 1, "D", 12), R(15, 0, 12, "H"),
               R(16, 0, 1, "F")),
         // The battle guide, on the screens a player strengthens a lineup
-        // on: a dialog on home, a hint along home's Main menu, the menu's
-        // Lineup and the lineup's Gear, which shows the collection's gear;
+        // on: a dialog on home, a hint along home's Main menu (the menu
+        // marks no control for it, so its Log out stays free) and the
+        // lineup's Gear, which shows the collection's gear;
         // a dialog, the guide's notices and a dialog there, a hint to a
         // filled gear slot, whose tap opens the gear's detail; a dialog over
         // the detail, a hint to its Close, a dialog (the guide's saving
