@@ -327,7 +327,7 @@ TEST(PlayerGameData, GuidesFollowTheirTriggersPrerequisitesLevelsAndSaves)
     ASSERT_FALSE(bundle.empty()) << error;
     GameDataPeer peer(R"({"answers": {"StepSave": [{"code": 0, "msg": "busy"},
         {"code": 1, "data": {"notes_first": "a_b", "notes_third": [1, 2]}}, {"code": 1}, {"code": 1}, {"code": 1},
-        {"code": 0, "msg": "busy"}]}})");
+        {"code": 1}, {"code": 1}, {"code": 1}, {"code": 0, "msg": "busy"}]}})");
     ASSERT_TRUE(peer.started) << peer.log;
     std::string output;
     EXPECT_EQ(0, GameDataRun(bundle, peer.state + "/deployment.json", "", &output, "", 3000)) << output;
@@ -352,6 +352,9 @@ TEST(PlayerGameData, GuidesFollowTheirTriggersPrerequisitesLevelsAndSaves)
         // maze guide after it, each step on a moment its screen sends.
         "GuideRulesProbe: gear at 5 executed\n", "GuideRulesProbe: gear at 10 executed progress 15\n",
         "GuideRulesProbe: gear finished True, maze at 1 executed\n", "GuideRulesProbe: maze finished True progress 9 active 0\n",
+        // The battle and territory guides go to their ends the same way.
+        "GuideRulesProbe: battle at 10 executed progress 10\n", "GuideRulesProbe: battle finished True progress 17 active 0\n",
+        "GuideRulesProbe: territory at 15 executed progress 0\n", "GuideRulesProbe: territory finished True progress 19 active 0\n",
         // In the battle a dialog holds the replay; the hint after it waits
         // for the replay's end, then holds it until the card is played.
         "GuideRulesProbe: battle dialog at 6 executed held True replay idle False\n",
@@ -366,11 +369,14 @@ TEST(PlayerGameData, GuidesFollowTheirTriggersPrerequisitesLevelsAndSaves)
         "GameFlow: the completion of guide_mail is not saved after 5 tries; it is saved at a later start\n",
         "GuideRulesProbe: done\n"}));
     const std::string requests = peer.Requests();
-    EXPECT_EQ(0u, GuideCount(requests, "guide_territory:")) << "the fifth guide's step 3 never saves\n" << requests;
+    EXPECT_EQ(0u, GuideCount(requests, "guide_territory:4")) << "the fifth guide's step 3 never saves\n" << requests;
     EXPECT_EQ(2u, GuideCount(requests, "guide_cards:9")) << requests;
     EXPECT_EQ(1u, GuideCount(requests, "guide_gear:6")) << requests;
     EXPECT_EQ(1u, GuideCount(requests, "guide_gear:15")) << requests;
     EXPECT_EQ(1u, GuideCount(requests, "guide_maze:9")) << requests;
+    EXPECT_EQ(1u, GuideCount(requests, "guide_battle:10")) << requests;
+    EXPECT_EQ(1u, GuideCount(requests, "guide_battle:17")) << requests;
+    EXPECT_EQ(1u, GuideCount(requests, "guide_territory:19")) << requests;
     EXPECT_EQ(5u, GuideCount(requests, "guide_mail:3")) << requests;
 }
 

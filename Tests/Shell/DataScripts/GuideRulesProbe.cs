@@ -8,8 +8,8 @@ using G = ProtocolNames.Guides;
 // The guided flow's rules in the running player, driven by triggers the way
 // screens report them: triggers nobody waits for, unmet prerequisites, the
 // level order of guides started together, the fifth guide's step 3, a step
-// save refused and sent again, notes from the save's answer, the gear and
-// maze guides walked to their ends, a rebuild without finished guides and
+// save refused and sent again, notes from the save's answer, the gear,
+// maze, battle and territory guides walked to their ends, a rebuild without finished guides and
 // the completion save's retry limit.
 public class GuideRulesProbe : MonoBehaviour
 {
@@ -177,6 +177,69 @@ public class GuideRulesProbe : MonoBehaviour
         CloseDialog();
         yield return StartCoroutine(Frames(40));
         Line("maze finished " + flow.IsFinished(G.Key9) + " progress " + GuidePlayer.Progress(G.Key9) + " active " + flow.active.Count);
+
+        // The battle guide on the same screens' moments: the lineup's Gear
+        // (13), its notices, a filled gear slot's tap (35), the detail's
+        // Close (41), the saved lineup's answer (7), the lineup's Back (34)
+        // and the lineups' answer of the menu's Lineup (7); it saves its
+        // progress at its ninth step and its completion at its last.
+        DropDialog();
+        flow.Reset();
+        SetPlayer(12, "{\"" + G.Key1 + "\": \"21\", \"" + G.Key2 + "\": \"17\", \"" + G.Key4 + "\": \"15\", \"" + G.Key9 + "\": \"9\"}");
+        flow.BuildGuides();
+        flow.RunStepWithTarget(2, target);
+        Guide battleGuide = flow.pending[G.Key3];
+        CloseDialog();
+        flow.RunStep(13);
+        CloseDialog();
+        yield return StartCoroutine(Frames(20));
+        CloseDialog();
+        flow.RunStep(35);
+        CloseDialog();
+        flow.RunStep(41);
+        CloseDialog();
+        yield return StartCoroutine(Frames(40));
+        Line("battle at " + Current(battleGuide) + " progress " + GuidePlayer.Progress(G.Key3));
+        CloseDialog();
+        flow.RunStep(7);
+        CloseDialog();
+        flow.RunStep(34);
+        CloseDialog();
+        CloseDialog();
+        flow.RunStep(7);
+        CloseDialog();
+        CloseDialog();
+        yield return StartCoroutine(Frames(40));
+        Line("battle finished " + flow.IsFinished(G.Key3) + " progress " + GuidePlayer.Progress(G.Key3) + " active " + flow.active.Count);
+
+        // The territory guide on the battle guide's screens: its third step
+        // saves nothing, its completion is saved at its last.
+        DropDialog();
+        flow.Reset();
+        SetPlayer(21, "{\"" + G.Key1 + "\": \"21\", \"" + G.Key3 + "\": \"17\", \"" + G.Key4 + "\": \"15\", \"" + G.Key9 + "\": \"9\"}");
+        flow.BuildGuides();
+        flow.RunStepWithTarget(19, target);
+        Guide territory = flow.pending[G.Key5];
+        CloseDialog();
+        flow.RunStep(13);
+        CloseDialog();
+        flow.RunStep(35);
+        CloseDialog();
+        CloseDialog();
+        flow.RunStep(41);
+        for (int i = 0; i < 3; ++i)
+            CloseDialog();
+        flow.RunStep(7);
+        for (int i = 0; i < 3; ++i)
+            CloseDialog();
+        Line("territory at " + Current(territory) + " progress " + GuidePlayer.Progress(G.Key5));
+        flow.RunStep(34);
+        CloseDialog();
+        CloseDialog();
+        flow.RunStep(7);
+        CloseDialog();
+        yield return StartCoroutine(Frames(40));
+        Line("territory finished " + flow.IsFinished(G.Key5) + " progress " + GuidePlayer.Progress(G.Key5) + " active " + flow.active.Count);
 
         // The first guide's battle: a dialog on the replay's moment holds the
         // replay while it is open; the hint to press a card that follows it

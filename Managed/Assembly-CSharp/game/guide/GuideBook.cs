@@ -162,11 +162,26 @@ public static class GuideBook
               R(1, 0, 1, "D"), R(2, 0, 6, "H", 8), R(3, 0, 1, "C", 9), R(5, 0, 8, "H"), R(6, 0, 1, "D", 10),
               R(8, 0, 9, "HS"), R(10, 0, 1, "C", 11), R(12, 0, 11, "N"), R(14, 0, 1, "D", 12), R(15, 0, 12, "H"),
               R(16, 0, 1, "F")),
+        // The battle guide, on the screens a player strengthens a lineup
+        // on: a dialog on home, a hint along home's Main menu (the menu
+        // marks no control for it, so its Log out stays free) and the
+        // lineup's Gear, which shows the collection's gear;
+        // a dialog, the guide's notices and a dialog there, a hint to a
+        // filled gear slot, whose tap opens the gear's detail; a dialog over
+        // the detail, a hint to its Close, a dialog (the guide's saving
+        // step) and one more over the collection, a hint to its Save, which
+        // brings the lineup screen back with the saved lineup's answer; a
+        // dialog there, a hint to the lineup's Back, two dialogs on the
+        // menu, a hint to the menu's Lineup, whose lineups' answer ends it,
+        // and the closing dialogs on the lineup screen (the last saves the
+        // completion). As in the gear guide, every step starts as the one
+        // before it ends and ends on what the player does on the screen
+        // that step left up.
         Guide(G.Key3, 17, null, 7, new[] { 19, 2 }, G.StartPath1, 18, 17,
-              R(1, 0, 1, "D"), R(2, 0, 13, "H"), R(3, 0, 1, "C"), R(4, 0, 1, "X"), R(5, 14, 1, "D"),
-              R(6, 0, 15, "H"), R(7, 0, 1, "C"), R(8, 0, 16, "H"), R(9, 0, 1, "DS"), R(10, 17, 1, "C"),
-              R(11, 0, 18, "N"), R(12, 0, 1, "D"), R(13, 0, 20, "H"), R(14, 0, 1, "C"), R(15, 33, 1, "D"),
-              R(16, 0, 34, "H"), R(17, 0, 1, "C"), R(18, 0, 1, "D")),
+              R(1, 0, 1, "D"), R(2, 0, 13, "H"), R(3, 0, 1, "C"), R(4, 0, 1, "X"), R(5, 0, 1, "D"),
+              R(6, 0, 35, "H"), R(7, 0, 1, "C"), R(8, 0, 41, "H"), R(9, 0, 1, "DS"), R(10, 0, 1, "C"),
+              R(11, 0, 7, "H"), R(12, 0, 1, "D"), R(13, 0, 34, "H"), R(14, 0, 1, "C"), R(15, 0, 1, "D"),
+              R(16, 0, 7, "H"), R(17, 0, 1, "C"), R(18, 0, 1, "D")),
         // The gear guide, on the screens a player fills a gear slot on: a
         // dialog on home, a hint along home's Main menu, the menu's Lineup,
         // the lineup's Gear and a gear of the list to the slot that gear
@@ -183,11 +198,21 @@ public static class GuideBook
               R(1, 0, 1, "D"), R(2, 0, 35, "H"), R(3, 0, 1, "C"), R(4, 0, 1, "D"), R(5, 0, 41, "HS"),
               R(6, 0, 1, "C"), R(7, 0, 7, "H"), R(8, 0, 1, "D"), R(9, 0, 1, "C"), R(10, 0, 34, "H"),
               R(11, 0, 1, "C"), R(12, 0, 1, "D"), R(13, 0, 1, "C"), R(14, 0, 1, "D"), R(15, 0, 1, "C")),
+        // The territory guide walks the battle guide's screens with the
+        // territory's words: a hint along home's Main menu, the menu's
+        // Lineup and the lineup's Gear to the collection's gear, its third
+        // step (which never saves), a hint to a filled gear slot, two
+        // dialogs over the gear's detail, a hint to its Close, three dialogs
+        // over the collection, a hint to its Save, three dialogs on the
+        // lineup screen the saved lineup brings, a hint to its Back, two
+        // dialogs on the menu, a hint to the menu's Lineup and the closing
+        // dialog on the lineup screen. Each step starts as the one before it
+        // ends and ends on what the player does on the screen left up.
         Guide(G.Key5, 16, null, 21, new[] { 19, 2 }, G.StartPath1, 19, 19,
-              R(1, 0, 1, "D"), R(2, 0, 13, "H"), R(3, 0, 1, "CS"), R(4, 0, 14, "H"), R(5, 0, 1, "D"),
-              R(6, 15, 1, "C"), R(7, 0, 16, "H"), R(8, 0, 1, "D"), R(9, 0, 1, "C"), R(10, 17, 1, "D"),
-              R(11, 0, 18, "H"), R(12, 0, 1, "C"), R(13, 0, 1, "D"), R(14, 20, 1, "C"), R(15, 0, 33, "H"),
-              R(16, 0, 1, "D"), R(17, 0, 1, "C"), R(18, 0, 34, "H"), R(19, 0, 1, "D")),
+              R(1, 0, 1, "D"), R(2, 0, 13, "H"), R(3, 0, 1, "CS"), R(4, 0, 35, "H"), R(5, 0, 1, "D"),
+              R(6, 0, 1, "C"), R(7, 0, 41, "H"), R(8, 0, 1, "D"), R(9, 0, 1, "C"), R(10, 0, 1, "D"),
+              R(11, 0, 7, "H"), R(12, 0, 1, "C"), R(13, 0, 1, "D"), R(14, 0, 1, "C"), R(15, 0, 34, "H"),
+              R(16, 0, 1, "D"), R(17, 0, 1, "C"), R(18, 0, 7, "H"), R(19, 0, 1, "D")),
         Guide(G.Key6, 5, G.Key5, 21, new[] { 40 }, null, 5, 5,
               R(2, 0, 1, "D"), R(3, 0, 41, "H"), R(4, 0, 1, "C"), R(5, 0, 1, "D")),
         Guide(G.Key7, 7, G.Key2, 1, new[] { 27 }, null, 7, 7,
