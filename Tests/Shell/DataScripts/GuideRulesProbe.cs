@@ -58,6 +58,31 @@ public class GuideRulesProbe : MonoBehaviour
             yield return null;
     }
 
+    // The flow started afresh for a player of `level` whose saved guides
+    // are `map`, no dialog left up.
+    static void Replay(GameFlow flow, int level, string map)
+    {
+        DropDialog();
+        flow.Reset();
+        SetPlayer(level, map);
+        flow.BuildGuides();
+    }
+
+    // A stretch of a guide walked as its screens would: "d" closes the
+    // dialog up, a number sends that moment, "wN" waits N frames.
+    IEnumerator Walk(GameFlow flow, string steps)
+    {
+        foreach (string step in steps.Split(' '))
+        {
+            if (step == "d")
+                CloseDialog();
+            else if (step[0] == 'w')
+                yield return StartCoroutine(Frames(int.Parse(step.Substring(1))));
+            else
+                flow.RunStep(int.Parse(step));
+        }
+    }
+
     IEnumerator Start()
     {
         // The level's own camera draws nothing: the run reads lines, not the
@@ -79,16 +104,10 @@ public class GuideRulesProbe : MonoBehaviour
         flow.RunStep(3);
         Line("nobody waits: active " + flow.active.Count + " pending " + flow.pending.Count);
 
-        DropDialog();
-        flow.Reset();
-        SetPlayer(1, "{\"" + G.Key1 + "\": \"21\"}");
-        flow.BuildGuides();
+        Replay(flow, 1, "{\"" + G.Key1 + "\": \"21\"}");
         Line("rebuilt " + flow.pending.Count + " first " + flow.pending.ContainsKey(G.Key1));
 
-        DropDialog();
-        flow.Reset();
-        SetPlayer(30, "{\"" + G.Key1 + "\": \"21\"}");
-        flow.BuildGuides();
+        Replay(flow, 30, "{\"" + G.Key1 + "\": \"21\"}");
         flow.RunStepWithTarget(19, target);
         List<string> order = new List<string>();
         foreach (Guide guide in flow.active)
@@ -96,10 +115,7 @@ public class GuideRulesProbe : MonoBehaviour
         Line("started together " + string.Join(" ", order.ToArray()));
 
         // The fifth guide alone: its step 3 ends without a save.
-        DropDialog();
-        flow.Reset();
-        SetPlayer(21, "{\"" + G.Key1 + "\": \"21\", \"" + G.Key3 + "\": \"17\", \"" + G.Key4 + "\": \"9\", \"" + G.Key9 + "\": \"9\"}");
-        flow.BuildGuides();
+        Replay(flow, 21, "{\"" + G.Key1 + "\": \"21\", \"" + G.Key3 + "\": \"17\", \"" + G.Key4 + "\": \"9\", \"" + G.Key9 + "\": \"9\"}");
         flow.RunStepWithTarget(19, target);
         Guide fifth = flow.pending[G.Key5];
         CloseDialog();
@@ -113,10 +129,7 @@ public class GuideRulesProbe : MonoBehaviour
         // ends, with no trigger of its own; its save is refused, then sent
         // again and taken, with notes from the answer; its strengthen step
         // starts as the dialog before it closes.
-        DropDialog();
-        flow.Reset();
-        SetPlayer(1, "{\"" + G.Key1 + "\": \"21\"}");
-        flow.BuildGuides();
+        Replay(flow, 1, "{\"" + G.Key1 + "\": \"21\"}");
         flow.RunStepWithTarget(2, target);
         Guide second = flow.pending[G.Key2];
         CloseDialog();
@@ -142,40 +155,17 @@ public class GuideRulesProbe : MonoBehaviour
         // ends. The gear guide saves its progress at the Close and its
         // completion at its ninth step, the maze guide its completion at its
         // end; the maze guide's notices answer at once without a window.
-        DropDialog();
-        flow.Reset();
-        SetPlayer(12, "{\"" + G.Key1 + "\": \"21\", \"" + G.Key2 + "\": \"17\", \"" + G.Key3 + "\": \"17\"}");
-        flow.BuildGuides();
+        Replay(flow, 12, "{\"" + G.Key1 + "\": \"21\", \"" + G.Key2 + "\": \"17\", \"" + G.Key3 + "\": \"17\"}");
         flow.RunStepWithTarget(2, target);
         Guide gear = flow.pending[G.Key4];
         Guide maze = flow.pending[G.Key9];
-        CloseDialog();
-        flow.RunStep(35);
-        CloseDialog();
-        CloseDialog();
+        yield return StartCoroutine(Walk(flow, "d 35 d d"));
         Line("gear at " + Current(gear));
-        flow.RunStep(41);
-        yield return StartCoroutine(Frames(40));
-        CloseDialog();
-        flow.RunStep(7);
-        CloseDialog();
-        CloseDialog();
-        yield return StartCoroutine(Frames(40));
+        yield return StartCoroutine(Walk(flow, "41 w40 d 7 d d w40"));
         Line("gear at " + Current(gear) + " progress " + GuidePlayer.Progress(G.Key4));
-        flow.RunStep(34);
-        for (int i = 0; i < 5; ++i)
-            CloseDialog();
+        yield return StartCoroutine(Walk(flow, "34 d d d d d"));
         Line("gear finished " + flow.IsFinished(G.Key4) + ", maze at " + Current(maze));
-        CloseDialog();
-        flow.RunStep(35);
-        yield return StartCoroutine(Frames(20));
-        CloseDialog();
-        flow.RunStep(41);
-        CloseDialog();
-        flow.RunStep(7);
-        CloseDialog();
-        CloseDialog();
-        yield return StartCoroutine(Frames(40));
+        yield return StartCoroutine(Walk(flow, "d 35 w20 d 41 d 7 d d w40"));
         Line("maze finished " + flow.IsFinished(G.Key9) + " progress " + GuidePlayer.Progress(G.Key9) + " active " + flow.active.Count);
 
         // The battle guide on the same screens' moments: the lineup's Gear
@@ -183,72 +173,29 @@ public class GuideRulesProbe : MonoBehaviour
         // Close (41), the saved lineup's answer (7), the lineup's Back (34)
         // and the lineups' answer of the menu's Lineup (7); it saves its
         // progress at its ninth step and its completion at its last.
-        DropDialog();
-        flow.Reset();
-        SetPlayer(12, "{\"" + G.Key1 + "\": \"21\", \"" + G.Key2 + "\": \"17\", \"" + G.Key4 + "\": \"15\", \"" + G.Key9 + "\": \"9\"}");
-        flow.BuildGuides();
+        Replay(flow, 12, "{\"" + G.Key1 + "\": \"21\", \"" + G.Key2 + "\": \"17\", \"" + G.Key4 + "\": \"15\", \"" + G.Key9 + "\": \"9\"}");
         flow.RunStepWithTarget(2, target);
         Guide battleGuide = flow.pending[G.Key3];
-        CloseDialog();
-        flow.RunStep(13);
-        CloseDialog();
-        yield return StartCoroutine(Frames(20));
-        CloseDialog();
-        flow.RunStep(35);
-        CloseDialog();
-        flow.RunStep(41);
-        CloseDialog();
-        yield return StartCoroutine(Frames(40));
+        yield return StartCoroutine(Walk(flow, "d 13 d w20 d 35 d 41 d w40"));
         Line("battle at " + Current(battleGuide) + " progress " + GuidePlayer.Progress(G.Key3));
-        CloseDialog();
-        flow.RunStep(7);
-        CloseDialog();
-        flow.RunStep(34);
-        CloseDialog();
-        CloseDialog();
-        flow.RunStep(7);
-        CloseDialog();
-        CloseDialog();
-        yield return StartCoroutine(Frames(40));
+        yield return StartCoroutine(Walk(flow, "d 7 d 34 d d 7 d d w40"));
         Line("battle finished " + flow.IsFinished(G.Key3) + " progress " + GuidePlayer.Progress(G.Key3) + " active " + flow.active.Count);
 
         // The territory guide on the battle guide's screens: its third step
         // saves nothing, its completion is saved at its last.
-        DropDialog();
-        flow.Reset();
-        SetPlayer(21, "{\"" + G.Key1 + "\": \"21\", \"" + G.Key3 + "\": \"17\", \"" + G.Key4 + "\": \"15\", \"" + G.Key9 + "\": \"9\"}");
-        flow.BuildGuides();
+        Replay(flow, 21, "{\"" + G.Key1 + "\": \"21\", \"" + G.Key3 + "\": \"17\", \"" + G.Key4 + "\": \"15\", \"" + G.Key9 + "\": \"9\"}");
         flow.RunStepWithTarget(19, target);
         Guide territory = flow.pending[G.Key5];
-        CloseDialog();
-        flow.RunStep(13);
-        CloseDialog();
-        flow.RunStep(35);
-        CloseDialog();
-        CloseDialog();
-        flow.RunStep(41);
-        for (int i = 0; i < 3; ++i)
-            CloseDialog();
-        flow.RunStep(7);
-        for (int i = 0; i < 3; ++i)
-            CloseDialog();
+        yield return StartCoroutine(Walk(flow, "d 13 d 35 d d 41 d d d 7 d d d"));
         Line("territory at " + Current(territory) + " progress " + GuidePlayer.Progress(G.Key5));
-        flow.RunStep(34);
-        CloseDialog();
-        CloseDialog();
-        flow.RunStep(7);
-        CloseDialog();
-        yield return StartCoroutine(Frames(40));
+        yield return StartCoroutine(Walk(flow, "34 d d 7 d w40"));
         Line("territory finished " + flow.IsFinished(G.Key5) + " progress " + GuidePlayer.Progress(G.Key5) + " active " + flow.active.Count);
 
         // The first guide's battle: a dialog on the replay's moment holds the
         // replay while it is open; the hint to press a card that follows it
         // waits for the replay to run out (the hand to arrive) before it
         // shows and holds, and the press's steps let the replay go.
-        DropDialog();
-        flow.Reset();
-        SetPlayer(1, "{}");
-        flow.BuildGuides();
+        Replay(flow, 1, "{}");
         flow.RunStepWithTarget(2, target);
         CloseDialog();
         CloseDialog();
