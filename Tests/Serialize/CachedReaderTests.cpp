@@ -5,7 +5,6 @@
 #include <numeric>
 #include <string>
 
-#include <sched.h>
 #include <unistd.h>
 
 #include "Runtime/Core/Files/FileUtilities.h"
@@ -61,8 +60,7 @@ struct PassWorkers
     // processors or more.
     bool ReadAhead() const
     {
-        cpu_set_t processors;
-        return count > 0 && (sched_getaffinity(0, sizeof(processors), &processors) != 0 || CPU_COUNT(&processors) >= 2);
+        return count > 0 && MayRunOnSeveralProcessors();
     }
     int count;
 };

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include <sched.h>
 
 #include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/Files/File.h"
@@ -1233,8 +1232,7 @@ TEST_F(SerializedFileReadTest, EveryRowOfATableIsChecked)
         }
         if (shared)
         {
-            cpu_set_t processors;
-            if (sched_getaffinity(0, sizeof(processors), &processors) == 0 && CPU_COUNT(&processors) < 2)
+            if (!MayRunOnSeveralProcessors())
                 std::printf("On one processor the large table is read by this thread alone.\n");
             // With every job group in use, the table is read by this thread
             // alone, as readily, and nothing is logged.

@@ -475,6 +475,12 @@ uint32_t GetJobSchedulerGeneration()
     return s_JobSchedulerGeneration.load();
 }
 
+bool MayRunOnSeveralProcessors()
+{
+    cpu_set_t processors;
+    return sched_getaffinity(0, sizeof(processors), &processors) != 0 || CPU_COUNT(&processors) >= 2;
+}
+
 void DestroyJobScheduler()
 {
     s_JobSchedulerGeneration.fetch_add(1);

@@ -141,3 +141,7 @@ void DestroyJobScheduler();
 // joins its workers, so once it is gone none of its jobs runs any more;
 // the jobs that no worker took then never ran.
 uint32_t GetJobSchedulerGeneration();
+// Whether the calling thread's process may run on two processors or more
+// (true when that cannot be asked): on one, workers that take a thread's
+// work beside it would only take turns with it.
+bool MayRunOnSeveralProcessors();

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,12 +161,7 @@ void FileCacherRead::ReadNextWindowAhead(uint64_t position, uint32_t size)
     if (m_JobsMayReadAhead < 0)
     {
         // On one processor a worker would only take turns with the pass.
-        cpu_set_t processors;
-        m_JobsMayReadAhead = position + m_JobReadAheadMinimum <= m_FileLength &&
-                                     (sched_getaffinity(0, sizeof(processors), &processors) != 0 ||
-                                      CPU_COUNT(&processors) >= 2)
-                                 ? 1
-                                 : 0;
+        m_JobsMayReadAhead = position + m_JobReadAheadMinimum <= m_FileLength && MayRunOnSeveralProcessors() ? 1 : 0;
         if (!m_JobsMayReadAhead)
             return;
     }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sched.h>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/ClassRecordCreation.h"
@@ -570,8 +569,7 @@ bool SerializedFile::ReadSharedTable(uint32_t position, uint32_t dataOffset, uin
     if (!scheduler || scheduler->GetWorkerCount() == 0 || uint64_t(count) * kObjectEntrySize < kTableSharedMinimum)
         return false;
     // On one processor the workers would only take turns with this thread.
-    cpu_set_t processors;
-    if (sched_getaffinity(0, sizeof(processors), &processors) == 0 && CPU_COUNT(&processors) < 2)
+    if (!MayRunOnSeveralProcessors())
         return false;
     const int32_t rowsAPart = int32_t(kTableReadPart / kObjectEntrySize);
     const int32_t partCount = (count + rowsAPart - 1) / rowsAPart;
