@@ -167,27 +167,24 @@ void FileCacherRead::ReadNextWindowAhead(uint64_t position, uint32_t size)
     }
     if (!m_Next.memory)
         m_Next.memory = static_cast<uint8_t*>(KORVA_MALLOC(kMemFile, size_t(size)));
-    // With every group in use, or the read-aheads' share of them, the pass
-    // reads the window itself.
-    if (!m_Next.memory || s_ReadAheadGroups.fetch_add(1, std::memory_order_relaxed) >= kReadAheadGroupLimit)
-    {
-        if (m_Next.memory)
-            s_ReadAheadGroups.fetch_sub(1, std::memory_order_relaxed);
+    if (!m_Next.memory)
         return;
-    }
-    const int group = scheduler->TryClaimGroup(1);
-    if (group < 0)
-    {
-        s_ReadAheadGroups.fetch_sub(1, std::memory_order_relaxed);
-        return;
-    }
     m_Next.start = position;
     m_Next.size = size;
     m_Next.got = 0;
     m_Next.done = false;
-    if (!scheduler->AddJob(group, &ReadNextWindowJob, this, nullptr))
+    // With the read-aheads' share of the groups taken, or every group in
+    // use, the pass reads the window itself.
+    int group = -1;
+    if (s_ReadAheadGroups.fetch_add(1, std::memory_order_relaxed) < kReadAheadGroupLimit)
+        group = scheduler->TryClaimGroup(1);
+    if (group >= 0 && !scheduler->AddJob(group, &ReadNextWindowJob, this, nullptr))
     {
         scheduler->CompleteGroup(group);
+        group = -1;
+    }
+    if (group < 0)
+    {
         s_ReadAheadGroups.fetch_sub(1, std::memory_order_relaxed);
         return;
     }
