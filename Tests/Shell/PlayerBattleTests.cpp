@@ -443,7 +443,7 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
              "targets a_x a_y a_z",
              "no targets True amount 999999999",
              "overflow completed 1 escaped none pending 0",
-             "dropped battle timeScale 1 in battle False",
+             "dropped battle timeScale 1 in battle False music Battle Music then Title Music",
              "guide after the dropped battle held True started True on Title (below Title) in battle False",
              "bad answers left left left kept gear a_g1 no data move ready True left False",
              "map battle scene first Ann first Zed swapped True",

@@ -156,11 +156,22 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // Its Back asked for the list again, which counts the fight: 3 of 10.
     EXPECT_EQ("detail [ffa040]3[-]/10 bar True 120", ProbeLine(output, kCampaignProbe, "detail [")) << output;
     EXPECT_EQ("reset [ff4040]0[-]/10 bar False", ProbeLine(output, kCampaignProbe, "reset ")) << output;
-    // Answers that come after the log-out of the session that asked for
-    // them are the last player's: each is dropped with its line, and the
-    // next session's own progress store and challenge list stay.
-    EXPECT_EQ("stale progress dropped True kept True", ProbeLine(output, kCampaignProbe, "stale progress")) << output;
-    EXPECT_EQ("stale challenges dropped True kept True", ProbeLine(output, kCampaignProbe, "stale challenges")) << output;
+    // Answers that come after the end of the session that asked for them
+    // (by each path that ends one) are the last player's: each is dropped
+    // with its line, and the next session's own progress store and
+    // challenge list stay.
+    for (const std::string end : {"reset", "account stop", "platform reset"})
+    {
+        for (const std::string what : {"progress", "challenges"})
+        {
+            const std::string start = "stale " + what + " after " + end + " ";
+            EXPECT_EQ(start + "dropped True kept True", ProbeLine(output, kCampaignProbe, start)) << output;
+        }
+        // Nor does the chat of the last player outlive the session: its
+        // line goes and its connection closes.
+        const std::string chat = "chat after " + end + " ";
+        EXPECT_EQ(chat + "lines 0 unread False active False logged in False", ProbeLine(output, kCampaignProbe, chat)) << output;
+    }
 
     // The peer's record: the stage battle with the stage as its key, the
     // state by the stage code, the attempts by the chapter, the fight of the
@@ -193,8 +204,11 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
             name == "FightStage" || name == "ChallengeRefresh" || name == "ChallengeReset")
             names.push_back(name);
     }
+    // The last six: the stale progress and challenge requests, one pair
+    // for each path that ends the session.
     const std::vector<std::string> expected = {"CampaignProgress", "FightMode0", "MazeFloor", "FightMode2", "StageAttempt", "StageAttempt", "StageMultiRun",
-                                               "Challenges", "FightStage", "ChallengeRefresh", "Challenges", "ChallengeReset", "CampaignProgress", "Challenges"};
+                                               "Challenges", "FightStage", "ChallengeRefresh", "Challenges", "ChallengeReset", "CampaignProgress", "Challenges",
+                                               "CampaignProgress", "Challenges", "CampaignProgress", "Challenges"};
     size_t runs = 0, opponents = 0;
     for (const PlatformJson& record : peer.Requests())
     {

@@ -408,11 +408,8 @@ public partial class GameConfig : MonoBehaviour
             PlayerPrefs.Save();
         }
         restarting = true;
-        ChatCenter chat = ChatCenter.Instance();
-        chat.Disconnect();
-        chat.ClearMessages();
+        // The session's end closes the chat and forgets the campaign too.
         PlayerSession.Instance().Reset();
-        CampaignSession.Reset();
         GameFlow.Instance().Reset();
         LoadScene(StartScene);
     }

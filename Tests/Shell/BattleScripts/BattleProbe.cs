@@ -1052,13 +1052,21 @@ public class BattleProbe : MonoBehaviour
     IEnumerator UnitDroppedBattleStep()
     {
         // A battle screen that goes away without leaving (a scene change)
-        // still puts the time scale back to 1 and clears the in-battle flag.
+        // still puts the time scale back to 1, the normal music back in
+        // place of the battle's and clears the in-battle flag.
         GameObject droppedBattle = KitBattle("Dropped Battle").gameObject;
+        SoundSettings sound = SoundSettings.Instance();
+        sound.PlayMusicAt(ProtocolNames.ContentResources.BattleMusic);
+        Func<string> music = () => sound.musicSource != null && sound.musicSource.clip != null ? sound.musicSource.clip.name : "none";
+        string battleMusic = ProtocolNames.ContentResources.BattleMusic;
+        battleMusic = battleMusic.Substring(battleMusic.LastIndexOf('/') + 1);
+        yield return StartCoroutine(Until(() => music() == battleMusic, 120));
+        string during = music();
         Time.timeScale = 3f;
         BattleSession.inBattle = true;
         Destroy(droppedBattle);
-        yield return StartCoroutine(Frames(2));
-        Log("dropped battle timeScale " + F(Time.timeScale) + " in battle " + BattleSession.inBattle);
+        yield return StartCoroutine(Until(() => music() != battleMusic, 120));
+        Log("dropped battle timeScale " + F(Time.timeScale) + " in battle " + BattleSession.inBattle + " music " + during + " then " + music());
 
         // A guide that waits for the battle's end to take the player to its
         // screen (the title, below the battle on the stack): the stack drops

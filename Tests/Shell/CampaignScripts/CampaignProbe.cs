@@ -16,7 +16,8 @@ using C = ProtocolNames.Campaign;
 // its state, the maze floor it opens with a walk to the floor's battle cell
 // and the battle won at the peer, a free and a paid attempt and a multi-run; the challenge
 // list, a fight and the detail's reset; last, a progress and a challenge
-// answer that come after the log-out of the session that asked for them.
+// answer that come after the end of the session that asked for them (by
+// each path that ends one), and the last player's chat after that end.
 // Screenshots: map.png (two stars on
 // the first node), popup.png, stars.png (three stars).
 public class CampaignProbe : MonoBehaviour
@@ -433,11 +434,26 @@ public class CampaignProbe : MonoBehaviour
         public Func<object> fresh;
     }
 
+    // The paths that end a player's session: the log-out's session reset
+    // (the restart's, which then loads the start scene), the account answer
+    // that stops before the game log-in, and the platform's session reset.
+    // Each forgets the campaign and the chat of the player before.
+    static readonly KeyValuePair<string, Action>[] SessionEnds = {
+        new KeyValuePair<string, Action>("reset", () => PlayerSession.Instance().Reset()),
+        new KeyValuePair<string, Action>("account stop", AccountAnswerState.StopAfterAccount),
+        new KeyValuePair<string, Action>("platform reset", () => {
+            PlatformEventReceiver receiver = FindObjectOfType<PlatformEventReceiver>();
+            if (receiver == null)
+                receiver = new GameObject("Platform Events").AddComponent<PlatformEventReceiver>();
+            receiver.OnSessionReset();
+        }),
+    };
+
     // Answers of the last player's session: each request goes out, the
-    // log-out (the campaign's reset) comes before its answer, and the next
-    // player's session holds its own value (an empty store, a challenge list
-    // of its own). The late answer is dropped with its line, and the value
-    // stays the new session's.
+    // session ends (by each path in turn) before its answer comes, and the
+    // next player's session holds its own value (an empty store, a
+    // challenge list of its own). The late answer is dropped with its line,
+    // and the value stays the new session's.
     IEnumerator StaleAnswers()
     {
         SessionAnswer[] cases = {
@@ -448,21 +464,34 @@ public class CampaignProbe : MonoBehaviour
                                 kept = () => CampaignSession.challenges, keep = v => CampaignSession.challenges = (ChallengeList)v,
                                 fresh = () => new ChallengeList(JsonText.Parse("[{\"cid\": \"next1\"}]")) },
         };
-        foreach (SessionAnswer c in cases)
+        int accountMode = GameConfig.Instance.accountMode;
+        ChatCenter chat = ChatCenter.Instance();
+        foreach (KeyValuePair<string, Action> end in SessionEnds)
         {
-            bool dropped = false;
-            string line = c.staleLine;
-            Application.RegisterLogCallback((text, trace, type) => dropped |= text.StartsWith(line, StringComparison.Ordinal));
-            c.send();
-            CampaignSession.Reset();
-            object own = c.fresh();
-            c.keep(own);
-            // Until the answer came: dropped, or taken in place of the new
-            // session's value.
-            yield return StartCoroutine(Until(() => dropped || !ReferenceEquals(c.kept(), own), 30));
-            Application.RegisterLogCallback(null);
-            Log("stale " + c.what + " dropped " + dropped + " kept " + ReferenceEquals(c.kept(), own));
+            // The last player's chat: a line of theirs, the connection
+            // logged in as them. The session's end closes it and forgets
+            // the line, so the next player's home connects as that player.
+            chat.messages.Add(new ChatMessage { senderName = "Last", text = "for the last player" });
+            chat.unread = true;
+            chat.active = chat.loggedIn = true;
+            foreach (SessionAnswer c in cases)
+            {
+                bool dropped = false;
+                string line = c.staleLine;
+                Application.RegisterLogCallback((text, trace, type) => dropped |= text.StartsWith(line, StringComparison.Ordinal));
+                c.send();
+                end.Value();
+                object own = c.fresh();
+                c.keep(own);
+                // Until the answer came: dropped, or taken in place of the
+                // new session's value.
+                yield return StartCoroutine(Until(() => dropped || !ReferenceEquals(c.kept(), own), 30));
+                Application.RegisterLogCallback(null);
+                Log("stale " + c.what + " after " + end.Key + " dropped " + dropped + " kept " + ReferenceEquals(c.kept(), own));
+            }
+            Log("chat after " + end.Key + " lines " + chat.messages.Count + " unread " + chat.unread + " active " + chat.active + " logged in " + chat.loggedIn);
         }
+        GameConfig.Instance.accountMode = accountMode;
     }
 
     // The caption label of a figure: its text and whether it sits at the

@@ -40,6 +40,7 @@ public class FightController : MonoBehaviour
     public int finishedLogs;
     public int answers;
     public bool left;
+    bool quitting;
 
     // The entry point for other screens: opens the battle screen and hands
     // its controller to the caller, who then calls one start operation.
@@ -698,20 +699,27 @@ public class FightController : MonoBehaviour
     }
 
     // The screen goes away without leaving (a scene change when the game
-    // restarts, or the stack dropping its screens): the replay's speed and
-    // the in-battle flag must not outlive the battle, and a guide that
-    // waited for the battle's end starts as after a leave (after a log-out
-    // the flow is reset and starts none). The finish callback is not
-    // called: the player never saw the battle's end.
+    // restarts, or the stack dropping its screens): the replay's speed, the
+    // battle's music and the in-battle flag must not outlive the battle (the
+    // normal music comes back as after a leave), and a guide that waited
+    // for the battle's end starts as after a leave (after a log-out the flow
+    // is reset and starts none). The finish callback is not called: the
+    // player never saw the battle's end. A battle that goes with the whole
+    // player, as it quits, changes no music.
     void OnDestroy()
     {
         if (left)
             return;
         left = true;
         Time.timeScale = 1f;
+        if (!quitting)
+            SoundSettings.Instance().PlayMusicAt(B.NormalMusic);
         BattleSession.inBattle = false;
         GameFlow.Instance().BattleLeft();
     }
+
+    // Sent to the active objects before the quitting player destroys them.
+    void OnApplicationQuit() { quitting = true; }
 
     public void OnRestartAnswer(Response response)
     {

@@ -793,6 +793,15 @@ public class PlayerSession : MonoBehaviour
         // Nor this player's friends, or a compose panel asked for by them.
         FriendBook.Reset();
         openComposer = false;
+        // Nor this player's campaign: an answer to a progress or challenge
+        // request of this session that comes later is dropped.
+        CampaignSession.Reset();
+        // Nor this player's chat: its connection is logged in as this
+        // player, so it closes (the next player's home connects again) and
+        // its lines go with it.
+        ChatCenter chat = ChatCenter.Instance();
+        chat.Disconnect();
+        chat.ClearMessages();
         closed = true;
         firstLevel = levelMark = 0;
         PageCursor.Shared().Restart();
