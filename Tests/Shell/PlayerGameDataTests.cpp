@@ -418,8 +418,9 @@ TEST(PlayerGameData, GuidePanelsShowTheirTextAndPicturesAsTheContentSays)
 // marked controls a player can use now. Owning gear is read where the
 // lineup's gear slots read the session's gear; a lineup gear slot marked filled with gear
 // the player's lists do not hold is passed; without the UI camera nothing is
-// pointed at; and the hint of a route that needs gear shows nothing while
-// the player owns none, its text coming back with the first gear.
+// pointed at; the hint of a route that needs gear shows nothing while
+// the player owns none, its text coming back with the first gear; and a
+// mark without a tap box is framed by its own scale.
 TEST(PlayerGameData, TheGearGuidesHintPointsOnlyAtControlsThePlayerCanUseNow)
 {
     std::string error;
@@ -436,5 +437,6 @@ TEST(PlayerGameData, TheGearGuidesHintPointsOnlyAtControlsThePlayerCanUseNow)
         "GameFlow: hint waits for gear: guide_gear step 2\n",
         "GuideHintsProbe: no gear: text shown False spot none\n",
         "GuideHintsProbe: gear came: text shown True spot Menu\n",
+        "GuideHintsProbe: a mark without a tap box frames 56 x 40 about 36 200\n",
         "GuideHintsProbe: done\n"})) << output;
 }
