@@ -65,7 +65,7 @@ KEPT = {
     "h ": ("fr",), "min": ("fr",), "Version": ("fr",), "Menu": ("fr",), "Potion": ("fr",), "Ticket": ("fr",),
     "Portrait": ("fr",), "Maintenance": ("fr",), "Score": ("fr",), "Auto": ("fr",), "Type": ("fr",), "Mage": ("fr",),
     "$0 points": ("fr",), " points": ("fr",), " tickets": ("fr",),
-    "Code": ("fr",), "Runes": ("fr",), "Message": ("fr",), "Note": ("fr",), "Twitter": ("fr",), "Weibo": ("fr",),
+    "Code": ("fr",), "Runes": ("fr",), "Bonus": ("fr",), "Message": ("fr",), "Note": ("fr",), "Twitter": ("fr",), "Weibo": ("fr",),
     "Option 1": ("fr",), "Option 2": ("fr",), "Option 3": ("fr",),
     # the amount picker's step signs
     "-": EVERY_LOCALE, "+": EVERY_LOCALE,
@@ -495,6 +495,18 @@ def guide_text_gaps(guides, locales):
     return gaps
 
 
+def guide_notice_keys(names):
+    """The text keys of the guides' notice steps' notices: each part of the
+    data's first and third lists after its prefix, the pair's name after
+    its prefix and the scalar's key."""
+    data = json.loads(names["NoticeData"])
+    pair = data[names["NoticePair"]].split("_")
+    return ([names["NoticePrefixA"] + part for part in data[names["NoticeListA"]].split("_")] +
+            [names["NoticePrefixPair"] + pair[0]] +
+            [names["NoticePrefixC"] + part for part in data[names["NoticeListC"]].split("_")] +
+            [names["NoticeScalarKey"]])
+
+
 class KitGuides(unittest.TestCase):
     # Every guide's dialogs have its title and each of its dialog and hint
     # steps its own text, which says what to do there: never the flow's
@@ -503,6 +515,7 @@ class KitGuides(unittest.TestCase):
     def setUpClass(cls):
         registry = load_registry()
         cls.keys = {name: value for name, value in registry["Guides"].items() if re.match(r"Key\d+$", name)}
+        cls.guides_names = registry["Guides"]
         cls.locales = load_locales()
         with open(os.path.join(SCRIPTS, "game", "guide", "GuideBook.cs"), encoding="utf-8") as f:
             cls.book = f.read()
@@ -512,6 +525,14 @@ class KitGuides(unittest.TestCase):
         self.assertEqual(10, len(guides))
         self.assertEqual(109, sum(len(rows) for _, rows in guides))
         self.assertEqual([], guide_text_gaps(guides, self.locales))
+
+    def test_every_notice_of_the_guides_notice_steps_has_a_text_in_every_locale(self):
+        # A notice step's notices are text keys built from its data: the
+        # player reads their texts, never the keys.
+        keys = guide_notice_keys(self.guides_names)
+        self.assertEqual(5, len(keys))
+        self.assertEqual([], ["%s has no text in %s" % (key, locale) for key in keys
+                              for locale, table in sorted(self.locales.items()) if not table.get(key)])
 
     def test_a_missing_title_or_step_text_is_found(self):
         locales = {"en": {"guide.g.title": "Title", "guide.g.1": "Tap Continue."}, "fr": {"guide.g.1": "Touchez Continuer.", "guide.g.2": ""}}

@@ -327,7 +327,8 @@ TEST(PlayerGameData, GuidesFollowTheirTriggersPrerequisitesLevelsAndSaves)
     ASSERT_FALSE(bundle.empty()) << error;
     GameDataPeer peer(R"({"answers": {"StepSave": [{"code": 0, "msg": "busy"},
         {"code": 1, "data": {"notes_first": "a_b", "notes_third": [1, 2]}}, {"code": 1}, {"code": 1}, {"code": 1},
-        {"code": 1}, {"code": 1}, {"code": 1}, {"code": 0, "msg": "busy"}]}})");
+        {"code": 1}, {"code": 1}, {"code": 1}, {"code": 1}, {"code": 1}, {"code": 1}, {"code": 1},
+        {"code": 0, "msg": "busy"}]}})");
     ASSERT_TRUE(peer.started) << peer.log;
     std::string output;
     EXPECT_EQ(0, GameDataRun(bundle, peer.state + "/deployment.json", "", &output, "", 3000)) << output;
@@ -355,6 +356,11 @@ TEST(PlayerGameData, GuidesFollowTheirTriggersPrerequisitesLevelsAndSaves)
         // The battle and territory guides go to their ends the same way.
         "GuideRulesProbe: battle at 10 executed progress 10\n", "GuideRulesProbe: battle finished True progress 17 active 0\n",
         "GuideRulesProbe: territory at 15 executed progress 0\n", "GuideRulesProbe: territory finished True progress 19 active 0\n",
+        // The territory's second, friends, mail and group guides go to
+        // their ends on the moments their screens send.
+        "GuideRulesProbe: territory more finished True progress 5 active 0\n",
+        "GuideRulesProbe: friends finished True progress 7 active 0\n", "GuideRulesProbe: mail finished True progress 3 active 0\n",
+        "GuideRulesProbe: group finished True progress 4 active 0\n",
         // In the battle a dialog holds the replay; the hint after it waits
         // for the replay's end, then holds it until the card is played.
         "GuideRulesProbe: battle dialog at 6 executed held True replay idle False\n",
@@ -377,7 +383,11 @@ TEST(PlayerGameData, GuidesFollowTheirTriggersPrerequisitesLevelsAndSaves)
     EXPECT_EQ(1u, GuideCount(requests, "guide_battle:10")) << requests;
     EXPECT_EQ(1u, GuideCount(requests, "guide_battle:17")) << requests;
     EXPECT_EQ(1u, GuideCount(requests, "guide_territory:19")) << requests;
-    EXPECT_EQ(5u, GuideCount(requests, "guide_mail:3")) << requests;
+    EXPECT_EQ(1u, GuideCount(requests, "guide_territory_more:5")) << requests;
+    EXPECT_EQ(1u, GuideCount(requests, "guide_friends:7")) << requests;
+    EXPECT_EQ(1u, GuideCount(requests, "guide_group:4")) << requests;
+    // The mail guide's completion once at its end, then five refused tries.
+    EXPECT_EQ(6u, GuideCount(requests, "guide_mail:3")) << requests;
 }
 
 TEST(PlayerGameData, GuidePanelsShowTheirTextAndPicturesAsTheContentSays)
@@ -408,8 +418,9 @@ TEST(PlayerGameData, GuidePanelsShowTheirTextAndPicturesAsTheContentSays)
 // marked controls a player can use now. Owning gear is read where the
 // lineup's gear slots read the session's gear; a lineup gear slot marked filled with gear
 // the player's lists do not hold is passed; without the UI camera nothing is
-// pointed at; and the hint of a route that needs gear shows nothing while
-// the player owns none, its text coming back with the first gear.
+// pointed at; the hint of a route that needs gear shows nothing while
+// the player owns none, its text coming back with the first gear; and a
+// mark without a tap box is framed by its own scale.
 TEST(PlayerGameData, TheGearGuidesHintPointsOnlyAtControlsThePlayerCanUseNow)
 {
     std::string error;
@@ -426,5 +437,6 @@ TEST(PlayerGameData, TheGearGuidesHintPointsOnlyAtControlsThePlayerCanUseNow)
         "GameFlow: hint waits for gear: guide_gear step 2\n",
         "GuideHintsProbe: no gear: text shown False spot none\n",
         "GuideHintsProbe: gear came: text shown True spot Menu\n",
+        "GuideHintsProbe: a mark without a tap box frames 56 x 40 about 36 200\n",
         "GuideHintsProbe: done\n"})) << output;
 }

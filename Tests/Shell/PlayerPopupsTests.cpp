@@ -310,15 +310,17 @@ TEST(PlayerPopups, AGuidesNoticeStepShowsItsNoticesAndMovesOnWhenTheLastCloses)
     EXPECT_EQ(std::string::npos, output.find("xception")) << output;
     ExpectLines(output, {
         "guide hint guide.hint",
-        // One text notice per part of the step's data, in its order; the
-        // input blocker is gone while they are up.
+        // One text notice per part of the step's data, in its order, each
+        // in the player's language (the pair's and the scalar's with their
+        // counts); the input blocker is gone while they are up.
         "guide notices 5 at 3 executed blocker False "
-        "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[reward.gold] number=[] extra=[] icon=none optional=False / "
-        "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[reward.gem] number=[] extra=[] icon=none optional=False / "
-        "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[card.card x3] number=[] extra=[] icon=none optional=False / "
-        "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[item.rune] number=[] extra=[] icon=none optional=False / "
-        "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[bonus(5)] number=[] extra=[] icon=none optional=False / ",
-        // The guide's notes keep the bare texts, the pair's name count times.
+        "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[Gold received] number=[] extra=[] icon=none optional=False / "
+        "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[Gems received] number=[] extra=[] icon=none optional=False / "
+        "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[Cards received x3] number=[] extra=[] icon=none optional=False / "
+        "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[Rune received] number=[] extra=[] icon=none optional=False / "
+        "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[Bonus x5] number=[] extra=[] icon=none optional=False / ",
+        // The guide's notes keep the notice texts (their keys), the pair's
+        // name count times.
         "guide notes reward.gold,reward.gem,card.card,card.card,card.card,item.rune",
         // The step waits for the last window; then the guide goes on to its
         // next step, a dialog that starts as the notices end.

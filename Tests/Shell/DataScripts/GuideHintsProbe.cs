@@ -122,6 +122,16 @@ public class GuideHintsProbe : MonoBehaviour
         Destroy(panel);
         Destroy(menu.gameObject);
         Destroy(slotSpot.gameObject);
+
+        // A mark without a tap box (a maze gate's picture, over the cell
+        // that takes the tap) frames its own scale once.
+        GameObject picture = new GameObject("Picture");
+        picture.transform.parent = ui.transform;
+        picture.transform.localPosition = new Vector3(36f, 200f, 0f);
+        picture.transform.localScale = new Vector3(56f, 40f, 1f);
+        Rect drawn = picture.AddComponent<GuideHintSpot>().RectIn(ui.transform);
+        Line("a mark without a tap box frames " + drawn.width + " x " + drawn.height + " about " + drawn.center.x + " " + drawn.center.y);
+        Destroy(picture);
         Line("done");
     }
 }

@@ -9,8 +9,9 @@ using G = ProtocolNames.Guides;
 // screens report them: triggers nobody waits for, unmet prerequisites, the
 // level order of guides started together, the fifth guide's step 3, a step
 // save refused and sent again, notes from the save's answer, the gear,
-// maze, battle and territory guides walked to their ends, a rebuild without finished guides and
-// the completion save's retry limit.
+// maze, battle, territory, territory's second, friends, mail and group
+// guides walked to their ends, a rebuild without finished guides and the
+// completion save's retry limit.
 public class GuideRulesProbe : MonoBehaviour
 {
     sealed class RulesTarget : GuideTarget
@@ -190,6 +191,32 @@ public class GuideRulesProbe : MonoBehaviour
         Line("territory at " + Current(territory) + " progress " + GuidePlayer.Progress(G.Key5));
         yield return StartCoroutine(Walk(flow, "34 d d 7 d w40"));
         Line("territory finished " + flow.IsFinished(G.Key5) + " progress " + GuidePlayer.Progress(G.Key5) + " active " + flow.active.Count);
+
+        // The territory's second guide, started as the reward collect
+        // screen shows a reward row of the first kind (40), ends on that
+        // screen's Collect (37); the friends guide, started on the first
+        // record (27), is dialogs only; the mail guide, started as a maze
+        // floor's next-floor gate is found (28), ends on the next floor
+        // shown (16); the group guide, started on the collection's Save of a
+        // lineup over its cost (29), ends on the lineup screen's Back (34).
+        // Each saves its completion at its last step.
+        string before = "\"" + G.Key1 + "\": \"21\", \"" + G.Key2 + "\": \"17\"";
+        Replay(flow, 21, "{" + before + ", \"" + G.Key3 + "\": \"17\", \"" + G.Key4 + "\": \"15\", \"" + G.Key5 + "\": \"19\", \"" + G.Key9 + "\": \"9\"}");
+        flow.RunStep(40);
+        yield return StartCoroutine(Walk(flow, "d 37 d d w40"));
+        Line("territory more finished " + flow.IsFinished(G.Key6) + " progress " + GuidePlayer.Progress(G.Key6) + " active " + flow.active.Count);
+        Replay(flow, 1, "{" + before + "}");
+        flow.RunStep(27);
+        yield return StartCoroutine(Walk(flow, "d d d d d d w40"));
+        Line("friends finished " + flow.IsFinished(G.Key7) + " progress " + GuidePlayer.Progress(G.Key7) + " active " + flow.active.Count);
+        Replay(flow, 1, "{" + before + ", \"" + G.Key7 + "\": \"7\"}");
+        flow.RunStep(28);
+        yield return StartCoroutine(Walk(flow, "d 16 d w40"));
+        Line("mail finished " + flow.IsFinished(G.Key8) + " progress " + GuidePlayer.Progress(G.Key8) + " active " + flow.active.Count);
+        Replay(flow, 1, "{" + before + ", \"" + G.Key7 + "\": \"7\", \"" + G.Key8 + "\": \"3\"}");
+        flow.RunStep(29);
+        yield return StartCoroutine(Walk(flow, "d 34 d d w40"));
+        Line("group finished " + flow.IsFinished(G.Key10) + " progress " + GuidePlayer.Progress(G.Key10) + " active " + flow.active.Count);
 
         // The first guide's battle: a dialog on the replay's moment holds the
         // replay while it is open; the hint to press a card that follows it

@@ -615,7 +615,9 @@ public class GuideStep
 
     // A notice step: one notice per part of the data's lists; the first and
     // third lists (and the pair's name, count times) are also kept as the
-    // guide's notes when it has none yet.
+    // guide's notes when it has none yet. The notes keep the notice texts
+    // (a text key each); the player reads each notice in their language:
+    // the key's text in the locale's table, with the count after it.
     void ShowNotices()
     {
         bool keep = guide.notes.Count == 0;
@@ -626,18 +628,18 @@ public class GuideStep
         int count;
         if (parts.Length == 2 && int.TryParse(parts[1], NumberStyles.None, CultureInfo.InvariantCulture, out count))
         {
-            notices.Add(G.NoticePrefixPair + parts[0] + G.NoticeCountSeparator + parts[1]);
+            notices.Add(Readable(G.NoticePrefixPair + parts[0], parts[1]));
             for (int i = 0; keep && i < count && guide.notes.Count < GameFlow.MaxNotes; ++i)
                 guide.notes.Enqueue(G.NoticePrefixPair + parts[0]);
         }
         AddParts(notices, DataMember.Node(data, G.NoticeListC), G.NoticePrefixC, keep);
         JsonData scalar = DataMember.Node(data, G.NoticeScalar);
         if (scalar != null && !scalar.IsArray() && !scalar.IsObject())
-            notices.Add(G.NoticePrefixScalar + scalar.ToText() + G.NoticeSuffixScalar);
-        // Each notice is a text notice of the queue; the guide's notes keep
-        // the bare texts.
+            notices.Add(Readable(G.NoticeScalarKey, scalar.ToText()));
+        // Each notice is a text notice of the queue, whose fields the '_'
+        // separates: a text holding one keeps it as a space.
         foreach (string notice in notices)
-            NoticeQueue.Push(ProtocolNames.Popups.Notice3 + "_" + notice);
+            NoticeQueue.Push(ProtocolNames.Popups.Notice3 + "_" + notice.Replace('_', ' '));
         // The queue answers at once when it has no window to show; that
         // answer waits a frame, so the step never ends inside the run that is
         // executing it (the guide would skip its next step).
@@ -652,6 +654,21 @@ public class GuideStep
         ScreenStack.Instance().SetInputBlocker(true);
     }
 
+    // What the player reads of a notice: the text of its key in the
+    // locale's table and, with a count, the count separator and the count.
+    // A key the table lacks is shown as it stands, with a log line.
+    static string Readable(string key, string count)
+    {
+        TextEntries table = TextTable.Instance();
+        string text = table != null ? table.Lookup(key) : null;
+        if (string.IsNullOrEmpty(text))
+        {
+            GameFlow.Log("no text for the notice " + key);
+            text = key;
+        }
+        return count != null ? text + G.NoticeCountSeparator + count : text;
+    }
+
     void AddParts(List<string> notices, JsonData list, string prefix, bool keep)
     {
         string text = list != null ? list.ToText() : null;
@@ -661,7 +678,7 @@ public class GuideStep
         {
             if (notices.Count >= GameFlow.MaxNotes)
                 return;
-            notices.Add(prefix + part);
+            notices.Add(Readable(prefix + part, null));
             if (keep && guide.notes.Count < GameFlow.MaxNotes)
                 guide.notes.Enqueue(prefix + part);
         }

@@ -213,19 +213,37 @@ public static class GuideBook
               R(6, 0, 1, "C"), R(7, 0, 41, "H"), R(8, 0, 1, "D"), R(9, 0, 1, "C"), R(10, 0, 1, "D"),
               R(11, 0, 7, "H"), R(12, 0, 1, "C"), R(13, 0, 1, "D"), R(14, 0, 1, "C"), R(15, 0, 34, "H"),
               R(16, 0, 1, "D"), R(17, 0, 1, "C"), R(18, 0, 7, "H"), R(19, 0, 1, "D")),
+        // The territory's second guide starts on the reward collect
+        // screen as a reward row of the first kind shows: a dialog there, a
+        // hint to the screen's Collect (marked), whose detail of what was
+        // gathered the closing dialogs stand over. Each step starts as the
+        // one before it ends.
         Guide(G.Key6, 5, G.Key5, 21, new[] { 40 }, null, 5, 5,
-              R(2, 0, 1, "D"), R(3, 0, 41, "H"), R(4, 0, 1, "C"), R(5, 0, 1, "D")),
+              R(2, 0, 1, "D"), R(3, 0, 37, "H"), R(4, 0, 1, "C"), R(5, 0, 1, "D")),
+        // The friends guide starts on the first record or a special stage
+        // of the campaign's map, screens that send no moment a hint could
+        // end on (nor do the friends' own screens send any): its steps are
+        // dialogs, each starting as the one before it closes, over the
+        // screen the guide met the player on.
         Guide(G.Key7, 7, G.Key2, 1, new[] { 27 }, null, 7, 7,
-              R(2, 0, 1, "D"), R(3, 0, 6, "H"), R(4, 0, 1, "C"), R(5, 7, 1, "D"), R(6, 0, 8, "N"), R(7, 0, 1, "C")),
+              R(2, 0, 1, "D"), R(3, 0, 1, "C"), R(4, 0, 1, "D"), R(5, 0, 1, "C"), R(6, 0, 1, "D"), R(7, 0, 1, "C")),
+        // The mail guide starts on a maze floor as its next-floor gate is
+        // found: a dialog, a hint to that gate (marked), which the marker
+        // walks to and whose next floor ends it, and the closing dialog on
+        // that floor.
         Guide(G.Key8, 3, G.Key7, 1, new[] { 28 }, null, 3, 3,
-              R(1, 0, 1, "D"), R(2, 0, 9, "H"), R(3, 0, 1, "C")),
+              R(1, 0, 1, "D"), R(2, 0, 16, "H"), R(3, 0, 1, "C")),
         // The maze guide walks the gear guide's route and moments (its
         // steps 2, 5 and 7 end as the gear guide's do, on the same marked
         // controls), with the maze's notices after the gear slot's tap.
         Guide(G.Key9, 9, null, 11, new[] { 19, 2 }, G.StartPath1, 9, 9,
               R(1, 0, 1, "D"), R(2, 0, 35, "H"), R(3, 0, 1, "X"), R(4, 0, 1, "C"), R(5, 0, 41, "H"),
               R(6, 0, 1, "D"), R(7, 0, 7, "N"), R(8, 0, 1, "C"), R(9, 0, 1, "D")),
+        // The group guide starts on the collection's Save of a lineup over
+        // its cost limit, whose saved answer brings the lineup screen back:
+        // a dialog, a hint to that screen's Back (marked, as the lineup
+        // list's), and the closing dialogs on the screen it goes back to.
         Guide(G.Key10, 4, G.Key2, 1, new[] { 29 }, null, 4, 4,
-              R(1, 0, 1, "D"), R(2, 0, 10, "H"), R(3, 0, 1, "C"), R(4, 0, 1, "D")),
+              R(1, 0, 1, "D"), R(2, 0, 34, "H"), R(3, 0, 1, "C"), R(4, 0, 1, "D")),
     };
 }

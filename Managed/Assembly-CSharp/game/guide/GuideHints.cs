@@ -99,11 +99,12 @@ public class GuideHintSpot : MonoBehaviour
     }
 
     // The control's rectangle in the local space of `space`: its box
-    // collider's when it has one (what a tap hits), else its own scale.
+    // collider's when it has one (what a tap hits), else its own scale (a
+    // unit box about its origin, which its transform scales once).
     public Rect RectIn(Transform space)
     {
         BoxCollider box = GetComponent<BoxCollider>();
-        return BoxIn(transform, box != null ? box.center : Vector3.zero, box != null ? box.size : transform.localScale, space);
+        return BoxIn(transform, box != null ? box.center : Vector3.zero, box != null ? box.size : Vector3.one, space);
     }
 
     // The box of `size` about `centre` in `owner`'s local space, as a

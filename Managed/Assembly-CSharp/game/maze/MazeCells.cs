@@ -10,6 +10,9 @@ public class MazeCellView : MonoBehaviour
     public UIImageWidget cellImage;
     public UIWidget overlay;
     public UIPositionTween moveTween;
+    // A gate view's mark for the guide hint that leads to the next floor:
+    // up only while the view shows the next-floor gate.
+    public GameObject guideSpot;
     public SimpleCallback onMoved;
     public int kind;
     public int hostValue;
@@ -36,6 +39,8 @@ public class MazeCellView : MonoBehaviour
             return;
         cellImage.gameObject.SetActive(true);
         kind = newKind;
+        if (guideSpot != null)
+            guideSpot.SetActive(Mathf.Abs(newKind) == 5);
         switch (Mathf.Abs(newKind))
         {
         case 0:
