@@ -57,11 +57,14 @@ class RewardWorldWire(WireClient):
         self.assertEqual(0, self.call("RewardDraw", [(r["DrawField"], "4")])[0], "a slot outside 0..3")
         code, draw = self.call("RewardDraw", [(r["DrawField"], "0")])
         self.assertEqual((1, [0, 2], 1), (code, draw[r["LitSlots"]], draw[r["CollectCount"]]))
-        self.assertEqual({"kind": "1", "sub": "2"}, draw[r["DrawReward"]])
+        self.assertEqual({"kind": "1", "sub": "2", "amount": "20"}, draw[r["DrawReward"]])
         self.assertEqual(1, self.call("RewardDraw", [(r["DrawField"], "2")])[0])
         self.assertEqual(0, self.call("RewardDraw", [(r["DrawField"], "2")])[0], "no draw left")
+        gems = self.record()["balances"].get(PROTOCOL["Player"]["Currency"], 0)
         code, collected = self.call("RewardCollect")
         self.assertEqual((1, 2, 2), (code, len(collected[r["CollectRewards"]]), collected[r["CollectSlot"]]))
+        self.assertEqual(gems + 20, self.record()["balances"][PROTOCOL["Player"]["Currency"]],
+                         "the collected gems credited, the third kind's potion not")
         self.assertEqual([], self.call("RewardInfo")[1][r["CollectRewards"]])
 
         steps = self.call("StepStatus")[1]

@@ -175,7 +175,10 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     EXPECT_EQ("collect count 2 lit TrueFalseFalseFalse state 0 rows 1 first [collect.kind3.a]", ProbeLine(output, kRewardsProbe, "collect count"));
     EXPECT_EQ("drawn count 1 lit TrueFalseTrueFalse state 2 second [collect.kind1.b]", ProbeLine(output, kRewardsProbe, "drawn"));
     EXPECT_EQ("slots unlit state 2 lit 0", ProbeLine(output, kRewardsProbe, "slots unlit"));
-    EXPECT_EQ("collected lines 2 state 2 first row []", ProbeLine(output, kRewardsProbe, "collected"));
+    EXPECT_EQ("collected lines 2 state 2 first row []", ProbeLine(output, kRewardsProbe, "collected lines"));
+    // The detail lines name the fixed kinds by their texts, with the world's
+    // amounts.
+    EXPECT_EQ("collected read [Potion x 2][Gems x 20]", ProbeLine(output, kRewardsProbe, "collected read"));
     EXPECT_EQ("steps rows 5 slot 0 True count 5 label rw.step.next [220 more to the next step] image step_1 step 4 [600 at step 4]",
               ProbeLine(output, kRewardsProbe, "steps rows"));
     EXPECT_EQ("step detail 2 lines 1 [A rune] end 4 next hidden lines 0 start 1 previous hidden", ProbeLine(output, kRewardsProbe, "step detail 2"));
@@ -206,7 +209,7 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     PlatformJson world;
     ASSERT_TRUE(PlatformJson::Parse(ReadText(peer.state + "/rewards.json"), &world));
     const std::string worldText = world.Write();
-    EXPECT_NE(std::string::npos, worldText.find(R"("balances":{"coins":110,"gold":37,"energy":7,"third_coin":3})")) << worldText;
+    EXPECT_NE(std::string::npos, worldText.find(R"("balances":{"coins":110,"gold":57,"energy":7,"third_coin":3})")) << worldText;
     EXPECT_NE(std::string::npos, worldText.find(R"("awaiting":[])")) << worldText;
     EXPECT_NE(std::string::npos, worldText.find(R"({"route":"AchievementClaim","id":"1"})")) << worldText;
     EXPECT_NE(std::string::npos, worldText.find(R"("choices":["5001"])")) << worldText;

@@ -229,6 +229,19 @@ class RewardWorld:
     def on_RewardCollect(self, form):
         r, c = self.r, self.collect
         gathered = c.get("rewards", [])
+        # What was gathered is the player's now: a reward of the first kind
+        # credits its amount to the balance its subtype names (gold, gems,
+        # energy); items and the third kind's goods are kept by the answer's
+        # list alone. Every amount is read before anything changes, so a bad
+        # one refuses the collect and keeps the rewards.
+        members = {"1": self.screens["Coins"], "2": self.player["Currency"], "3": self.screens["Energy"]}
+        credits = []
+        for reward in gathered:
+            member = members.get(str(reward.get(r["RewardSubtype"]))) if str(reward.get(r["RewardKind"])) == "1" else None
+            if member is not None:
+                credits.append((member, whole(reward.get(r["CollectLineAmount"], 0), "amount", 0)))
+        for member, amount in credits:
+            self.credit(member, amount)
         c["rewards"] = []
         self.claims.append({"route": "RewardCollect", "count": len(gathered)})
         data = self.collect_state()

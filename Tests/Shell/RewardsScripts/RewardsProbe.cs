@@ -373,6 +373,14 @@ public class RewardsProbe : MonoBehaviour
         RewardDetailPanel detail = collect.GetComponentInChildren<RewardDetailPanel>();
         Log("collected lines " + (detail != null ? detail.lineCount : -1) + " state " + collect.state + " first row [" +
             collect.rewardRows[0].label.GetTextKey() + "]");
+        // What each detail line reads once drawn: the reward's name and the
+        // amount the world answered.
+        yield return null;
+        yield return null;
+        string read = "";
+        foreach (RewardLine line in detail != null ? detail.GetComponentsInChildren<RewardLine>() : new RewardLine[0])
+            read += "[" + (line.label != null ? line.label.processedText : "") + "]";
+        Log("collected read " + read);
         if (detail != null)
             detail.OnClose();
         yield return StartCoroutine(Leave(collect.gameObject));

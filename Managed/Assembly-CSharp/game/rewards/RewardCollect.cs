@@ -271,6 +271,31 @@ public class RewardItemPanel : MonoBehaviour
                                               ProtocolNames.TextKeys.CollectKind3C, ProtocolNames.TextKeys.CollectKind3D,
                                               ProtocolNames.TextKeys.CollectKind3E };
 
+    // The text key of a reward of a fixed kind (1 or 3 with a known
+    // subtype), else null.
+    static string KindKey(JsonData reward)
+    {
+        string kind = RecordRead.TextOrEmpty(reward, R.RewardKind);
+        int sub;
+        if (!RecordRead.TryParseInt(RecordRead.TextOrEmpty(reward, R.RewardSubtype), out sub))
+            return null;
+        if (kind == "1" && sub >= 1 && sub <= 3)
+            return s_Kind1Keys[sub - 1];
+        if (kind == "3" && sub >= 1 && sub <= 5)
+            return s_Kind3Keys[sub - 1];
+        return null;
+    }
+
+    // What a detail line names a reward that is no item by: its fixed
+    // kind's text in the player's language, else its kind as it stands.
+    public static string KindName(JsonData reward)
+    {
+        string key = KindKey(reward);
+        TextEntries table = key != null ? TextTable.Instance() : null;
+        string text = table != null ? table.Lookup(key) : null;
+        return !string.IsNullOrEmpty(text) ? text : RecordRead.TextOrEmpty(reward, R.RewardKind);
+    }
+
     void Fixed(string pictureName, string key)
     {
         if (picture != null)
@@ -359,7 +384,7 @@ public class RewardDetailPanel : MonoBehaviour
             if (r.label != null)
             {
                 r.label.SetTextKey(R.CollectLineKey);
-                r.label.SetExtraArray(new[] { item != null ? item.GetName() : RecordRead.TextOrEmpty(entry, R.RewardKind),
+                r.label.SetExtraArray(new[] { item != null ? item.GetName() : RewardItemPanel.KindName(entry),
                                               RecordRead.TextOrEmpty(entry, R.CollectLineAmount) });
             }
             ++lineCount;
