@@ -5,11 +5,10 @@
 #include <limits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "Platform/Foundation/DurableWriteQueue.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
@@ -153,21 +152,6 @@ bool ParseValue(char code, const std::string& text, UserDefaults::Value* v)
     return !text.empty() && *end == '\0' && errno != ERANGE;
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size())
-    {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 void MakeParentFolders(const std::string& path)
 {
     for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
@@ -177,6 +161,8 @@ void MakeParentFolders(const std::string& path)
 
 UserDefaults::UserDefaults(std::string path) : m_Path(std::move(path))
 {
+    // A write of this file still queued in this process is the newest store.
+    DurableWriteQueue::Shared().WaitFor(m_Path);
     Load();
 }
 
@@ -324,6 +310,9 @@ std::vector<std::string> UserDefaults::Keys() const
 
 bool UserDefaults::Synchronize()
 {
+    // Held from the serialising to the queuing, so that two threads' saves
+    // reach the queue in the order of the values they wrote.
+    std::lock_guard<std::mutex> writing(m_WriteLock);
     std::string bytes = std::string(kHeader) + "\n";
     {
         std::lock_guard<std::mutex> lock(m_Lock);
@@ -354,28 +343,13 @@ bool UserDefaults::Synchronize()
         bytes += "end " + std::to_string(m_Values.size()) + " " + std::to_string(bytes.size()) + "\n";
     }
     MakeParentFolders(m_Path);
-    const std::string temp = m_Path + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    int error = ok ? 0 : errno;
-    if (ok)
-    {
-        ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-        if (!ok)
-            error = errno;
-        if (::close(fd) != 0 && ok)
-        {
-            ok = false;
-            error = errno;
-        }
-        if (ok && ::rename(temp.c_str(), m_Path.c_str()) != 0)
-        {
-            ok = false;
-            error = errno;
-        }
-        if (!ok)
-            ::unlink(temp.c_str());
-    }
+    // The sync and the rename follow on the writer thread; a late failure
+    // logs the same line.
+    const std::string path = m_Path;
+    int error = 0;
+    const bool ok = DurableWriteQueue::Shared().Replace(
+        m_Path, bytes, 0600,
+        [path](int late) { ErrorString("User defaults: cannot write " + path + ": " + std::strerror(late)); }, &error);
     if (!ok)
         ErrorString("User defaults: cannot write " + m_Path + ": " + std::strerror(error));
     return ok;
