@@ -3,9 +3,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "Platform/Foundation/SystemLog.h"
 
 namespace
 {
@@ -173,4 +183,73 @@ void DurableWriteQueue::Run()
                 write.onLateFailure(error);
         }
     }
+}
+
+bool DurableWriteQueue::RecoverEnded(const std::string& path,
+                                     const std::function<bool(const std::string& bytes)>& whole)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp";
+    struct Left
+    {
+        std::string temp;
+        struct timespec time;
+        unsigned long long count;
+    };
+    std::vector<Left> left;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    while (dirent* entry = ::readdir(dir))
+    {
+        // "<name>.tmp<pid>-<count>", of a process that no longer runs.
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        long long pid = 0;
+        unsigned long long count = 0;
+        char extra = 0;
+        if (std::sscanf(name.c_str() + prefix.size(), "%lld-%llu%c", &pid, &count, &extra) != 2 || pid <= 0 ||
+            pid == ::getpid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st;
+        const std::string temp = folder + "/" + name;
+        if (::stat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            left.push_back({temp, st.st_mtim, count});
+    }
+    ::closedir(dir);
+    // Newest first: by the time written, then by the run's own count.
+    std::sort(left.begin(), left.end(), [](const Left& a, const Left& b) {
+        if (a.time.tv_sec != b.time.tv_sec)
+            return a.time.tv_sec > b.time.tv_sec;
+        if (a.time.tv_nsec != b.time.tv_nsec)
+            return a.time.tv_nsec > b.time.tv_nsec;
+        return a.count > b.count;
+    });
+    bool recovered = false;
+    for (const Left& l : left)
+    {
+        if (!recovered)
+        {
+            std::ifstream in(l.temp, std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            const int fd = in && whole(bytes.str()) ? ::open(l.temp.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+            if (fd >= 0)
+            {
+                const bool synced = ::fsync(fd) == 0;
+                ::close(fd);
+                if (synced && ::rename(l.temp.c_str(), path.c_str()) == 0)
+                {
+                    recovered = true;
+                    SystemLog("Durable writes: %s takes the last write of a run that ended before it was done",
+                              path.c_str());
+                    continue;
+                }
+            }
+        }
+        ::unlink(l.temp.c_str());
+    }
+    return recovered;
 }

@@ -20,8 +20,9 @@
 // needs to reach the disk.
 //
 // A reader of a file in this process waits for its queued writes first
-// (WaitFor); the process's clean-up, and any exit, waits for all of them
-// (WaitForAll, also run at exit).
+// (WaitFor) and takes over the last write of an earlier run killed before it
+// was done (RecoverEnded); the process's clean-up, and any exit, waits for
+// all of them (WaitForAll, also run at exit).
 class DurableWriteQueue
 {
 public:
@@ -41,6 +42,14 @@ public:
     void WaitFor(const std::string& path);
     // Returns once every queued write is done.
     void WaitForAll();
+    // A run that ended (killed) before its queued writes of path were done
+    // leaves their temporary files beside path, each written whole before
+    // its save returned but never synced. Puts the newest one that whole
+    // accepts in path's place (synced first, so that a power loss still
+    // leaves the old file or the new), removes the others and logs the
+    // recovery; true when one was put in place. Temporary files of a
+    // process still running are left alone.
+    bool RecoverEnded(const std::string& path, const std::function<bool(const std::string& bytes)>& whole);
 
 private:
     struct Write

@@ -152,6 +152,47 @@ bool ParseValue(char code, const std::string& text, UserDefaults::Value* v)
     return !text.empty() && *end == '\0' && errno != ERANGE;
 }
 
+// The values of a store's bytes; false, with the fault completing
+// "<path>...", when they are truncated or not a defaults file.
+bool ParseStore(std::string bytes, std::map<std::string, UserDefaults::Value>* values, std::string* fault)
+{
+    std::string truncation;
+    if (bytes.compare(0, sizeof(kHeader) - 1, kHeader) == 0 && !SplitEndLine(&bytes, &truncation))
+    {
+        *fault = " is truncated (" + truncation + ")";
+        return false;
+    }
+    std::istringstream lines(bytes);
+    std::string line;
+    int number = 0;
+    bool ok = std::getline(lines, line) && (line == kHeader || line == kHeaderWithoutEndLine);
+    for (++number; ok && std::getline(lines, line);)
+    {
+        ++number;
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+        std::string key;
+        UserDefaults::Value value;
+        ok = tab1 == 1 && tab2 != std::string::npos && Unescape(line.substr(2, tab2 - 2), &key) &&
+             ParseValue(line[0], line.substr(tab2 + 1), &value);
+        if (ok)
+            (*values)[key] = value;
+    }
+    if (!ok)
+        *fault = " is not a defaults file (line " + std::to_string(number) + ")";
+    return ok;
+}
+
+// Whether the bytes are a whole store as a save writes it (the current
+// format, its end line matching): what a save left unrenamed must be to be
+// taken.
+bool WholeStore(const std::string& bytes)
+{
+    std::map<std::string, UserDefaults::Value> values;
+    std::string fault;
+    return bytes.compare(0, sizeof(kHeader) - 1, kHeader) == 0 && ParseStore(bytes, &values, &fault);
+}
+
 void MakeParentFolders(const std::string& path)
 {
     for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
@@ -161,8 +202,11 @@ void MakeParentFolders(const std::string& path)
 
 UserDefaults::UserDefaults(std::string path) : m_Path(std::move(path))
 {
-    // A write of this file still queued in this process is the newest store.
+    // A write of this file still queued in this process is the newest store;
+    // the last save of a run that ended before its write was done is taken
+    // when it is whole.
     DurableWriteQueue::Shared().WaitFor(m_Path);
+    DurableWriteQueue::Shared().RecoverEnded(m_Path, WholeStore);
     Load();
 }
 
@@ -197,29 +241,12 @@ bool UserDefaults::Load()
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
 
-    std::string truncation;
-    if (!readError && bytes.compare(0, sizeof(kHeader) - 1, kHeader) == 0 && !SplitEndLine(&bytes, &truncation))
-        return KeepAside(" is truncated (" + truncation + ")");
-
     std::map<std::string, Value> values;
-    std::istringstream lines(bytes);
-    std::string line;
-    int number = 0;
-    bool ok = !readError && std::getline(lines, line) && (line == kHeader || line == kHeaderWithoutEndLine);
-    for (++number; ok && std::getline(lines, line);)
-    {
-        ++number;
-        const size_t tab1 = line.find('\t');
-        const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-        std::string key;
-        Value value;
-        ok = tab1 == 1 && tab2 != std::string::npos && Unescape(line.substr(2, tab2 - 2), &key) &&
-             ParseValue(line[0], line.substr(tab2 + 1), &value);
-        if (ok)
-            values[key] = value;
-    }
-    if (!ok)
-        return KeepAside(" is not a defaults file (line " + std::to_string(number) + ")");
+    std::string fault;
+    if (readError)
+        return KeepAside(" is not a defaults file (line 1)");
+    if (!ParseStore(bytes, &values, &fault))
+        return KeepAside(fault);
     m_Values.swap(values);
     return true;
 }

@@ -12,7 +12,8 @@
 
 // Holds the durable writer's thread, so that the writes a test queues stay
 // queued until it lets them go: a write whose rename target is a folder
-// fails late, and its failure report waits for Release. Release (or
+// fails late, and its failure report waits for Release (Holding says the
+// writer reached it). Release (or
 // ReleaseLater, from another thread, for a caller that blocks on the queue
 // meanwhile) lets the writer go on; the destructor releases and waits for
 // the held write.
@@ -32,8 +33,10 @@ public:
                 m_Changed.wait(lock, [this] { return m_Released; });
             },
             &error);
+        // A writer that never reports the failure holds nothing: the test
+        // fails on Holding instead of waiting for good.
         std::unique_lock<std::mutex> lock(m_Lock);
-        m_Changed.wait(lock, [this] { return !m_Queued || m_Held; });
+        m_Changed.wait_for(lock, std::chrono::seconds(10), [this] { return !m_Queued || m_Held; });
     }
     ~HeldDurableWriter()
     {
@@ -42,7 +45,7 @@ public:
             m_Releaser.join();
         DurableWriteQueue::Shared().WaitFor(m_Target);
     }
-    bool Holding() const { return m_Queued; }
+    bool Holding() const { return m_Queued && m_Held; }
     void Release()
     {
         std::lock_guard<std::mutex> lock(m_Lock);

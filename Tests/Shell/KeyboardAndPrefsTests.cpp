@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -303,6 +305,52 @@ TEST_F(PlayerPrefsTest, QueuedSavesAreReadBackAtOnceAndOnlyTheLastReachesTheDisk
     ASSERT_TRUE(reopened.ValueForKey("level", &v));
     EXPECT_EQ(9, v.integer);
     EXPECT_EQ("test.defaults\n", Listing());
+}
+
+// A run killed after its save returned but before the writer renamed it
+// leaves the save's temporary file, whole: the next store of the file takes
+// it. A torn one (a power loss before its sync) is dropped for the old file,
+// and one of a process still running is left alone.
+TEST_F(PlayerPrefsTest, TheLastSaveOfAKilledRunIsTakenWhenWhole)
+{
+    store->SetInteger("level", 1);
+    ASSERT_TRUE(store->Synchronize());
+    DurableWriteQueue::Shared().WaitFor(store->Path());
+    const std::string old = ReadText(store->Path());
+    UserDefaults newer(folder + "/newer.defaults");
+    newer.SetInteger("level", 2);
+    ASSERT_TRUE(newer.Synchronize());
+    DurableWriteQueue::Shared().WaitFor(newer.Path());
+    const std::string whole = ReadText(newer.Path());
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = store->Path() + ".tmp" + std::to_string(ended) + "-";
+    const std::string alive = store->Path() + ".tmp" + std::to_string(getppid()) + "-1";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        int level;
+    } cases[] = {{"whole", whole, 2}, {"torn", whole.substr(0, whole.size() - 3), 1}, {"empty", "", 1}};
+    for (const Case& c : cases)
+    {
+        WriteTextFile(store->Path(), old);
+        WriteTextFile(dead + "7", c.bytes);
+        WriteTextFile(alive, whole);
+        testing::internal::CaptureStderr();
+        UserDefaults next(store->Path());
+        const std::string log = testing::internal::GetCapturedStderr();
+        UserDefaults::Value v;
+        ASSERT_TRUE(next.ValueForKey("level", &v)) << c.what;
+        EXPECT_EQ(c.level, v.integer) << c.what;
+        EXPECT_EQ(c.level == 2, log.find("takes the last write of a run that ended") != std::string::npos)
+            << c.what << log;
+        EXPECT_EQ("test.defaults\ntest.defaults.tmp" + std::to_string(getppid()) + "-1\n", Listing()) << c.what;
+        std::remove(alive.c_str());
+    }
 }
 
 // The pause's and the shutdown's save returns once the file is on disk.

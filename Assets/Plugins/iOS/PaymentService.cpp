@@ -122,8 +122,16 @@ void PurchaseRecords::Load()
 {
     m_Records.clear();
     m_Unreadable = false;
-    // A write of the records still queued in this process is the newest.
+    // A write of the records still queued in this process is the newest;
+    // the last write of a run that ended before it was done is taken when it
+    // reads whole.
     DurableWriteQueue::Shared().WaitFor(m_Path);
+    DurableWriteQueue::Shared().RecoverEnded(m_Path, [](const std::string& bytes) {
+        PlatformJson doc;
+        const PlatformJson* list = nullptr;
+        return PlatformJson::Parse(bytes, &doc) && doc.IsObject() && (list = doc.Find("requests")) &&
+               list->kind == PlatformJson::kArray;
+    });
     std::ifstream in(m_Path, std::ios::binary);
     if (!in)
         return;
