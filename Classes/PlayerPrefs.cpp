@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/Foundation/DurableWriteQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 namespace
@@ -106,5 +107,11 @@ void DeleteAll()
 void Save()
 {
     Defaults().Synchronize();
+}
+
+void SaveAndWait()
+{
+    Defaults().Synchronize();
+    DurableWriteQueue::Shared().WaitForAll();
 }
 } // namespace PlayerPrefs

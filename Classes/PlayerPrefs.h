@@ -21,8 +21,14 @@ bool TryGetString(const std::string& key, std::string* value);
 bool HasKey(const std::string& key);
 void DeleteKey(const std::string& key);
 void DeleteAll();
-// Writes the defaults to disk now.
+// Writes the defaults now: the new file's content is written at once, its
+// sync to disk and its rename over the old file follow on the durable
+// writer's thread (Platform/Foundation/DurableWriteQueue.h).
 void Save();
+// Save, then returns once every queued durable write (the defaults', the
+// purchase records') is on disk: for the pause and the clean-up at shutdown,
+// after which the process may be suspended or end.
+void SaveAndWait();
 
 // The key as stored: every '@' replaced by '_'.
 std::string MapKey(const std::string& key);

@@ -391,7 +391,9 @@ void InstallShellHooks()
     runtime.releaseJobScheduler = DestroyJobScheduler;
     runtime.releaseEngineCaches = ReleaseEngineCaches;
     runtime.memoryFrameMaintenance = AllocatorFrameMaintenance;
-    runtime.synchronizePlayerPrefs = PlayerPrefs::Save;
+    // The pause, the resume and the clean-up at shutdown: the process may be
+    // suspended or end after them, so they wait for the disk.
+    runtime.synchronizePlayerPrefs = PlayerPrefs::SaveAndWait;
     runtime.resetTouches = ShutdownTouchInput;
 
     // The shell's work inside the frame, at the steps where the frame runs it;

@@ -11,7 +11,8 @@ bool EndProcessForUnhandledException()
 {
     if (!CurrentThreadIsMainThread())
         return false;
-    PlayerPrefs::Save();
+    // The abort skips the exit handlers: the preferences reach the disk first.
+    PlayerPrefs::SaveAndWait();
     ConsolePrint("An unhandled managed exception on the main thread ends the player; the player preferences were "
                  "saved.\n");
     std::fflush(stdout);

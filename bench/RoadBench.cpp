@@ -28,11 +28,13 @@
 // preloads a library into the player (bench/FrameStamps.cpp) that stamps
 // each present, so BM_Road also reports the distribution of the road's
 // frames (median, p99, worst, the counts over 16.7, 33 and 50 ms, the first
-// frame, and the start-up from the process's start to its first present)
+// frame, the start-up from the process's start to its first present, and
+// the main thread's time in file syncs a run: its sum and its worst frame's)
 // and prints its worst frames, each with its cause (the work the
 // player logged in it, the wait for the
 // rasteriser, texture uploads, the managed runtime compiling methods on the
-// main thread or its collector holding the world, the main thread's other
+// main thread or its collector holding the world, a file's sync to disk
+// that took most of the frame, the main thread's other
 // work, its time runnable but waiting for a core, its waits while the
 // rasteriser's threads ran, or time the process was not running), and how
 // many frames over 16.7 ms each cause took. The road's own screenshots stay
@@ -230,13 +232,17 @@ std::string FrameCause(const StampedFrame& f)
 {
     if (f.index == 1)
         return "the first frame";
+    // A file written whole and synced before it replaces the old one: the
+    // sync waits for the disk, as busy as other processes keep it. Tested
+    // before the logged work, since the write that syncs logs its own line
+    // in the same frame: a frame mostly in the sync is named by the sync.
+    if (f.sync >= 0.5 * f.wall)
+        return "a file's sync to disk";
     if (f.tags != "-")
         return "logged work: " + f.tags;
     // A read-back outside the road's screenshots (a script reading pixels).
     if (f.readBack > 0.25 * f.wall)
         return "a pixel read-back";
-    // A file written whole and synced before it replaces the old one: the
-    // sync waits for the disk, as busy as other processes keep it.
     if (f.sync >= 0.3 * f.wall)
         return "a file's sync to disk";
     // An upload into a texture that the frame in flight still reads (a
@@ -307,6 +313,10 @@ struct RoadTally
     // Each run's worst frame of the title and of the early popup burst's
     // frames (OpeningWorsts).
     std::vector<double> titleWorsts, burstWorsts;
+    // The main thread's time in file syncs: each run's sum and its worst
+    // frame's, and the frames that synced.
+    std::vector<double> syncSums, syncWorsts;
+    double syncFrames = 0;
 };
 
 // The stamped frames of the early popup burst that once froze the screen
@@ -444,6 +454,19 @@ bool PlayRoad(benchmark::State& state, const RoadPlayer& player, const std::stri
         }
         frames.push_back(GameFrame(stamp));
     }
+    double runSync = 0, runSyncWorst = 0;
+    int runSyncFrames = 0;
+    for (const StampedFrame& f : frames)
+    {
+        runSync += f.sync;
+        runSyncWorst = std::max(runSyncWorst, f.sync);
+        runSyncFrames += f.sync > 0;
+    }
+    tally.syncSums.push_back(runSync);
+    tally.syncWorsts.push_back(runSyncWorst);
+    tally.syncFrames += runSyncFrames;
+    std::printf("road run %d on %s: the main thread's file syncs: %.1f ms in %d frames, the worst frame's %.1f ms\n",
+                tally.runs, player.path, runSync, runSyncFrames, runSyncWorst);
     for (const StampedFrame& f : frames)
     {
         if (f.index == 0)
@@ -548,6 +571,11 @@ void SetRoadCounters(benchmark::State& state, const RoadPlayer& player, const Ro
     state.counters["road_screenshot_ms_median" + x] = Percentile(tally.shots, 0.5);
     state.counters["road_screenshot_ms_worst" + x] = Percentile(tally.shots, 1.0);
     state.counters["road_screenshot_frames_over_33ms" + x] = tally.shotFramesOver33 / tally.runs;
+    // The main thread's file syncs a run: the median run's sum, the worst
+    // frame's over the runs, and the frames that synced.
+    state.counters["road_sync_ms" + x] = Percentile(tally.syncSums, 0.5);
+    state.counters["road_sync_worst_ms" + x] = Percentile(tally.syncWorsts, 1.0);
+    state.counters["road_sync_frames" + x] = tally.syncFrames / tally.runs;
     state.counters["frames" + x] = tally.frames / tally.runs;
     state.counters["player_s" + x] = tally.seconds / tally.runs;
     state.counters["frame_ms" + x] = 1000.0 * tally.seconds / tally.frames;

@@ -5,11 +5,10 @@
 #include <limits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "Platform/Foundation/DurableWriteQueue.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
@@ -153,19 +152,45 @@ bool ParseValue(char code, const std::string& text, UserDefaults::Value* v)
     return !text.empty() && *end == '\0' && errno != ERANGE;
 }
 
-bool WriteAll(int fd, const std::string& bytes)
+// The values of a store's bytes; false, with the fault completing
+// "<path>...", when they are truncated or not a defaults file.
+bool ParseStore(std::string bytes, std::map<std::string, UserDefaults::Value>* values, std::string* fault)
 {
-    size_t done = 0;
-    while (done < bytes.size())
+    std::string truncation;
+    if (bytes.compare(0, sizeof(kHeader) - 1, kHeader) == 0 && !SplitEndLine(&bytes, &truncation))
     {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
+        *fault = " is truncated (" + truncation + ")";
+        return false;
     }
-    return true;
+    std::istringstream lines(bytes);
+    std::string line;
+    int number = 0;
+    bool ok = std::getline(lines, line) && (line == kHeader || line == kHeaderWithoutEndLine);
+    for (++number; ok && std::getline(lines, line);)
+    {
+        ++number;
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+        std::string key;
+        UserDefaults::Value value;
+        ok = tab1 == 1 && tab2 != std::string::npos && Unescape(line.substr(2, tab2 - 2), &key) &&
+             ParseValue(line[0], line.substr(tab2 + 1), &value);
+        if (ok)
+            (*values)[key] = value;
+    }
+    if (!ok)
+        *fault = " is not a defaults file (line " + std::to_string(number) + ")";
+    return ok;
+}
+
+// Whether the bytes are a whole store as a save writes it (the current
+// format, its end line matching): what a save left unrenamed must be to be
+// taken.
+bool WholeStore(const std::string& bytes)
+{
+    std::map<std::string, UserDefaults::Value> values;
+    std::string fault;
+    return bytes.compare(0, sizeof(kHeader) - 1, kHeader) == 0 && ParseStore(bytes, &values, &fault);
 }
 
 void MakeParentFolders(const std::string& path)
@@ -177,6 +202,11 @@ void MakeParentFolders(const std::string& path)
 
 UserDefaults::UserDefaults(std::string path) : m_Path(std::move(path))
 {
+    // A write of this file still queued in this process is the newest store;
+    // the last save of a run that ended before its write was done is taken
+    // when it is whole.
+    DurableWriteQueue::Shared().WaitFor(m_Path);
+    DurableWriteQueue::Shared().RecoverEnded(m_Path, WholeStore);
     Load();
 }
 
@@ -211,29 +241,12 @@ bool UserDefaults::Load()
     const bool readError = std::ferror(file) != 0;
     std::fclose(file);
 
-    std::string truncation;
-    if (!readError && bytes.compare(0, sizeof(kHeader) - 1, kHeader) == 0 && !SplitEndLine(&bytes, &truncation))
-        return KeepAside(" is truncated (" + truncation + ")");
-
     std::map<std::string, Value> values;
-    std::istringstream lines(bytes);
-    std::string line;
-    int number = 0;
-    bool ok = !readError && std::getline(lines, line) && (line == kHeader || line == kHeaderWithoutEndLine);
-    for (++number; ok && std::getline(lines, line);)
-    {
-        ++number;
-        const size_t tab1 = line.find('\t');
-        const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-        std::string key;
-        Value value;
-        ok = tab1 == 1 && tab2 != std::string::npos && Unescape(line.substr(2, tab2 - 2), &key) &&
-             ParseValue(line[0], line.substr(tab2 + 1), &value);
-        if (ok)
-            values[key] = value;
-    }
-    if (!ok)
-        return KeepAside(" is not a defaults file (line " + std::to_string(number) + ")");
+    std::string fault;
+    if (readError)
+        return KeepAside(" is not a defaults file (line 1)");
+    if (!ParseStore(bytes, &values, &fault))
+        return KeepAside(fault);
     m_Values.swap(values);
     return true;
 }
@@ -324,6 +337,9 @@ std::vector<std::string> UserDefaults::Keys() const
 
 bool UserDefaults::Synchronize()
 {
+    // Held from the serialising to the queuing, so that two threads' saves
+    // reach the queue in the order of the values they wrote.
+    std::lock_guard<std::mutex> writing(m_WriteLock);
     std::string bytes = std::string(kHeader) + "\n";
     {
         std::lock_guard<std::mutex> lock(m_Lock);
@@ -354,28 +370,13 @@ bool UserDefaults::Synchronize()
         bytes += "end " + std::to_string(m_Values.size()) + " " + std::to_string(bytes.size()) + "\n";
     }
     MakeParentFolders(m_Path);
-    const std::string temp = m_Path + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    int error = ok ? 0 : errno;
-    if (ok)
-    {
-        ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-        if (!ok)
-            error = errno;
-        if (::close(fd) != 0 && ok)
-        {
-            ok = false;
-            error = errno;
-        }
-        if (ok && ::rename(temp.c_str(), m_Path.c_str()) != 0)
-        {
-            ok = false;
-            error = errno;
-        }
-        if (!ok)
-            ::unlink(temp.c_str());
-    }
+    // The sync and the rename follow on the writer thread; a late failure
+    // logs the same line.
+    const std::string path = m_Path;
+    int error = 0;
+    const bool ok = DurableWriteQueue::Shared().Replace(
+        m_Path, bytes, 0600,
+        [path](int late) { ErrorString("User defaults: cannot write " + path + ": " + std::strerror(late)); }, &error);
     if (!ok)
         ErrorString("User defaults: cannot write " + m_Path + ": " + std::strerror(error));
     return ok;

@@ -9,9 +9,10 @@
 // The application's user defaults: a key-value store of numbers and texts
 // kept in one file (the standard store: "Preferences/KorvaPlayer.defaults"
 // in the application's library folder). Changes live in memory until
-// Synchronize writes the file: a temporary file beside it, then a rename, so
-// the file on disk is always the old or the new store, never a torn one.
-// Safe to use from any thread.
+// Synchronize writes the file: a temporary file beside it, synced and renamed
+// over the file by the durable writer's thread (DurableWriteQueue), so the
+// file on disk is always the old or the new store, never a torn one, and the
+// caller does not wait for the disk. Safe to use from any thread.
 class UserDefaults
 {
 public:
@@ -31,7 +32,8 @@ public:
         std::string text;
     };
 
-    // The store of the file at path, read at once; a missing file is an empty
+    // The store of the file at path, read at once (after this process's
+    // queued writes of it are done); a missing file is an empty
     // store, a malformed or truncated one is reported, kept as "<path>.bad"
     // and read as empty.
     explicit UserDefaults(std::string path);
@@ -51,8 +53,11 @@ public:
     void RemoveObject(const std::string& key);
     // The keys of the store's dictionary, in its order.
     std::vector<std::string> Keys() const;
-    // Writes the store to its file now; false (and an error line) when the
-    // file cannot be written, the old file then stays as it was.
+    // Writes the store to a temporary file now and queues its sync and rename
+    // over the file; false (and an error line) when the folder or the
+    // temporary file cannot be made or written, the old file then stays as
+    // it was. A sync or rename that fails later logs the same line and
+    // leaves the old file.
     bool Synchronize();
 
     const std::string& Path() const { return m_Path; }
@@ -66,5 +71,6 @@ private:
 
     std::string m_Path;
     mutable std::mutex m_Lock;
+    std::mutex m_WriteLock;
     std::map<std::string, Value> m_Values;
 };

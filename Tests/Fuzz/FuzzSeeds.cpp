@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
+#include "Platform/Foundation/DurableWriteQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -233,6 +234,8 @@ bool WritePreferencesSeeds(const std::string& folder)
     store.SetBool("muted", true);
     store.SetString("name", "tab\there\nnew line \\ end");
     bool ok = store.Synchronize();
+    // The seed is read as a file: its queued write done.
+    DurableWriteQueue::Shared().WaitFor(path);
     return WriteSeedText(folder + "/version1", "KorvaUserDefaults 1\ns\tkey\tvalue\ni\tcount\t3\n") && ok;
 }
 

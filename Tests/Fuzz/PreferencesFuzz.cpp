@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "Platform/Foundation/DurableWriteQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
@@ -30,10 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         UserDefaults store(path);
         if (!store.Keys().empty())
         {
+            // The file is read back as the disk has it: its queued write done.
             store.Synchronize();
+            DurableWriteQueue::Shared().WaitFor(path);
             const std::string first = ReadPreferencesFile(path);
             UserDefaults again(path);
             again.Synchronize();
+            DurableWriteQueue::Shared().WaitFor(path);
             const std::string second = ReadPreferencesFile(path);
             if (first != second)
             {

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Classes/KorvaAppController.h"
 #include "Classes/KorvaView.h"
@@ -11,6 +18,7 @@
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Views/TextInput.h"
+#include "Tests/Shell/HeldDurableWriter.h"
 #include "Tests/Shell/ShellTestSupport.h"
 
 namespace
@@ -199,6 +207,23 @@ protected:
         PlayerPrefs::SetUserDefaultsForTests(store.get());
     }
     void TearDown() override { PlayerPrefs::SetUserDefaultsForTests(nullptr); }
+    // The names in the store's folder, sorted.
+    std::string Listing() const
+    {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir((folder + "/Preferences").c_str()))
+        {
+            while (dirent* entry = readdir(dir))
+                if (entry->d_name[0] != '.')
+                    names.push_back(entry->d_name);
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        std::string out;
+        for (const std::string& name : names)
+            out += name + "\n";
+        return out;
+    }
     std::string folder;
     std::unique_ptr<UserDefaults> store;
 };
@@ -250,14 +275,113 @@ TEST_F(PlayerPrefsTest, SavedValuesAreReadBackByANewStoreOnTheSameFile)
     EXPECT_EQ(0.1f, PlayerPrefs::GetFloat("volume", 0));
     EXPECT_EQ("line1\nline2\\", PlayerPrefs::GetString("name\\with\ttabs", ""));
     // No temporary file is left beside the store.
-    const std::string listing = folder + "/Preferences";
-    std::string output;
-    FILE* ls = popen(("ls -A " + listing).c_str(), "r");
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), ls))
-        output += buffer;
-    pclose(ls);
-    EXPECT_EQ("test.defaults\n", output);
+    EXPECT_EQ("test.defaults\n", Listing());
+}
+
+// The save's sync and rename are queued; a new store of the same file waits
+// for them, while a save's content is written at once and a newer save of
+// the file drops an older one still queued.
+TEST_F(PlayerPrefsTest, QueuedSavesAreReadBackAtOnceAndOnlyTheLastReachesTheDisk)
+{
+    PlayerPrefs::SetInt("level", 1);
+    PlayerPrefs::Save();
+    DurableWriteQueue::Shared().WaitFor(store->Path()); // the first save is on disk
+    HeldDurableWriter held(folder);
+    ASSERT_TRUE(held.Holding());
+    for (int level = 2; level <= 9; ++level)
+    {
+        PlayerPrefs::SetInt("level", level);
+        PlayerPrefs::Save();
+    }
+    // Eight saves queued, one temporary file: the older ones were dropped.
+    const std::string listing = Listing();
+    EXPECT_EQ(0u, listing.find("test.defaults\ntest.defaults.tmp")) << listing;
+    EXPECT_EQ(2, std::count(listing.begin(), listing.end(), '\n')) << listing;
+    EXPECT_EQ(std::string::npos, ReadText(store->Path()).find("\tlevel\t9")) << "synced while held";
+    // A new store of the file waits until the last save is in place.
+    held.ReleaseLater(std::chrono::milliseconds(100));
+    UserDefaults reopened(store->Path());
+    UserDefaults::Value v;
+    ASSERT_TRUE(reopened.ValueForKey("level", &v));
+    EXPECT_EQ(9, v.integer);
+    EXPECT_EQ("test.defaults\n", Listing());
+}
+
+// A run killed after its save returned but before the writer renamed it
+// leaves the save's temporary file, whole: the next store of the file takes
+// it. A torn one (a power loss before its sync) is dropped for the old file,
+// and one of a process still running is left alone.
+TEST_F(PlayerPrefsTest, TheLastSaveOfAKilledRunIsTakenWhenWhole)
+{
+    store->SetInteger("level", 1);
+    ASSERT_TRUE(store->Synchronize());
+    DurableWriteQueue::Shared().WaitFor(store->Path());
+    const std::string old = ReadText(store->Path());
+    UserDefaults newer(folder + "/newer.defaults");
+    newer.SetInteger("level", 2);
+    ASSERT_TRUE(newer.Synchronize());
+    DurableWriteQueue::Shared().WaitFor(newer.Path());
+    const std::string whole = ReadText(newer.Path());
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string dead = store->Path() + ".tmp" + std::to_string(ended) + "-";
+    const std::string alive = store->Path() + ".tmp" + std::to_string(getppid()) + "-1";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        int level;
+    } cases[] = {{"whole", whole, 2}, {"torn", whole.substr(0, whole.size() - 3), 1}, {"empty", "", 1}};
+    for (const Case& c : cases)
+    {
+        WriteTextFile(store->Path(), old);
+        WriteTextFile(dead + "7", c.bytes);
+        WriteTextFile(alive, whole);
+        testing::internal::CaptureStderr();
+        UserDefaults next(store->Path());
+        const std::string log = testing::internal::GetCapturedStderr();
+        UserDefaults::Value v;
+        ASSERT_TRUE(next.ValueForKey("level", &v)) << c.what;
+        EXPECT_EQ(c.level, v.integer) << c.what;
+        EXPECT_EQ(c.level == 2, log.find("takes the last write of a run that ended") != std::string::npos)
+            << c.what << log;
+        EXPECT_EQ("test.defaults\ntest.defaults.tmp" + std::to_string(getppid()) + "-1\n", Listing()) << c.what;
+        std::remove(alive.c_str());
+    }
+}
+
+// The pause's and the shutdown's save returns once the file is on disk.
+TEST_F(PlayerPrefsTest, SaveAndWaitReturnsWithTheFileOnDisk)
+{
+    HeldDurableWriter held(folder);
+    ASSERT_TRUE(held.Holding());
+    PlayerPrefs::SetString("name", "Ilka");
+    held.ReleaseLater(std::chrono::milliseconds(100));
+    PlayerPrefs::SaveAndWait();
+    EXPECT_NE(std::string::npos, ReadText(store->Path()).find("s\tname\tIlka\n"));
+    EXPECT_EQ("test.defaults\n", Listing());
+}
+
+// A rename that fails after the save returned (the file's place is taken by
+// a folder) logs the save's own error line and leaves the folder and no
+// temporary file.
+TEST_F(PlayerPrefsTest, ALateFailureOfTheRenameIsLoggedAndLeavesThePlaceAsItWas)
+{
+    const std::string path = folder + "/Preferences/test.defaults";
+    ASSERT_EQ(0, mkdir((folder + "/Preferences").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(path.c_str(), 0755));
+    WriteTextFile(path + "/inside", "kept");
+    store->SetInteger("k", 1);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(store->Synchronize());
+    DurableWriteQueue::Shared().WaitFor(path);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, log.find("User defaults: cannot write " + path + ": Is a directory")) << log;
+    EXPECT_EQ("kept", ReadText(path + "/inside"));
+    EXPECT_EQ("test.defaults\n", Listing());
 }
 
 TEST_F(PlayerPrefsTest, AnUnwritableStoreReportsAndKeepsItsValues)
@@ -289,6 +413,7 @@ TEST_F(PlayerPrefsTest, AMalformedFileIsReportedAndReadAsEmpty)
         // The file is kept aside, so a save cannot overwrite what it held.
         bad.SetInteger("new", 1);
         EXPECT_TRUE(bad.Synchronize());
+        DurableWriteQueue::Shared().WaitFor(path);
         std::string kept;
         FILE* f = fopen((path + ".bad").c_str(), "rb");
         ASSERT_NE(nullptr, f) << text;
@@ -321,6 +446,7 @@ TEST_F(PlayerPrefsTest, ATruncatedStoreIsReportedKeptAsideAndReadAsEmpty)
     PlayerPrefs::SetInt("b_after", 7);
     PlayerPrefs::SetString("c_last", "tail");
     PlayerPrefs::Save();
+    DurableWriteQueue::Shared().WaitFor(store->Path());
     const std::string whole = ReadText(store->Path());
     const size_t endLine = whole.rfind("end ");
     ASSERT_NE(std::string::npos, endLine);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <atomic>
 #include <cstdio>
@@ -40,11 +41,13 @@
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Device/PlatformDevice.h"
 #include "Platform/Foundation/DeploymentFile.h"
+#include "Platform/Foundation/DurableWriteQueue.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Screen/PlatformScreen.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 #include "Platform/Store/PaymentQueue.h"
 #include "Platform/URLLoading/URLConnection.h"
+#include "Tests/Shell/HeldDurableWriter.h"
 #include "Tests/Shell/PluginsTestPeer.h"
 #include "Tests/Shell/ShellTestSupport.h"
 
@@ -418,10 +421,18 @@ struct PaymentRig
             attempts.push_back({attempt, RunLoop::Main().Now()});
         };
     }
+    // The process's end: its queued writes reach the disk.
     void Stop()
     {
         service.reset();
         queue.reset();
+        DurableWriteQueue::Shared().WaitForAll();
+    }
+    // The records file as the disk has it once its queued writes are done.
+    std::string RecordsOnDisk() const
+    {
+        DurableWriteQueue::Shared().WaitFor(records);
+        return ReadText(records);
     }
     PlatformJson Parameters(const std::string& product, const std::string& order) const
     {
@@ -464,11 +475,11 @@ TEST(PaymentService, FailFailConfirmGivesOneMessageOneFinishAndNoRecord)
     PaymentRig rig("{\"answers\": {\"inAppPurchaseJson\": [{\"code\": \"1\"}, {\"status\": 500, \"code\": \"0\"}, {}]}}");
     ASSERT_TRUE(rig.peer.started) << rig.peer.log;
     rig.service->PayWithParameters(0, rig.Parameters("gem.10", "o-1"));
-    // The record is on disk, for its owner only, before the store is asked.
+    // The record is written, for its owner only, before the store is asked.
+    EXPECT_NE(std::string::npos, rig.RecordsOnDisk().find("\"requested\""));
     struct stat st;
     ASSERT_EQ(0, stat(rig.records.c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 0777);
-    EXPECT_NE(std::string::npos, ReadText(rig.records).find("\"requested\""));
 
     // The purchase's notices take each other's place: whenever one shows,
     // the one before it (still on screen) is already fading out.
@@ -507,12 +518,12 @@ TEST(PaymentService, FailFailConfirmGivesOneMessageOneFinishAndNoRecord)
     EXPECT_EQ("gem.10", rig.service->PurchasesToCredit()[0].product);
     EXPECT_EQ("[{\"transaction\":\"" + transaction + "\",\"product\":\"gem.10\"}]",
               rig.service->PurchasesToCreditText());
-    EXPECT_NE(std::string::npos, ReadText(rig.records).find("\"confirmed\""));
+    EXPECT_NE(std::string::npos, rig.RecordsOnDisk().find("\"confirmed\""));
     // The game server's credit finishes it.
     EXPECT_TRUE(rig.service->FinishCreditedPurchase(transaction));
     EXPECT_TRUE(rig.queue->UnfinishedTransactions().empty());
     EXPECT_TRUE(rig.service->Records().All().empty());
-    EXPECT_EQ(std::string::npos, ReadText(rig.records).find("gem.10"));
+    EXPECT_EQ(std::string::npos, rig.RecordsOnDisk().find("gem.10"));
     EXPECT_EQ("[]", rig.service->PurchasesToCreditText());
     // The uploads carried the request's parameters, the receipt and the
     // currency; the third was credited.
@@ -629,11 +640,11 @@ TEST(PaymentService, ABrokenRecordsFileLosesNoConfirmedPurchase)
         ASSERT_EQ(1u, rig.service->PurchasesToCredit().size());
         const std::string transaction = rig.service->PurchasesToCredit()[0].transaction;
         rig.Stop();
-        const std::string text = ReadText(rig.records);
+        const std::string text = rig.RecordsOnDisk();
         WriteTextFile(rig.records, broken == 0 ? text.substr(0, text.size() / 2) : broken == 1 ? "\x01\x02 not json" : "");
         rig.Start();
         PluginsRunUntil([&] { return rig.service->PurchasesToCredit().size() == 1; });
-        ASSERT_EQ(1u, rig.service->PurchasesToCredit().size()) << ReadText(rig.records);
+        ASSERT_EQ(1u, rig.service->PurchasesToCredit().size()) << rig.RecordsOnDisk();
         EXPECT_EQ(transaction, rig.service->PurchasesToCredit()[0].transaction);
         EXPECT_TRUE(rig.service->FinishCreditedPurchase(transaction));
         EXPECT_TRUE(rig.queue->UnfinishedTransactions().empty());
@@ -829,6 +840,49 @@ TEST(PaymentService, RefusedRequestsAndFailedPaymentsEndAtOnce)
     PurchaseRecords onDisk(off.records);
     onDisk.Load();
     EXPECT_TRUE(onDisk.All().empty());
+}
+
+// The records' sync and rename are queued: a load waits for them, and a
+// rename that fails late (the file's place taken by a folder) logs the
+// save's own line, leaving the place as it was.
+TEST(PaymentService, QueuedRecordsAreReadBackByALoadAndALateFailureIsLogged)
+{
+    const std::string folder = MakeTempFolder("korva-payment-queue");
+    const std::string path = folder + "/Payments/my_transactions9987.json";
+    PlatformJson parameters = PlatformJson::Object();
+    parameters.Set("order", PlatformJson::String("o-queued"));
+    {
+        HeldDurableWriter held(folder);
+        ASSERT_TRUE(held.Holding());
+        PurchaseRecords records(path);
+        records.Add("gem.10", parameters);
+        ASSERT_TRUE(records.Save());
+        struct stat st;
+        EXPECT_NE(0, stat(path.c_str(), &st)) << "synced while held";
+        held.ReleaseLater(std::chrono::milliseconds(100));
+        PurchaseRecords loaded(path);
+        loaded.Load();
+        ASSERT_EQ(1u, loaded.All().size());
+        EXPECT_EQ("o-queued", loaded.All()[0].parameters.TextOf("order"));
+    }
+
+    const std::string taken = folder + "/Payments/taken.json";
+    ASSERT_EQ(0, mkdir(taken.c_str(), 0755));
+    PurchaseRecords records(taken);
+    records.Add("gem.10", parameters);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(records.Save());
+    DurableWriteQueue::Shared().WaitFor(taken);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("Payment: the purchase records cannot be written to " + taken)) << log;
+    struct stat st;
+    ASSERT_EQ(0, stat(taken.c_str(), &st));
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    std::error_code error;
+    size_t names = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/Payments", error))
+        names += entry.path().filename() != "taken.json";
+    EXPECT_EQ(1u, names) << "the records and no temporary file";
 }
 
 TEST(PaymentService, ThePayPageEncodesEveryValueAndOpensInTheGame)

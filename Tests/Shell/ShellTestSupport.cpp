@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Assets/Plugins/iOS/PlatformJson.h"
+#include "Platform/Foundation/DurableWriteQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/OpenGLES/GLESContext.h"
 #include <png.h>
@@ -1227,7 +1228,10 @@ bool KeepEarlierArrival(const TestWorld& world, const std::string& account, cons
     UserDefaults store(path);
     store.SetString(key + activity.TextOf("DateSuffix"), date);
     store.SetString(key + activity.TextOf("ValueSuffix"), std::to_string(signInDays));
-    return store.Synchronize();
+    // The player that reads it is another process: the file must be in place.
+    const bool queued = store.Synchronize();
+    DurableWriteQueue::Shared().WaitFor(path);
+    return queued;
 }
 
 bool SetKeptPlayerMembers(const std::string& playersFile, const std::string& account, const std::string& below,

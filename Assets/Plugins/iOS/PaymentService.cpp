@@ -20,6 +20,7 @@
 #include "Assets/Plugins/iOS/ToastView.h"
 #include "Classes/Korva/DisplayManager.h"
 #include "Generated/ProtocolNames.h"
+#include "Platform/Foundation/DurableWriteQueue.h"
 #include "Platform/Foundation/SystemLog.h"
 #include "Runtime/Core/Files/ApplicationFolders.h"
 
@@ -121,6 +122,16 @@ void PurchaseRecords::Load()
 {
     m_Records.clear();
     m_Unreadable = false;
+    // A write of the records still queued in this process is the newest;
+    // the last write of a run that ended before it was done is taken when it
+    // reads whole.
+    DurableWriteQueue::Shared().WaitFor(m_Path);
+    DurableWriteQueue::Shared().RecoverEnded(m_Path, [](const std::string& bytes) {
+        PlatformJson doc;
+        const PlatformJson* list = nullptr;
+        return PlatformJson::Parse(bytes, &doc) && doc.IsObject() && (list = doc.Find("requests")) &&
+               list->kind == PlatformJson::kArray;
+    });
     std::ifstream in(m_Path, std::ios::binary);
     if (!in)
         return;
@@ -177,26 +188,15 @@ bool PurchaseRecords::Save()
     const size_t slash = m_Path.rfind('/');
     if (slash != std::string::npos)
         PaymentMakeFolder(m_Path.substr(0, slash));
-    const std::string temp = m_Path + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    bool ok = fd >= 0;
-    if (ok)
-    {
-        fchmod(fd, 0600);
-        size_t at = 0;
-        while (ok && at < text.size())
-        {
-            const ssize_t n = write(fd, text.data() + at, text.size() - at);
-            ok = n > 0;
-            at += n > 0 ? size_t(n) : 0;
-        }
-        ok = fsync(fd) == 0 && ok;
-        ok = close(fd) == 0 && ok;
-    }
-    if (!ok || std::rename(temp.c_str(), m_Path.c_str()) != 0)
+    // The sync and the rename follow on the durable writer's thread; a late
+    // failure logs the same line and leaves the old records.
+    const std::string path = m_Path;
+    int error = 0;
+    if (!DurableWriteQueue::Shared().Replace(
+            m_Path, text, 0600,
+            [path](int) { SystemLog("Payment: the purchase records cannot be written to %s", path.c_str()); }, &error))
     {
         SystemLog("Payment: the purchase records cannot be written to %s", m_Path.c_str());
-        unlink(temp.c_str());
         return false;
     }
     return true;

@@ -26,7 +26,8 @@ public:
 };
 
 // The purchases the service has in hand, kept in one file of the payment
-// folder (0600, written to a temporary file and renamed over the old one) so
+// folder (0600, written to a temporary file that the durable writer's thread
+// syncs and renames over the old one, DurableWriteQueue) so
 // that no purchase is lost or credited twice: a record is written when the
 // scripts ask (parameters, its own request id, "requested"), moves to
 // "paying" when the payment is added, is bound to the store's transaction when
