@@ -198,6 +198,17 @@ bool DurableWriteQueue::RecoverEnded(const std::string& path,
         unsigned long long count;
     };
     std::vector<Left> left;
+    // A temporary file written before the file's own content is stale
+    // whatever its run (its process's id taken again by a later run that
+    // then saved): only one at least as new as the file is taken (the
+    // clock the times come from ticks in milliseconds, so a save right
+    // after the file's can carry the same time).
+    struct stat current;
+    const bool hasCurrent = ::stat(path.c_str(), &current) == 0;
+    const auto atLeastAsNew = [&](const struct timespec& t) {
+        return !hasCurrent || t.tv_sec > current.st_mtim.tv_sec ||
+               (t.tv_sec == current.st_mtim.tv_sec && t.tv_nsec >= current.st_mtim.tv_nsec);
+    };
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return false;
@@ -230,7 +241,7 @@ bool DurableWriteQueue::RecoverEnded(const std::string& path,
     bool recovered = false;
     for (const Left& l : left)
     {
-        if (!recovered)
+        if (!recovered && atLeastAsNew(l.time))
         {
             std::ifstream in(l.temp, std::ios::binary);
             std::stringstream bytes;

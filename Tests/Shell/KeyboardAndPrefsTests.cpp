@@ -310,7 +310,9 @@ TEST_F(PlayerPrefsTest, QueuedSavesAreReadBackAtOnceAndOnlyTheLastReachesTheDisk
 // A run killed after its save returned but before the writer renamed it
 // leaves the save's temporary file, whole: the next store of the file takes
 // it. A torn one (a power loss before its sync) is dropped for the old file,
-// and one of a process still running is left alone.
+// one written before the file's own content (its run's process id taken
+// again by a later run that saved) is stale and dropped, and one of a
+// process still running is left alone.
 TEST_F(PlayerPrefsTest, TheLastSaveOfAKilledRunIsTakenWhenWhole)
 {
     store->SetInteger("level", 1);
@@ -334,11 +336,26 @@ TEST_F(PlayerPrefsTest, TheLastSaveOfAKilledRunIsTakenWhenWhole)
         const char* what;
         std::string bytes;
         int level;
-    } cases[] = {{"whole", whole, 2}, {"torn", whole.substr(0, whole.size() - 3), 1}, {"empty", "", 1}};
+        bool beforeTheFile;
+    } cases[] = {{"whole", whole, 2, false},
+                 {"torn", whole.substr(0, whole.size() - 3), 1, false},
+                 {"empty", "", 1, false},
+                 {"whole but older than the file", whole, 1, true}};
     for (const Case& c : cases)
     {
-        WriteTextFile(store->Path(), old);
-        WriteTextFile(dead + "7", c.bytes);
+        if (c.beforeTheFile)
+        {
+            WriteTextFile(dead + "7", c.bytes);
+            // A later modification time for the file than the temporary
+            // file's on any file system's clock.
+            usleep(20000);
+            WriteTextFile(store->Path(), old);
+        }
+        else
+        {
+            WriteTextFile(store->Path(), old);
+            WriteTextFile(dead + "7", c.bytes);
+        }
         WriteTextFile(alive, whole);
         testing::internal::CaptureStderr();
         UserDefaults next(store->Path());
