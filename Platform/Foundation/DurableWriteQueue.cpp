@@ -209,6 +209,15 @@ bool DurableWriteQueue::RecoverEnded(const std::string& path,
         return !hasCurrent || t.tv_sec > current.st_mtim.tv_sec ||
                (t.tv_sec == current.st_mtim.tv_sec && t.tv_nsec >= current.st_mtim.tv_nsec);
     };
+    // A temporary file named with this process's id is this process's own
+    // only while it has a write of the file queued or under way; otherwise
+    // it was left by an ended run that had the same id (a player that is
+    // always its container's first process), and is taken like any other.
+    bool ownWriting;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        ownWriting = Pending(&path);
+    }
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return false;
@@ -222,7 +231,7 @@ bool DurableWriteQueue::RecoverEnded(const std::string& path,
         unsigned long long count = 0;
         char extra = 0;
         if (std::sscanf(name.c_str() + prefix.size(), "%lld-%llu%c", &pid, &count, &extra) != 2 || pid <= 0 ||
-            pid == ::getpid() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            (pid == ::getpid() ? ownWriting : ::kill(pid_t(pid), 0) == 0 || errno != ESRCH))
             continue;
         struct stat st;
         const std::string temp = folder + "/" + name;

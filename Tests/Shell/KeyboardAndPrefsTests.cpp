@@ -370,6 +370,29 @@ TEST_F(PlayerPrefsTest, TheLastSaveOfAKilledRunIsTakenWhenWhole)
     }
 }
 
+// A run killed before its last save was renamed whose process id the next
+// run gets again (a player that is always the same process id, as the first
+// process of its own container) left a temporary file named with this
+// process's id. Once this process has no write of the file queued, no such
+// file is its own: the next store of the file still takes it.
+TEST_F(PlayerPrefsTest, TheLastSaveOfAKilledRunWithThisProcessIdIsTaken)
+{
+    store->SetInteger("level", 1);
+    ASSERT_TRUE(store->Synchronize());
+    DurableWriteQueue::Shared().WaitFor(store->Path());
+    UserDefaults newer(folder + "/newer.defaults");
+    newer.SetInteger("level", 2);
+    ASSERT_TRUE(newer.Synchronize());
+    DurableWriteQueue::Shared().WaitFor(newer.Path());
+    const std::string left = store->Path() + ".tmp" + std::to_string(getpid()) + "-977";
+    WriteTextFile(left, ReadText(newer.Path()));
+    UserDefaults next(store->Path());
+    UserDefaults::Value v;
+    ASSERT_TRUE(next.ValueForKey("level", &v));
+    EXPECT_EQ(2, v.integer) << "the killed run's last save was not taken";
+    EXPECT_EQ("test.defaults\n", Listing());
+}
+
 // The pause's and the shutdown's save returns once the file is on disk.
 TEST_F(PlayerPrefsTest, SaveAndWaitReturnsWithTheFileOnDisk)
 {
