@@ -38,6 +38,21 @@ bool WriteAll(int fd, const std::string& bytes)
     return true;
 }
 
+// Syncs a temporary file's content (fd, which it closes) and renames it over
+// path: 0, or errno's value of the step that failed, the temporary file then
+// removed and path left as it was.
+int SyncAndRename(int fd, const std::string& temp, const std::string& path)
+{
+    int error = ::fsync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(temp.c_str());
+    return error;
+}
+
 void WaitForAllAtExit()
 {
     DurableWriteQueue::Shared().WaitForAll();
@@ -82,16 +97,8 @@ bool DurableWriteQueue::Replace(const std::string& path, const std::string& byte
     if (CannotWait())
     {
         // No writer thread to hand it to (a forked child): done here.
-        const bool ok = ::fsync(write.fd) == 0;
-        const int syncError = errno;
-        const bool closed = ::close(write.fd) == 0;
-        if (!ok || !closed || ::rename(write.temp.c_str(), path.c_str()) != 0)
-        {
-            *error = !ok ? syncError : errno;
-            ::unlink(write.temp.c_str());
-            return false;
-        }
-        return true;
+        *error = SyncAndRename(write.fd, write.temp, path);
+        return *error == 0;
     }
     Write older;
     {
@@ -164,24 +171,9 @@ void DurableWriteQueue::Run()
             m_Queue.pop_front();
             m_Writing = write.path;
         }
-        bool ok = ::fsync(write.fd) == 0;
-        int error = ok ? 0 : errno;
-        if (::close(write.fd) != 0 && ok)
-        {
-            ok = false;
-            error = errno;
-        }
-        if (ok && ::rename(write.temp.c_str(), write.path.c_str()) != 0)
-        {
-            ok = false;
-            error = errno;
-        }
-        if (!ok)
-        {
-            ::unlink(write.temp.c_str());
-            if (write.onLateFailure)
-                write.onLateFailure(error);
-        }
+        const int error = SyncAndRename(write.fd, write.temp, write.path);
+        if (error != 0 && write.onLateFailure)
+            write.onLateFailure(error);
     }
 }
 
@@ -198,6 +190,10 @@ bool DurableWriteQueue::RecoverEnded(const std::string& path,
         unsigned long long count;
     };
     std::vector<Left> left;
+    // This process's own queued writes of path are newer than anything an
+    // ended run left, and the rule below for temporary files named with this
+    // process's id holds only once they are done.
+    WaitFor(path);
     // A temporary file written before the file's own content is stale
     // whatever its run (its process's id taken again by a later run that
     // then saved): only one at least as new as the file is taken (the
@@ -258,15 +254,12 @@ bool DurableWriteQueue::RecoverEnded(const std::string& path,
             const int fd = in && whole(bytes.str()) ? ::open(l.temp.c_str(), O_RDONLY | O_CLOEXEC) : -1;
             if (fd >= 0)
             {
-                const bool synced = ::fsync(fd) == 0;
-                ::close(fd);
-                if (synced && ::rename(l.temp.c_str(), path.c_str()) == 0)
-                {
-                    recovered = true;
+                // Taken, or removed by its failed sync or rename.
+                recovered = SyncAndRename(fd, l.temp, path) == 0;
+                if (recovered)
                     SystemLog("Durable writes: %s takes the last write of a run that ended before it was done",
                               path.c_str());
-                    continue;
-                }
+                continue;
             }
         }
         ::unlink(l.temp.c_str());

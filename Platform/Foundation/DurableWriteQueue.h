@@ -42,7 +42,8 @@ public:
     void WaitFor(const std::string& path);
     // Returns once every queued write is done.
     void WaitForAll();
-    // A run that ended (killed) before its queued writes of path were done
+    // Waits for this process's writes of path (WaitFor), then: a run that
+    // ended (killed) before its queued writes of path were done
     // leaves their temporary files beside path, each written whole before
     // its save returned but never synced. Puts the newest one that whole
     // accepts in path's place (synced first, so that a power loss still

@@ -205,7 +205,6 @@ UserDefaults::UserDefaults(std::string path) : m_Path(std::move(path))
     // A write of this file still queued in this process is the newest store;
     // the last save of a run that ended before its write was done is taken
     // when it is whole.
-    DurableWriteQueue::Shared().WaitFor(m_Path);
     DurableWriteQueue::Shared().RecoverEnded(m_Path, WholeStore);
     Load();
 }
@@ -373,11 +372,12 @@ bool UserDefaults::Synchronize()
     // The sync and the rename follow on the writer thread; a late failure
     // logs the same line.
     const std::string path = m_Path;
+    const auto failed = [path](int error) {
+        ErrorString("User defaults: cannot write " + path + ": " + std::strerror(error));
+    };
     int error = 0;
-    const bool ok = DurableWriteQueue::Shared().Replace(
-        m_Path, bytes, 0600,
-        [path](int late) { ErrorString("User defaults: cannot write " + path + ": " + std::strerror(late)); }, &error);
+    const bool ok = DurableWriteQueue::Shared().Replace(m_Path, bytes, 0600, failed, &error);
     if (!ok)
-        ErrorString("User defaults: cannot write " + m_Path + ": " + std::strerror(error));
+        failed(error);
     return ok;
 }

@@ -125,7 +125,6 @@ void PurchaseRecords::Load()
     // A write of the records still queued in this process is the newest;
     // the last write of a run that ended before it was done is taken when it
     // reads whole.
-    DurableWriteQueue::Shared().WaitFor(m_Path);
     DurableWriteQueue::Shared().RecoverEnded(m_Path, [](const std::string& bytes) {
         PlatformJson doc;
         const PlatformJson* list = nullptr;
@@ -191,12 +190,13 @@ bool PurchaseRecords::Save()
     // The sync and the rename follow on the durable writer's thread; a late
     // failure logs the same line and leaves the old records.
     const std::string path = m_Path;
+    const auto failed = [path](int) {
+        SystemLog("Payment: the purchase records cannot be written to %s", path.c_str());
+    };
     int error = 0;
-    if (!DurableWriteQueue::Shared().Replace(
-            m_Path, text, 0600,
-            [path](int) { SystemLog("Payment: the purchase records cannot be written to %s", path.c_str()); }, &error))
+    if (!DurableWriteQueue::Shared().Replace(m_Path, text, 0600, failed, &error))
     {
-        SystemLog("Payment: the purchase records cannot be written to %s", m_Path.c_str());
+        failed(error);
         return false;
     }
     return true;
