@@ -168,9 +168,10 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
             EXPECT_EQ(start + "dropped True kept True", ProbeLine(output, kCampaignProbe, start)) << output;
         }
         // Nor does the chat of the last player outlive the session: its
-        // line goes and its connection closes.
+        // line goes and its connection closes; nor a notice of theirs not
+        // shown yet.
         const std::string chat = "chat after " + end + " ";
-        EXPECT_EQ(chat + "lines 0 unread False active False logged in False", ProbeLine(output, kCampaignProbe, chat)) << output;
+        EXPECT_EQ(chat + "lines 0 unread False active False logged in False notices 0", ProbeLine(output, kCampaignProbe, chat)) << output;
     }
 
     // The peer's record: the stage battle with the stage as its key, the

@@ -437,7 +437,8 @@ public class CampaignProbe : MonoBehaviour
     // The paths that end a player's session: the log-out's session reset
     // (the restart's, which then loads the start scene), the account answer
     // that stops before the game log-in, and the platform's session reset.
-    // Each forgets the campaign and the chat of the player before.
+    // Each forgets the campaign, the chat and the unshown notices of the
+    // player before.
     static readonly KeyValuePair<string, Action>[] SessionEnds = {
         new KeyValuePair<string, Action>("reset", () => PlayerSession.Instance().Reset()),
         new KeyValuePair<string, Action>("account stop", AccountAnswerState.StopAfterAccount),
@@ -474,6 +475,8 @@ public class CampaignProbe : MonoBehaviour
             chat.messages.Add(new ChatMessage { senderName = "Last", text = "for the last player" });
             chat.unread = true;
             chat.active = chat.loggedIn = true;
+            // And a notice read from the last player's answers, not shown.
+            NoticeQueue.Push("notice for the last player");
             foreach (SessionAnswer c in cases)
             {
                 bool dropped = false;
@@ -489,7 +492,8 @@ public class CampaignProbe : MonoBehaviour
                 Application.RegisterLogCallback(null);
                 Log("stale " + c.what + " after " + end.Key + " dropped " + dropped + " kept " + ReferenceEquals(c.kept(), own));
             }
-            Log("chat after " + end.Key + " lines " + chat.messages.Count + " unread " + chat.unread + " active " + chat.active + " logged in " + chat.loggedIn);
+            Log("chat after " + end.Key + " lines " + chat.messages.Count + " unread " + chat.unread + " active " + chat.active + " logged in " + chat.loggedIn
+                + " notices " + NoticeQueue.Count);
         }
         GameConfig.Instance.accountMode = accountMode;
     }

@@ -802,6 +802,8 @@ public class PlayerSession : MonoBehaviour
         ChatCenter chat = ChatCenter.Instance();
         chat.Disconnect();
         chat.ClearMessages();
+        // Nor the notices queued from this player's answers and not shown.
+        NoticeQueue.Clear();
         closed = true;
         firstLevel = levelMark = 0;
         PageCursor.Shared().Restart();

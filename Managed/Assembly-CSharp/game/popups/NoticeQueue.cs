@@ -361,6 +361,9 @@ public static class NoticeQueue
 
     public static void Push(string text) { notices.Enqueue(text); }
 
+    // Forgets the notices not shown yet: they were the last player's.
+    public static void Clear() { notices.Clear(); }
+
     public static void Show(ChoiceCallback callback) { Enqueue(Depth, callback); }
 
     // Opens a window per queued notice. The caller's callback goes to the
