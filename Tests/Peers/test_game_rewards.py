@@ -219,5 +219,28 @@ class ClaimsAcrossAKill(unittest.TestCase):
                     self.assertEqual(self.GEMS + 20, shops.balance("gems"))
 
 
+    def test_a_claim_all_with_a_bad_amount_credits_nothing_and_keeps_the_list(self):
+        import tempfile
+        r = PROTOCOL["Rewards"]
+        for wallet in (True, False):
+            with self.subTest(wallet=wallet), tempfile.TemporaryDirectory() as folder:
+                world, shops = self.start(folder)
+                if not wallet:
+                    import game_rewards
+                    world = game_rewards.RewardWorld(PROTOCOL, self.scenario(), folder)
+                world.awaiting.append({r["ListKind"]: r["KindResource2"], r["ListAmount"]: "x"})
+                gems = lambda: shops.balance("gems") if wallet else world.balances.get(PROTOCOL["Player"]["Currency"], 0)
+                before = gems()
+                self.assertEqual(0, world.answer("RewardClaimAll", [])["code"])
+                self.assertEqual(before, gems(), "the good amount before the bad one is not credited")
+                self.assertEqual(2, len(world.awaiting))
+
+    def test_a_kept_debt_of_another_layout_is_refused(self):
+        import game_rewards
+        for owed in ({"credits": {"gems": 20}}, {"token": "t", "credits": {"gems": "20"}}, {"token": 5, "credits": {}}):
+            with self.subTest(owed=owed), self.assertRaises(peerlib.StateError):
+                game_rewards.check_kept("rewards.json", {"balances": {}, "owed": owed})
+
+
 if __name__ == "__main__":
     unittest.main()

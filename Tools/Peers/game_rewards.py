@@ -56,6 +56,9 @@ def check_kept(path, doc):
                                     "collect": dict, "claims": list, "choices": list, "codes": list, "refusals": list,
                                     "owed": dict})
     peerlib.check_shape(path, doc.get("balances", {}), {}, values=int)
+    if "owed" in doc:
+        peerlib.check_shape(path, doc["owed"], {"token": str, "credits": dict}, required=("token", "credits"))
+        peerlib.check_shape(path, doc["owed"]["credits"], {}, values=int)
     return doc
 
 
