@@ -134,7 +134,7 @@ class CampaignRoutes(unittest.TestCase):
 
     def test_every_card_a_won_battle_or_run_lists_joins_the_players_collection_under_an_id_of_its_own(self):
         campaign = self.make(stages=[{"id": "11", "stars": 3}], first_clear={"12": "105"}, lose=["13"],
-                             player={"energy": 60, "gold": 0, "gem": 50}, attempts={"c1": {"multi_price": 5}},
+                             player={"energy": 60, "gold": 0, "gem": 50}, attempts={"b": {"multi_price": 5}},
                              challenges=[{self.c["ChallengeId"]: "ch1", self.c["ChallengeCount"]: 0, self.c["ChallengeMax"]: 3}])
         rec = PROTOCOL["Records"]
         starter = {rec["CardId"]: "c1", rec["TemplateId"]: "101", rec["Level"]: 3, "exp": 40}
@@ -157,7 +157,7 @@ class CampaignRoutes(unittest.TestCase):
             ("another player's win", "FightMode0", [[self.b["OpponentField"], "11"]], "u2", []),
             ("one run", "StageRun", [[stage, "11"]], None, ["101"]),
             ("three runs", "StageRun", [[stage, "11"], [self.c["RunModeField"], "1"]], None, ["101", "102", "101"]),
-            ("multi-run", "StageMultiRun", [[self.c["StageCodeField"], "c1"]], None, ["101", "102", "101", "102"]),
+            ("multi-run", "StageMultiRun", [[self.c["StageCodeField"], "b"]], None, ["101", "102", "101", "102"]),
             ("challenge fight", "FightStage", [[self.b["TextField"], "ch1"]], None, ["101"]),
         ]
         for name, route, form, uid, added in cases:
@@ -214,11 +214,11 @@ class CampaignRoutes(unittest.TestCase):
     def test_a_player_who_played_before_starts_on_its_stages_and_attempts_and_a_bad_seed_is_refused(self):
         campaign = self.make(stages=[{"id": "11", "stars": 1}])
         campaign.start_from({"stages": [{"id": "11", "stars": 3}, {"id": "12", "stars": 3}, {"id": "13", "stars": 1}],
-                             "attempts": {"c1": {"entry": 1, "free": 0, "can_pay": 0}}})
+                             "attempts": {"b": {"entry": 1, "free": 0, "can_pay": 0}}})
         stages, chapters = self.progress(campaign)
         self.assertEqual({"11": 3, "12": 3, "13": 1}, stages)
         self.assertEqual({"1": 1, "2": 1}, chapters, "the won last stage of chapter 1 opens chapter 2")
-        state = campaign.route("StageState", [[self.c["StageCodeField"], "c1"]])["data"]
+        state = campaign.route("StageState", [[self.c["StageCodeField"], "b"]])["data"]
         self.assertEqual((1, 0, 0), (state[self.c["EntryFlag"]], state[self.c["FreeCount"]], state[self.c["PayAllowed"]]))
         # No attempt left: refused, the gems kept; a stage with a step won
         # runs, one without is refused.
@@ -235,11 +235,11 @@ class CampaignRoutes(unittest.TestCase):
 
     def test_gates_refuse_and_change_nothing_and_players_are_apart(self):
         campaign = self.make(player={"energy": 4, "gold": 0, "gem": 12},
-                             attempts={"c1": {"free": 1, "price": 10, "can_pay": 1, "multi_price": 5}},
+                             attempts={"b": {"free": 1, "price": 10, "can_pay": 1, "multi_price": 5}},
                              challenges=[{self.c["ChallengeId"]: "ch1", self.c["ChallengeCount"]: 0, self.c["ChallengeMax"]: 1}])
         self.assertEqual(0, self.fight(campaign, "11")["code"])  # energy 4 < 5
         self.assertEqual({}, self.progress(campaign)[0])
-        code = [[self.c["StageCodeField"], "c1"]]
+        code = [[self.c["StageCodeField"], "b"]]
         self.assertEqual(12, campaign.route("StageAttempt", code)["data"][self.c["GemsMember"]])  # the free one
         self.assertEqual(2, campaign.route("StageAttempt", code)["data"][self.c["GemsMember"]])  # paid 10
         self.assertEqual(0, campaign.route("StageAttempt", code)["code"])  # 2 gems < 10
@@ -268,7 +268,7 @@ class CampaignRoutes(unittest.TestCase):
                          [self.c["ChallengeMember"]][self.c["ChallengeCount"]])
 
     def test_a_multi_run_needs_a_won_stage_and_its_energy_and_takes_its_price(self):
-        code = [[self.c["StageCodeField"], "c1"]]
+        code = [[self.c["StageCodeField"], "b"]]
         gems, energy = self.c["GemsMember"], self.c["EnergyMember"]
         # Each case: the scenario, then whether the multi-run is taken. The
         # stage's repeat cost is 3 energy, three runs 9; the campaign's price
@@ -297,7 +297,7 @@ class CampaignRoutes(unittest.TestCase):
             self.assertEqual(0, campaign.route("StageMultiRun", code)["code"], name)
 
     def test_runs_of_a_complete_stage_and_the_multi_run_answer_their_items(self):
-        campaign = self.make(stages=[{"id": "11", "stars": 3}], attempts={"c1": {"multi_price": 5}})
+        campaign = self.make(stages=[{"id": "11", "stars": 3}], attempts={"b": {"multi_price": 5}})
         many = campaign.route("StageRun", [[self.c["StageIdField"], "11"], [self.c["RunModeField"], "1"]])["data"]
         self.assertEqual("1", many[self.c["RunModeField"]])
         self.assertEqual(30 - 3 * 3, many[self.c["EnergyMember"]])
@@ -329,7 +329,7 @@ class CampaignRoutes(unittest.TestCase):
         # runs) may be run too.
         partial = self.make(stages=[{"id": "11", "stars": 1}])
         self.assertIn("data", partial.route("StageRun", [[self.c["StageIdField"], "11"]]))
-        multi = campaign.route("StageMultiRun", [[self.c["StageCodeField"], "c1"]])["data"]
+        multi = campaign.route("StageMultiRun", [[self.c["StageCodeField"], "b"]])["data"]
         self.assertEqual(45, multi[self.c["GemsMember"]])
         self.assertEqual(3, len(multi[self.c["RunList"]]))
         opponents = campaign.route("CampaignOpponents", [[self.c["StageIdField"], "11"], [self.c["ModeField"], "2"]])["data"]

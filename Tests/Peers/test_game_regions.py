@@ -137,6 +137,57 @@ class RegionRoutes(unittest.TestCase):
         self.refused(regions, "FightMode11", [(self.b["NumberField"], "3")])
         self.assertEqual("1", regions.answer("SpotList", [])[self.r["HeaderSecond"]])
 
+    def test_a_killed_spot_collect_credits_its_gems_once_after_the_restart(self):
+        """The held spot's collect with the shops' wallet, stopped by a kill
+        before its first write, between its write and the wallet's, or
+        after the wallet's: the restart (the regions read back, then handed
+        the wallet) shows the gems credited once."""
+        import game_shops
+
+        class Killed(BaseException):
+            pass
+
+        def start(state):
+            shops = game_shops.Shops(PROTOCOL, {"shop": {"balances": {"coins": 0, "gems": 40, "third": 0}}}, state)
+            regions = game_regions.Regions(PROTOCOL, {}, state, game_battle.Battles(PROTOCOL), self.clock)
+            regions.wallet = shops
+            regions.settle()
+            regions.save()
+            return regions, shops
+
+        def killed():
+            raise Killed()
+        spot = self.f["SpotId"]
+        for point in ("first write", "wallet write", "last write"):
+            with self.subTest(killed_at=point):
+                state = tempfile.mkdtemp(dir=self.folder.name)
+                regions, shops = start(state)
+                writes = {"n": 0}
+                save = regions.save
+
+                def regions_save():
+                    writes["n"] += 1
+                    if (point, writes["n"]) in (("first write", 1), ("last write", 2)):
+                        raise Killed()
+                    save()
+                regions.save = regions_save
+                if point == "wallet write":
+                    shops.save = killed
+                with self.assertRaises(Killed):
+                    regions.answer("SpotAction", [(spot, "2")])
+                regions, shops = start(state)
+                if point == "first write":
+                    self.assertEqual(40, shops.balance("gems"), "nothing landed")
+                    regions.answer("SpotAction", [(spot, "2")])
+                self.assertEqual(40 + game_regions.COLLECTED_GEMS, shops.balance("gems"), "credited once")
+                self.assertEqual(0, regions.find_spot(2)["mark"])
+                with open(os.path.join(state, "regions.json"), encoding="utf-8") as f:
+                    self.assertNotIn("owed", json.load(f), "the debt settled")
+                with self.assertRaises(game_regions.Refusal):
+                    regions.answer("SpotAction", [(spot, "2")])
+                regions, shops = start(state)
+                self.assertEqual(40 + game_regions.COLLECTED_GEMS, shops.balance("gems"))
+
     def test_the_shop_sells_each_goods_once_within_the_balance(self):
         regions = self.regions(gold=100)
         goods = regions.answer("SpotShop", [])[self.r["Goods"]]

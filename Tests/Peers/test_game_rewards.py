@@ -137,5 +137,110 @@ class RunePicks(unittest.TestCase):
             self.assertEqual(["2", "3", "0"], status())
 
 
+class Killed(BaseException):
+    """The world's process ends here: nothing after it runs or is written."""
+
+
+class ClaimsAcrossAKill(unittest.TestCase):
+    """A claim that credits the wallet (the shops' file) and clears what it
+    claimed (rewards.json) credits it once whatever point a kill stops it
+    at: before its first write (nothing claimed, the next claim credits
+    it), between its write and the wallet's, or after the wallet's. The
+    restart reads both files as the game server does."""
+
+    GEMS = 40
+
+    def scenario(self):
+        r = PROTOCOL["Rewards"]
+        return {"collect": {"count": 0, "lit": [1], "rewards": [
+                    {r["RewardKind"]: "1", r["RewardSubtype"]: "2", r["CollectLineAmount"]: "20"},
+                    {r["RewardKind"]: "3", r["RewardSubtype"]: "1", r["CollectLineAmount"]: "1"}]},
+                "awaiting": [{r["ListKind"]: r["KindResource2"], r["ListAmount"]: "20"}],
+                "achievements": [{r["AchieveId"]: "1", r["AchieveTarget"]: "5", "progress": 5,
+                                  "reward_type": r["TypeGems"], "reward_amount": 20}]}
+
+    def start(self, folder):
+        import game_rewards
+        import game_shops
+        # The kept files are read before the stores are made (a new store
+        # writes its first state), as the game server reads them.
+        path = os.path.join(folder, "rewards.json")
+        kept = peerlib.read_state(path)
+        shops = game_shops.Shops(PROTOCOL, {"shop": {"balances": {"coins": 0, "gems": self.GEMS, "third": 0}}}, folder)
+        world = game_rewards.RewardWorld(PROTOCOL, self.scenario(), folder)
+        if kept is not None:
+            world.restore(game_rewards.check_kept(path, kept))
+        world.use_wallet(shops)
+        return world, shops
+
+    def claimed(self, route, world):
+        return {"RewardCollect": lambda: world.collect.get("rewards") == [],
+                "RewardClaimAll": lambda: world.awaiting == [],
+                "AchievementClaim": lambda: world.achievements[0].get("claimed") is True}[route]()
+
+    def form(self, route):
+        fd = PROTOCOL["Fields"]
+        return [(fd["TextType"], "1"), (fd["Id"], "1")] if route == "AchievementClaim" else []
+
+    def test_a_killed_claim_credits_once_after_the_restart(self):
+        import tempfile
+        for route in ("RewardCollect", "RewardClaimAll", "AchievementClaim"):
+            for point in ("first write", "wallet write", "last write"):
+                with self.subTest(route=route, killed_at=point), tempfile.TemporaryDirectory() as folder:
+                    world, shops = self.start(folder)
+                    writes = {"rewards": 0}
+                    save = world.save
+
+                    def rewards_save():
+                        writes["rewards"] += 1
+                        if (point, writes["rewards"]) in (("first write", 1), ("last write", 2)):
+                            raise Killed()
+                        save()
+
+                    def shops_save():
+                        raise Killed()
+                    world.save = rewards_save
+                    if point == "wallet write":
+                        shops.save = shops_save
+                    with self.assertRaises(Killed):
+                        world.answer(route, self.form(route))
+
+                    world, shops = self.start(folder)
+                    if point == "first write":
+                        self.assertEqual(self.GEMS, shops.balance("gems"), "nothing landed")
+                        self.assertFalse(self.claimed(route, world), "the claim is still to be made")
+                        self.assertIn("data", world.answer(route, self.form(route)))
+                    self.assertEqual(self.GEMS + 20, shops.balance("gems"), "credited once")
+                    self.assertTrue(self.claimed(route, world))
+                    self.assertNotIn("owed", peerlib.read_state(os.path.join(folder, "rewards.json")), "the debt settled")
+                    # The next claim takes nothing more; a restart credits nothing again.
+                    world.answer(route, self.form(route))
+                    world, shops = self.start(folder)
+                    self.assertEqual(self.GEMS + 20, shops.balance("gems"))
+
+
+    def test_a_claim_all_with_a_bad_amount_credits_nothing_and_keeps_the_list(self):
+        import tempfile
+        r = PROTOCOL["Rewards"]
+        for wallet in (True, False):
+            with self.subTest(wallet=wallet), tempfile.TemporaryDirectory() as folder:
+                world, shops = self.start(folder)
+                if not wallet:
+                    import game_rewards
+                    world = game_rewards.RewardWorld(PROTOCOL, self.scenario(), folder)
+                world.awaiting.append({r["ListKind"]: r["KindResource2"], r["ListAmount"]: "x"})
+                gems = lambda: shops.balance("gems") if wallet else world.balances.get(PROTOCOL["Player"]["Currency"], 0)
+                before = gems()
+                self.assertEqual(0, world.answer("RewardClaimAll", [])["code"])
+                self.assertEqual(before, gems(), "the good amount before the bad one is not credited")
+                self.assertEqual(2, len(world.awaiting))
+
+    def test_a_kept_debt_of_another_layout_is_refused(self):
+        import game_rewards
+        for owed in ({"credits": {"gems": 20}}, {"token": "t", "credits": {"gems": "20"}}, {"token": 5, "credits": {}}):
+            with self.subTest(owed=owed), self.assertRaises(peerlib.StateError):
+                game_rewards.check_kept("rewards.json", {"balances": {}, "owed": owed})
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1922,7 +1922,7 @@ class SharedWorld(WorldCase):
         c, fl = self.p["Campaign"], self.p["Fields"]
         stars = lambda session: {r[c["RowId"]]: r[c["ProgressStars"]]
                                  for r in self.game("CampaignProgress", (), session)[1][c["ProgressStages"]]}
-        attempts = lambda session: self.game("StageState", [(c["StageCodeField"], "c1")], session)[1]
+        attempts = lambda session: self.game("StageState", [(c["StageCodeField"], "b")], session)[1]
         elder = self.veteran("elder")
         self.assertEqual({"11": 3, "12": 3, "13": 3, "21": 1}, stars(elder))
         state = attempts(elder)

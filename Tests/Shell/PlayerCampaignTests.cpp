@@ -35,7 +35,7 @@ const char* const kScenario = R"({"campaign": {
     "player": {"energy": 30, "gold": 500, "gem": 50},
     "stages": [{"id": "11", "stars": 2}],
     "opponents": [{"id": "u1", "name": "[ff0000]Bo", "level": 12}, {"id": "u2", "name": "Cy", "level": 14}],
-    "attempts": {"c1": {"free": 1, "entry": 0, "floor": 1, "price": 10, "can_pay": 1, "multi_price": 5}},
+    "attempts": {"b": {"free": 1, "entry": 0, "floor": 1, "price": 10, "can_pay": 1, "multi_price": 5}},
     "challenges": [
         {"cid": "ch1", "ckind": 1, "level_text": "5", "done_count": 0, "max_count": 10, "reward_amount": 50, "title": "First", "status": 0, "icon_id": "x1"},
         {"cid": "ch2", "ckind": 0, "level_text": "7", "done_count": 2, "max_count": 10, "reward_amount": 80, "title": "Second", "status": 0, "icon_id": "101"}]}})";
@@ -82,8 +82,8 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // popup's and the attempt popup's stage pictures and its floor image.
     EXPECT_EQ("done marks False False", ProbeLine(output, kCampaignProbe, "done marks")) << output;
     EXPECT_EQ("pictures map chapter_frame, Button, banner__1, stage_kind_opening", ProbeLine(output, kCampaignProbe, "pictures map")) << output;
-    EXPECT_EQ("pictures popup stage___c1_1", ProbeLine(output, kCampaignProbe, "pictures popup")) << output;
-    EXPECT_EQ("pictures attempt stage___c1_4, go", ProbeLine(output, kCampaignProbe, "pictures attempt")) << output;
+    EXPECT_EQ("pictures popup stage___b_1", ProbeLine(output, kCampaignProbe, "pictures popup")) << output;
+    EXPECT_EQ("pictures attempt stage___b_4, go", ProbeLine(output, kCampaignProbe, "pictures attempt")) << output;
     // Each tap came after the screen was ready for it and hit its control.
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(0u, ProbeLine(output, kCampaignProbe, "ready for tap " + std::to_string(i)).find("ready for tap " + std::to_string(i) + " True")) << output;
@@ -156,6 +156,17 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // Its Back asked for the list again, which counts the fight: 3 of 10.
     EXPECT_EQ("detail [ffa040]3[-]/10 bar True 120", ProbeLine(output, kCampaignProbe, "detail [")) << output;
     EXPECT_EQ("reset [ff4040]0[-]/10 bar False", ProbeLine(output, kCampaignProbe, "reset ")) << output;
+    // A player who finished every guide before the friends guide taps the
+    // kit's maze stage: the friends guide's dialogs come over the map, one
+    // per Continue, and its completion is saved; the tap again opens the
+    // stage's popup, and the maze floor's next-floor gate, found, starts
+    // the mail guide.
+    EXPECT_EQ("guides pending 2 friends True mail True", ProbeLine(output, kCampaignProbe, "guides pending")) << output;
+    EXPECT_EQ("maze stage tapped: friends guide running step 2 dialog True", ProbeLine(output, kCampaignProbe, "maze stage tapped:")) << output;
+    EXPECT_EQ("friends dialogs 2 3 4 5 6 7 finished True progress 7", ProbeLine(output, kCampaignProbe, "friends dialogs")) << output;
+    EXPECT_EQ("maze stage tapped again: popup True friends none", ProbeLine(output, kCampaignProbe, "maze stage tapped again")) << output;
+    EXPECT_EQ("gate 4,0 covered", ProbeLine(output, kCampaignProbe, "gate ")) << output;
+    EXPECT_EQ("mail guide running step 1 dialog True", ProbeLine(output, kCampaignProbe, "mail guide")) << output;
     // Answers that come after the end of the session that asked for them
     // (by each path that ends one) are the last player's: each is dropped
     // with its line, and the next session's own progress store and
@@ -177,14 +188,16 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // The peer's record: the stage battle with the stage as its key, the
     // state by the stage code, the attempts by the chapter, the fight of the
     // second challenge, its detail and its reset.
-    std::vector<std::string> names;
+    std::vector<std::string> names, guideSaves;
     for (const PlatformJson& record : peer.Requests())
     {
         const std::string name = record.TextOf("name");
         if (name == "FightMode0")
             EXPECT_EQ("11", RecordedField(record, "opponent"));
         if (name == "StageState")
-            EXPECT_EQ("c1", RecordedField(record, "stage_code"));
+            EXPECT_EQ("b", RecordedField(record, "stage_code"));
+        if (name == "StepSave")
+            guideSaves.push_back(RecordedField(record, "guide"));
         if (name == "StageAttempt" || name == "StageMultiRun")
             EXPECT_EQ("1", RecordedField(record, "stage_code"));
         if (name == "FightStage")
@@ -208,8 +221,8 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // The last six: the stale progress and challenge requests, one pair
     // for each path that ends the session.
     const std::vector<std::string> expected = {"CampaignProgress", "FightMode0", "MazeFloor", "FightMode2", "StageAttempt", "StageAttempt", "StageMultiRun",
-                                               "Challenges", "FightStage", "ChallengeRefresh", "Challenges", "ChallengeReset", "CampaignProgress", "Challenges",
-                                               "CampaignProgress", "Challenges", "CampaignProgress", "Challenges"};
+                                               "Challenges", "FightStage", "ChallengeRefresh", "Challenges", "ChallengeReset", "MazeFloor",
+                                               "CampaignProgress", "Challenges", "CampaignProgress", "Challenges", "CampaignProgress", "Challenges"};
     size_t runs = 0, opponents = 0;
     for (const PlatformJson& record : peer.Requests())
     {
@@ -228,6 +241,8 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     EXPECT_EQ(1u, runs);
     EXPECT_EQ(1u, opponents);
     EXPECT_EQ(expected, names) << ReadText(peer.state + "/requests.jsonl");
+    // The friends guide's completion, saved once.
+    EXPECT_EQ(std::vector<std::string>{"guide_friends:7"}, guideSaves) << ReadText(peer.state + "/requests.jsonl");
     const std::string kept = ReadText(peer.state + "/campaign.json");
     EXPECT_NE(std::string::npos, kept.find("\"11\": 3")) << kept;
 

@@ -34,6 +34,7 @@ import math
 import os
 import threading
 import time
+import uuid
 
 import peerlib
 
@@ -97,6 +98,9 @@ class Regions:
         self.goods = [(301, 30, "Seal"), (302, 500, "Crown")]
         # The text table of the request being answered (answer()).
         self.texts = {}
+        # A spot collect's credit written with the collect and not yet taken
+        # by the wallet ({"token", "credits"}), as the rewards keep theirs.
+        self.owed = None
         self.restore()
         self.save()
 
@@ -141,6 +145,12 @@ class Regions:
             if not isinstance(spots, list) or not all(isinstance(x, dict) for x in spots):
                 raise TypeError("spots is no list of objects")
             self.spots = spots
+            owed = kept.get("owed")
+            if owed is not None:
+                if not isinstance(owed, dict) or not isinstance(owed.get("token"), str) or not isinstance(owed.get("credits"), dict):
+                    raise TypeError("owed is no token and credits")
+                owed = {"token": owed["token"], "credits": {k: int(v) for k, v in owed["credits"].items()}}
+            self.owed = owed
         except (KeyError, TypeError, ValueError) as e:
             raise peerlib.layout_refusal(self.file, e)
 
@@ -152,7 +162,19 @@ class Regions:
         record.update({"level": self.level, "attempts_used": self.attempts, "cooldown": self.cooldown(),
                        "opponent": self.opponent, "action_cost": self.action_cost, "bought": sorted(self.bought),
                        "spots": self.spots})
+        if self.owed is not None:
+            record["owed"] = self.owed
         peerlib.write_atomic(self.file, json.dumps(record, ensure_ascii=False))
+
+    def settle(self):
+        """Has the wallet credit a written collect's debt under its token
+        (once, however often this runs for it) and drops the debt; called
+        as the world hands the regions their wallet, so a collect killed
+        between its write and the wallet's is credited once."""
+        if self.owed is None or self.wallet is None:
+            return
+        self.wallet.credit_once("regions", self.owed["token"], self.owed["credits"])
+        self.owed = None
 
     def cooldown(self):
         return max(0, int(math.ceil(self.cooldown_until - self.clock())))
@@ -224,7 +246,15 @@ class Regions:
         if s["status"] != 2 or s["mark"] != 1:
             raise Refusal("spot %d has nothing to collect" % s["id"])
         s["mark"] = 0
-        self.gold += COLLECTED_GEMS
+        if self.wallet is not None:
+            # The collected mark and the credit it owes land in one write,
+            # the wallet then takes the credit, and the route's write drops
+            # the debt: a kill at any point credits the gems once.
+            self.owed = {"token": uuid.uuid4().hex, "credits": {"gems": COLLECTED_GEMS}}
+            self.save()
+            self.settle()
+        else:
+            self.gold += COLLECTED_GEMS
         return {self.r["ResultTexts"]: [self.text(COLLECTED_KEY, COLLECTED_GEMS)], self.r["BalanceMember"]: self.gold}
 
     def spot_speed_up(self):

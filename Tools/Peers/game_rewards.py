@@ -25,12 +25,18 @@ Scenario ("rewards" member of the scenario file):
   "table": [entry, ...]       the reward table
 
 Every change is written to rewards.json in the state folder (atomically),
-with each claim, choice, draw and entry the peer took or refused.
+with each claim, choice, draw and entry the peer took or refused. A claim
+that credits the wallet (the shops' balances, another file) writes its
+change with what it owes ("owed": a token and the credits) first, then has
+the wallet credit it under the token, then drops the debt: a world killed at
+any point settles the debt at the next start, and the wallet, which keeps
+the last token it took, credits each claim once.
 """
 import copy
 import json
 import os
 import threading
+import uuid
 
 import peerlib
 
@@ -47,8 +53,12 @@ def check_kept(path, doc):
     """Refuses a kept rewards.json whose members are not of the kinds save()
     writes."""
     peerlib.check_shape(path, doc, {"balances": dict, "entries": list, "awaiting": list, "achievements": list,
-                                    "collect": dict, "claims": list, "choices": list, "codes": list, "refusals": list})
+                                    "collect": dict, "claims": list, "choices": list, "codes": list, "refusals": list,
+                                    "owed": dict})
     peerlib.check_shape(path, doc.get("balances", {}), {}, values=int)
+    if "owed" in doc:
+        peerlib.check_shape(path, doc["owed"], {"token": str, "credits": dict}, required=("token", "credits"))
+        peerlib.check_shape(path, doc["owed"]["credits"], {}, values=int)
     return doc
 
 
@@ -97,21 +107,35 @@ class RewardWorld:
         self.refusals = []
         self.choices = []
         self.codes = []
+        # The wallet credits the running route asked for ([(kind, amount)]),
+        # and the debt written and not yet settled ({"token", "credits"}).
+        self.owing = []
+        self.owed = None
         self.save()
 
     def restore(self, record):
         """Takes up the state save() wrote in an earlier run."""
         for name in ("balances", "entries", "awaiting", "achievements", "collect", "claims", "choices", "codes",
-                     "refusals"):
+                     "refusals", "owed"):
             if name in record:
                 setattr(self, name, record[name])
         self.save()
 
     def save(self):
-        peerlib.write_atomic(self.path, json.dumps({
-            "balances": self.balances, "entries": self.entries, "awaiting": self.awaiting,
-            "achievements": self.achievements, "collect": self.collect, "claims": self.claims,
-            "choices": self.choices, "codes": self.codes, "refusals": self.refusals}, ensure_ascii=False, indent=1))
+        record = {"balances": self.balances, "entries": self.entries, "awaiting": self.awaiting,
+                  "achievements": self.achievements, "collect": self.collect, "claims": self.claims,
+                  "choices": self.choices, "codes": self.codes, "refusals": self.refusals}
+        if self.owed is not None:
+            record["owed"] = self.owed
+        peerlib.write_atomic(self.path, json.dumps(record, ensure_ascii=False, indent=1))
+
+    def settle(self):
+        """Has the wallet credit the written debt under its token (once,
+        however often this runs for it) and drops the debt."""
+        if self.owed is None or self.wallet is None:
+            return
+        self.wallet.credit_once("rewards", self.owed["token"], self.owed["credits"])
+        self.owed = None
 
     @staticmethod
     def value(form, name):
@@ -123,12 +147,30 @@ class RewardWorld:
     def answer(self, name, form):
         """The route's answer: {"data": ...} or a refusal {"code": 0, ...}."""
         with self.lock:
+            # A debt an earlier claim left (its wallet write failed) is
+            # settled before this route writes a debt of its own.
+            if self.owed is not None:
+                self.settle()
+                self.save()
+            self.owing = []
             try:
                 data = getattr(self, "on_" + name)(form)
             except Refused as refusal:
+                self.owing = []
                 self.refusals.append({"route": name, "why": str(refusal)})
                 self.save()
                 return {"code": 0, "msg": str(refusal), "errno": 72}
+            if self.owing:
+                # The claim's change (the list cleared, the entry claimed)
+                # and what it owes the wallet land in one write; the wallet
+                # then credits it, and the debt goes with the last write.
+                credits = {}
+                for kind, amount in self.owing:
+                    credits[kind] = credits.get(kind, 0) + int(amount)
+                self.owing = []
+                self.owed = {"token": uuid.uuid4().hex, "credits": credits}
+                self.save()
+                self.settle()
             self.save()
             return {"data": data}
 
@@ -139,12 +181,16 @@ class RewardWorld:
         with self.lock:
             self.wallet = wallet
             self.balances = {k: v for k, v in self.balances.items() if wallet.kind_of(k) is None}
+            # A claim of a killed run whose credit the wallet may not have
+            # taken yet is settled now, before any request.
+            self.settle()
             self.save()
 
     def credit(self, member, amount):
         kind = self.wallet.kind_of(member) if self.wallet is not None else None
         if kind is not None:
-            self.wallet.credit(kind, amount)
+            # The wallet's credit waits for the route's write (answer()).
+            self.owing.append((kind, amount))
             return
         self.balances[member] = self.balances.get(member, 0) + amount
 
@@ -272,12 +318,16 @@ class RewardWorld:
             raise Refused("nothing to claim")
         members = {r["KindResource1"]: self.screens["Coins"], r["KindResource2"]: self.player["Currency"],
                    r["KindResource3"]: r["ThirdCurrency"]}
-        claimed = []
+        # Every amount is read before anything is credited, so a bad one
+        # refuses the claim and keeps the list.
+        credits = []
         for reward in self.awaiting:
             member = members.get(str(reward.get(r["ListKind"])))
             if member is not None:
-                self.credit(member, whole(reward.get(r["ListAmount"]), "amount", 0))
-            claimed.append(reward)
+                credits.append((member, whole(reward.get(r["ListAmount"]), "amount", 0)))
+        for member, amount in credits:
+            self.credit(member, amount)
+        claimed = list(self.awaiting)
         self.awaiting = []
         self.claims.append({"route": "RewardClaimAll", "count": len(claimed)})
         return {}

@@ -539,7 +539,13 @@ class GameServerState:
                     for store in (world.regions, world.territory):
                         if store is not None:
                             store.wallet = world.shops
-                            store.save() if store is world.regions else store.write()
+                            if store is world.regions:
+                                # A spot collect of a killed run whose
+                                # credit the wallet may not have taken.
+                                store.settle()
+                                store.save()
+                            else:
+                                store.write()
                 self.worlds[key] = world
             return world
 

@@ -68,7 +68,7 @@ def check_kept(path, doc):
     transactions as lists."""
     peerlib.check_shape(path, doc, {"balances": dict, "entries": list, "credited": list, "credits": int,
                                     "card_purchases": int, "topped_up": int, "used_cards": list,
-                                    "point_purchases": int},
+                                    "point_purchases": int, "applied": dict},
                         required=("balances", "entries", "credited"))
     peerlib.check_shape(path, doc["balances"], {}, required=KINDS, values=int)
     for entry in doc["entries"]:
@@ -157,6 +157,24 @@ class Shops:
             self.state["balances"][kind] -= int(amount)
             self.save()
             return self.balance_members()
+
+    def credit_once(self, source, token, credits):
+        """Adds the credits ({kind: amount}) that a claim of another store
+        owes under its token, once: the store wrote what it owes with the
+        token before calling, and calls again with the same token after a
+        kill, so the balances and the token land in one write and a token
+        this file holds already credits nothing. Each source keeps its
+        last token alone (it settles one claim before it writes the next).
+        True when it credited now."""
+        with self.lock:
+            applied = self.state.setdefault("applied", {})
+            if applied.get(source) == token:
+                return False
+            for kind, amount in credits.items():
+                self.state["balances"][kind] += int(amount)
+            applied[source] = token
+            self.save()
+            return True
 
     def credit_gems(self, gems):
         return self.credit("gems", gems)

@@ -6,6 +6,7 @@ using GameJson;
 using KorvaEngine;
 using static ProbeSteps;
 using C = ProtocolNames.Campaign;
+using G = ProtocolNames.Guides;
 
 // Opens the content kit's chapter map against the game-server peer and logs
 // ("CampaignProbe <what>") what it shows. The test's scripted input taps the
@@ -15,7 +16,9 @@ using C = ProtocolNames.Campaign;
 // stage's third star). Then, by code: the maze stage's attempt popup and
 // its state, the maze floor it opens with a walk to the floor's battle cell
 // and the battle won at the peer, a free and a paid attempt and a multi-run; the challenge
-// list, a fight and the detail's reset; last, a progress and a challenge
+// list, a fight and the detail's reset; the friends guide started by the
+// maze stage's tap for a player who finished the cards guide, then the
+// mail guide on the maze floor's gate; last, a progress and a challenge
 // answer that come after the end of the session that asked for them (by
 // each path that ends one), and the last player's chat after that end.
 // Screenshots: map.png (two stars on
@@ -416,9 +419,108 @@ public class CampaignProbe : MonoBehaviour
         detail.ResetChallenge();
         yield return StartCoroutine(Until(() => detail.record != null && detail.record.GetCount() == 0));
         Log("reset " + detail.progressLabel.Text + " bar " + detail.progressBar.gameObject.activeSelf);
+        yield return StartCoroutine(FriendsAndMailGuides(stack));
         yield return StartCoroutine(StaleAnswers());
         Log("done");
         Application.Quit();
+    }
+
+    static string GuideAt(Guide guide)
+    {
+        if (guide == null)
+            return "none";
+        GuideStep step = guide.index >= 0 && guide.index < guide.StepCount() ? guide.steps[guide.index] : null;
+        return (guide.running ? "running" : "waiting") + " step " + (step != null ? step.number.ToString(CultureInfo.InvariantCulture) : "-");
+    }
+
+    static GuideDialog OpenGuideDialog()
+    {
+        GameObject notice = ScreenStack.Instance().noticeObject;
+        return notice != null ? notice.GetComponent<GuideDialog>() : null;
+    }
+
+    // The friends guide as a player meets it: on the kit's chapter map, a
+    // player who finished every guide before it (the cards guide, its
+    // prerequisite, among them) taps the maze stage, the kit's special
+    // stage; the guide's dialogs come over the map, each Continue bringing
+    // the next. The mail guide, which needs the friends guide done, starts
+    // as a maze floor's next-floor gate is found.
+    IEnumerator FriendsAndMailGuides(ScreenStack stack)
+    {
+        stack.BackTo(C.MapScreenPath);
+        yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && ProbeSteps.TransitionEnded()));
+        map.CloseStagePopup();
+        PlayerData player = PlayerSession.Instance().GetPlayer();
+        GameFlow flow = GameFlow.Instance();
+        flow.Reset();
+        foreach (GuideDefinition d in GuideBook.Guides)
+            if (d.key != G.Key7 && d.key != G.Key8)
+                player.RaiseMapValue(d.key, d.completion);
+        flow.BuildGuides();
+        Log("guides pending " + flow.pending.Count + " friends " + flow.pending.ContainsKey(G.Key7) + " mail " + flow.pending.ContainsKey(G.Key8));
+        map.OnStageTapped("14");
+        yield return StartCoroutine(Until(() => OpenGuideDialog() != null, 20));
+        Guide friends;
+        flow.pending.TryGetValue(G.Key7, out friends);
+        Log("maze stage tapped: friends guide " + GuideAt(friends) + " dialog " + (OpenGuideDialog() != null));
+        yield return StartCoroutine(Frames(5));
+        Application.CaptureScreenshot("friends.png");
+        yield return StartCoroutine(Frames(3));
+        List<string> shown = new List<string>();
+        for (int i = 0; i < 10 && OpenGuideDialog() != null; ++i)
+        {
+            GuideStep step = friends != null && friends.index >= 0 && friends.index < friends.StepCount() ? friends.steps[friends.index] : null;
+            shown.Add(step != null ? step.number.ToString(CultureInfo.InvariantCulture) : "-");
+            GuideDialog dialog = OpenGuideDialog();
+            dialog.Close();
+            yield return StartCoroutine(Until(() => OpenGuideDialog() != dialog && ProbeSteps.TransitionEnded(), 20));
+            yield return StartCoroutine(Frames(2));
+        }
+        // The completion save goes to the server; the guide is over once
+        // its answer came.
+        yield return StartCoroutine(Until(() => flow.IsFinished(G.Key7), 20));
+        Log("friends dialogs " + string.Join(" ", shown.ToArray()) + " finished " + flow.IsFinished(G.Key7) + " progress " + GuidePlayer.Progress(G.Key7));
+        // The tap again: the guide over, the stage's popup; its floor, whose
+        // next-floor gate, revealed, is found: the mail guide's first dialog.
+        map.OnStageTapped("14");
+        AttemptStagePopup attempt = null;
+        yield return StartCoroutine(Until(() => (attempt = map.stagePopup as AttemptStagePopup) != null && attempt.state != null &&
+                                                 ProbeSteps.TransitionEnded(), 20));
+        Log("maze stage tapped again: popup " + (attempt != null) + " friends " + GuideAt(flow.pending.ContainsKey(G.Key7) ? flow.pending[G.Key7] : null));
+        if (attempt != null)
+        {
+            attempt.OnStateButton();
+            MazeFloorPanel floorPanel = null;
+            yield return StartCoroutine(Until(() => (floorPanel = stack.Top() != null ? stack.Top().GetComponentInChildren<MazeFloorPanel>() : null) != null &&
+                                                     floorPanel.maze != null && floorPanel.maze.ready && ProbeSteps.TransitionEnded(), 20));
+            Maze maze = floorPanel != null ? floorPanel.maze : null;
+            string gate = "none";
+            for (int x = 0; maze != null && x < maze.cells.GetLength(0) && gate == "none"; ++x)
+                for (int y = 0; y < maze.cells.GetLength(1) && gate == "none"; ++y)
+                    if (Math.Abs(maze.cells[x, y]) == 5)
+                    {
+                        gate = x + "," + y + (maze.cells[x, y] < 0 ? " shown" : " covered");
+                        if (maze.cells[x, y] > 0)
+                            maze.RevealCell(new Maze.Position(x, y));
+                    }
+            yield return StartCoroutine(Until(() => OpenGuideDialog() != null, 20));
+            Guide mail;
+            flow.pending.TryGetValue(G.Key8, out mail);
+            Log("gate " + gate);
+            Log("mail guide " + GuideAt(mail) + " dialog " + (OpenGuideDialog() != null));
+            yield return StartCoroutine(Frames(5));
+            Application.CaptureScreenshot("mail.png");
+            yield return StartCoroutine(Frames(3));
+            flow.Reset();
+            if (stack.noticeObject != null)
+                stack.CloseNotice(stack.noticeObject);
+            if (floorPanel != null)
+                floorPanel.Close();
+            yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && ProbeSteps.TransitionEnded(), 20));
+        }
+        map.CloseStagePopup();
+        flow.Reset();
+        yield return StartCoroutine(Frames(3));
     }
 
     // An answer of a request the session sent, and what of it the session
