@@ -75,10 +75,14 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
         "korva-maze-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     WriteTextFile(bundle + "/taps.txt", input);
+    // The probe quits once it is done. The frame limit only stops a run
+    // that hangs: the held answer's second is thousands of frames when the
+    // floor's frames are quick, and a limit of 8,000 ended such runs
+    // before their last taps.
     std::string output;
     RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                   "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-              "-frames 8000 -input " + bundle + "/taps.txt", &output);
+              "-frames 60000 -input " + bundle + "/taps.txt", &output);
     ASSERT_NE(std::string::npos, output.find("MazeProbe done")) << output;
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ("ready for tap " + std::to_string(i) + " True",
