@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "Runtime/GfxDevice/GLES/RepeatedFrameGLES20.h"
 #include "Tests/GfxDevice/GfxDeviceFixture.h"
@@ -132,6 +133,33 @@ TEST_F(RepeatedFrameTest, ARepeatedFrameDrawsNothingAndKeepsThePicture)
     g_GL.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     g_GL.DisableVertexAttribArray(0);
     device->EndFrame();
+    EXPECT_EQ(before + 2, RepeatedFrameCount());
+    ExpectPicture(kRed, kBlue);
+}
+
+// A frame whose record outgrows the room the earlier frames made is compared
+// whole: one that differs from the frame before only in the last value of a
+// large upload is drawn, and the same frame again repeats.
+TEST_F(RepeatedFrameTest, ALargeRecordIsComparedWhole)
+{
+    std::vector<float> large(1 << 15, 0.5f);
+    const auto upload = [&]
+    {
+        g_GL.BindBuffer(GL_ARRAY_BUFFER, vertices);
+        g_GL.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(large.size() * sizeof(float)), large.data(), GL_STREAM_DRAW);
+        g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
+    };
+    Frame(kBlue, kRed);
+    Frame(kBlue, kRed);
+    Frame(kBlue, kRed, upload);
+    Frame(kBlue, kRed, upload);
+    const long before = RepeatedFrameCount();
+    Frame(kBlue, kRed, upload);
+    EXPECT_EQ(before + 1, RepeatedFrameCount());
+    large.back() = 0.25f;
+    Frame(kBlue, kRed, upload);
+    EXPECT_EQ(before + 1, RepeatedFrameCount());
+    Frame(kBlue, kRed, upload);
     EXPECT_EQ(before + 2, RepeatedFrameCount());
     ExpectPicture(kRed, kBlue);
 }
