@@ -257,19 +257,28 @@ TEST_F(RepeatedFrameTest, OnlyAFrameStartingWithAFullClearRepeats)
 // not as they are at the frame's end.
 TEST_F(RepeatedFrameTest, ADrawFromClientMemoryReadsItsVerticesAtOnce)
 {
-    float strip[] = {-1, -1, 0, -1, -1, 1, 0, 1};
-    g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
-    g_GL.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, strip);
-    g_GL.EnableVertexAttribArray(0);
-    device->BeginFrame();
-    ClearTo(0, 0, 1, 1);
-    g_GL.UseProgram(program);
-    g_GL.Uniform4f(colourLocation, 1, 0, 0, 1);
-    g_GL.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    // The same memory now holds the right half.
-    for (int i = 0; i < 8; i += 2)
-        strip[i] += 1.0f;
-    device->EndFrame();
-    g_GL.DisableVertexAttribArray(0);
-    ExpectPicture(kRed, kBlue);
+    // The array pointed at client memory before the frame, and turned on
+    // before it or inside it (with no pointer of the frame's own).
+    for (bool onBefore : {true, false})
+    {
+        SCOPED_TRACE(onBefore ? "turned on before the frame" : "turned on inside the frame");
+        float strip[] = {-1, -1, 0, -1, -1, 1, 0, 1};
+        g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
+        g_GL.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, strip);
+        if (onBefore)
+            g_GL.EnableVertexAttribArray(0);
+        device->BeginFrame();
+        ClearTo(0, 0, 1, 1);
+        g_GL.UseProgram(program);
+        g_GL.Uniform4f(colourLocation, 1, 0, 0, 1);
+        if (!onBefore)
+            g_GL.EnableVertexAttribArray(0);
+        g_GL.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        // The same memory now holds the right half.
+        for (int i = 0; i < 8; i += 2)
+            strip[i] += 1.0f;
+        device->EndFrame();
+        g_GL.DisableVertexAttribArray(0);
+        ExpectPicture(kRed, kBlue);
+    }
 }
