@@ -337,21 +337,37 @@ ScriptingObjectPtr Camera_get_current()
 
 // On-screen cameras first, then those with a target texture, each in list
 // order. Ids that no longer resolve are left out rather than stored as null.
+void CollectAllCameras(std::vector<Camera*>& cameras)
+{
+    cameras.clear();
+    if (!HasRenderManager())
+        return;
+    const RenderManager& manager = GetRenderManager();
+    for (const std::vector<int32_t>* list : {&manager.GetOnscreenCameras(), &manager.GetOffscreenCameras()})
+        for (int32_t id : *list)
+            if (Camera* camera = CastToClass<Camera>(ObjectFromInstanceID(id)))
+                cameras.push_back(camera);
+}
 ScriptingArrayPtr Camera_get_allCameras()
 {
     std::vector<Camera*> cameras;
-    if (HasRenderManager())
-    {
-        const RenderManager& manager = GetRenderManager();
-        for (const std::vector<int32_t>* list : {&manager.GetOnscreenCameras(), &manager.GetOffscreenCameras()})
-            for (int32_t id : *list)
-                if (Camera* camera = CastToClass<Camera>(ObjectFromInstanceID(id)))
-                    cameras.push_back(camera);
-    }
+    CollectAllCameras(cameras);
     ScriptingArrayPtr array = CreateScriptingArray(GetMonoManager().GetCommonClasses().camera, cameras.size());
     for (size_t i = 0; i < cameras.size(); ++i)
         SetScriptingArrayElementObject(array, i, CameraWrapperOf(cameras[i]));
     return array;
+}
+// The same cameras written into the caller's array from its start, as many
+// as fit, the rest of it set to null; the count of them all. The engine's
+// once-a-frame callers keep one array instead of taking a new one a frame.
+int Camera_INTERNAL_GetAllCameras(ScriptingArrayPtr into)
+{
+    static std::vector<Camera*> cameras;
+    CollectAllCameras(cameras);
+    const size_t length = into ? size_t(mono_array_length(into)) : 0;
+    for (size_t i = 0; i < length; ++i)
+        SetScriptingArrayElementObject(into, i, i < cameras.size() ? CameraWrapperOf(cameras[i]) : nullptr);
+    return int(cameras.size());
 }
 float Camera_GetScreenWidth()
 {
@@ -557,6 +573,7 @@ void RegisterCameraInternalCalls()
     CAMERA_CALL(get_main);
     CAMERA_CALL(get_current);
     CAMERA_CALL(get_allCameras);
+    CAMERA_CALL(INTERNAL_GetAllCameras);
     CAMERA_CALL(GetScreenWidth);
     CAMERA_CALL(GetScreenHeight);
     CAMERA_CALL(DoClear);

@@ -194,6 +194,12 @@ namespace KorvaEngine
             get;
         }
 
+        // The cameras allCameras lists, written into `cameras` from its start
+        // as far as they fit, the rest of it null; the count of them all. For
+        // the engine's once-a-frame callers, which keep one array.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern int INTERNAL_GetAllCameras(Camera[] cameras);
+
         public extern bool useOcclusionCulling
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

@@ -45,25 +45,47 @@ namespace KorvaEngine
 
         private static readonly MouseHitRecord[] m_LastHit;
         private static readonly MouseHitRecord[] m_MouseDownHit;
+        private static readonly MouseHitRecord[] m_CurrentHit;
         private static readonly RaycastHit2D[] m_RaycastHits2D;
+        // The frame's cameras, kept from frame to frame (grown when there are
+        // more): the lists allCameras makes anew would be a new array a frame.
+        private static Camera[] m_Cameras;
 
         static SendMouseEvents()
         {
             m_LastHit = new MouseHitRecord[2];
             m_MouseDownHit = new MouseHitRecord[2];
+            m_CurrentHit = new MouseHitRecord[2];
             m_RaycastHits2D = new RaycastHit2D[1];
+            m_Cameras = new Camera[4];
+        }
+
+        // The cameras in allCameras's order, in the kept array (the engine
+        // sets the rest of it to null); their count.
+        private static int CollectCameras()
+        {
+            int count = Camera.INTERNAL_GetAllCameras(m_Cameras);
+            if (count > m_Cameras.Length)
+            {
+                m_Cameras = new Camera[count];
+                count = Camera.INTERNAL_GetAllCameras(m_Cameras);
+            }
+            return System.Math.Min(count, m_Cameras.Length);
         }
 
         private static void DoSendMouseEvents(int mouseUsed, int skipRTCameras)
         {
-            MouseHitRecord[] currentHit = new MouseHitRecord[2];
+            MouseHitRecord[] currentHit = m_CurrentHit;
+            currentHit[kGUIChannel] = new MouseHitRecord();
+            currentHit[kSceneChannel] = new MouseHitRecord();
             Vector3 mousePosition = Input.mousePosition;
-            Camera[] cameras = Camera.allCameras;
+            int cameraCount = CollectCameras();
 
             if (mouseUsed == 0)
             {
-                foreach (Camera camera in cameras)
+                for (int c = 0; c < cameraCount; ++c)
                 {
+                    Camera camera = m_Cameras[c];
                     if (skipRTCameras != 0 && camera.targetTexture != null)
                         continue;
                     if (!camera.pixelRect.Contains(mousePosition))

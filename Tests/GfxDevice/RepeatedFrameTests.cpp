@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "Runtime/GfxDevice/GLES/RepeatedFrameGLES20.h"
 #include "Tests/GfxDevice/GfxDeviceFixture.h"
@@ -136,6 +137,33 @@ TEST_F(RepeatedFrameTest, ARepeatedFrameDrawsNothingAndKeepsThePicture)
     ExpectPicture(kRed, kBlue);
 }
 
+// A frame whose record outgrows the room the earlier frames made is compared
+// whole: one that differs from the frame before only in the last value of a
+// large upload is drawn, and the same frame again repeats.
+TEST_F(RepeatedFrameTest, ALargeRecordIsComparedWhole)
+{
+    std::vector<float> large(1 << 15, 0.5f);
+    const auto upload = [&]
+    {
+        g_GL.BindBuffer(GL_ARRAY_BUFFER, vertices);
+        g_GL.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(large.size() * sizeof(float)), large.data(), GL_STREAM_DRAW);
+        g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
+    };
+    Frame(kBlue, kRed);
+    Frame(kBlue, kRed);
+    Frame(kBlue, kRed, upload);
+    Frame(kBlue, kRed, upload);
+    const long before = RepeatedFrameCount();
+    Frame(kBlue, kRed, upload);
+    EXPECT_EQ(before + 1, RepeatedFrameCount());
+    large.back() = 0.25f;
+    Frame(kBlue, kRed, upload);
+    EXPECT_EQ(before + 1, RepeatedFrameCount());
+    Frame(kBlue, kRed, upload);
+    EXPECT_EQ(before + 2, RepeatedFrameCount());
+    ExpectPicture(kRed, kBlue);
+}
+
 // Each case changes the last frame, or what lies before it, so that it may
 // not repeat the frame before: it is drawn, and shows what its calls draw.
 // (The first case changes nothing: that frame repeats.)
@@ -229,19 +257,28 @@ TEST_F(RepeatedFrameTest, OnlyAFrameStartingWithAFullClearRepeats)
 // not as they are at the frame's end.
 TEST_F(RepeatedFrameTest, ADrawFromClientMemoryReadsItsVerticesAtOnce)
 {
-    float strip[] = {-1, -1, 0, -1, -1, 1, 0, 1};
-    g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
-    g_GL.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, strip);
-    g_GL.EnableVertexAttribArray(0);
-    device->BeginFrame();
-    ClearTo(0, 0, 1, 1);
-    g_GL.UseProgram(program);
-    g_GL.Uniform4f(colourLocation, 1, 0, 0, 1);
-    g_GL.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    // The same memory now holds the right half.
-    for (int i = 0; i < 8; i += 2)
-        strip[i] += 1.0f;
-    device->EndFrame();
-    g_GL.DisableVertexAttribArray(0);
-    ExpectPicture(kRed, kBlue);
+    // The array pointed at client memory before the frame, and turned on
+    // before it or inside it (with no pointer of the frame's own).
+    for (bool onBefore : {true, false})
+    {
+        SCOPED_TRACE(onBefore ? "turned on before the frame" : "turned on inside the frame");
+        float strip[] = {-1, -1, 0, -1, -1, 1, 0, 1};
+        g_GL.BindBuffer(GL_ARRAY_BUFFER, 0);
+        g_GL.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, strip);
+        if (onBefore)
+            g_GL.EnableVertexAttribArray(0);
+        device->BeginFrame();
+        ClearTo(0, 0, 1, 1);
+        g_GL.UseProgram(program);
+        g_GL.Uniform4f(colourLocation, 1, 0, 0, 1);
+        if (!onBefore)
+            g_GL.EnableVertexAttribArray(0);
+        g_GL.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        // The same memory now holds the right half.
+        for (int i = 0; i < 8; i += 2)
+            strip[i] += 1.0f;
+        device->EndFrame();
+        g_GL.DisableVertexAttribArray(0);
+        ExpectPicture(kRed, kBlue);
+    }
 }

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <tuple>
-#include <vector>
+#include <utility>
 
 namespace
 {
@@ -22,10 +23,62 @@ enum Mode
 };
 Mode s_Mode = kIdle;
 
+// A record of calls: bytes appended by a plain copy into room kept from
+// frame to frame (a vector's range insert cost more than the copy itself for
+// the few bytes of most calls, and the recording runs in every frame, most
+// of which never repeat).
+class Tape
+{
+public:
+    // Room for `size` more bytes at the end, counted as written.
+    unsigned char* Append(size_t size)
+    {
+        if (m_Capacity - m_Size < size)
+            Grow(size);
+        unsigned char* at = m_Bytes.get() + m_Size;
+        m_Size += size;
+        return at;
+    }
+    void Clear() { m_Size = 0; }
+    // Frees the room too.
+    void Release()
+    {
+        m_Bytes.reset();
+        m_Size = m_Capacity = 0;
+    }
+    const unsigned char* Data() const { return m_Bytes.get(); }
+    size_t Size() const { return m_Size; }
+    bool operator==(const Tape& other) const
+    {
+        return m_Size == other.m_Size && (m_Size == 0 || std::memcmp(Data(), other.Data(), m_Size) == 0);
+    }
+    void Swap(Tape& other)
+    {
+        m_Bytes.swap(other.m_Bytes);
+        std::swap(m_Size, other.m_Size);
+        std::swap(m_Capacity, other.m_Capacity);
+    }
+
+private:
+    void Grow(size_t size)
+    {
+        const size_t capacity = std::max(m_Capacity * 2, std::max(m_Size + size, size_t(4096)));
+        std::unique_ptr<unsigned char[]> bytes(new unsigned char[capacity]);
+        if (m_Size)
+            std::memcpy(bytes.get(), m_Bytes.get(), m_Size);
+        m_Bytes.swap(bytes);
+        m_Capacity = capacity;
+    }
+
+    std::unique_ptr<unsigned char[]> m_Bytes;
+    size_t m_Size = 0;
+    size_t m_Capacity = 0;
+};
+
 // The frame being recorded and the one before it, whose pixels the colour
 // buffer holds while s_PreviousShown is true.
-std::vector<unsigned char> s_Tape;
-std::vector<unsigned char> s_Previous;
+Tape s_Tape;
+Tape s_Previous;
 bool s_PreviousShown = false;
 
 // What the recorded calls have bound and set so far.
@@ -65,13 +118,13 @@ typedef void (*ReplayFunction)(const unsigned char*& at, bool run);
 
 void Put(const void* data, size_t size)
 {
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    s_Tape.insert(s_Tape.end(), bytes, bytes + size);
+    if (size)
+        std::memcpy(s_Tape.Append(size), data, size);
 }
 
 template <typename T> void PutValue(const T& value)
 {
-    Put(&value, sizeof value);
+    std::memcpy(s_Tape.Append(sizeof value), &value, sizeof value);
 }
 
 template <typename T> T TakeValue(const unsigned char*& at)
@@ -108,10 +161,10 @@ const void* TakeBlock(const unsigned char*& at)
     return data;
 }
 
-void Replay(const std::vector<unsigned char>& tape, bool draws)
+void Replay(const Tape& tape, bool draws)
 {
-    const unsigned char* at = tape.data();
-    const unsigned char* end = at + tape.size();
+    const unsigned char* at = tape.Data();
+    const unsigned char* end = at + tape.Size();
     while (at < end)
     {
         const ReplayFunction replay = TakeValue<ReplayFunction>(at);
@@ -129,7 +182,7 @@ void FlushTape()
     s_Mode = kPassing;
     s_PreviousShown = false;
     Replay(s_Tape, true);
-    s_Tape.clear();
+    s_Tape.Clear();
 }
 
 // Any call that is not recorded: the recorded ones go first, and what the
@@ -633,7 +686,7 @@ void BeginRepeatedFrameRecording(unsigned mainFramebuffer, int width, int height
     if (width <= 0 || height <= 0)
         return;
     s_Mode = kRecording;
-    s_Tape.clear();
+    s_Tape.Clear();
     s_ArrayBuffer = GLuint(QueryInteger(GL_ARRAY_BUFFER_BINDING));
     s_ElementBuffer = GLuint(QueryInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING));
     s_Framebuffer = GLuint(QueryInteger(GL_FRAMEBUFFER_BINDING));
@@ -676,8 +729,8 @@ void EndRepeatedFrameRecording()
     if (repeat)
         ++s_RepeatedFrames;
     Replay(s_Tape, !repeat);
-    s_Previous.swap(s_Tape);
-    s_Tape.clear();
+    s_Previous.Swap(s_Tape);
+    s_Tape.Clear();
     s_PreviousShown = s_Repeatable;
 }
 
@@ -710,8 +763,8 @@ void RemoveRepeatedFrameRecording()
     g_GL = s_Real;
     s_Installed = false;
     s_Mode = kIdle;
-    s_Tape.clear();
-    s_Previous.clear();
+    s_Tape.Clear();
+    s_Previous.Release();
     s_PreviousShown = false;
     s_RepeatedFrames = 0;
     s_RecordedFrames = 0;

@@ -101,14 +101,16 @@ TEST_F(ScriptedRenderingTest, PointConversionsThroughTheCameraApi)
 }
 
 // The lists hold enabled cameras in depth order; a depth change re-sorts at
-// once; main is the enabled camera tagged "MainCamera".
+// once; main is the enabled camera tagged "MainCamera". The engine's kept
+// list for its once-a-frame callers holds the same cameras, nulls the rest
+// of its array and counts them all.
 TEST_F(ScriptedRenderingTest, CameraListsMainCameraAndDepthOrder)
 {
     ScriptingObjectPtr tagged = CallStatic("CameraProbes", "MakeListCameras");
     Korva::GameObject* go = static_cast<Korva::GameObject*>(ScriptingObjectToObject(tagged, kClassIDGameObject));
     ASSERT_NE(nullptr, go);
     go->SetTag(kMainCameraTag);
-    EXPECT_EQ("b,a,c | main c | a,b,c | main none | a,b | 7 32 | KorvaException: Array needs to contain exactly 32 "
+    EXPECT_EQ("b,a,c | fresh arrays count all first kept b,a,c tail null | main c | a,b,c | main none | a,b | 7 32 | KorvaException: Array needs to contain exactly 32 "
               "floats for layerCullDistances.",
               CallStaticString("CameraProbes", "Lists"));
 }

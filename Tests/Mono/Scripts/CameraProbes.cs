@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.Globalization;
+using System.Reflection;
 using KorvaEngine;
 using Object = KorvaEngine.Object;
 
@@ -103,6 +104,7 @@ namespace KorvaTests
             Camera a = s_A, b = s_B, c = s_C;
             List<string> seen = new List<string>();
             seen.Add(Names(Camera.allCameras));
+            seen.Add(KeptList());
             seen.Add(Camera.main == c ? "main c" : "main wrong");
             a.depth = 0;
             seen.Add(Names(Camera.allCameras));
@@ -116,6 +118,27 @@ namespace KorvaTests
             seen.Add(Outcome.Of(() => { b.layerCullDistances = new float[31]; }));
             DestroyMade();
             return string.Join(" | ", seen.ToArray());
+        }
+
+        // The engine's kept list for its once-a-frame callers: allCameras's
+        // cameras in its order, as many as fit, the rest of the array null,
+        // and the count of them all; allCameras itself stays a new array a
+        // call.
+        static string KeptList()
+        {
+            MethodInfo fill = typeof(Camera).GetMethod("INTERNAL_GetAllCameras", BindingFlags.NonPublic | BindingFlags.Static);
+            Camera[] fresh = Camera.allCameras;
+            Camera[] small = new Camera[1];
+            int count = (int)fill.Invoke(null, new object[] { small });
+            Camera[] large = new Camera[count + 2];
+            large[count] = large[count + 1] = s_A;
+            int again = (int)fill.Invoke(null, new object[] { large });
+            List<Camera> listed = new List<Camera>(large);
+            listed.RemoveRange(count, 2);
+            return (object.ReferenceEquals(fresh, Camera.allCameras) ? "one array" : "fresh arrays") + " count " +
+                   (count == fresh.Length && again == count ? "all" : count + "/" + again + "/" + fresh.Length) +
+                   (small[0] == fresh[0] ? " first" : " first wrong") + " kept " + Names(listed.ToArray()) +
+                   (object.ReferenceEquals(large[count], null) && object.ReferenceEquals(large[count + 1], null) ? " tail null" : " tail set");
         }
 
         static string Names(Camera[] cameras)
