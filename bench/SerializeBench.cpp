@@ -95,9 +95,9 @@ void StartEngine()
     RegisterClassCallbacks(203, &BenchComponent::RegisterClassInfo, nullptr, nullptr, nullptr);
     InitializeRecordedClasses();
     CreatePathNamePersistentManager();
-    // As the engine's start-up does: a large table, and the read-ahead
-    // window after the one a pass takes, are read by the job system's
-    // workers.
+    // As the engine's start-up does: a large table is read by the job
+    // system's workers (and so is the read-ahead window after the one a
+    // pass takes, in a file read without a mapping).
     CreateJobScheduler();
     // Removed at the end of main, or when the process exits.
     g_Folder = MakeProcessTempFolder("korva-serialize-bench-");

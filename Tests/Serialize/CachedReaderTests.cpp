@@ -5,6 +5,7 @@
 #include <numeric>
 #include <string>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "Runtime/Core/Files/FileUtilities.h"
@@ -484,13 +485,19 @@ TEST_F(CachedReaderTest, ALockedBlockKeepsItsBytesWhileThePassMovesOnPastItsWind
 
 // A file cut short after its length was measured: the blocks keep the
 // measured lengths, the bytes still in the file are read and the rest are
-// zeros, in a pass and taken again.
+// zeros, in a pass and taken again; the same through a mapping of the file,
+// whose pages past the cut the system takes away.
 TEST_F(CachedReaderTest, BlocksOfAFileCutShortAfterOpeningReadZerosPastItsEnd)
 {
     const int32_t kBlock = 7168;
     const size_t kCut = 100003;
+    for (const bool mapped : {false, true})
+    {
+    SCOPED_TRACE(mapped ? "mapped" : "read through the cache");
     const std::vector<uint8_t> bytes = WriteFileOf("cut", 200000, [](size_t i) { return 1 + i % 253; });
-    FileCacherRead file(m_Folder.File("cut"), kBlock, 2);
+    FileCacherRead file(m_Folder.File("cut"), kBlock, 2, FileCacherRead::kJobReadAheadMinimumBytes,
+                        mapped ? FileCacherRead::kMapAlways : FileCacherRead::kMapNever);
+    ASSERT_EQ(mapped, file.IsMapped());
     ASSERT_EQ(0, truncate(m_Folder.File("cut").c_str(), off_t(kCut)));
     for (int32_t block : {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
                           16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 13, 14, 15})
@@ -516,6 +523,17 @@ TEST_F(CachedReaderTest, BlocksOfAFileCutShortAfterOpeningReadZerosPastItsEnd)
     EXPECT_TRUE(file.DirectRead(got.data(), uint32_t(kCut - got.size()), uint32_t(got.size())));
     EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + std::ptrdiff_t(kCut - got.size())));
     EXPECT_FALSE(file.DirectRead(got.data(), uint32_t(kCut - 10), uint32_t(got.size())));
+    // A range that ends inside the page the cut falls in.
+    EXPECT_FALSE(file.DirectRead(got.data(), uint32_t(kCut - 10), 20));
+    // The file given its length back (zeros past the cut): read through the
+    // cache it reads as it is now; through the mapping, the pages the cut
+    // took are zeros of the handler's, not the file's, and reads that take
+    // them still fail.
+    ASSERT_EQ(0, truncate(m_Folder.File("cut").c_str(), off_t(bytes.size())));
+    EXPECT_EQ(!mapped, file.DirectRead(got.data(), uint32_t(kCut - 10), uint32_t(got.size())));
+    EXPECT_TRUE(file.DirectRead(got.data(), 0, uint32_t(got.size())));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin()));
+    }
 }
 
 // A file cut while a pass is part way through it (at the start of a
@@ -529,12 +547,16 @@ TEST_F(CachedReaderTest, AFileCutDuringAPassGivesItsBytesThenZerosAndFailedReads
 {
     const int32_t kBlock = 7168;
     const size_t kCut = 19 * 7168 + 5000;
+    for (const bool mapped : {false, true})
     for (const int workerCount : kPassWorkerCounts)
     {
+    SCOPED_TRACE(mapped ? "mapped" : "read through the cache");
     SCOPED_TRACE(workerCount ? "windows read ahead by jobs" : "no workers");
     PassWorkers workers(workerCount);
     const std::vector<uint8_t> bytes = WriteFileOf("shrinks", 300000, [](size_t i) { return 3 + i % 241; });
-    FileCacherRead file(m_Folder.File("shrinks"), kBlock, 2, 0);
+    FileCacherRead file(m_Folder.File("shrinks"), kBlock, 2, 0,
+                        mapped ? FileCacherRead::kMapAlways : FileCacherRead::kMapNever);
+    ASSERT_EQ(mapped, file.IsMapped());
     std::vector<uint8_t> got(40000);
     ASSERT_TRUE(file.DirectRead(got.data(), 200000, uint32_t(got.size())));
     EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 200000));
@@ -561,6 +583,72 @@ TEST_F(CachedReaderTest, AFileCutDuringAPassGivesItsBytesThenZerosAndFailedReads
     }
     EXPECT_FALSE(file.DirectRead(got.data(), 200000, uint32_t(got.size())));
     }
+}
+
+// A file of the mapping's least length is mapped where no job reads its
+// windows ahead (no workers, or one processor), and reads as its bytes; a
+// byte shorter, it is read through the cache.
+TEST_F(CachedReaderTest, ALargeFileIsMappedWhereNoJobReadsItsWindowsAhead)
+{
+    const size_t kLength = FileCacherRead::kMapMinimumBytes;
+    const std::vector<uint8_t> bytes = WriteFileOf("large", kLength, [](size_t i) { return i * 11 + i / 4093; });
+    WriteFileOf("shorter", kLength - 1, [](size_t i) { return i; });
+    for (const int workerCount : kPassWorkerCounts)
+    {
+        SCOPED_TRACE(workerCount ? "with workers" : "no workers");
+        PassWorkers workers(workerCount);
+        FileCacherRead large(m_Folder.File("large"), 7168, 2);
+        FileCacherRead shorter(m_Folder.File("shorter"), 7168, 2);
+        EXPECT_EQ(!workers.ReadAhead(), large.IsMapped());
+        EXPECT_FALSE(shorter.IsMapped());
+        const int32_t lastBlock = int32_t((kLength - 1) / 7168);
+        for (int32_t block : {0, 1, 77, lastBlock, lastBlock + 1})
+        {
+            uint8_t *begin, *end;
+            large.LockCacheBlock(block, &begin, &end);
+            const size_t start = std::min(size_t(block) * 7168, kLength);
+            ASSERT_EQ(std::min<size_t>(7168, kLength - start), size_t(end - begin)) << "block " << block;
+            EXPECT_TRUE(std::equal(begin, end, bytes.begin() + std::ptrdiff_t(start))) << "block " << block;
+            large.UnlockCacheBlock(block);
+        }
+        std::vector<uint8_t> got(kLength);
+        EXPECT_TRUE(large.DirectRead(got.data(), 0, uint32_t(kLength)));
+        EXPECT_EQ(bytes, got);
+        EXPECT_FALSE(large.DirectRead(got.data(), 1, uint32_t(kLength)));
+    }
+}
+
+// A file is mapped only while the cache's bus-error handler is the
+// process's: with another handler put in its place (as a runtime set up
+// later might), a cut would end the process, so the file is read through
+// the cache, and mapped again once the handler is back.
+TEST_F(CachedReaderTest, AFileIsReadWithoutAMappingWhileAnotherBusErrorHandlerIsInPlace)
+{
+    const std::vector<uint8_t> bytes = WriteFileOf("other", 50000, [](size_t i) { return 7 + i % 247; });
+    {
+        FileCacherRead first(m_Folder.File("other"), 7168, 2, 0, FileCacherRead::kMapAlways);
+        ASSERT_TRUE(first.IsMapped());
+    }
+    struct sigaction other = {};
+    other.sa_handler = [](int) {};
+    sigemptyset(&other.sa_mask);
+    struct sigaction cacheHandler;
+    ASSERT_EQ(0, sigaction(SIGBUS, &other, &cacheHandler));
+    {
+        FileCacherRead file(m_Folder.File("other"), 7168, 2, 0, FileCacherRead::kMapAlways);
+        EXPECT_FALSE(file.IsMapped());
+        uint8_t *begin, *end;
+        file.LockCacheBlock(3, &begin, &end);
+        ASSERT_EQ(7168, end - begin);
+        EXPECT_TRUE(std::equal(begin, end, bytes.begin() + 3 * 7168));
+        file.UnlockCacheBlock(3);
+        std::vector<uint8_t> got(bytes.size());
+        EXPECT_TRUE(file.DirectRead(got.data(), 0, uint32_t(got.size())));
+        EXPECT_EQ(bytes, got);
+    }
+    ASSERT_EQ(0, sigaction(SIGBUS, &cacheHandler, nullptr));
+    FileCacherRead again(m_Folder.File("other"), 7168, 2, 0, FileCacherRead::kMapAlways);
+    EXPECT_TRUE(again.IsMapped());
 }
 
 TEST_F(CachedReaderTest, MemoryWriterCompletionCutsOwnedCapacityToTheSize)

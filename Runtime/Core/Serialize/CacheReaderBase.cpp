@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <mutex>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,8 +32,142 @@ uint8_t* CacheWriterBase::GetAddressOfMemory()
 
 // ---------------------------------------------------------------- file source
 
+namespace
+{
+// The address ranges of the files mapped for reading, for the bus-error
+// handler, which may run on any thread at any time: each slot's range is
+// written between two steps of its `generation` (odd while it changes), and
+// the handler takes a range only when the generation was even and the same
+// before and after it read the range. `zeroedFrom` is the lowest address
+// the handler put zero pages at (0: none).
+const int kMappedFileSlots = 64;
+struct MappedFileSlot
+{
+    std::atomic<bool> used{false};
+    std::atomic<uint32_t> generation{0};
+    std::atomic<uintptr_t> begin{0};
+    std::atomic<uintptr_t> end{0};
+    std::atomic<uintptr_t> zeroedFrom{0};
+};
+MappedFileSlot s_MappedFiles[kMappedFileSlots];
+uintptr_t s_PageSize = 4096;
+// The bus-error action before the handler's, which it hands every other
+// bus error to; set once, before the handler is installed.
+struct sigaction s_PreviousBusAction;
+std::mutex s_BusHandlerLock;
+bool s_BusHandlerInstalled = false;
+
+void SetMappedFileRange(MappedFileSlot& slot, uintptr_t begin, uintptr_t end)
+{
+    slot.generation.fetch_add(1, std::memory_order_acq_rel);
+    slot.begin.store(begin, std::memory_order_relaxed);
+    slot.end.store(end, std::memory_order_relaxed);
+    slot.zeroedFrom.store(0, std::memory_order_relaxed);
+    slot.generation.fetch_add(1, std::memory_order_release);
+}
+
+// A read of a mapped file's page the file no longer holds (it was cut while
+// mapped, or the page could not be read) is a bus error: zero pages are
+// mapped from that page to the mapping's end, and the read, made again,
+// gives zeros, as a short read of the file through the cache does. Any
+// other bus error goes to the action before this one (the default one ends
+// the process, as before).
+void OnBusError(int signalNumber, siginfo_t* info, void* context)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (MappedFileSlot& slot : s_MappedFiles)
+    {
+        const uint32_t before = slot.generation.load(std::memory_order_acquire);
+        const uintptr_t begin = slot.begin.load(std::memory_order_relaxed);
+        const uintptr_t end = slot.end.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1) || before != slot.generation.load(std::memory_order_relaxed) || begin == 0 ||
+            address < begin || address >= end)
+            continue;
+        const uintptr_t page = address & ~(s_PageSize - 1);
+        if (mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                 0) == MAP_FAILED)
+            break;
+        uintptr_t lowest = slot.zeroedFrom.load(std::memory_order_relaxed);
+        while ((lowest == 0 || page < lowest) &&
+               !slot.zeroedFrom.compare_exchange_weak(lowest, page, std::memory_order_release))
+        {
+        }
+        return;
+    }
+    const struct sigaction& previous = s_PreviousBusAction;
+    if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction)
+    {
+        previous.sa_sigaction(signalNumber, info, context);
+        return;
+    }
+    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN)
+    {
+        previous.sa_handler(signalNumber);
+        return;
+    }
+    // The default action: the fault happens again on return and ends the
+    // process with its bus error.
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(SIGBUS, &fallback, nullptr);
+}
+
+// A slot for a mapping of [begin, begin + size), with the handler in place:
+// -1 when the handler is not the process's bus-error action (another one
+// replaced it) or every slot is taken, and the file is then read without a
+// mapping.
+int TakeMappedFileSlot(const uint8_t* begin, size_t size)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_BusHandlerLock);
+        if (!s_BusHandlerInstalled)
+        {
+            s_PageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+            struct sigaction action = {};
+            action.sa_sigaction = &OnBusError;
+            action.sa_flags = SA_SIGINFO;
+            sigemptyset(&action.sa_mask);
+            if (sigaction(SIGBUS, nullptr, &s_PreviousBusAction) != 0 || sigaction(SIGBUS, &action, nullptr) != 0)
+                return -1;
+            s_BusHandlerInstalled = true;
+        }
+        struct sigaction current;
+        if (sigaction(SIGBUS, nullptr, &current) != 0 || !(current.sa_flags & SA_SIGINFO) ||
+            current.sa_sigaction != &OnBusError)
+            return -1;
+    }
+    for (int i = 0; i < kMappedFileSlots; ++i)
+    {
+        bool expected = false;
+        if (s_MappedFiles[i].used.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
+        {
+            SetMappedFileRange(s_MappedFiles[i], reinterpret_cast<uintptr_t>(begin),
+                               reinterpret_cast<uintptr_t>(begin) + size);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void GiveBackMappedFileSlot(int slot)
+{
+    SetMappedFileRange(s_MappedFiles[slot], 0, 0);
+    s_MappedFiles[slot].used.store(false, std::memory_order_release);
+}
+
+// Whether the handler put zero pages anywhere before `end` in the slot's
+// mapping: those bytes are not the file's.
+bool ZeroedBefore(int slot, uintptr_t end)
+{
+    const uintptr_t zeroed = s_MappedFiles[slot].zeroedFrom.load(std::memory_order_acquire);
+    return zeroed != 0 && zeroed < end;
+}
+} // namespace
+
 FileCacherRead::FileCacherRead(const std::string& path, int32_t blockSize, int32_t maxBlocks,
-                               uint32_t jobReadAheadMinimum)
+                               uint32_t jobReadAheadMinimum, Mapping mapping)
     : m_Path(MakeAbsolutePath(path)), m_BlockSize(blockSize), m_MaxBlocks(maxBlocks),
       m_JobReadAheadMinimum(jobReadAheadMinimum)
 {
@@ -47,6 +184,27 @@ FileCacherRead::FileCacherRead(const std::string& path, int32_t blockSize, int32
     struct stat status;
     if (fstat(m_File, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
         m_FileLength = uint32_t(std::min<uint64_t>(uint64_t(status.st_size), 0xFFFFFFFFu));
+    if (m_FileLength == 0 || mapping == kMapNever)
+        return;
+    if (mapping == kMapWhereNoJobReadsAhead)
+    {
+        JobScheduler* scheduler = GetJobScheduler();
+        if (m_FileLength < kMapMinimumBytes ||
+            (scheduler && scheduler->GetWorkerCount() > 0 && MayRunOnSeveralProcessors()))
+            return;
+    }
+    // A file that cannot be mapped (or whose cuts the handler could not
+    // turn into zeros) is read through the cache.
+    void* map = mmap(nullptr, m_FileLength, PROT_READ, MAP_PRIVATE, m_File, 0);
+    if (map == MAP_FAILED)
+        return;
+    m_MapSlot = TakeMappedFileSlot(static_cast<const uint8_t*>(map), m_FileLength);
+    if (m_MapSlot < 0)
+    {
+        munmap(map, m_FileLength);
+        return;
+    }
+    m_Map = static_cast<const uint8_t*>(map);
 }
 
 // The read-ahead window's size: a pass through a file of small blocks
@@ -63,6 +221,11 @@ FileCacherRead::~FileCacherRead()
     for (Block& block : m_Blocks)
         if (!block.inWindow)
             FreeMemory(block.data, kMemFile);
+    if (m_Map)
+    {
+        GiveBackMappedFileSlot(m_MapSlot);
+        munmap(const_cast<uint8_t*>(m_Map), m_FileLength);
+    }
     if (m_File >= 0)
         close(m_File);
 }
@@ -337,6 +500,15 @@ uint8_t* FileCacherRead::EvictOne(bool keepMemory)
 
 void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end)
 {
+    if (m_Map)
+    {
+        // The mapping's bytes in place; a block past the end has none.
+        const uint64_t start =
+            block < 0 ? 0 : std::min<uint64_t>(uint64_t(block) * uint32_t(m_BlockSize), m_FileLength);
+        *begin = const_cast<uint8_t*>(m_Map) + start;
+        *end = *begin + (block < 0 ? 0 : ValidBytesOfBlock(block));
+        return;
+    }
     Block* found = FindBlock(block);
     if (!found)
     {
@@ -377,6 +549,8 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
 
 void FileCacherRead::UnlockCacheBlock(int32_t block)
 {
+    if (m_Map)
+        return;
     Block* found = FindBlock(block);
     if (!found)
         return;
@@ -397,6 +571,18 @@ bool FileCacherRead::DirectRead(void* dst, uint32_t position, uint32_t size)
     }
     if (m_File < 0)
         return false;
+    if (m_Map)
+    {
+        // Pages the file no longer holds give the copy zeros (see
+        // OnBusError): a read that took any of them fails, as a short read
+        // does, and so does one past the file's length afterwards (the
+        // page a cut falls in reads zeros past it with no bus error).
+        std::memcpy(dst, m_Map + position, size);
+        if (ZeroedBefore(m_MapSlot, reinterpret_cast<uintptr_t>(m_Map) + position + size))
+            return false;
+        struct stat status;
+        return fstat(m_File, &status) == 0 && uint64_t(status.st_size) >= uint64_t(position) + size;
+    }
     return ReadAt(dst, position, size) == size;
 }
 

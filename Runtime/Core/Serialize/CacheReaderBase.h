@@ -60,6 +60,19 @@ public:
 // window; EndPass, the pass's end and the cache's destruction settle it. A
 // job system gone meanwhile has run the job or never will: the window is
 // then read by the pass.
+//
+// A file of kMapMinimumBytes or more that no job can read ahead for (the
+// process runs on one processor, or the job system has no workers) is read
+// through a read-only mapping of the whole file instead, when it can be
+// mapped (else as above): its blocks
+// are the mapping's bytes in place, and a read around the cache copies out
+// of it, so its bytes are never copied into the cache's memory first. A
+// file cut while it is mapped reads as a cut file read through the cache
+// does: its blocks give zeros past the cut (a read of a page the file no
+// longer holds, a bus error, gets zero pages mapped in its place) and reads
+// around the cache that reach past it fail. The mapping is used only while
+// the cache's bus-error handler is the process's (it hands every other bus
+// error to the action before it).
 class FileCacherRead : public CacheReaderBase
 {
 public:
@@ -69,9 +82,23 @@ public:
     // of several microseconds on the pass's thread, about what reading the
     // window itself costs).
     static const uint32_t kJobReadAheadMinimumBytes = 1024 * 1024;
+    // The least length of a file read through a mapping: a file of 0.5 MB
+    // read no faster mapped, and its opening, with the mapping's set-up,
+    // faults and unmapping, took longer. A file of 50 MB read on one
+    // processor took 12-15% less time mapped; with jobs reading its windows
+    // ahead, it read as fast through the cache, whose read against mapping
+    // and copying the file was the lower.
+    static const uint32_t kMapMinimumBytes = 1024 * 1024;
+    enum Mapping
+    {
+        kMapWhereNoJobReadsAhead, // as above
+        kMapAlways,               // any file that is not empty (for the cache's tests)
+        kMapNever
+    };
 
     FileCacherRead(const std::string& path, int32_t blockSize, int32_t maxBlocks,
-                   uint32_t jobReadAheadMinimum = kJobReadAheadMinimumBytes);
+                   uint32_t jobReadAheadMinimum = kJobReadAheadMinimumBytes,
+                   Mapping mapping = kMapWhereNoJobReadsAhead);
     ~FileCacherRead() override;
     FileCacherRead(const FileCacherRead&) = delete;
     FileCacherRead& operator=(const FileCacherRead&) = delete;
@@ -86,6 +113,8 @@ public:
     void EndPass() override;
 
     size_t GetCachedBlockCount() const { return m_Blocks.size(); }
+    // Whether the file is read through a mapping.
+    bool IsMapped() const { return m_Map != nullptr; }
     // Whether the read-ahead window's memory is held (for the cache's tests).
     bool HoldsReadAheadMemory() const { return m_Ahead != nullptr || m_Next.memory != nullptr; }
     // Windows that a job read ahead and the pass took (for the cache's tests).
@@ -146,6 +175,10 @@ private:
     size_t m_LastUsed = 0;
     std::string m_Path;
     int m_File = -1;
+    // The whole file mapped read-only, or null; its slot in the mapped
+    // files that the bus-error handler knows.
+    const uint8_t* m_Map = nullptr;
+    int m_MapSlot = -1;
     int32_t m_BlockSize;
     int32_t m_MaxBlocks;
     uint32_t m_FileLength = 0;
