@@ -58,8 +58,9 @@ struct PluginsPlayerRig
     }
     bool Ready() const { return payment.started && ads.started && !bundle.empty(); }
     std::string Why() const { return payment.log + ads.log + error; }
-    // The purchase records the player keeps (in the library folder).
-    std::string Records() const { return ReadText(home + "/home/Library/Payments/my_transactions9987.json"); }
+    // The purchase records the player keeps (in the library folder), as its
+    // next start reads them (with the saves a killed run left).
+    std::string Records() const { return ReadWithLeftSaves(home + "/home/Library/Payments/my_transactions9987.json"); }
     std::string Transactions() const { return ReadText(home + "/home/Library/Store/Transactions"); }
 
     PluginsTestPeer payment, ads;

@@ -488,21 +488,9 @@ struct ShopsPurchaseRig
         return status == 0 ? output : "(the player ended with " + std::to_string(status) + ")\n" + output;
     }
 
-    // The player's purchase records, as its next start reads them: the file
-    // and the saves a killed run left beside it, each written whole before
-    // its save returned (their sync and rename were still to come: under
-    // load a kill can come first), which the next start puts in the file's
-    // place. And the store's unfinished transactions.
-    std::string Records() const
-    {
-        const std::string folder = bundle + "/home/Library/Payments", name = "my_transactions9987.json";
-        std::string text = ReadText(folder + "/" + name);
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-            if (entry.path().filename().string().rfind(name + ".tmp", 0) == 0)
-                text += "\n" + ReadText(entry.path().string());
-        return text;
-    }
+    // The player's purchase records as its next start reads them (with the
+    // saves a killed run left), and the store's unfinished transactions.
+    std::string Records() const { return ReadWithLeftSaves(bundle + "/home/Library/Payments/my_transactions9987.json"); }
     std::string Transactions() const { return ReadText(bundle + "/home/Library/Store/Transactions"); }
     // The game server's shop state.
     PlatformJson ShopState() const

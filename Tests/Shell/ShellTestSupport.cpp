@@ -359,6 +359,18 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
+std::string ReadWithLeftSaves(const std::string& path)
+{
+    const std::filesystem::path file(path);
+    const std::string prefix = file.filename().string() + ".tmp";
+    std::string text = ReadText(path);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            text += "\n" + ReadText(entry.path().string());
+    return text;
+}
+
 size_t CountConsoleLines(const std::string& output, const std::string& line)
 {
     const std::string part = "\n" + line;

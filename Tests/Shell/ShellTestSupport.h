@@ -85,6 +85,12 @@ bool TurnLevelCamerasOff(std::string& description, std::string* missing);
 void RunDescriptionForLastFrame(const std::string& description, int frames, SampleFrame& frame);
 
 std::string ReadText(const std::string& path);
+// A durably saved file's text as the player's next start reads it: the
+// file's, followed by the saves a killed run left beside it (each written
+// whole before its save returned; their sync and rename, on the writer
+// thread, were still to come, and under load a kill can come first), which
+// the next start puts in the file's place.
+std::string ReadWithLeftSaves(const std::string& path);
 // How often a console line starting with `line` stands in a player's output
 // (the system-log mirror prints each line again behind a prefix, which does
 // not count).
