@@ -163,11 +163,12 @@ class ClaimsAcrossAKill(unittest.TestCase):
         import game_rewards
         import game_shops
         # The kept files are read before the stores are made (a new store
-        # writes its first state), as the game server reads them.
+        # writes its first state unless a kept one follows), as the game
+        # server reads them.
         path = os.path.join(folder, "rewards.json")
         kept = peerlib.read_state(path)
         shops = game_shops.Shops(PROTOCOL, {"shop": {"balances": {"coins": 0, "gems": self.GEMS, "third": 0}}}, folder)
-        world = game_rewards.RewardWorld(PROTOCOL, self.scenario(), folder)
+        world = game_rewards.RewardWorld(PROTOCOL, self.scenario(), folder, restoring=kept is not None)
         if kept is not None:
             world.restore(game_rewards.check_kept(path, kept))
         world.use_wallet(shops)

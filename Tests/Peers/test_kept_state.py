@@ -187,6 +187,33 @@ class KeptState(unittest.TestCase):
                 with tempfile.TemporaryDirectory() as folder:
                     opener(folder)
 
+    def test_a_players_world_killed_while_it_starts_keeps_every_kept_file(self):
+        """The stores are made first and then handed what was kept: a world
+        killed in between (here the first hand-over fails) must leave every
+        kept file as it was, not the new stores' first states."""
+        from unittest import mock
+        import game_inventory
+        scenario = {"player": {}, "inventory": {"cards": []}, "lineups": {}, "activity": {},
+                    "rewards": {"awaiting": [{"kind": "1", "amount": "20"}]}}
+        world = game_server.PlayerWorld(PROTOCOL, scenario, self.folder.name, None, None, restore=True)
+        # What the player had: the awaiting reward claimed, and every store's
+        # file written by its own store.
+        world.rewards.awaiting = []
+        world.rewards.save()
+        kept = {}
+        for name in sorted(os.listdir(self.folder.name)):
+            with open(os.path.join(self.folder.name, name), "rb") as f:
+                kept[name] = f.read()
+        self.assertEqual(["activity.json", "inventory.json", "lineups.json", "rewards.json"], sorted(kept))
+        with mock.patch.object(game_inventory.Inventory, "restore", side_effect=SystemExit("killed")):
+            with self.assertRaises(SystemExit):
+                game_server.PlayerWorld(PROTOCOL, scenario, self.folder.name, None, None, restore=True)
+        for name, content in kept.items():
+            with self.subTest(file=name), open(os.path.join(self.folder.name, name), "rb") as f:
+                self.assertEqual(content, f.read())
+        again = game_server.PlayerWorld(PROTOCOL, scenario, self.folder.name, None, None, restore=True)
+        self.assertEqual([], again.rewards.awaiting, "the claimed reward stays claimed")
+
     def test_the_game_servers_own_accounts_are_read_back_and_a_new_one_is_added(self):
         f, m = PROTOCOL["Fields"], PROTOCOL["Members"]
 

@@ -60,7 +60,7 @@ def _int(value, default=None):
 
 
 class Activity:
-    def __init__(self, protocol, given, state_folder, content_folder=None):
+    def __init__(self, protocol, given, state_folder, content_folder=None, restoring=False):
         self.a = protocol["Activity"]
         self.f = protocol["Fields"]
         self.level_member = protocol["Player"]["Level"]
@@ -74,7 +74,11 @@ class Activity:
         # The event pictures: the scenario's folder, else the content folder's.
         self.pictures = self.world.get("pictures") or (os.path.join(content_folder, "pictures", "events") if content_folder else None)
         self.lock = threading.Lock()
-        self.write()
+        # A state kept from an earlier run follows (restoring): restore() takes
+        # it and writes it back, and until then its file stays as it is, so a
+        # world killed in between keeps it.
+        if not restoring:
+            self.write()
 
     def restore(self, world):
         """Takes up the world write() wrote in an earlier run."""

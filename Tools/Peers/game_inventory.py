@@ -76,7 +76,7 @@ class Refused(Exception):
 
 
 class Inventory:
-    def __init__(self, protocol, given, state_folder):
+    def __init__(self, protocol, given, state_folder, restoring=False):
         self.protocol = protocol
         self.lock = threading.Lock()
         self.folder = state_folder or "."
@@ -110,7 +110,11 @@ class Inventory:
         # The lineups' check (cards, items) -> the ids of those a lineup
         # holds, when the world keeps the player's lineups.
         self.in_lineups = None
-        self.save()
+        # A state kept from an earlier run follows (restoring): restore() takes
+        # it and writes it back, and until then its file stays as it is, so a
+        # world killed in between keeps it.
+        if not restoring:
+            self.save()
 
     def balance(self):
         if self.wallet is not None:

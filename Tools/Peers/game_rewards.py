@@ -81,7 +81,7 @@ def whole(text, name, low=None, high=None):
 
 
 class RewardWorld:
-    def __init__(self, protocol, scenario, state_folder):
+    def __init__(self, protocol, scenario, state_folder, restoring=False):
         self.r = protocol["Rewards"]
         self.fields = protocol["Fields"]
         self.screens = protocol["Screens"]
@@ -111,7 +111,11 @@ class RewardWorld:
         # and the debt written and not yet settled ({"token", "credits"}).
         self.owing = []
         self.owed = None
-        self.save()
+        # A state kept from an earlier run follows (restoring): restore() takes
+        # it and writes it back, and until then its file stays as it is, so a
+        # world killed in between keeps it.
+        if not restoring:
+            self.save()
 
     def restore(self, record):
         """Takes up the state save() wrote in an earlier run."""

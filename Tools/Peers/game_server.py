@@ -268,8 +268,12 @@ class PlayerWorld:
 
     def __init__(self, protocol, scenario, folder, content, battles, restore=False):
         kept = {name: read_kept(os.path.join(folder or ".", name)) if restore else None for name in self.KEPT}
+        # A store handed a kept state below leaves its file alone until it
+        # writes that state back, so that a world killed while it starts
+        # keeps what the player had.
+        held = {name: kept[name] is not None for name in self.KEPT}
         self.shops = game_shops.Shops(protocol, scenario, folder)
-        self.inventory = (game_inventory.Inventory(protocol, scenario["inventory"], folder)
+        self.inventory = (game_inventory.Inventory(protocol, scenario["inventory"], folder, held["inventory.json"])
                           if "inventory" in scenario else None)
         # The campaign's routes (game_campaign.py): stage battles and
         # challenge fights go there before the battle routes.
@@ -279,10 +283,10 @@ class PlayerWorld:
         # The mazes (game_maze.py): floors, revealed cells and maze battles,
         # charged on the campaign's energy and coins.
         self.mazes = game_maze.Mazes(protocol, scenario.get("maze"), battles, folder, self.campaign)
-        self.lineups = LineupState(protocol, scenario.get("lineups"), folder or ".")
-        self.rewards = (game_rewards.RewardWorld(protocol, scenario["rewards"], folder)
+        self.lineups = LineupState(protocol, scenario.get("lineups"), folder or ".", held["lineups.json"])
+        self.rewards = (game_rewards.RewardWorld(protocol, scenario["rewards"], folder, held["rewards.json"])
                         if "rewards" in scenario else None)
-        self.activity = (game_activity.Activity(protocol, scenario["activity"], folder, content)
+        self.activity = (game_activity.Activity(protocol, scenario["activity"], folder, content, held["activity.json"])
                          if "activity" in scenario else None)
         self.claimed = set()
         # The spots, regions and territory, the player's own in the playable
@@ -633,7 +637,7 @@ class LineupState:
 
     PATHS = ("Lineups", "LineupSave", "LineupActivate", "LineupSelect", "LineupBuy", "LineupItemBuy")
 
-    def __init__(self, protocol, data, folder):
+    def __init__(self, protocol, data, folder, restoring=False):
         self.c = protocol["Cards"]
         self.collections = protocol["Collections"]
         self.records = protocol["Records"]
@@ -645,7 +649,10 @@ class LineupState:
         self.lock = threading.Lock()
         if self.data is not None:
             self.data.setdefault(self.c["LineupList"], [])
-            self.write()
+            # A kept state that follows (restoring) is written back by restore();
+            # until then its file stays as it is.
+            if not restoring:
+                self.write()
 
     def restore(self, record):
         """Takes up the lineups write() wrote in an earlier run."""
