@@ -498,17 +498,19 @@ uint8_t* FileCacherRead::EvictOne(bool keepMemory)
     return nullptr;
 }
 
+// The mapped file's block: the mapping's bytes in place; a block past the
+// end has none. Kept out of the cache's own path.
+__attribute__((noinline, cold)) void FileCacherRead::LockMappedBlock(int32_t block, uint8_t** begin, uint8_t** end)
+{
+    const uint64_t start = block < 0 ? 0 : std::min<uint64_t>(uint64_t(block) * uint32_t(m_BlockSize), m_FileLength);
+    *begin = const_cast<uint8_t*>(m_Map) + start;
+    *end = *begin + (block < 0 ? 0 : ValidBytesOfBlock(block));
+}
+
 void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** end)
 {
-    if (m_Map)
-    {
-        // The mapping's bytes in place; a block past the end has none.
-        const uint64_t start =
-            block < 0 ? 0 : std::min<uint64_t>(uint64_t(block) * uint32_t(m_BlockSize), m_FileLength);
-        *begin = const_cast<uint8_t*>(m_Map) + start;
-        *end = *begin + (block < 0 ? 0 : ValidBytesOfBlock(block));
-        return;
-    }
+    if (__builtin_expect(m_Map != nullptr, 0))
+        return LockMappedBlock(block, begin, end);
     Block* found = FindBlock(block);
     if (!found)
     {
@@ -549,7 +551,7 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** begin, uint8_t** en
 
 void FileCacherRead::UnlockCacheBlock(int32_t block)
 {
-    if (m_Map)
+    if (__builtin_expect(m_Map != nullptr, 0))
         return;
     Block* found = FindBlock(block);
     if (!found)
@@ -571,19 +573,22 @@ bool FileCacherRead::DirectRead(void* dst, uint32_t position, uint32_t size)
     }
     if (m_File < 0)
         return false;
-    if (m_Map)
-    {
-        // Pages the file no longer holds give the copy zeros (see
-        // OnBusError): a read that took any of them fails, as a short read
-        // does, and so does one past the file's length afterwards (the
-        // page a cut falls in reads zeros past it with no bus error).
-        std::memcpy(dst, m_Map + position, size);
-        if (ZeroedBefore(m_MapSlot, reinterpret_cast<uintptr_t>(m_Map) + position + size))
-            return false;
-        struct stat status;
-        return fstat(m_File, &status) == 0 && uint64_t(status.st_size) >= uint64_t(position) + size;
-    }
+    if (__builtin_expect(m_Map != nullptr, 0))
+        return ReadMapped(dst, position, size);
     return ReadAt(dst, position, size) == size;
+}
+
+// Pages the file no longer holds give the copy zeros (see OnBusError): a
+// read that took any of them fails, as a short read does, and so does one
+// past the file's length afterwards (the page a cut falls in reads zeros
+// past it with no bus error).
+__attribute__((noinline, cold)) bool FileCacherRead::ReadMapped(void* dst, uint32_t position, uint32_t size)
+{
+    std::memcpy(dst, m_Map + position, size);
+    if (ZeroedBefore(m_MapSlot, reinterpret_cast<uintptr_t>(m_Map) + position + size))
+        return false;
+    struct stat status;
+    return fstat(m_File, &status) == 0 && uint64_t(status.st_size) >= uint64_t(position) + size;
 }
 
 // ------------------------------------------------------------ memory blocks

@@ -121,6 +121,8 @@ public:
     uint32_t GetWindowsReadByJobs() const { return m_WindowsReadByJobs; }
 
 private:
+    void LockMappedBlock(int32_t block, uint8_t** begin, uint8_t** end);
+    bool ReadMapped(void* dst, uint32_t position, uint32_t size);
     struct Block
     {
         uint8_t* data = nullptr;
