@@ -236,6 +236,17 @@ class ClaimsAcrossAKill(unittest.TestCase):
                 self.assertEqual(before, gems(), "the good amount before the bad one is not credited")
                 self.assertEqual(2, len(world.awaiting))
 
+    def test_an_achievement_with_a_bad_amount_is_refused_and_stays_to_claim(self):
+        import tempfile
+        for amount in ("x", -5, "2.5"):
+            with self.subTest(amount=amount), tempfile.TemporaryDirectory() as folder:
+                world, shops = self.start(folder)
+                world.achievements[0]["reward_amount"] = amount
+                self.assertEqual(0, world.answer("AchievementClaim", self.form("AchievementClaim"))["code"])
+                self.assertEqual(self.GEMS, shops.balance("gems"))
+                self.assertNotIn("claimed", world.achievements[0])
+                self.assertEqual([], world.claims)
+
     def test_a_kept_debt_of_another_layout_is_refused(self):
         import game_rewards
         for owed in ({"credits": {"gems": 20}}, {"token": "t", "credits": {"gems": "20"}}, {"token": 5, "credits": {}}):

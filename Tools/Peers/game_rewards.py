@@ -381,9 +381,11 @@ class RewardWorld:
             raise Refused("achievement %s is claimed already" % key)
         if int(a.get("progress", 0)) < target:
             raise Refused("achievement %s is below its target" % key)
+        # The amount is read before anything changes: a bad one refuses the
+        # claim and leaves the achievement to claim.
+        amount = whole(a.get("reward_amount", 0), "amount", 0)
         a["claimed"] = True
         kind = str(a.get("reward_type", r["FlagText"]))
-        amount = int(a.get("reward_amount", 0))
         member = {r["TypeGems"]: self.player["Currency"], r["FlagText"]: self.screens["Coins"],
                   r["TypeEnergy"]: self.screens["Energy"], r["TypeThird"]: r["ThirdCurrency"]}.get(kind)
         if member is not None:
