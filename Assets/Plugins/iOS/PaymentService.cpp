@@ -99,6 +99,14 @@ bool PaymentDrawToasts(unsigned width, unsigned height, float scale)
     const bool prepared = ToastView::Prepare(width, height);
     return ToastView::DrawAll(width, height, scale) || prepared;
 }
+
+// The records' list of requests in the file's bytes (parsed into doc), or
+// null when they are not a records file.
+const PlatformJson* RequestList(const std::string& bytes, PlatformJson* doc)
+{
+    const PlatformJson* list = PlatformJson::Parse(bytes, doc) && doc->IsObject() ? doc->Find("requests") : nullptr;
+    return list && list->kind == PlatformJson::kArray ? list : nullptr;
+}
 } // namespace
 
 void ShowPaymentAlert(const std::string& title, const std::string& message, const std::string& cancel)
@@ -127,9 +135,7 @@ void PurchaseRecords::Load()
     // reads whole.
     DurableWriteQueue::Shared().RecoverEnded(m_Path, [](const std::string& bytes) {
         PlatformJson doc;
-        const PlatformJson* list = nullptr;
-        return PlatformJson::Parse(bytes, &doc) && doc.IsObject() && (list = doc.Find("requests")) &&
-               list->kind == PlatformJson::kArray;
+        return RequestList(bytes, &doc) != nullptr;
     });
     std::ifstream in(m_Path, std::ios::binary);
     if (!in)
@@ -137,10 +143,8 @@ void PurchaseRecords::Load()
     std::stringstream text;
     text << in.rdbuf();
     PlatformJson doc;
-    const PlatformJson* list = nullptr;
-    if (PlatformJson::Parse(text.str(), &doc) && doc.IsObject())
-        list = doc.Find("requests");
-    if (!list || list->kind != PlatformJson::kArray)
+    const PlatformJson* list = RequestList(text.str(), &doc);
+    if (!list)
     {
         // Kept as it is: a record that cannot be read is never replaced by an
         // empty one, so its purchases can still be recovered by hand.
