@@ -425,12 +425,16 @@ public class CampaignProbe : MonoBehaviour
         Application.Quit();
     }
 
+    // The guide's step at its index as a number, "-" for none.
+    static string StepAt(Guide guide)
+    {
+        GuideStep step = guide != null && guide.index >= 0 && guide.index < guide.StepCount() ? guide.steps[guide.index] : null;
+        return step != null ? step.number.ToString(CultureInfo.InvariantCulture) : "-";
+    }
+
     static string GuideAt(Guide guide)
     {
-        if (guide == null)
-            return "none";
-        GuideStep step = guide.index >= 0 && guide.index < guide.StepCount() ? guide.steps[guide.index] : null;
-        return (guide.running ? "running" : "waiting") + " step " + (step != null ? step.number.ToString(CultureInfo.InvariantCulture) : "-");
+        return guide == null ? "none" : (guide.running ? "running" : "waiting") + " step " + StepAt(guide);
     }
 
     static GuideDialog OpenGuideDialog()
@@ -469,8 +473,7 @@ public class CampaignProbe : MonoBehaviour
         List<string> shown = new List<string>();
         for (int i = 0; i < 10 && OpenGuideDialog() != null; ++i)
         {
-            GuideStep step = friends != null && friends.index >= 0 && friends.index < friends.StepCount() ? friends.steps[friends.index] : null;
-            shown.Add(step != null ? step.number.ToString(CultureInfo.InvariantCulture) : "-");
+            shown.Add(StepAt(friends));
             GuideDialog dialog = OpenGuideDialog();
             dialog.Close();
             yield return StartCoroutine(Until(() => OpenGuideDialog() != dialog && ProbeSteps.TransitionEnded(), 20));
